@@ -1,0 +1,40 @@
+#pragma once
+// What a table view needs of the project document that owns it. The project
+// document implements it; tests give the views a small document of their own.
+#include <QString>
+
+#include <vector>
+
+#include "KernelTypes.h"
+
+class CProject;
+class CPageSetup;
+namespace qs::ss {
+class SpreadsheetControl;
+}
+
+class IObjectViewDocument {
+public:
+    virtual ~IObjectViewDocument() = default;
+
+    virtual CProject* GetProject() const = 0;
+    // The object and layer the opener asked for; the view takes them when it is created.
+    virtual QSID GetPendingObjectID() const = 0;
+    virtual unsigned short GetPendingLayer() const = 0;
+    virtual QString GetDocumentTitle() const = 0;
+    // The document cannot be changed (opened read-only).
+    virtual bool IsDocumentReadOnly() const { return false; }
+    // A sheet the new grid is joined to, when the document holds one.
+    virtual qs::ss::SpreadsheetControl* GetSheetToJoin() const { return nullptr; }
+    // Opens (or activates) the view of another object; TRUE on success.
+    virtual int OpenObjectView(QSID id, unsigned short layer, int activate, int show, int flags) = 0;
+    // Lets the user choose one of several source tables; false on Cancel.
+    virtual bool ChooseSourceTable(const std::vector<QSID>& ids, QSID& chosen, unsigned short& layer) {
+        (void)ids;
+        (void)chosen;
+        (void)layer;
+        return false;
+    }
+    // Marks the project changed.
+    virtual void SetModifiedFlag(bool modified = true) { (void)modified; }
+};
