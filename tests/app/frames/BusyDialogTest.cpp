@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "frames/CBusyDialog.h"
+#include "CFrameWnd.h"
+
+namespace {
+
+class BusyDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_owner = std::make_unique<CFrameWnd>();
+        m_owner->show();
+    }
+    std::unique_ptr<CFrameWnd> m_owner;
+};
+
+TEST_F(BusyDialogTest, PercentLineWrapsAboveTheUpperBound) {
+    CBusyDialog dialog;
+    ASSERT_TRUE(dialog.Create(nullptr, false));
+    const struct {
+        int pos;
+        const char* text;
+    } cases[] = {{0, "0%"}, {37, "37%"}, {100, "100%"}, {150, "50%"}, {200, "0%"}, {99, "99%"}};
+    for (const auto& c : cases) {
+        dialog.SetPos(c.pos);
+        EXPECT_EQ(dialog.PercentText(), c.text) << c.pos;
+    }
+    dialog.SetPosLower();
+    EXPECT_EQ(dialog.PercentText(), "0%");
+    dialog.SetPosUpper();
+    EXPECT_EQ(dialog.PercentText(), "100%");
+}
+
+TEST_F(BusyDialogTest, CancelAndEnterNeverCloseItAndCancelIsReportedOnce) {
+    CBusyDialog dialog(61465);
+    dialog.m_strCancelCaption = "Stop";
+    ASSERT_TRUE(dialog.Create(m_owner.get(), true));
+    EXPECT_EQ(dialog.windowTitle(), "Export");
+    EXPECT_TRUE(dialog.IsCancelShown());
+    auto* cancel = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDCANCEL));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Stop");
+
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.CheckCancel());
+
+    cancel->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.CheckCancel());
+    EXPECT_FALSE(dialog.CheckCancel());
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.CheckCancel());
+}
+
+TEST_F(BusyDialogTest, DefaultCaptionAndHiddenCancel) {
+    CBusyDialog dialog;
+    ASSERT_TRUE(dialog.Create(m_owner.get(), false));
+    EXPECT_EQ(dialog.windowTitle(), "Status");
+    EXPECT_FALSE(dialog.IsCancelShown());
+    dialog.SetMessage("Flood filling");
+    EXPECT_EQ(dialog.Message(), "Flood filling");
+}
+
+TEST_F(BusyDialogTest, NestedDialogsKeepTheOwnerDisabledUntilTheLastGoes) {
+    auto first = std::make_unique<CBusyDialog>();
+    ASSERT_TRUE(first->Create(m_owner.get(), false));
+    EXPECT_FALSE(m_owner->isEnabled());
+    EXPECT_EQ(CBusyDialog::Current(), first.get());
+
+    auto second = std::make_unique<CBusyDialog>();
+    ASSERT_TRUE(second->Create(m_owner.get(), true));
+    EXPECT_EQ(CBusyDialog::Current(), second.get());
+    EXPECT_EQ(CBusyDialog::Count(), 2);
+    EXPECT_FALSE(first->isVisible());  // one busy window at a time
+    EXPECT_TRUE(second->isVisible());
+
+    // The older one ends first: the work under the newer one still holds the owner.
+    first.reset();
+    EXPECT_FALSE(m_owner->isEnabled());
+    EXPECT_EQ(CBusyDialog::Current(), second.get());
+    second.reset();
+    EXPECT_TRUE(m_owner->isEnabled());
+    EXPECT_EQ(CBusyDialog::Current(), nullptr);
+}
+
+TEST_F(BusyDialogTest, TheOlderDialogReturnsWhenTheNewerGoes) {
+    CBusyDialog first;
+    ASSERT_TRUE(first.Create(m_owner.get(), false));
+    {
+        CBusyDialog second;
+        ASSERT_TRUE(second.Create(m_owner.get(), false));
+        EXPECT_FALSE(first.isVisible());
+    }
+    EXPECT_EQ(CBusyDialog::Current(), &first);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_FALSE(m_owner->isEnabled());
+    first.DestroyWindow();
+    EXPECT_TRUE(m_owner->isEnabled());
+    EXPECT_EQ(CBusyDialog::Count(), 0);
+}
+
+TEST_F(BusyDialogTest, AnOwnerDisabledBeforehandStaysDisabled) {
+    m_owner->setEnabled(false);
+    {
+        CBusyDialog dialog;
+        ASSERT_TRUE(dialog.Create(m_owner.get(), false));
+    }
+    EXPECT_FALSE(m_owner->isEnabled());
+}
+
+TEST_F(BusyDialogTest, TheFigureTurnsWhileTheInterfaceThreadIsBusy) {
+    CBusyDialog dialog;
+    ASSERT_TRUE(dialog.Create(m_owner.get(), false));
+    EXPECT_TRUE(dialog.IsSpinnerRunning());
+    const double before = dialog.Spinner()->Angle();
+    // Block this thread as a long synchronous call would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * CBusyDialog::kTurnIntervalMs));
+    EXPECT_GT(dialog.Spinner()->Angle(), before);
+    dialog.PumpMessages();  // the repaints it asked for run here
+    dialog.DestroyWindow();
+    EXPECT_FALSE(dialog.IsSpinnerRunning());
+    const double stopped = dialog.Spinner()->Angle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * CBusyDialog::kTurnIntervalMs));
+    EXPECT_EQ(dialog.Spinner()->Angle(), stopped);
+}
+
+TEST_F(BusyDialogTest, PumpMessagesRunsPostedWorkButDropsSystemKeys) {
+    CBusyDialog dialog;
+    ASSERT_TRUE(dialog.Create(nullptr, false));
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    int altKeys = 0;
+    struct Counter : QObject {
+        int* n;
+        explicit Counter(int* c) : n(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++*n;
+            return false;
+        }
+    } counter(&altKeys);
+    dialog.installEventFilter(&counter);
+    QCoreApplication::postEvent(&dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier));
+    dialog.PumpMessages();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(altKeys, 0);
+}
+
+}  // namespace
