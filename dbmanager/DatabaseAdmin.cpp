@@ -14,7 +14,7 @@ namespace {
 const QStringList kAdministrationTables = {"SYSTEM_INFO_TBL", "GROUP_TBL", "USER_TBL", "USER_GROUP_TBL",
                                            "ACCESS_LEVEL_TBL", "PERMISSION_TBL", "CATEGORIES_TBL"};
 const QStringList kDataTables = {"TEMPLATE_TBL", "PROFILE_DATA_TBL", "UDO_TBL", "GRAPH_TBL", "GRAPH_STYLE_TBL",
-                                 "PRINT_LIST_TBL", "SUMMARY_EXPORT_LIST_TBL", "SUMMARY_EXPORT_ITEM_TBL",
+                                 "GRAPH_CREATE_LOCK_TBL", "PRINT_LIST_TBL", "SUMMARY_EXPORT_LIST_TBL", "SUMMARY_EXPORT_ITEM_TBL",
                                  "EXPORT_DATA_TBL", "DFL_TBL", "FACTOR_SET_TBL", "SCRIPT_TBL"};
 
 // A role name goes into DDL, where nothing can be bound: only plain names
@@ -236,7 +236,7 @@ bool DatabaseAdmin::AddCategory(const QString& name) {
     QSqlQuery q;
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
     if (!m_manager.NextId("CATEGORIES_TBL", id) ||
-        !m_manager.Exec(q, "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CATEGORY_NAME) VALUES (?, ?)", {id, name})) {
+        !m_manager.Exec(q, "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CLASS_NAME) VALUES (?, ?)", {id, name})) {
         const QString why = m_manager.LastError();
         m_manager.RollbackTransaction();
         return Fail(why);

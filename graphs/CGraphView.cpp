@@ -1,5 +1,10 @@
 #include "CGraphView.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include "CKDVVantor.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDockWidget>
@@ -76,6 +81,8 @@ CGraphView::CGraphView(QWidget* parent) : CView(parent) {
     });
     MapCommand(IDC_GRAPH_CLOSE, [this] { OnCloseWithoutQuestions(); });
     MapCommand(IDC_GRAPH_SAVE, [this] { OnSaveGraph(); });
+    MapCommand(IDC_GRAPH_DELETE_STYLE, [this] { OnDeleteStyle(); });
+    MapCommand(IDC_GRAPH_FILE_CHECK, [this] { FillStyleList(); });
     MapCommand(ID_FILE_PRINT, [this] { OnPrintGraph(); });
     MapCommand(ID_FILE_PRINT_DIRECT, [this] { OnPrintGraph(); });
 
@@ -170,9 +177,10 @@ int CGraphView::OnCreate() {
 void CGraphView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     if (m_pGraph == nullptr) return;
-    // The database controls stay hidden while styles live in files.
+    // The database controls show only where styles live in the database.
+    const bool database = DatabaseStyles() != nullptr;
     for (int id : {IDC_GRAPH_DELETE_STYLE, IDC_GRAPH_FILE_LABEL, IDC_GRAPH_FILE_CHECK})
-        if (QWidget* w = FrameControl(id)) w->setVisible(false);
+        if (QWidget* w = FrameControl(id)) w->setVisible(database);
     if (m_pGraph->GetStyleName().empty()) {
         // Naming the default style is no change of the user's (a new graph
         // stays as unsaved as it was).
@@ -439,6 +447,14 @@ bool CGraphView::SaveIntoMaster(QSID id) {
         AfxMessageBox(QStringLiteral("Error: SaveToMaster"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    // A navigator graph of a database project is a shared record as well.
+    CKDVGraph* graphs = DatabaseGraphs();
+    if (graphs != nullptr && id == -1 && m_pGraph->GetMaster() != nullptr && GetIDIndex(DelGraphIDOf(m_lObjectId)) > 500 &&
+        !graphs->UpdateGraph(m_pGraph->GetMaster())) {
+        AfxMessageBox(QStringLiteral("The graph could not be saved to the database; another user may have locked it."),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
     return true;
 }
@@ -455,13 +471,65 @@ void CGraphView::OnSaveGraph() {
     UpdateBarControls();
 }
 
+void CGraphView::SaveToNavigatorInDatabase() {
+    CProject* project = GetProject();
+    CKDVGraph* graphs = DatabaseGraphs();
+    if (graphs->StartTransaction() < 0) {
+        AfxMessageBox(QStringLiteral("The graph could not be saved to the database."), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    bool locked = false;
+    for (;;) {
+        const int lock = graphs->CreateLock();
+        if (lock == 0) {
+            locked = true;
+            break;
+        }
+        if (lock < 0) break;
+        const int answer = AfxMessageBox(QStringLiteral("Another user is the process of creation, Do you want to retry?  "),
+                                         MB_YESNO | MB_ICONQUESTION);
+        // The other user's lock may need a moment; the windows stay alive meanwhile.
+        QEventLoop wait;
+        QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+        wait.exec();
+        if (answer != IDYES) break;
+    }
+    // Given up, or the lock failed: the transaction goes, the graph stays unsaved.
+    const auto abandon = [&](const QString& why) {
+        graphs->Abort();
+        if (locked) graphs->CreateUnLock();
+        if (!why.isEmpty()) AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION);
+    };
+    if (!locked) return abandon({});
+    if (qs::graphs::Host().reloadGraphs && qs::graphs::Host().reloadGraphs(project) < 0)
+        return abandon(QStringLiteral("The user defined graphs could not be read from the database."));
+    CNewGraphDlg dialog(project, 0, this);
+    if (dialog.DoModal() != IDOK) return abandon({});
+    if (project->SaveGraphToNavigator(m_pGraph, dialog.m_nIndex, dialog.m_strName.toStdString(),
+                                      dialog.m_strAbbreviatedName.toStdString(), dialog.m_nNode) != qsk::kOk)
+        return abandon(QStringLiteral("Error: SaveGraphToNavigator"));
+    const QSID saved = DelGraphIDOf(m_pGraph->GetGraphID());
+    auto* master = dynamic_cast<CGraph*>(project->FindObject(saved, 0));
+    if (master == nullptr || !graphs->InsertGraph(master) || graphs->Commit() < 0) {
+        // No graph in the project that the database does not hold.
+        project->DeleteObject(saved);
+        abandon(QStringLiteral("The graph could not be saved to the database."));
+        if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
+        return;
+    }
+    graphs->CreateUnLock();
+    m_bUnsaved = false;
+    m_lObjectId = saved;
+    if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
+    OnGraphChanged(m_pGraph);
+    AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
+}
+
 void CGraphView::OnSaveToNavigator() {
     CProject* project = GetProject();
     if (m_pGraph == nullptr || project == nullptr) return;
-    if (!qs::graphs::IsFileMode()) {
-        // Graphs of a database project are kept in its graph records, which
-        // this program does not write yet.
-        AfxMessageBox(QStringLiteral("Graphs cannot be saved to the database in this version."), MB_OK | MB_ICONEXCLAMATION);
+    if (DatabaseGraphs() != nullptr) {
+        SaveToNavigatorInDatabase();
         return;
     }
     CNewGraphDlg dialog(project, 0, this);

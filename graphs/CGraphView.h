@@ -34,6 +34,8 @@ class CPrintInfo;
 class CPrintPageState;
 class CProject;
 class IObjectViewDocument;
+class CKDVGraph;
+class CKDVGraphStyle;
 class QComboBox;
 class QMenu;
 class QPainter;
@@ -150,6 +152,26 @@ public:
     void OnLoadStyle();
     bool LoadStyleFromFile(const QString& path);
     void FillStyleList();
+    // ---- styles in the enterprise database (a database project's view)
+    // The database's styles; null in a file project.
+    CKDVGraphStyle* DatabaseStyles() const;
+    // True while "File" is ticked: styles go to and come from files.
+    bool UseStyleFiles() const;
+    // The names of the database's styles, in the database's order; false
+    // when they cannot be read.
+    bool DatabaseStyleNames(QStringList& names) const;
+    // Writes the named style's record into a temporary style file and has
+    // the chart load it; false (the chart unchanged) when it cannot.
+    bool LoadGraphStyleFromDB(const QString& name);
+    void SaveStyleToDatabase();
+    // The direct save of the chart's style under name (update or insert).
+    bool SaveStyleToDatabase(const QString& name);
+    void LoadStyleFromDatabase();
+    void OnDeleteStyle();
+    // Save to navigator in a database project: under the creation lock, in
+    // one transaction with the graph's record.
+    void SaveToNavigatorInDatabase();
+    CKDVGraph* DatabaseGraphs() const;
     void OnStyleSelected(const QString& name);
     // The style name the graph keeps for a file chosen in a dialog: the file
     // name when it lies in the styles folder, else the full path.

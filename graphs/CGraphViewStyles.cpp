@@ -1,15 +1,22 @@
 // The graph view's styles: the chart's whole appearance kept in style files
 // of the working directory's styles folder (or anywhere the user saves one),
-// loaded before the chart is filled. Styles in the enterprise database come
-// with the database subsystem; until then every style lives in a file.
+// loaded before the chart is filled. In a database project the styles are
+// records of the enterprise database, passed to and from the chart through
+// one temporary style file, unless the graph bar's "File" box is ticked.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QTemporaryDir>
 
 #include "CFileDialog.h"
 #include "CGraph.h"
 #include "CGraphChartWnd.h"
 #include "CGraphView.h"
+#include "CKDVVantor.h"
+#include "KernelGlobals.h"
 #include "CProject.h"
 #include "GraphHost.h"
 #include "MessageBox.h"
@@ -33,6 +40,22 @@ QString StyleFileInFolder(const QString& name) {
 }
 
 bool IsPath(const QString& name) { return name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('/')); }
+
+// The display names of the default styles and the codes they are stored under.
+const char* const kDefaultDisplayNames[][2] = {
+    {"Default Style for Array", "DEF_ARR"},  {"Default Style for Exhibit", "DEF_EXH"},
+    {"Default Style for Method", "DEF_MET"}, {"Default Style for Report", "DEF_REP"},
+    {"Default Style for Column", "DEF_COL"}, {"Default Style for SDF", "DEF_SDF"},
+};
+
+bool ChooseNamedItem(QWidget* parent, int mode, const QStringList& names, QString& chosen) {
+    if (qs::graphs::Host().chooseNamedItem) return qs::graphs::Host().chooseNamedItem(mode, names, chosen);
+    bool ok = false;
+    const QString title = mode == 0 ? QStringLiteral("Load Graph Style")
+                          : mode == 1 ? QStringLiteral("Save Graph Style") : QStringLiteral("Delete Graph Style");
+    chosen = QInputDialog::getItem(parent, title, QStringLiteral("Style:"), names, 0, mode == 1, &ok);
+    return ok;
+}
 
 }  // namespace
 
@@ -63,10 +86,29 @@ bool CGraphView::LoadStyle(int mode) {
     if (m_pGraph == nullptr) return false;
     DropSavedAppearance();
     QString name = QString::fromStdString(m_pGraph->GetStyleName());
-    if (name == kDefaultStyle) name = DefaultStyleName();
-    // Database styles need the enterprise database's link, which a view
-    // does not have yet: every style is a file.
-    if (mode == StyleAutomatic || mode == StyleDatabase) mode = StyleFile;
+    const bool defaultStyle = name == kDefaultStyle;
+    CKDVGraphStyle* database = DatabaseStyles();
+    if (mode == StyleAutomatic) mode = database != nullptr && !UseStyleFiles() ? StyleDatabase : StyleFile;
+    if (mode == StyleDatabase && database != nullptr) {
+        if (defaultStyle) {
+            // The default of the graph's data, by its stored code.
+            const CGraphData& data =
+                m_pGraph->GetNumTables() > 0 ? m_pGraph->GetTables().front() : m_pGraph->GetData();
+            name = QString::fromStdString(data.GetStyleName(GetProject()));
+        }
+        if (name.endsWith(QStringLiteral(".rgs"), Qt::CaseInsensitive)) {
+            name.chop(4);
+            if (!defaultStyle) m_pGraph->SetStyleName(name.toStdString());
+        }
+        for (const auto& pair : kDefaultDisplayNames)
+            if (name.compare(QLatin1String(pair[0]), Qt::CaseInsensitive) == 0) {
+                name = QLatin1String(pair[1]);
+                m_pGraph->SetStyleName(name.toStdString());
+            }
+        if (!name.isEmpty() && LoadGraphStyleFromDB(name)) return true;
+        // A style the database does not hold: the installed default file.
+    }
+    if (defaultStyle) name = DefaultStyleName();
     bool loaded = false;
     if (!name.isEmpty()) {
         QString path = IsPath(name) ? name : StyleFileInFolder(name);
@@ -85,6 +127,10 @@ bool CGraphView::LoadStyle(int mode) {
 
 void CGraphView::OnSaveStyle() {
     if (m_pGraph == nullptr) return;
+    if (DatabaseStyles() != nullptr && !UseStyleFiles()) {
+        SaveStyleToDatabase();
+        return;
+    }
     CFileDialog dialog(FALSE, QStringLiteral("rgs"), QString(), OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        QString::fromLatin1(kFilter), this);
     dialog.setWindowTitle(QStringLiteral("Save Graph Style"));
@@ -119,6 +165,10 @@ bool CGraphView::SaveStyleToFile(const QString& chosen) {
 
 void CGraphView::OnLoadStyle() {
     if (m_pGraph == nullptr) return;
+    if (DatabaseStyles() != nullptr && !UseStyleFiles()) {
+        LoadStyleFromDatabase();
+        return;
+    }
     CFileDialog dialog(TRUE, QStringLiteral("rgs"), QString(), OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
                        QString::fromLatin1(kFilter), this);
     dialog.setWindowTitle(QStringLiteral("Load Graph Style"));
@@ -147,6 +197,18 @@ void CGraphView::FillStyleList() {
     if (list == nullptr || m_pGraph == nullptr) return;
     const QSignalBlocker block(list);
     list->clear();
+    if (DatabaseStyles() != nullptr) {
+        list->addItem(kDefaultStyle);
+        QStringList stored;
+        if (!DatabaseStyleNames(stored)) return;  // only the default, nothing chosen
+        list->addItems(stored);
+        const QString current = QString::fromStdString(m_pGraph->GetStyleName());
+        int at = 0;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemText(i).compare(current, Qt::CaseInsensitive) == 0) at = i;
+        list->setCurrentIndex(at);
+        return;
+    }
     QStringList names;
     const QString fallback = DefaultStyleName();
     if (!fallback.isEmpty()) names << fallback;
@@ -174,4 +236,162 @@ void CGraphView::OnStyleSelected(const QString& name) {
     RefreshGraph(FALSE);
     m_bStyleChanged = false;
     FillStyleList();
+}
+
+// ---------------------------------------------------------------- database styles
+
+CKDVGraphStyle* CGraphView::DatabaseStyles() const {
+    CProject* project = GetProject();
+    if (project == nullptr || project->Mode() != RM_DATABASE) return nullptr;
+    CKDVVantor* vantor = project->GetCKDVVantor();
+    return vantor != nullptr ? vantor->GetGraphStyle() : nullptr;
+}
+
+CKDVGraph* CGraphView::DatabaseGraphs() const {
+    CProject* project = GetProject();
+    if (project == nullptr || project->Mode() != RM_DATABASE) return nullptr;
+    CKDVVantor* vantor = project->GetCKDVVantor();
+    return vantor != nullptr ? vantor->GetGraph() : nullptr;
+}
+
+bool CGraphView::UseStyleFiles() const {
+    auto* box = qobject_cast<QAbstractButton*>(FrameControl(IDC_GRAPH_FILE_CHECK));
+    return box != nullptr && box->isChecked();
+}
+
+bool CGraphView::DatabaseStyleNames(QStringList& names) const {
+    names.clear();
+    CKDVGraphStyle* styles = DatabaseStyles();
+    if (styles == nullptr || styles->SetQueryToGetGraphStyleRecords() < 0) return false;
+    for (int eod = 0; styles->GetEodToGetGraphStyleRecords(eod) >= 0 && !eod;) {
+        long id = 0;
+        std::string name;
+        if (styles->GetGraphStyleRecords(id, name) < 0) break;
+        names << QString::fromStdString(name);
+        if (styles->MoveNextToGetGraphStyleRecords() < 0) break;
+    }
+    styles->CloseToGetGraphStyleRecords();
+    return true;
+}
+
+bool CGraphView::LoadGraphStyleFromDB(const QString& name) {
+    CKDVGraphStyle* styles = DatabaseStyles();
+    if (styles == nullptr || name.isEmpty()) return false;
+    long id = 0;
+    std::string stored = name.toStdString();
+    std::vector<std::uint8_t> bytes;
+    if (styles->GetGraphStyleRecord(id, stored, bytes) != 0) return false;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("style.rgs"));
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        return false;
+    file.close();
+    return m_pChart->LoadStyleFile(path, false);
+}
+
+bool CGraphView::SaveStyleToDatabase(const QString& name) {
+    CKDVGraphStyle* styles = DatabaseStyles();
+    if (styles == nullptr || m_pGraph == nullptr) return false;
+    if (IsProtectedStyle(name)) {
+        AfxMessageBox(QStringLiteral(" \"%1\" is a default style.\n Default Styles cannot be overwritten.\n Please use a "
+                                     "different name.")
+                          .arg(name),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("style.rgs"));
+    if (!folder.isValid() || !m_pChart->SaveStyleFile(path, false)) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray read = file.readAll();
+    const std::vector<std::uint8_t> bytes(read.begin(), read.end());
+    long id = 0;
+    const int exists = styles->CheckIfGraphStyleExists(name.toStdString(), id);
+    int result = -1;
+    if (exists == 0 && id > 0) {
+        result = styles->UpdateGraphStyle(id, name.toStdString(), bytes);
+    } else if (exists == 1) {
+        long newId = 0;
+        result = styles->InsertGraphStyle(name.toStdString(), gSecAttribs.groupId, bytes, newId);
+    }
+    if (result != 0) {
+        AfxMessageBox(QStringLiteral("The graph style \"%1\" could not be saved to the database.").arg(name),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_pGraph->SetStyleName(name.toStdString());
+    m_pGraph->SetDirty(true);
+    MarkProjectModified();
+    return true;
+}
+
+void CGraphView::SaveStyleToDatabase() {
+    QStringList stored, offered;
+    if (!DatabaseStyleNames(stored)) return;
+    for (const QString& n : stored)
+        if (!IsProtectedStyle(n)) offered << n;
+    QString chosen;
+    if (!ChooseNamedItem(this, 1, offered, chosen)) return;
+    chosen = chosen.trimmed();
+    if (chosen.isEmpty()) return;
+    if (gSecAttribs.activeGroup == 0) {
+        AfxMessageBox(QStringLiteral("You must log in to a group in which you are a member to perform this task."), MB_OK);
+        return;
+    }
+    if (IsProtectedStyle(chosen)) {
+        AfxMessageBox(QStringLiteral("Default graph styles cannot be modified."), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!SaveStyleToDatabase(chosen)) return;
+    FillStyleList();
+    m_bStyleChanged = false;
+}
+
+void CGraphView::LoadStyleFromDatabase() {
+    QStringList stored;
+    if (!DatabaseStyleNames(stored)) return;
+    QString chosen;
+    if (!ChooseNamedItem(this, 0, stored, chosen) || chosen.isEmpty()) return;
+    DropSavedAppearance();
+    if (LoadGraphStyleFromDB(chosen)) {
+        if (chosen.compare(QString::fromStdString(m_pGraph->GetStyleName()), Qt::CaseInsensitive) != 0)
+            MarkProjectModified();
+        m_pGraph->SetStyleName(chosen.toStdString());
+        FillStyleList();
+        m_bStyleChanged = false;
+    }
+    RefreshGraph(FALSE);
+}
+
+void CGraphView::OnDeleteStyle() {
+    CKDVGraphStyle* styles = DatabaseStyles();
+    if (styles == nullptr || m_pGraph == nullptr) return;
+    for (;;) {
+        QStringList stored;
+        if (!DatabaseStyleNames(stored)) return;
+        QString chosen;
+        if (!ChooseNamedItem(this, 2, stored, chosen) || chosen.isEmpty()) return;
+        if (IsProtectedStyle(chosen)) {
+            AfxMessageBox(QStringLiteral(" \"%1\" is a default style.\n Default Styles cannot be deleted").arg(chosen),
+                          MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
+        long id = 0;
+        if (styles->CheckIfGraphStyleExists(chosen.toStdString(), id) != 0 || id <= 0) return;
+        if (styles->DeleteGraphStyle(id) != 0) {
+            AfxMessageBox(QStringLiteral("Failed to delete the Graph Style."), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        AfxMessageBox(QStringLiteral("Graph Style Deleted successfully."), MB_OK);
+        // Only a graph that used the deleted style goes back to its default.
+        if (chosen.compare(QString::fromStdString(m_pGraph->GetStyleName()), Qt::CaseInsensitive) == 0) {
+            m_pGraph->SetStyleName(kDefaultStyle.toStdString());
+            MarkProjectModified();
+        }
+        FillStyleList();
+        return;
+    }
 }

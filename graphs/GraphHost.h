@@ -4,9 +4,11 @@
 // what they drive. Unset hooks fall back to an interactive file-mode
 // program without a navigator.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class CProject;
 class QPrinter;
 
 namespace qs::graphs {
@@ -19,6 +21,12 @@ struct GraphHost {
     // The working directory ("graphs.rgb", the "styles" folder). Unset or
     // empty: the project document's working directory setting.
     QString workingDirectory;
+    // The named-item list of the database's styles: mode 0 open, 1 save, 2
+    // delete; chosen is the name picked or typed. False on Cancel. Unset: a
+    // plain choice among the names.
+    std::function<bool(int mode, const QStringList& names, QString& chosen)> chooseNamedItem;
+    // The project document's reload of its database graphs (negative on failure).
+    std::function<int(CProject* project)> reloadGraphs;
 };
 
 GraphHost& Host();

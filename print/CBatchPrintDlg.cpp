@@ -1,5 +1,7 @@
 #include "CBatchPrintDlg.h"
 
+#include "CEnterprisePrintList.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -137,7 +139,21 @@ void CBatchListPage::OnEdit() {
     const std::vector<int> rows = Selected();
     if (rows.empty()) return;
     std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(m_job.m_pOwner);
-    list->openAndEdit(Strings().at(rows.front()));
+    const QString entry = Strings().at(rows.front());
+    // A database list is named by its record's name, not by a file: it is
+    // read by that name, the way the batch prints it.
+    if (dynamic_cast<CEnterprisePrintList*>(list.get()) != nullptr &&
+        !entry.endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive)) {
+        if (!list->loadByName(entry)) {
+            ::AfxMessageBox(QStringLiteral("The print list \"%1\" is not in the database.").arg(entry),
+                            MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        list->setName(entry);
+        list->edit();
+        return;
+    }
+    list->openAndEdit(entry);
 }
 
 void CBatchTabCtrl::CreatePages() {

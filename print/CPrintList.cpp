@@ -1,5 +1,8 @@
 #include "CPrintList.h"
 
+#include "CEnterprisePrintList.h"
+#include "CKDVVantor.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -318,6 +321,10 @@ std::unique_ptr<CPrintList> CPrintList::createNewPrintList(CProjectDoc* document
     const TraceScope trace("createNewPrintList(CProjectDoc * document)");
     if (!Host().fileStorage && Host().createEnterprisePrintList)
         if (std::unique_ptr<CPrintList> list = Host().createEnterprisePrintList(document)) return list;
+    // A project bound to the enterprise database keeps its lists there.
+    CProject* project = document != nullptr ? document->GetProject() : nullptr;
+    CKDVVantor* vantor = project != nullptr ? project->GetCKDVVantor() : nullptr;
+    if (vantor != nullptr && vantor->GetPrintList() != nullptr) return std::make_unique<CEnterprisePrintList>(document);
     return std::make_unique<CFilePrintList>(document);
 }
 

@@ -236,14 +236,32 @@ public:
     bool CanDeleteUserObject(QSID id);
     // The database side of a database project (nothing in a file project).
     // The store steps of a change run in one transaction behind a busy
-    // window; on a failure the user is told failureText, the transaction is
-    // rolled back and further user-defined changes are refused. Without a
-    // busy window New and Edit save nothing (requireBusyWindow), and say so.
+    // window, then finalStep (the kernel's part that must not outlive a
+    // failed transaction), then the commit. On a failure the transaction is
+    // rolled back, undoKernel takes the project's change back so that
+    // project and database agree, the user is told failureText and further
+    // user-defined changes are refused until a restart. Without a busy
+    // window New and Edit save nothing (requireBusyWindow).
     bool RunUserObjectTransaction(const std::function<bool()>& storeSteps, const QString& failureText,
-                                  bool requireBusyWindow);
-    void SaveEditedUserObject(QSID id, bool nameChanged, const std::string& newName);
-    void DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,
+                                  bool requireBusyWindow, const std::function<bool()>& finalStep = {},
+                                  const std::function<void()>& undoKernel = {});
+    // Edit and Delete of a user-defined object in a database project ask the
+    // rights of the user's group on it (update or delete); false when refused
+    // (the user told why).
+    bool CheckUserObjectPermission(QSID id, unsigned mask);
+    bool SaveEditedUserObject(QSID id, bool nameChanged, const std::string& newName,
+                              const std::function<void()>& undoKernel = {});
+    bool DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,
                                       const std::vector<std::string>& dependentNames);
+    // A table replicated into this database project: its database record,
+    // in the transaction of user-defined changes; without it the project
+    // lets the table go again. False after the user was told.
+    bool ReplicateUserDefinedObject(QSID id);
+    // The database the document is bound to (null: a file project).
+    std::shared_ptr<qs::db::DatabaseManager> DatabaseAccess() const { return m_pDataAccess; }
+    // Writes text to the project's log, or in a file project to the
+    // application's log.
+    void LogToAnyLog(const QString& text);
 
     // ---- enabling rules of the command table (ProjectCommandTable.cpp)
     // (OnUpdateDatabaseOnly is with the flood fills.)

@@ -79,7 +79,19 @@ BOOL CProjectDoc::CheckPermission(long kind, unsigned mask, BOOL& allowed) {
         return TRUE;
     }
     const int level = gSecAttribs.AccessLevel(static_cast<int>(kind));
-    return CheckLevelPermission(kind, level, mask, allowed);
+    if (level < 0) return TRUE;
+    if (level == 0) {
+        allowed = TRUE;
+        return TRUE;
+    }
+    // Above 0 the rights rows decide: those of the current component and
+    // those of the whole kind.
+    std::uint16_t word = 0;
+    if (m_pDataAccess->PermissionWord(static_cast<int>(kind), gSecAttribs.currentComponent, gSecAttribs.userId, word) <
+        0)
+        return FALSE;
+    allowed = (word & mask) != 0 ? TRUE : FALSE;
+    return TRUE;
 }
 
 BOOL CProjectDoc::CheckObjectPermission(long objectId, long kind, unsigned mask, BOOL& allowed) {

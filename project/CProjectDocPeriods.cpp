@@ -62,6 +62,8 @@ bool ExposureCanCompress(const CProject* project) {
 // A database project's captions name its evaluation, which a changed
 // evaluation count moves.
 void RefreshDatabaseCaptions(CProjectDoc& doc) {
+    // The window and navigator captions name the template and the profile's date.
+    doc.UpdateTitle();
     doc.UpdateAllViews(nullptr);
     if (Host().refreshNavigator) Host().refreshNavigator();
 }

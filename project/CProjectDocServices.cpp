@@ -8,6 +8,7 @@
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "DatabaseManager.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ProjectHost.h"
@@ -123,7 +124,10 @@ void CProjectDoc::OnLockGraph() {
     CKDVGraph* store = GetGraphStore();
     if (store == nullptr) return;
     // A lock the database refused is no lock: the user must hear of it.
-    if (store->RevertRecordLock(GraphRecordId(m_nCurrentObjectId)) < 0)
+    const int result = store->RevertRecordLock(GraphRecordId(m_nCurrentObjectId));
+    if (result > 0)
+        ReportMessage(QStringLiteral("This graph is locked by another user, or is not stored in the database."));
+    else if (result < 0)
         ReportMessage(QStringLiteral("The lock of this graph could not be changed."));
 }
 
@@ -142,7 +146,10 @@ void CProjectDoc::OnUpdateLockGraph(CCmdUI* ui) {
 void CProjectDoc::OnLockGraphCreation() {
     CKDVGraph* store = GetGraphStore();
     if (store == nullptr) return;
-    if (store->RevertCreateGraphLock() < 0)
+    const int result = store->RevertCreateGraphLock();
+    if (result > 0)
+        ReportMessage(QStringLiteral("Another user holds the lock for creating graphs."));
+    else if (result < 0)
         ReportMessage(QStringLiteral("The lock for creating graphs could not be changed."));
 }
 
@@ -160,7 +167,9 @@ void CProjectDoc::OnUpdateLockGraphCreation(CCmdUI* ui) {
     ui->SetCheck(result >= 0 && lock != 0 ? 1 : 0);
 }
 
-void CProjectDoc::OnRefreshUserGraphs() { ReloadGraphs(); }
+void CProjectDoc::OnRefreshUserGraphs() {
+    if (ReloadGraphs() < 0) ReportMessage(QStringLiteral("The user defined graphs could not be read from the database."));
+}
 
 void CProjectDoc::OnUpdateRefreshUserGraphs(CCmdUI* ui) { ui->Enable(!qs::project::IsInteractive()); }
 
@@ -184,12 +193,17 @@ const QStringList& CProjectDoc::GetPrintFieldNames() {
 }
 
 void CProjectDoc::AddCategoryFieldNames(QStringList& names) {
-    if (!Host().queryStrings) return;
+    static const char* const kQuery =
+        "select CLASS_NAME from CATEGORIES_TBL where IS_SYSTEM <> 1 order by upper(CLASS_NAME)";
     std::vector<std::string> classes;
-    if (Host().queryStrings(*this,
-                            "select CLASS_NAME from CATEGORIES_TBL where IS_SYSTEM <> 1 order by upper(CLASS_NAME)",
-                            classes) != 0)
-        return;
+    if (Host().queryStrings) {
+        if (Host().queryStrings(*this, kQuery, classes) != 0) return;
+    } else {
+        // The bound database's own categories.
+        std::vector<QString> rows;
+        if (!m_pDataAccess || m_pDataAccess->QueryStrings(QString::fromLatin1(kQuery), {}, rows) != 0) return;
+        for (const QString& row : rows) classes.push_back(row.toStdString());
+    }
     for (std::size_t i = 0; i < classes.size(); ++i) {
         if (i > 0) names << QStringLiteral("--");
         const QString name = QString::fromStdString(classes[i]);

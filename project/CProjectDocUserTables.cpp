@@ -3,7 +3,9 @@
 // removes the object once nothing reads it and no window shows it.
 #include "CProjectDoc.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTime>
 
 #include <algorithm>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "CMDIFrameWnd.h"
 #include "CProject.h"
 #include "CTableWizard.h"
+#include "DatabaseManager.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -127,7 +130,8 @@ bool CProjectDoc::CanChangeUserObjects() {
 }
 
 bool CProjectDoc::RunUserObjectTransaction(const std::function<bool()>& storeSteps, const QString& failureText,
-                                           bool requireBusyWindow) {
+                                           bool requireBusyWindow, const std::function<bool()>& finalStep,
+                                           const std::function<void()>& undoKernel) {
     // The database holds the change once committed: nothing is left to save.
     m_pProject->SetModifiedFlag(false);
     SetModifiedFlag(FALSE);
@@ -138,15 +142,24 @@ bool CProjectDoc::RunUserObjectTransaction(const std::function<bool()>& storeSte
     IKDVDatabaseManager* manager = m_pProject->GetDBManager();
     bool begun = false;
     bool done = busy != nullptr || !requireBusyWindow;
+    bool kernelRefused = false;
     if (done) {
         begun = manager != nullptr && manager->BeginTransaction() >= 0;
-        done = begun && storeSteps() && CanChangeUserObjects() && manager->CommitTransaction() >= 0;
+        done = begun && storeSteps() && CanChangeUserObjects();
+        if (done && finalStep) {
+            done = finalStep();
+            kernelRefused = !done;
+        }
+        done = done && manager->CommitTransaction() >= 0;
     }
     if (!done) {
-        // The project keeps the change, the database does not have it: the
-        // user hears of it and no further change is allowed until a restart.
-        ShowMessageIfVisible(failureText);
         if (begun) manager->RollbackTransaction();
+        // Project and database must tell the same story: what the project
+        // changed ahead of the database is taken back.
+        if (undoKernel) undoKernel();
+        if (CKDVUdo* store = UdoStoreOf(*m_pProject)) store->LoadAllUdos();
+        if (kernelRefused) return false;  // the kernel's refusal has been reported; the database is as it was
+        ReportMessage(failureText);
         m_bUserObjectError = 1;
         return false;
     }
@@ -154,6 +167,36 @@ bool CProjectDoc::RunUserObjectTransaction(const std::function<bool()>& storeSte
     SetModifiedFlag(FALSE);
     m_bUserObjectError = 0;
     return true;
+}
+
+bool CProjectDoc::CheckUserObjectPermission(QSID id, unsigned mask) {
+    if (m_pProject == nullptr || m_pProject->Mode() != RM_DATABASE) return true;
+    // The rights rows of the object itself count besides those of the kind.
+    const long udo = GetUdoidFromQsidAndType(long(id), GetIDDOType(id));
+    gSecAttribs.currentComponent = udo > 0 ? static_cast<std::int32_t>(udo) : 0;
+    BOOL allowed = FALSE;
+    if (!CheckPermission(25, mask, allowed)) {
+        ShowPlainMessage(QStringLiteral("Error while validating object permission!"));
+        return false;
+    }
+    if (!allowed) {
+        ShowPlainMessage(QStringLiteral("You have not been granted permission to perform this task on this component.\n"
+                                        "See component's Access Properties for more information."));
+        return false;
+    }
+    return true;
+}
+
+void CProjectDoc::LogToAnyLog(const QString& text) {
+    if (m_pProject != nullptr && m_pProject->Mode() == RM_DATABASE) {
+        LogMessage(text);
+        return;
+    }
+    const std::string path = Host().logFilePath ? Host().logFilePath() : std::string();
+    if (path.empty()) return;
+    QFile log(QString::fromStdString(path));
+    if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+    log.write(('\n' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text).toUtf8());
 }
 
 // ---------------------------------------------------------------- New
@@ -201,10 +244,28 @@ void CProjectDoc::RunTableWizard(int category) {
             return store != nullptr && store->InsertUdoObjectNames({long(id)}) &&
                    (dependents.empty() || store->InsertUdoObjectNames(dependents)) && store->SaveAllUdos();
         },
-        QStringLiteral("The user defined table was created correctly but \n there was error while saving the user "
-                       "defined table to database"),
-        true);
+        QStringLiteral("The user defined table could not be saved to the database,\nso it was not created."), true,
+        {},
+        [&] {
+            // A table the database does not know would be lost on the next
+            // load: it goes again.
+            m_pProject->DeleteObject(id);
+            if (m_nCurrentObjectId == id) m_nCurrentObjectId = 0;
+            if (Host().refreshNavigator) Host().refreshNavigator();
+        });
     if (store != nullptr) store->CheckIntegrity();
+}
+
+bool CProjectDoc::ReplicateUserDefinedObject(QSID id) {
+    if (m_pProject == nullptr || m_pProject->Mode() != RM_DATABASE) return true;
+    CKDVUdo* store = UdoStoreOf(*m_pProject);
+    return RunUserObjectTransaction(
+        [&] { return store != nullptr && store->InsertUdoObjectNames({long(id)}) && store->SaveAllUdos(); },
+        QStringLiteral("The replicated table could not be saved to the database,\nso it was not replicated."), false,
+        {}, [&] {
+            m_pProject->DeleteObject(id);
+            if (Host().refreshNavigator) Host().refreshNavigator();
+        });
 }
 
 // ---------------------------------------------------------------- Edit
@@ -237,8 +298,11 @@ void CProjectDoc::RenameGraph(QSID id) {
     // The navigator shows the new name, with the graph selected.
     if (Host().refreshNavigator) Host().refreshNavigator();
     if (Host().showInNavigator) Host().showInNavigator(graph, kAnyLayer, this);
-    // The graph records of a database project keep their names in the
-    // database, which the enterprise subsystem writes.
+    // A database project's graph record carries the name for other users.
+    if (m_pProject->Mode() != RM_DATABASE) return;
+    CKDVGraph* graphs = GetGraphStore();
+    const bool stored = graphs != nullptr && graphs->UpdateGraph(long(WithLayer(graph, 1)));
+    ShowPlainMessage(stored ? QStringLiteral("Graph renamed successfully.") : QStringLiteral("Graph rename failed."));
 }
 
 void CProjectDoc::EditUserObject(int category, QSID id) {
@@ -247,7 +311,9 @@ void CProjectDoc::EditUserObject(int category, QSID id) {
         ShowMessageIfVisible(QStringLiteral("This Table is open!\nClose all its views before editing."));
         return;
     }
-    if (!qs::project::IsInteractive() && !CanChangeUserObjects()) return;
+    if (m_pProject->Mode() == RM_DATABASE &&
+        (!CheckUserObjectPermission(id, qs::db::kPermissionUpdate) || !CanChangeUserObjects()))
+        return;
     const bool methodOrReport = category == kCategoryMethod || category == kCategoryReport;
     CTableWizardPropSheet wizard(m_pProject, category, nullptr, methodOrReport ? 2 : 1);
     wizard.m_psh.dwFlags |= PSH_NOAPPLYNOW;
@@ -258,26 +324,42 @@ void CProjectDoc::EditUserObject(int category, QSID id) {
     }
     const bool database = m_pProject->Mode() == RM_DATABASE;
     const std::string oldName = database ? UserObjectName(*object) : std::string();
+    // The definition as it was, to put back when the database refuses the edit.
+    std::shared_ptr<CFormula> original(database ? object->Clone().release() : nullptr);
     wizard.SetEditObject(object);
-    if (wizard.DoModal() != ID_WIZFINISH || (!qs::project::IsInteractive() && !CanChangeUserObjects())) {
+    if (wizard.DoModal() != ID_WIZFINISH || (database && !CanChangeUserObjects())) {
         m_pProject->EndEditObject(object, 0, 0);
         return;
     }
     const std::string newName = UserObjectName(*object);
     const bool nameChanged = database && !SameNameIgnoringCase(oldName, newName);
-    if (m_pProject->EndEditObject(object, 1, wizard.m_bHasSelectedFactors) != 0) {
-        // The edit is lost: the user must hear of it, not only the log.
-        ReportMessage(QStringLiteral("Error Editing User Object!(end)\n"));
+    const int flag = wizard.m_bHasSelectedFactors;
+    if (m_pProject->EndEditObject(object, 1, flag) != 0) {
+        // The edit is lost: the user hears of it, and the log keeps it in
+        // either kind of project.
+        const QString text = QStringLiteral("Error Editing User Object!(end)\n");
+        ShowMessageIfVisible(text);
+        LogToAnyLog(text);
+        if (database) gbLogFileContainsError = true;
         return;
     }
     SetModifiedFlag(TRUE);
     if (Host().showInNavigator) Host().showInNavigator(id, kAnyLayer, this);
-    if (database) SaveEditedUserObject(id, nameChanged, newName);
+    if (!database) return;
+    SaveEditedUserObject(id, nameChanged, newName, [this, id, original, flag] {
+        CFormula* again = nullptr;
+        if (m_pProject->BeginEditObject(id, again) != 0 || again == nullptr) return;
+        delete again;
+        CFormula* restored = original->Clone().release();
+        m_pProject->EndEditObject(restored, 1, flag);
+        if (Host().refreshNavigator) Host().refreshNavigator();
+    });
 }
 
-void CProjectDoc::SaveEditedUserObject(QSID id, bool nameChanged, const std::string& newName) {
+bool CProjectDoc::SaveEditedUserObject(QSID id, bool nameChanged, const std::string& newName,
+                                       const std::function<void()>& undoKernel) {
     CKDVUdo* store = UdoStoreOf(*m_pProject);
-    if (store == nullptr) return;
+    if (store == nullptr) return false;
     std::vector<long> dependents;
     std::vector<std::string> dependentNames;
     store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
@@ -291,16 +373,16 @@ void CProjectDoc::SaveEditedUserObject(QSID id, bool nameChanged, const std::str
             }
             return store->SaveAllUdos();
         },
-        QStringLiteral("The user defined table was edited correctly but \nthere was error while saving it to the "
-                       "database."),
-        true);
-    if (!saved) return;
+        QStringLiteral("The user defined table could not be saved to the database;\nits edit was taken back."), true,
+        {}, undoKernel);
+    if (!saved) return false;
     store->CheckIntegrity();
     CKDVSummExportList* lists = SummaryListsOf(*m_pProject);
     if (nameChanged && lists != nullptr) {
         lists->UpdateAllSummaryListsIfUdoNameIsModified({long(id)}, {newName});
         lists->UpdateAllSummaryListsIfUdoNameIsModified(dependents, dependentNames);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- Delete
@@ -308,7 +390,14 @@ void CProjectDoc::SaveEditedUserObject(QSID id, bool nameChanged, const std::str
 void CProjectDoc::OnUpdateDeleteTable(CCmdUI* ui) {
     KeepCurrentObject keep(*this);
     int category = kCategoryNone;
-    ui->Enable(FindActiveUserObject(*this, category));
+    bool enable = FindActiveUserObject(*this, category);
+    if (enable && m_pProject->Mode() == RM_DATABASE && IsUserKind(m_nCurrentObjectId)) {
+        const long udo = GetUdoidFromQsidAndType(long(m_nCurrentObjectId), GetIDDOType(m_nCurrentObjectId));
+        gSecAttribs.currentComponent = udo > 0 ? static_cast<std::int32_t>(udo) : 0;
+        BOOL allowed = FALSE;
+        enable = CheckPermission(25, qs::db::kPermissionDelete, allowed) && allowed;
+    }
+    ui->Enable(enable);
 }
 
 void CProjectDoc::OnDeleteTable() {
@@ -356,30 +445,38 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
     }
     if (graph) {
         CKDVGraph* graphs = GetGraphStore();
-        if (graphs == nullptr || !graphs->DeleteGraphRecord(WithLayer(id, 1))) return;
-        if (m_pProject->DeleteObject(WithLayer(id, 0)) != 0) {
-            ReportMessage(QStringLiteral("Error: CProject::DeleteObject\n"));
+        if (graphs == nullptr) {
+            ShowMessageIfVisible(QStringLiteral("This project keeps no graphs in the database."));
+            return;
+        }
+        // Record and graph go together or not at all.
+        bool kernelRefused = false;
+        bool done = graphs->StartTransaction() >= 0;
+        done = done && graphs->DeleteGraphRecord(WithLayer(id, 1));
+        if (done && m_pProject->DeleteObject(WithLayer(id, 0)) != 0) done = false, kernelRefused = true;
+        done = done && graphs->Commit() >= 0;
+        if (!done) {
+            graphs->Abort();
+            ReportMessage(kernelRefused ? QStringLiteral("Error: CProject::DeleteObject\n")
+                                        : QStringLiteral("The graph could not be deleted from the database."));
             return;
         }
         m_nCurrentObjectId = 0;
         if (Host().refreshNavigator) Host().refreshNavigator();
         return;
     }
-    if (!IsUserKind(id) || !CanChangeUserObjects()) return;
+    if (!IsUserKind(id)) return;
+    if (!CheckUserObjectPermission(id, qs::db::kPermissionDelete) || !CanChangeUserObjects()) return;
     std::vector<long> dependents;
     std::vector<std::string> dependentNames;
     if (CKDVUdo* store = UdoStoreOf(*m_pProject))
         store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
-    if (m_pProject->DeleteObject(id) != 0) {
-        ReportMessage(QStringLiteral("Error: CProject::DeleteObject\n"));
-        return;
-    }
+    if (!DeleteUserObjectFromDatabase(id, dependents, dependentNames)) return;
     m_nCurrentObjectId = 0;
     if (Host().refreshNavigator) Host().refreshNavigator();
-    DeleteUserObjectFromDatabase(id, dependents, dependentNames);
 }
 
-void CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,
+bool CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,
                                                const std::vector<std::string>& /*dependentNames*/) {
     CKDVUdo* store = UdoStoreOf(*m_pProject);
     const bool allArrays = std::all_of(dependents.begin(), dependents.end(), [](long d) { return IsArrayId(QSID(d)); });
@@ -390,11 +487,19 @@ void CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>&
                    store->DeleteUdoObjectNames({long(id)}) &&
                    (dependents.empty() || store->DeleteUdoObjectNames(dependents)) && store->SaveAllUdos();
         },
-        QStringLiteral("Error while Deleting User Defined Table"), false);
-    if (!saved) return;
+        QStringLiteral("Error while Deleting User Defined Table"), false,
+        // The project lets the table go last, once the database has: a
+        // refusal of either leaves both with the table.
+        [&] {
+            if (m_pProject->DeleteObject(id) == 0) return true;
+            ReportMessage(QStringLiteral("Error: CProject::DeleteObject\n"));
+            return false;
+        });
+    if (!saved) return false;
     store->CheckIntegrity();
     if (CKDVSummExportList* lists = SummaryListsOf(*m_pProject)) {
         lists->UpdateAllSummaryListsIfUdoIsDeleted({long(id)});
         lists->UpdateAllSummaryListsIfUdoIsDeleted(dependents);
     }
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "files/FactorLibraryFiles.h"
 
+#include "files/FactorLibraryDatabase.h"
+
 #include "CDocTemplate.h"
 #include "CQuillstoneApp.h"
 #include "FactorLibraryHost.h"
@@ -24,6 +26,8 @@ void BindFactorLibraries(CQuillstoneApp&) {
     host.projectTemplate = []() -> CDocTemplate* {
         return App::Current() ? App::Current()->m_pProjectTemplate : nullptr;
     };
+    host.store = &FactorLibraryDatabaseStore();
+    BindExhibitLibraryDatabase();
     qs::factors::RegisterFactorLibraryResources();
     for (UINT id : {qs::factors::kLibraryMenuId, qs::factors::kLibraryMenuIdEnterprise}) AddApplicationEntries(id);
 }

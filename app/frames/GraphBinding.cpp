@@ -9,6 +9,7 @@
 #include "GraphHost.h"
 #include "PrintHost.h"
 #include "ProjectHost.h"
+#include "dialogs/ProjectDialogs.h"
 #include "frames/CGraphFrame.h"
 #include "startup/WorkstationSettings.h"
 
@@ -27,6 +28,25 @@ void BindGraphs(CQuillstoneApp&) {
     qs::project::Host().renameGraph = [](CProjectDoc& doc, QSID id) {
         CNewGraphDlg dialog(doc.GetProject(), id);
         return dialog.DoModal() == IDOK;
+    };
+    // The database's styles in the named-item list.
+    qs::graphs::Host().chooseNamedItem = [](int mode, const QStringList& names, QString& chosen) {
+        CNamedItemListDlg dialog(mode);
+        std::vector<CNameDescItem> items;
+        for (const QString& n : names) items.push_back({n, QString()});
+        dialog.SetItems(items);
+        if (dialog.DoModal() != IDOK) return false;
+        CNameDescItem item;
+        BOOL isNew = FALSE;
+        chosen = dialog.GetChosenItem(item, isNew) ? item.name : QString();
+        return true;
+    };
+    qs::graphs::Host().reloadGraphs = [](CProject* project) {
+        std::vector<CProjectDoc*> docs;
+        if (CQuillstoneApp* a = CQuillstoneApp::Current()) a->GetProjectDocuments(docs);
+        for (CProjectDoc* doc : docs)
+            if (doc->GetProject() == project) return doc->ReloadGraphs();
+        return -1;
     };
     qs::print::GraphItemPrinting& graphs = qs::print::Host().graphs;
     graphs.isGraphView = [](CView* view) { return dynamic_cast<CGraphView*>(view) != nullptr; };

@@ -8,6 +8,8 @@
 #include "CProject.h"
 #include "KernelGlobals.h"
 #include "CProjectDoc.h"
+#include "DatabaseManager.h"
+#include "startup/CAboutDlg.h"
 #include "CQuillstoneApp.h"
 #include "KernelIds.h"
 #include "KernelTypes.h"
@@ -109,6 +111,27 @@ void BindProjectServices(CQuillstoneApp& app) {
         return App::Current() ? int(App::Current()->GetProfileInt("Settings", "Show Extension", 1)) : 1;
     };
     qs::project::Host().displayGraphLockItem = [] { return Settings().displayGraphLockItem; };
+    // The About box names the version of the database the last bound project uses.
+    CAboutDlg::SetDatabaseProvider([]() -> std::shared_ptr<IAboutDatabase> {
+        struct Version : IAboutDatabase {
+            std::shared_ptr<qs::db::DatabaseManager> db;
+            bool QuerySingleValue(const QString& sql, QString* value) override {
+                std::vector<QString> rows;
+                if (db->QueryStrings(sql, {}, rows) != 0 || rows.empty()) return false;
+                *value = rows.front();
+                return true;
+            }
+        };
+        std::vector<CProjectDoc*> docs;
+        if (App* a = App::Current()) a->GetProjectDocuments(docs);
+        for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+            if (auto db = (*it)->DatabaseAccess()) {
+                auto v = std::make_shared<Version>();
+                v->db = db;
+                return v;
+            }
+        return nullptr;
+    });
     qs::project::Host().mapDocumentCommands = [](CProjectDoc& doc) {
         qs::cmd::MapCommandTable<CProjectDoc>(doc, doc, ProjectServiceCommands());
     };

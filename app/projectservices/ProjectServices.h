@@ -125,6 +125,13 @@ void OnReplicateTable(CProjectDoc& doc);
 // The copy of the document's current object into target under new names;
 // false after the failure report.
 bool ReplicateObject(CProjectDoc& doc, CProject& target, const QString& name, const QString& shortName);
+// The same, with the new object's id.
+bool ReplicateObject(CProjectDoc& doc, CProject& target, const QString& name, const QString& shortName, QSID& newId);
+// Into a database project: a user-defined table with its database record
+// (the project keeps it only when the database does), or a graph under the
+// graph creation lock with its graph record.
+bool ReplicateTableToDatabase(CProjectDoc& doc, CProjectDoc& target, const QString& name, const QString& shortName);
+bool ReplicateGraphToDatabase(CProjectDoc& doc, CProjectDoc& target, const QString& name, const QString& shortName);
 // Batch mode: into each file in turn, saving and closing what it opened.
 void ReplicateToFiles(CProjectDoc& doc, const QStringList& paths, const QString& name, const QString& shortName);
 

@@ -2,9 +2,14 @@
 // projects or project files. The new names are tested against every chosen
 // target before anything is copied; the Replicate dialog comes back until
 // they are free or the user gives up.
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
+#include "CGraph.h"
+#include "CKDVVantor.h"
 #include "CProject.h"
+#include "KernelGlobals.h"
 #include "CProjectDoc.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -208,6 +213,12 @@ bool SaveReplicatedFile(CProjectDoc& target, const QString& path) {
 }  // namespace
 
 bool ReplicateObject(CProjectDoc& doc, CProject& target, const QString& name, const QString& shortName) {
+    QSID newId = 0;
+    return ReplicateObject(doc, target, name, shortName, newId);
+}
+
+bool ReplicateObject(CProjectDoc& doc, CProject& target, const QString& name, const QString& shortName,
+                     QSID& newId) {
     CProject& source = *doc.GetProject();
     const QSID id = DelGraphIDOf(doc.m_nCurrentObjectId);
     CFormula* copy = nullptr;
@@ -224,7 +235,7 @@ bool ReplicateObject(CProjectDoc& doc, CProject& target, const QString& name, co
         doc.ReportMessage(QStringLiteral("Error Replicating Table!\nTables not found in the target file: ") + names);
         return false;
     }
-    QSID newId = 0;
+    newId = 0;
     if (AddReplicatedObject(target, source, id, copy, newId) != 0) {
         doc.ReportMessage(QStringLiteral("Error Replicating Object!"));
         return false;
@@ -285,6 +296,76 @@ void ReplicateToFiles(CProjectDoc& doc, const QStringList& paths, const QString&
     if (ServicesHost().refreshNavigator) ServicesHost().refreshNavigator();
 }
 
+bool ReplicateTableToDatabase(CProjectDoc& doc, CProjectDoc& target, const QString& name, const QString& shortName) {
+    CProject& project = *target.GetProject();
+    QSID newId = 0;
+    if (!ReplicateObject(doc, project, name, shortName, newId)) return false;
+    // The copy is the target's user-defined object: its database must know
+    // it, or the project lets it go again.
+    const bool stored = target.ReplicateUserDefinedObject(newId);
+    if (CKDVVantor* vantor = project.GetCKDVVantor())
+        if (CKDVUdo* store = vantor->GetUdo()) store->CheckIntegrity();
+    return stored;
+}
+
+namespace {
+
+// Waits without freezing the windows: the other user's lock may need a moment.
+void WaitResponsively(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+bool ReplicateGraphToDatabase(CProjectDoc& doc, CProjectDoc& target, const QString& name, const QString& shortName) {
+    CKDVGraph* graphs = target.GetGraphStore();
+    if (graphs == nullptr) {
+        doc.ReportMessage(QStringLiteral("The target project keeps no graphs in the database."));
+        return false;
+    }
+    if (graphs->StartTransaction() < 0) {
+        doc.ReportMessage(QStringLiteral("Error Replicating Object!"));
+        return false;
+    }
+    bool locked = false;
+    for (;;) {
+        const int lock = graphs->CreateLock();
+        if (lock == 0) {
+            locked = true;
+            break;
+        }
+        if (lock < 0) break;
+        const int answer = AfxMessageBox(QStringLiteral("Another user is the process of creation, Do you want to retry?  "),
+                                         MB_YESNO | MB_ICONQUESTION);
+        WaitResponsively(1500);
+        if (answer != IDYES) break;
+    }
+    bool done = false;
+    QSID newId = 0;
+    if (locked && target.ReloadGraphs() >= 0) {
+        if (ServicesHost().refreshNavigator) ServicesHost().refreshNavigator();
+        if (ReplicateObject(doc, *target.GetProject(), name, shortName, newId)) {
+            SetIDLayer(newId, 0);
+            auto* graph = dynamic_cast<CGraph*>(target.GetProject()->FindObject(newId, 0));
+            done = graph != nullptr && graphs->InsertGraph(graph);
+            if (!done) {
+                // No graph in the project that the database does not hold.
+                target.GetProject()->DeleteObject(newId);
+                doc.ReportMessage(QStringLiteral("Error Replicating Object!"));
+            }
+        }
+    }
+    // The lock goes once the new record is there for everybody, or nothing is.
+    if (done) done = graphs->Commit() >= 0;
+    if (!done) graphs->Abort();
+    if (locked) graphs->CreateUnLock();
+    if (!done && locked && newId != 0 && target.GetProject()->FindObject(newId, 0) != nullptr)
+        target.GetProject()->DeleteObject(newId);
+    return done;
+}
+
 void OnReplicateTable(CProjectDoc& doc) {
     if (doc.GetProject() == nullptr) return;
     const int category = ActiveCategory(doc);
@@ -294,12 +375,18 @@ void OnReplicateTable(CProjectDoc& doc) {
         doc.ReportMessage(QStringLiteral("This report cannot be replicated."));
         return;
     }
-    // The database form (shared user-defined objects and graph records)
-    // belongs to the database mode of the document.
-    if (!qs::project::IsInteractive()) return;
+    const bool database = !qs::project::IsInteractive() && doc.GetProject()->Mode() == RM_DATABASE;
     if (!IsUserDefined(id)) {
         doc.ReportMessage(QStringLiteral("Only user defined tables and graphs can be replicated."));
         return;
+    }
+    if (database && !IsGraphId(id)) {
+        if (gSecAttribs.activeGroup == 0) {
+            AfxMessageBox(QStringLiteral("You must log in to a group in which you are a member to perform this task."),
+                          MB_OK | MB_SETFOREGROUND);
+            return;
+        }
+        if (!doc.CanChangeUserObjects()) return;
     }
     CReplicateDlg dialog;
     if (ServicesHost().openProjects)
@@ -308,11 +395,24 @@ void OnReplicateTable(CProjectDoc& doc) {
     QString name, shortName;
     if (RunReplicateDialog(doc, dialog, id, category, shortName, name)) return;
     StatusWindowClear();
-    CWaitCursor wait;
     if (dialog.m_nBatch == 1) {
+        CWaitCursor wait;
         ReplicateToFiles(doc, dialog.m_destinations, name, shortName);
         return;
     }
+    if (database) {
+        for (const QString& title : dialog.m_destinations) {
+            CProjectDoc* target = OpenProjectByTitle(title);
+            if (target == nullptr || target->GetProject() == nullptr) continue;
+            if (IsGraphId(id))
+                ReplicateGraphToDatabase(doc, *target, name, shortName);
+            else if (target->CanChangeUserObjects())
+                ReplicateTableToDatabase(doc, *target, name, shortName);
+        }
+        if (ServicesHost().refreshNavigator) ServicesHost().refreshNavigator();
+        return;
+    }
+    CWaitCursor wait;
     // Every chosen project receives the copy.
     for (const QString& title : dialog.m_destinations) {
         CProjectDoc* target = OpenProjectByTitle(title);

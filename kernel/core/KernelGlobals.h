@@ -26,6 +26,8 @@ struct QSSecAttribs {
     long activeGroup = 0;
     std::uint16_t loginValues[2] = {0, 0};
     std::vector<int> accessLevels;
+    // The database record a permission check is about (0: the whole kind).
+    std::int32_t currentComponent = 0;
     int AccessLevel(int kind) const {
         return kind >= 0 && static_cast<std::size_t>(kind) < accessLevels.size() ? accessLevels[kind] : 0;
     }

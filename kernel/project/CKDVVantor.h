@@ -149,13 +149,45 @@ public:
     virtual int GetGraphStyleNameByID(long id, std::string& name) = 0;
 };
 
-// Print lists kept as records (the list's serialized content).
+// Print lists kept as records (the list's serialized content). Results:
+// 0 success, 1 no such record (or, for a change, refused: the reason in
+// GetLastError), negative a failure.
 class CKDVPrintList {
 public:
     virtual ~CKDVPrintList() = default;
     virtual int InsertPrintListRecord(long& newId, long ownerGroup, const std::string& name,
                                       const std::string& description, const std::vector<std::uint8_t>& data) = 0;
     virtual long GetPrintListID(const std::string& name) = 0;
+    virtual int UpdatePrintListRecord(long /*id*/, const std::string& /*name*/, const std::string& /*description*/,
+                                      const std::vector<std::uint8_t>& /*data*/) {
+        return -1;
+    }
+    virtual int DeletePrintListRecord(long /*id*/) { return -1; }
+    virtual int GetPrintListByName(const std::string& /*name*/, long& /*id*/, long& /*ownerGroup*/,
+                                   std::string& /*description*/, std::vector<std::uint8_t>& /*data*/) {
+        return -1;
+    }
+    virtual int GetPrintListRecord(long /*id*/, long& /*ownerGroup*/, std::string& /*name*/,
+                                   std::string& /*description*/, std::vector<std::uint8_t>& /*data*/) {
+        return -1;
+    }
+    // Every list's name and description, by name.
+    virtual int GetPrintListNames(std::vector<std::string>& /*names*/, std::vector<std::string>& /*descriptions*/) {
+        return -1;
+    }
+    // The names of the stored scripts that print the list ("PRINTLIST:" and
+    // the list's name, letter case ignored, as a whole token).
+    virtual int GetScriptsUsingPrintList(const std::string& /*name*/, std::vector<std::string>& /*scripts*/) {
+        return -1;
+    }
+    // The next print job's number, drawn under a lock so that two users
+    // never print under one number.
+    virtual int NextPrintJobNumber(long& /*number*/) { return -1; }
+    // The login group new records belong to, and whether the login may
+    // write print lists.
+    virtual long GetOwnerGroup() { return 0; }
+    virtual bool CanModify() { return false; }
+    virtual std::string GetLastError() { return {}; }
 };
 
 // Summary export lists, which name user-defined objects.

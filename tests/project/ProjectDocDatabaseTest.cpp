@@ -2,6 +2,8 @@
 // group queries, templates (Save Template, Save Template As, the close
 // prompt, the factor-set check on load) and profile data (Save Data, Save
 // Data As, the close prompt), and two users saving one record at once.
+#include <QLineEdit>
+#include <QSqlQuery>
 #include <QWidget>
 
 #include <deque>
@@ -19,7 +21,9 @@
 #include "KernelIds.h"
 #include "MethodTemplates.h"
 #include "MessageBox.h"
+#include "ModalScript.h"
 #include "ProjectHost.h"
+#include "CTableWizard.h"
 
 using namespace qs::db;
 using qs::project::Host;
@@ -528,6 +532,99 @@ TEST_P(FactorSetCheckTest, AMissingLibraryWhileMakingATemplateIsOnlyReported) {
     EXPECT_TRUE(Names(*doc->GetProject()).empty());
 }
 
+// ---- user-defined tables shared through the database
+
+class UserTablesDatabaseTest : public ProjectDocDatabaseTest {
+protected:
+    void SetUp() override {
+        ProjectDocDatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+        Host().showInNavigator = [this](QSID id, unsigned short, CProjectDoc*) { m_shown = id; };
+    }
+    // A user table added through New with the wizard played; its id.
+    QSID AddTable(CProjectDoc& doc, const QString& name) {
+        qs::fw::ModalScript wizard;
+        wizard.Then<CTableWizardPropSheet>([&](CTableWizardPropSheet& s) {
+            s.m_page1.SelectCategory(1000);
+            ASSERT_TRUE(s.PressButton(PSBTN_NEXT));
+            s.m_page2.NameEdit()->setText(name);
+            ASSERT_TRUE(s.PressButton(PSBTN_FINISH));
+        });
+        m_shown = 0;
+        doc.RunTableWizard(-1);
+        EXPECT_TRUE(wizard.AllHandled());
+        return m_shown;
+    }
+    int UdoRows(const QString& name) {
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*) FROM UDO_TBL WHERE OBJECT_NAME = ?", {name}));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QSID m_shown = 0;
+};
+
+TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
+    auto ann = BoundDoc();
+    StoreTemplate(*ann, "Auto");
+    qs::fw::MessageBoxScript boxes;
+    const QSID id = AddTable(*ann, "Shared table");
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(UdoRows("Shared table"), 1);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
+    m_mode = 3;
+    ASSERT_TRUE(ann->SaveTemplate());
+
+    // Another connection (on the server another user) opens the template with the table.
+    auto other = BoundDoc();
+    Vantor(*other).Template().SetID(Vantor(*ann).Template().GetID());
+    ASSERT_TRUE(Vantor(*other).Template().Load());
+    ASSERT_NE(other->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_EQ(other->GetProject()->FindObject(id, 0)->GetIDLongName(), "Shared table");
+
+    // Without the delete right the table stays, and the user hears why.
+    ASSERT_TRUE(Admin().Grant("Auto", kKindUserTables, kPermissionRead | kPermissionUpdate));
+    EXPECT_TRUE(ann->CheckUserObjectPermission(id, kPermissionUpdate));
+    ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
+    EXPECT_NE(ann->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_TRUE(boxes.Last().text.startsWith("You have not been granted permission to perform this task"));
+    EXPECT_EQ(UdoRows("Shared table"), 1);
+    ASSERT_TRUE(Admin().Grant("Auto", kKindUserTables, kPermissionRead));
+    EXPECT_FALSE(ann->CheckUserObjectPermission(id, kPermissionUpdate));
+
+    // With it, record and table go together.
+    ASSERT_TRUE(Admin().Grant("Auto", kKindUserTables, 7));
+    boxes.Clear();
+    ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
+    EXPECT_EQ(ann->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_EQ(UdoRows("Shared table"), 0);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
+}
+
+TEST_P(UserTablesDatabaseTest, AFailingDatabaseLeavesProjectAndDatabaseAsTheyWere) {
+    auto ann = BoundDoc();
+    StoreTemplate(*ann, "Auto");
+    const QSID id = AddTable(*ann, "Kept");
+    ASSERT_NE(id, 0);
+    // The database refuses to delete the table's name record.
+    QSqlQuery q(AdminDb().Database());
+    if (IsServer())
+        ASSERT_TRUE(q.exec(QString("REVOKE DELETE ON UDO_TBL FROM \"%1\"").arg(m_login)));
+    else
+        ASSERT_TRUE(q.exec("CREATE TRIGGER REFUSE_DELETE BEFORE DELETE ON UDO_TBL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    qs::fw::MessageBoxScript boxes;
+    ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
+    EXPECT_NE(ann->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_EQ(UdoRows("Kept"), 1);
+    EXPECT_EQ(boxes.Last().text, "Error while Deleting User Defined Table");
+    // From then on user-defined changes wait for a restart.
+    qs::fw::ModalScript none;
+    ann->RunTableWizard(-1);
+    EXPECT_TRUE(none.Dialogs().empty());
+    EXPECT_TRUE(boxes.Last().text.startsWith("There were errors in previous user defined operations."));
+}
+
+QS_INSTANTIATE_ENGINES(UserTablesDatabaseTest);
 QS_INSTANTIATE_ENGINES(ProjectDocDatabaseTest);
 QS_INSTANTIATE_ENGINES(FactorSetCheckTest);
 

@@ -41,7 +41,9 @@ enum : UINT { kNewTable = 32814, kEditTable = 32815, kDeleteTable = 32816 };
 struct FakeUdoStore : CKDVUdo {
     bool upToDate = true;
     bool saves = true;
-    std::vector<long> inserted;
+    bool deletes = true;
+    bool updates = true;
+    std::vector<long> inserted, deleted;
     int integrityChecks = 0;
     bool LoadAllUdos() override { return true; }
     bool SaveAllUdos() override { return saves; }
@@ -54,8 +56,12 @@ struct FakeUdoStore : CKDVUdo {
         inserted.insert(inserted.end(), ids.begin(), ids.end());
         return true;
     }
-    bool UpdateUdoObjectNames(const std::vector<long>&) override { return true; }
-    bool DeleteUdoObjectNames(const std::vector<long>&) override { return true; }
+    bool UpdateUdoObjectNames(const std::vector<long>&) override { return updates; }
+    bool DeleteUdoObjectNames(const std::vector<long>& ids) override {
+        if (!deletes) return false;
+        deleted.insert(deleted.end(), ids.begin(), ids.end());
+        return true;
+    }
     long GetUdoidFromQsidAndType(long, int) override { return 0; }
     bool RetrieveDependentQsidsForExhibitsAndMethods(long, std::vector<long>&, std::vector<std::string>&) override {
         return true;
@@ -383,14 +389,16 @@ TEST_F(UserTableCommandsTest, DatabaseProjectSavesANewTableInOneTransaction) {
     EXPECT_FALSE(m_doc->IsModified());  // the database holds it
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
 
-    // Without a busy window nothing is saved, and the user hears of it.
+    // Without a busy window nothing is saved, and the user hears of it:
+    // the project does not keep a table its database lacks.
     busyAvailable = false;
     manager.calls.clear();
     const QSID second = AddTable("Unsaved");
-    ASSERT_NE(second, 0);  // the project keeps it
+    ASSERT_NE(second, 0);
+    EXPECT_FALSE(m_doc->GetProject()->IDExists(second));
     EXPECT_TRUE(manager.calls.empty());
-    EXPECT_EQ(boxes.Texts(), QStringList({"The user defined table was created correctly but \n there was error while "
-                                          "saving the user defined table to database"}));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList({"The user defined table could not be saved to the database,\nso it was not created."}));
     // From then on no user-defined change is allowed.
     boxes.Clear();
     ModalScript none;
@@ -409,10 +417,90 @@ TEST_F(UserTableCommandsTest, AFailedDatabaseSaveRollsBack) {
     qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
     vantor.udos.saves = false;
     MessageBoxScript boxes;
-    ASSERT_NE(AddTable("Kept in the project"), 0);
+    const QSID id = AddTable("Not kept");
+    ASSERT_NE(id, 0);
     EXPECT_EQ(manager.calls, std::vector<std::string>({"begin", "rollback"}));
+    EXPECT_FALSE(m_doc->GetProject()->IDExists(id));  // project and database agree
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(vantor.udos.integrityChecks, 1);
+    m_doc->GetProject()->BindDatabase(nullptr, nullptr);
+}
+
+TEST_F(UserTableCommandsTest, DatabaseDeleteLetsTheTableGoOnlyWithTheDatabase) {
+    const QSID id = AddTable("Shared");
+    ASSERT_NE(id, 0);
+    FakeVantor vantor;
+    FakeManager manager;
+    m_doc->GetProject()->BindDatabase(&vantor, &manager);
+    gSecAttribs.activeGroup = 3;
+    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    Select(id);
+    MessageBoxScript boxes;
+
+    // The database refuses: the table stays in the project, the user hears why.
+    vantor.udos.deletes = false;
+    boxes.Answer(IDYES);
+    Run(kDeleteTable);
+    EXPECT_TRUE(m_doc->GetProject()->IDExists(id));
+    EXPECT_EQ(manager.calls, std::vector<std::string>({"begin", "rollback"}));
+    EXPECT_EQ(boxes.Texts(), QStringList({"Delete Table?", "Error while Deleting User Defined Table"}));
+    m_doc->GetProject()->BindDatabase(nullptr, nullptr);
+}
+
+TEST_F(UserTableCommandsTest, DatabaseDeleteRemovesRecordAndTableTogether) {
+    const QSID id = AddTable("Shared");
+    ASSERT_NE(id, 0);
+    FakeVantor vantor;
+    FakeManager manager;
+    m_doc->GetProject()->BindDatabase(&vantor, &manager);
+    gSecAttribs.activeGroup = 3;
+    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    Select(id);
+    MessageBoxScript boxes;
+    boxes.Answer(IDYES);
+    Run(kDeleteTable);
+    EXPECT_FALSE(m_doc->GetProject()->IDExists(id));
+    EXPECT_EQ(manager.calls, std::vector<std::string>({"begin", "commit"}));
+    EXPECT_EQ(vantor.udos.deleted, std::vector<long>({long(id)}));
+    EXPECT_EQ(m_doc->m_nCurrentObjectId, 0);
+    m_doc->GetProject()->BindDatabase(nullptr, nullptr);
+}
+
+TEST_F(UserTableCommandsTest, DatabaseEditIsTakenBackWhenTheDatabaseRefusesIt) {
+    const QSID id = AddTable("Paid twice", "\"Paid Loss\" * 2");
+    ASSERT_NE(id, 0);
+    FakeVantor vantor;
+    FakeManager manager;
+    m_doc->GetProject()->BindDatabase(&vantor, &manager);
+    gSecAttribs.activeGroup = 3;
+    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    vantor.udos.updates = false;
+    Select(id);
+    MessageBoxScript boxes;
+    ModalScript wizard;
+    wizard.Then<CTableWizardPropSheet>([](CTableWizardPropSheet& s) {
+        s.m_page2.NameEdit()->setText("Paid thrice");
+        ASSERT_TRUE(s.PressButton(PSBTN_NEXT));
+        s.m_formula.SetFormulaText("\"Paid Loss\" * 3");
+        ASSERT_TRUE(s.PressButton(PSBTN_FINISH));
+    });
+    Run(kEditTable);
+    ASSERT_TRUE(wizard.AllHandled());
+    EXPECT_EQ(manager.calls, std::vector<std::string>({"begin", "rollback"}));
+    CDataObject* table = m_doc->GetProject()->FindDataObject(id, NET);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetIDLongName(), "Paid twice");
+    m_doc->GetProject()->FindDataObject(kPaid, NET)->SetAt(0, 0, 10.0);
+    double v = 0;
+    std::uint8_t f = 0;
+    table->GetAt(0, 0, v, f);
+    EXPECT_EQ(v, 20.0);
+    EXPECT_EQ(boxes.Texts(),
+              QStringList({"The user defined table could not be saved to the database;\nits edit was taken back."}));
+    // The object is out of editing again.
+    CFormula* again = nullptr;
+    ASSERT_EQ(m_doc->GetProject()->BeginEditObject(id, again), 0);
+    m_doc->GetProject()->EndEditObject(again, 0, 0);
     m_doc->GetProject()->BindDatabase(nullptr, nullptr);
 }
 

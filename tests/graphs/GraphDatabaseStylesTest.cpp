@@ -1,0 +1,168 @@
+// The graph view of a database project: styles are records of the
+// database, chosen by name, protected by the default names, and a deleted
+// style sends back to its default only the graph that used it. The style
+// records here live in memory; the database's own store is tested on both
+// engines with the database manager.
+#include <map>
+
+#include "CGraphChartWnd.h"
+#include "CKDVVantor.h"
+#include "GraphHost.h"
+#include "GraphTestSupport.h"
+#include "KernelGlobals.h"
+
+using namespace qs::test;
+using qs::fw::MessageBoxScript;
+
+namespace {
+
+struct MemoryStyles : CKDVGraphStyle {
+    std::map<long, std::pair<std::string, std::vector<std::uint8_t>>> records;
+    std::vector<long> order;
+    std::size_t at = 0;
+    int SetQueryToGetGraphStyleRecords() override {
+        order.clear();
+        for (const auto& [id, r] : records) order.push_back(id);
+        at = 0;
+        return 0;
+    }
+    int GetGraphStyleRecords(long& id, std::string& name) override {
+        if (at >= order.size()) return -1;
+        id = order[at];
+        name = records[id].first;
+        return 0;
+    }
+    int MoveNextToGetGraphStyleRecords() override {
+        ++at;
+        return 0;
+    }
+    int GetEodToGetGraphStyleRecords(int& eod) override {
+        eod = at >= order.size();
+        return 0;
+    }
+    int CloseToGetGraphStyleRecords() override { return 0; }
+    long Find(const std::string& name) const {
+        for (const auto& [id, r] : records)
+            if (QString::fromStdString(r.first).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return id;
+        return 0;
+    }
+    int GetGraphStyleRecord(long& id, std::string& name, std::vector<std::uint8_t>& data) override {
+        if (id <= 0) id = Find(name);
+        if (!records.count(id)) return 1;
+        name = records[id].first;
+        data = records[id].second;
+        return 0;
+    }
+    int CheckIfGraphStyleExists(const std::string& name, long& id) override {
+        id = Find(name);
+        return id > 0 ? 0 : 1;
+    }
+    int InsertGraphStyle(const std::string& name, long, const std::vector<std::uint8_t>& data, long& newId) override {
+        newId = long(records.size()) + 100;
+        records[newId] = {name, data};
+        return 0;
+    }
+    int UpdateGraphStyle(long id, const std::string& name, const std::vector<std::uint8_t>& data) override {
+        records[id] = {name, data};
+        return 0;
+    }
+    int DeleteGraphStyle(long id) override { return records.erase(id) == 1 ? 0 : 1; }
+    int GetGraphStyleNameByID(long id, std::string& name) override {
+        if (!records.count(id)) return 1;
+        name = records[id].first;
+        return 0;
+    }
+};
+
+struct StyleVantor : CKDVVantor {
+    MemoryStyles styles;
+    CKDVData* GetData() override { return nullptr; }
+    CKDVTemplate* GetTemplate() override { return nullptr; }
+    CKDVUdo* GetUdo() override { return nullptr; }
+    CKDVGraph* GetGraph() override { return nullptr; }
+    CKDVGraphStyle* GetGraphStyle() override { return &styles; }
+    CKDVPrintList* GetPrintList() override { return nullptr; }
+    CKDVSummExportList* GetSummExportList() override { return nullptr; }
+};
+
+class GraphDatabaseStylesTest : public SampleGraphTest {
+protected:
+    void SetUp() override {
+        SampleGraphTest::SetUp();
+        if (HasFatalFailure()) return;
+        Project()->BindDatabase(&m_vantor, nullptr);
+        gSecAttribs.activeGroup = 1;
+        qs::graphs::Host().chooseNamedItem = [this](int mode, const QStringList& names, QString& chosen) {
+            m_offered = names;
+            m_modes.push_back(mode);
+            if (m_answers.isEmpty()) return false;
+            chosen = m_answers.takeFirst();
+            return true;
+        };
+    }
+    void TearDown() override {
+        views.clear();
+        if (doc) Project()->BindDatabase(nullptr, nullptr);
+        qs::graphs::Host().chooseNamedItem = nullptr;
+        gSecAttribs = QSSecAttribs{};
+        SampleGraphTest::TearDown();
+    }
+    StyleVantor m_vantor;
+    QStringList m_answers, m_offered;
+    std::vector<int> m_modes;
+};
+
+TEST_F(GraphDatabaseStylesTest, AStyleSavedToTheDatabaseDressesAnotherGraph) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    qs::chart::TextSizes big = view->Chart()->GetTextSizes();
+    big.title = 20;
+    view->Chart()->SetTextSizes(big);
+    MessageBoxScript boxes{IDOK};
+    m_answers = {"Big titles"};
+    view->OnSaveStyle();
+    ASSERT_EQ(m_vantor.styles.records.size(), 1u);
+    EXPECT_EQ(m_vantor.styles.records.begin()->second.first, "Big titles");
+    EXPECT_EQ(view->GetGraph()->GetStyleName(), "Big titles");
+
+    CGraphView* other = Open(GetGraphIDOf(PaidExhibit()));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->Chart()->GetTextSizes().title, 20);
+    m_answers = {"Big titles"};
+    other->OnLoadStyle();
+    EXPECT_EQ(other->GetGraph()->GetStyleName(), "Big titles");
+    EXPECT_EQ(other->Chart()->GetTextSizes().title, 20);
+
+    // Default names are offered for loading only, and never overwritten.
+    m_answers = {"DEF_ARR"};
+    boxes.Clear();
+    other->OnSaveStyle();
+    EXPECT_EQ(boxes.Last().text, "Default graph styles cannot be modified.");
+    EXPECT_EQ(m_vantor.styles.records.size(), 1u);
+}
+
+TEST_F(GraphDatabaseStylesTest, DeletingAStyleResetsOnlyTheGraphThatUsedIt) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    MessageBoxScript boxes{IDOK};
+    m_answers = {"Kept"};
+    view->OnSaveStyle();
+    m_answers = {"Dropped"};
+    view->OnSaveStyle();
+    m_answers = {"Kept"};
+    view->OnLoadStyle();
+    ASSERT_EQ(view->GetGraph()->GetStyleName(), "Kept");
+    // A protected name is refused and the list shows again.
+    m_answers = {"def_exh", "Dropped"};
+    boxes.Clear();
+    view->OnDeleteStyle();
+    EXPECT_EQ(boxes.Texts(), QStringList({" \"def_exh\" is a default style.\n Default Styles cannot be deleted",
+                                          "Graph Style Deleted successfully."}));
+    EXPECT_EQ(m_vantor.styles.records.size(), 1u);
+    EXPECT_EQ(view->GetGraph()->GetStyleName(), "Kept");
+    m_answers = {"Kept"};
+    view->OnDeleteStyle();
+    EXPECT_EQ(view->GetGraph()->GetStyleName(), "<Default Style>");
+}
+
+}  // namespace

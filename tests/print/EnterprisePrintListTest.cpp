@@ -1,0 +1,186 @@
+// Print lists of a database project: the record's blob, the names its ids
+// find in the project that loads it, the refusal to delete a list scripts
+// print, the rights, and the job-numbered print title. The record store
+// here keeps records in memory; the database's own store is tested on both
+// engines with the database manager.
+#include <map>
+
+#include "CEnterprisePrintList.h"
+#include "CKDVVantor.h"
+#include "PrintListFixture.h"
+
+using qs::test::kPaid;
+
+namespace {
+
+struct MemoryPrintLists : CKDVPrintList {
+    struct Record {
+        std::string name, description;
+        std::vector<std::uint8_t> data;
+    };
+    std::map<long, Record> records;
+    std::vector<std::string> scripts;
+    bool mayModify = true;
+    long nextJob = 1;
+    int InsertPrintListRecord(long& newId, long, const std::string& name, const std::string& description,
+                              const std::vector<std::uint8_t>& data) override {
+        if (!mayModify) return 1;
+        newId = long(records.size()) + 1;
+        records[newId] = {name, description, data};
+        return 0;
+    }
+    long GetPrintListID(const std::string& name) override {
+        for (const auto& [id, r] : records)
+            if (QString::fromStdString(r.name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return id;
+        return 0;
+    }
+    int UpdatePrintListRecord(long id, const std::string& name, const std::string& description,
+                              const std::vector<std::uint8_t>& data) override {
+        if (!mayModify || !records.count(id)) return 1;
+        records[id] = {name, description, data};
+        return 0;
+    }
+    int DeletePrintListRecord(long id) override { return records.erase(id) == 1 ? 0 : 1; }
+    int GetPrintListByName(const std::string& name, long& id, long& group, std::string& description,
+                           std::vector<std::uint8_t>& data) override {
+        id = GetPrintListID(name);
+        if (id == 0) return 1;
+        return GetPrintListRecord(id, group, const_cast<std::string&>(records[id].name), description, data);
+    }
+    int GetPrintListRecord(long id, long& group, std::string& name, std::string& description,
+                           std::vector<std::uint8_t>& data) override {
+        if (!records.count(id)) return 1;
+        group = 3;
+        name = records[id].name;
+        description = records[id].description;
+        data = records[id].data;
+        return 0;
+    }
+    int GetScriptsUsingPrintList(const std::string&, std::vector<std::string>& out) override {
+        out = scripts;
+        return 0;
+    }
+    int NextPrintJobNumber(long& number) override {
+        number = nextJob++;
+        return 0;
+    }
+    long GetOwnerGroup() override { return 3; }
+    bool CanModify() override { return mayModify; }
+};
+
+struct PrintListVantor : CKDVVantor {
+    MemoryPrintLists lists;
+    CKDVData* GetData() override { return nullptr; }
+    CKDVTemplate* GetTemplate() override { return nullptr; }
+    CKDVUdo* GetUdo() override { return nullptr; }
+    CKDVGraph* GetGraph() override { return nullptr; }
+    CKDVGraphStyle* GetGraphStyle() override { return nullptr; }
+    CKDVPrintList* GetPrintList() override { return &lists; }
+    CKDVSummExportList* GetSummExportList() override { return nullptr; }
+};
+
+class EnterprisePrintListTest : public qs::test::PrintListFixture {
+protected:
+    void SetUp() override {
+        PrintListFixture::SetUp();
+        if (HasFatalFailure()) return;
+        m_doc->GetProject()->BindDatabase(&m_vantor, nullptr);
+    }
+    void TearDown() override {
+        if (m_doc) m_doc->GetProject()->BindDatabase(nullptr, nullptr);
+        PrintListFixture::TearDown();
+    }
+    PrintListVantor m_vantor;
+};
+
+TEST(PrintJobTitleTest, KeepsLettersAndDigitsAndATrailingNumber) {
+    const struct {
+        QString title, expected;
+    } cases[] = {
+        {"Loss Triangles 2010 Q4", "LossTriangles2010Q4_0001"},              // 19 kept, under 26
+        {"abcdefghijklmnopqrstuvwxyzABCD123", "abcdefghijklmnopqrstuvw123_0001"},  // 30 letters and "123"
+        {"", "_0001"},
+        // All digits, more than 26: the last 26 of the run.
+        {"1234567890123456789012345678901", "67890123456789012345678901_0001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CEnterprisePrintList::printJobTitle(c.title, "_0001"), c.expected) << c.title.toStdString();
+}
+
+TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
+    std::unique_ptr<CPrintList> made = CPrintList::createNewPrintList(m_doc.get());
+    auto* list = dynamic_cast<CEnterprisePrintList*>(made.get());
+    ASSERT_NE(list, nullptr);
+    list->addEntry(kPaid, "Paid Loss");
+    ASSERT_TRUE(list->saveToDatabase(0, "Quarter end", "the triangles"));
+    EXPECT_GE(list->recordId(), 1);
+    EXPECT_EQ(list->blobVersion(), "03.001");
+    const long id = list->recordId();
+    // Saving again with the record's id updates the same record.
+    list->addEntry(kPaid, "Paid Loss");
+    ASSERT_TRUE(list->saveToDatabase(id, "Quarter end", "twice"));
+    EXPECT_EQ(m_vantor.lists.records.size(), 1u);
+
+    // Another list reads it back; the ids take the project's current names.
+    m_doc->GetProject()->FindObject(kPaid, 0)->SetIDLongName("Paid Losses");
+    CEnterprisePrintList read(m_doc.get());
+    ASSERT_TRUE(read.loadByName("QUARTER END"));
+    EXPECT_EQ(read.recordId(), id);
+    EXPECT_EQ(read.description(), "twice");
+    ASSERT_EQ(read.entryCount(), 2);
+    EXPECT_EQ(read.entryName(0), "Paid Losses");
+    EXPECT_FALSE(read.loadByName("Missing"));
+    CEnterprisePrintList byId(m_doc.get());
+    ASSERT_TRUE(byId.loadById(id));
+    EXPECT_EQ(byId.name(), "Quarter end");
+
+    // A damaged blob is no list: FALSE, the list unchanged.
+    m_vantor.lists.records[id].data = {1, 2, 3};
+    CEnterprisePrintList damaged(m_doc.get());
+    m_boxes.Clear();
+    EXPECT_FALSE(damaged.loadById(id));
+    EXPECT_EQ(damaged.entryCount(), 0);
+}
+
+TEST_F(EnterprisePrintListTest, ScriptsAndRightsGuardTheRecords) {
+    CEnterprisePrintList list(m_doc.get());
+    list.addEntry(kPaid, "Paid Loss");
+    ASSERT_TRUE(list.saveToDatabase(0, "Monthly", ""));
+    list.setName("Monthly");
+    m_vantor.lists.scripts = {"Close month", "Board pack"};
+    m_boxes.Clear();
+    EXPECT_FALSE(list.DeletePrintList());
+    EXPECT_EQ(m_vantor.lists.records.size(), 1u);
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Last().text, "Print List:  [Monthly] is  \ncurrently in use by the following scripts:\n\nClose "
+                                   "month\nBoard pack\n\n\nThe Print List will not be deleted!");
+    m_vantor.lists.scripts.clear();
+    EXPECT_TRUE(list.DeletePrintList());
+    EXPECT_TRUE(m_vantor.lists.records.empty());
+
+    m_vantor.lists.mayModify = false;
+    EXPECT_FALSE(list.canModify());
+    EXPECT_FALSE(list.saveToDatabase(0, "Refused", ""));
+    EXPECT_TRUE(m_vantor.lists.records.empty());
+}
+
+TEST_F(EnterprisePrintListTest, EachPrintCarriesTheNextJobNumber) {
+    QStringList titles;
+    qs::print::Host().preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString& title) {
+        titles << title;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path("job.pdf"));
+        return true;
+    };
+    m_doc->SetTitle("Loss Triangles 2010 Q4");
+    CEnterprisePrintList list(m_doc.get());
+    list.addEntry(kPaid, "Paid Loss");
+    EXPECT_TRUE(list.print());
+    EXPECT_TRUE(list.print());
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].contains("LossTriangles2010Q4_0001")) << titles[0].toStdString();
+    EXPECT_TRUE(titles[1].contains("LossTriangles2010Q4_0002")) << titles[1].toStdString();
+    EXPECT_EQ(m_doc->GetTitle(), "Loss Triangles 2010 Q4");  // given back after the job
+}
+
+}  // namespace
