@@ -13,6 +13,7 @@
 
 #include "CArchive.h"
 #include "CEditPageSetup.h"
+#include "CException.h"
 #include "CKDVVantor.h"
 #include "CPrintListDlg.h"
 #include "CProject.h"

@@ -2,6 +2,8 @@
 // Factor libraries as records of the enterprise database: the library's
 // record, its factor sets, the rights of the user's group, and the
 // user-defined factors kept in step with the project.
+#include <memory>
+
 #include "FactorLibraryHost.h"
 
 namespace qs::db {

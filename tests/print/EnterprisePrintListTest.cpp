@@ -45,7 +45,8 @@ struct MemoryPrintLists : CKDVPrintList {
                            std::vector<std::uint8_t>& data) override {
         id = GetPrintListID(name);
         if (id == 0) return 1;
-        return GetPrintListRecord(id, group, const_cast<std::string&>(records[id].name), description, data);
+        std::string stored;
+        return GetPrintListRecord(id, group, stored, description, data);
     }
     int GetPrintListRecord(long id, long& group, std::string& name, std::string& description,
                            std::vector<std::uint8_t>& data) override {

@@ -532,6 +532,20 @@ TEST_P(FactorSetCheckTest, AMissingLibraryWhileMakingATemplateIsOnlyReported) {
     EXPECT_TRUE(Names(*doc->GetProject()).empty());
 }
 
+TEST_P(ProjectDocDatabaseTest, CategoryFieldNamesComeFromTheDatabase) {
+    ASSERT_TRUE(Admin().AddCategory("State"));
+    ASSERT_TRUE(Admin().AddCategory("line"));
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CLASS_NAME, IS_SYSTEM) VALUES (99, ?, 1)",
+                               {QString("Internal")}));
+    auto doc = BoundDoc();
+    const QStringList names = doc->GetPrintFieldNames();
+    const int at = names.indexOf("--------------");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(names.mid(at + 1),
+              QStringList({"line Type", "line Type Description", "--", "State Type", "State Type Description"}));
+}
+
 // ---- user-defined tables shared through the database
 
 class UserTablesDatabaseTest : public ProjectDocDatabaseTest {

@@ -225,6 +225,13 @@ TEST_F(ProjectDocServicesTest, GraphLockCommands) {
     doc.OnLockGraph();
     doc.OnLockGraphCreation();
     EXPECT_EQ(boxes.Count(), 2u);
+    // So is one another user holds.
+    vantor.graphs.lockResult = 1;
+    boxes.Clear();
+    doc.OnLockGraph();
+    doc.OnLockGraphCreation();
+    EXPECT_EQ(boxes.Texts(), QStringList({"This graph is locked by another user, or is not stored in the database.",
+                                          "Another user holds the lock for creating graphs."}));
     EXPECT_EQ(doc.ReloadGraphs(), 7);
     doc.GetProject()->BindDatabase(nullptr, nullptr);
     qs::fw::SetMainWindow(nullptr);
