@@ -329,7 +329,10 @@ std::vector<QSID> UserObjects(CProject& project) {
 }  // namespace
 
 bool UdoStore::Upsert(long id) {
+    if (m_deleted.count(id) != 0) return true;
+    // A layered table is found through one of its layers; all carry its names.
     const CFormula* f = m_project.FindObject(static_cast<QSID>(id));
+    if (!f) f = m_project.FindObject(static_cast<QSID>(id), NET);
     if (!f) return true;  // gone already: nothing to name
     const int templ = static_cast<int>(m_template.GetID());
     const int type = GetIDDOType(static_cast<QSID>(id));
@@ -373,6 +376,7 @@ bool UdoStore::CheckIfLoadedUdosAreUptodate() {
 }
 
 bool UdoStore::InsertUdoObjectNames(const std::vector<long>& ids) {
+    for (long id : ids) m_deleted.erase(id);
     if (m_template.GetID() <= 0) return true;
     for (long id : ids)
         if (!Upsert(id)) return false;
@@ -382,6 +386,7 @@ bool UdoStore::InsertUdoObjectNames(const std::vector<long>& ids) {
 bool UdoStore::UpdateUdoObjectNames(const std::vector<long>& ids) { return InsertUdoObjectNames(ids); }
 
 bool UdoStore::DeleteUdoObjectNames(const std::vector<long>& ids) {
+    m_deleted.insert(ids.begin(), ids.end());
     QSqlQuery q;
     for (long id : ids)
         if (!m_manager.Exec(q, "DELETE FROM UDO_TBL WHERE TEMPLATE_ID = ? AND QS_ID = ?",

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "CKDVVantor.h"
@@ -151,6 +152,9 @@ private:
     CProject& m_project;
     TemplateStore& m_template;
     int m_loadedCount = -1;
+    // Objects whose names were deleted: the project lets them go after the
+    // database has, so SaveAllUdos must not name them again meanwhile.
+    std::set<long> m_deleted;
 };
 
 class SummExportListStore : public CKDVSummExportList {

@@ -154,7 +154,7 @@ bool FactorLibraryDatabase::CleanupUdSdfsInEachFactorSet(CFSLib& library, CProje
                 SetIDLayer(bare, 0);
                 // A user-defined factor the project no longer holds.
                 const int kind = GetIDDOType(bare);
-                if ((kind != 2 && kind != 4 && kind != 6) || project->FindObject(bare, 0) != nullptr) continue;
+                if ((kind != 2 && kind != 4 && kind != 6) || project->IDExists(bare)) continue;
                 if (set->RemoveDF(ids[i], i < rowNames.size() ? rowNames[i] : std::string()) == 0) changed = true;
             }
         }

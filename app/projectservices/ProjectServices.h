@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommandRegistry.h"
+#include "KernelTypes.h"
 
 class CDocument;
 class CFSLib;

@@ -123,7 +123,9 @@ TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
     EXPECT_EQ(m_vantor.lists.records.size(), 1u);
 
     // Another list reads it back; the ids take the project's current names.
-    m_doc->GetProject()->FindObject(kPaid, 0)->SetIDLongName("Paid Losses");
+    CFormula* paid = m_doc->GetProject()->FindObject(kPaid, NET);
+    ASSERT_NE(paid, nullptr);
+    paid->SetIDLongName("Paid Losses");
     CEnterprisePrintList read(m_doc.get());
     ASSERT_TRUE(read.loadByName("QUARTER END"));
     EXPECT_EQ(read.recordId(), id);

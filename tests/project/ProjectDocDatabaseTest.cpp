@@ -593,14 +593,14 @@ TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
     auto other = BoundDoc();
     Vantor(*other).Template().SetID(Vantor(*ann).Template().GetID());
     ASSERT_TRUE(Vantor(*other).Template().Load());
-    ASSERT_NE(other->GetProject()->FindObject(id, 0), nullptr);
-    EXPECT_EQ(other->GetProject()->FindObject(id, 0)->GetIDLongName(), "Shared table");
+    ASSERT_NE(other->GetProject()->FindObject(id, NET), nullptr);
+    EXPECT_EQ(other->GetProject()->FindObject(id, NET)->GetIDLongName(), "Shared table");
 
     // Without the delete right the table stays, and the user hears why.
     ASSERT_TRUE(Admin().Grant("Auto", kKindUserTables, kPermissionRead | kPermissionUpdate));
     EXPECT_TRUE(ann->CheckUserObjectPermission(id, kPermissionUpdate));
     ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
-    EXPECT_NE(ann->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_NE(ann->GetProject()->FindObject(id, NET), nullptr);
     EXPECT_TRUE(boxes.Last().text.startsWith("You have not been granted permission to perform this task"));
     EXPECT_EQ(UdoRows("Shared table"), 1);
     ASSERT_TRUE(Admin().Grant("Auto", kKindUserTables, kPermissionRead));
@@ -610,7 +610,7 @@ TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
     ASSERT_TRUE(Admin().Grant("Auto", kKindUserTables, 7));
     boxes.Clear();
     ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
-    EXPECT_EQ(ann->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_EQ(ann->GetProject()->FindObject(id, NET), nullptr);
     EXPECT_EQ(UdoRows("Shared table"), 0);
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
 }
@@ -628,7 +628,7 @@ TEST_P(UserTablesDatabaseTest, AFailingDatabaseLeavesProjectAndDatabaseAsTheyWer
         ASSERT_TRUE(q.exec("CREATE TRIGGER REFUSE_DELETE BEFORE DELETE ON UDO_TBL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     qs::fw::MessageBoxScript boxes;
     ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
-    EXPECT_NE(ann->GetProject()->FindObject(id, 0), nullptr);
+    EXPECT_NE(ann->GetProject()->FindObject(id, NET), nullptr);
     EXPECT_EQ(UdoRows("Kept"), 1);
     EXPECT_EQ(boxes.Last().text, "Error while Deleting User Defined Table");
     // From then on user-defined changes wait for a restart.
