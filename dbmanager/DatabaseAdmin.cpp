@@ -1,5 +1,7 @@
 #include "DatabaseAdmin.h"
 
+#include "SharedRecordStores.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +11,9 @@
 namespace qs::db {
 
 namespace {
+
+// Factor libraries in the rights tables.
+constexpr int kKindLibraries = 4;
 
 // Tables users only read; the others they change through the program.
 const QStringList kAdministrationTables = {"SYSTEM_INFO_TBL", "GROUP_TBL", "USER_TBL", "USER_GROUP_TBL",
@@ -254,7 +259,7 @@ bool DatabaseAdmin::EnsureFirstUser() {
     if (!IdOf("GROUP_TBL", "GROUP_ID", "GROUP_NAME", "Analysts", group) && !AddGroup("Analysts")) return false;
     m_error.clear();
     if (!AddUser(login, login) || !AddMember(login, "Analysts") || !SetActiveGroup(login, "Analysts")) return false;
-    for (const int kind : {kKindTemplates, kKindUserTables, kKindProfileData})
+    for (const int kind : {kKindTemplates, kKindUserTables, kKindProfileData, kKindLibraries, kKindPrintLists})
         if (!Grant("Analysts", kind, kPermissionRead | kPermissionUpdate | kPermissionDelete)) return false;
     return true;
 }
@@ -297,6 +302,8 @@ int DatabaseAdmin::KindFromText(const QString& text) {
     if (t == "templates" || t == "template") return kKindTemplates;
     if (t == "tables" || t == "user-tables" || t == "graphs") return kKindUserTables;
     if (t == "profiles" || t == "profile-data") return kKindProfileData;
+    if (t == "libraries" || t == "factor-libraries") return kKindLibraries;
+    if (t == "print-lists" || t == "printlists") return kKindPrintLists;
     bool ok = false;
     const int n = t.toInt(&ok);
     return ok && n >= 0 ? n : -1;

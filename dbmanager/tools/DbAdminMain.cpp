@@ -13,7 +13,7 @@
 //   active LOGIN GROUP|-        the group LOGIN logs in to
 //   login-values LOGIN V1 V2
 //   grant GROUP KIND PERMISSIONS [OBJECT] | revoke GROUP KIND [OBJECT]
-//       KIND: templates, tables, profiles or a number; PERMISSIONS: read,update,delete or a number
+//       KIND: templates, tables, profiles, libraries, print-lists or a number; PERMISSIONS: read,update,delete or a number
 //   access LOGIN KIND LEVEL     above 0 ask the rights, 0 unrestricted, below 0 refused
 //   category add NAME
 #include <QCoreApplication>

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "CFSLib.h"
+#include "CFactorSet.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
@@ -14,6 +16,9 @@
 #include "ConnectionSettings.h"
 #include "DatabaseManager.h"
 #include "DatabaseVantor.h"
+#include "FactorLibraryStore.h"
+#include "PrintHost.h"
+#include "ViewSettings.h"
 
 namespace {
 
@@ -28,6 +33,9 @@ public:
 
 private:
     void BindAll() {
+        // The scripting server's database mode: projects and lists live in the database.
+        qs::views::Settings().fileMode = 0;
+        qs::print::Host().fileStorage = false;
         for (const QString& path : files) {
             auto* doc = dynamic_cast<CProjectDoc*>(OpenDocumentFile(path));
             if (doc == nullptr) {
@@ -57,6 +65,18 @@ private:
                 if (!vantor->Template().SaveAs(true)) std::fprintf(stderr, "qs-dbtrial: %s\n", vantor->Template().GetLastError().c_str());
             }
             vantor->GetUdo()->LoadAllUdos();
+            // QS_TRIAL_LIBRARY names a factor library to keep in the database, two empty sets in it.
+            const QString library = qEnvironmentVariable("QS_TRIAL_LIBRARY");
+            long libraryId = 0;
+            if (!library.isEmpty() && !manager->GetDevFactLibrary()->FindLibrary(library.toStdString(), libraryId)) {
+                CFSLib lib;
+                lib.SetName(library.toStdString());
+                lib.SetDescription("Trial factors");
+                lib.AddFactorSet(CFactorSet("Paid 2024", "", 10, PRD_YEAR, 12));
+                lib.AddFactorSet(CFactorSet("Incurred 2024", "", 10, PRD_YEAR, 12));
+                auto* store = static_cast<qs::db::FactorLibraryStore*>(manager->GetDevFactLibrary());
+                if (!store->SaveLibrary(lib, libraryId)) std::fprintf(stderr, "qs-dbtrial: the library was not stored\n");
+            }
             doc->ReloadGraphs();
             m_nApplicationMode = 3;
             doc->UpdateTitle();

@@ -166,6 +166,8 @@ bool CAddFactorSetsDlg::ChooseFromDatabase() {
         return false;
     }
     m_strLibraryName = QString::fromStdString(name);
+    // A database library goes by its name where a file shows its path.
+    m_path->setText(m_strLibraryName);
     m_strDescription = QString::fromStdString(m_pLibrary->GetDescription());
     m_description->setPlainText(m_strDescription);
     if (!store->LoadFactorSetsFromDB(*m_pLibrary, m_pLibrary->GetID())) {
