@@ -79,6 +79,8 @@ public:
     void OnExportLotus();
     void OnExportEnhancedAscii();
     void OnExportAscii();
+    // File > Export > Excel: the export wizard, then one workbook per project file.
+    void OnExportExcel();
     void OnConvertPC5Files();
     // The scripting server's summary data: the named summary export list's
     // tables, exported by the project document's summary export batch. The

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "BatchContexts.h"
+#include "CQSExpSelectionSheet.h"
 #include "CDocTemplate.h"
 #include "CProjectDoc.h"
 #include "ProjectHost.h"
@@ -18,6 +19,7 @@
 #include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"
 #include "navigator/CPrjTreeView.h"
+#include "startup/WorkstationSettings.h"
 
 namespace {
 
@@ -158,6 +160,42 @@ void CQuillstoneApp::OnExportAscii() {
     qs::exchange::BatchHost host = MakeBatchHost(*this);
     CAsciiBatchContext batch(host);
     batch.BatchExport();
+}
+
+void CQuillstoneApp::OnExportExcel() {
+    qs::exchange::ExcelExportHost host;
+    CMainFrame* main = MainFrame();
+    host.mainWindow = main;
+    host.mainWindowVisible = main != nullptr && main->isVisible();
+    host.navigatorSelection = [this](CProjectDoc*& doc, unsigned short& layer, QSID& id) {
+        GetNavigatorSelection(doc, layer, id);
+    };
+    host.openDocuments = [this] {
+        std::vector<CProjectDoc*> docs;
+        GetProjectDocuments(docs);
+        return docs;
+    };
+    host.chooseProjectFiles = [this](QStringList& paths) {
+        QString title = QStringLiteral("Select Files");
+        return ChooseProjectFiles(title, 0, 0x81200, true, m_pProjectTemplate, &paths, QStringLiteral("Select"));
+    };
+    host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
+    host.writeStatus = [](const QString& text) { StatusWindowWrite(text); };
+    host.openInvisible = [this](const QString& path) -> CProjectDoc* {
+        if (m_pProjectTemplate == nullptr) return nullptr;
+        return dynamic_cast<CProjectDoc*>(m_pProjectTemplate->OpenDocumentFile(path, FALSE));
+    };
+    host.closeDocument = [](CProjectDoc* doc) { doc->OnCloseDocument(); };
+    host.fileProjects = qs::views::Settings().fileMode;
+    const qs::app::WorkstationSettings& settings = qs::app::Settings();
+    host.viewEntered = settings.viewEntered;
+    host.viewCalculated = settings.viewCalculated;
+    host.viewSelected = settings.viewSelectedTables;
+    const qs::project::ProjectHost& project = qs::project::Host();
+    host.filesPath = project.filesPath;
+    host.lastProjectFolder = project.lastProjectFolder;
+    host.useFilesPath = project.folderNotChosen || project.lastProjectFolder.isEmpty();
+    qs::exchange::RunExcelExport(host);
 }
 
 void CQuillstoneApp::GenerateSummaryData(const QString& listName, CProjectDoc* doc) {

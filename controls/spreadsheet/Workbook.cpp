@@ -244,6 +244,10 @@ int Workbook::DefineName(const QString& name, const QString& reference) {
     if (!(name[0].isLetter() || name[0] == u'_')) return SS_BadArgument;
     for (QChar c : name)
         if (!(c.isLetterOrNumber() || c == u'_' || c == u'.')) return SS_BadArgument;
+    // A book holds each name once, whatever its case: a second one would
+    // make the file unreadable.
+    for (const auto& [known, reference] : m_names)
+        if (known.compare(name, Qt::CaseInsensitive) == 0) return SS_BadArgument;
     m_names.emplace_back(name, reference.startsWith(u'=') ? reference : u'=' + reference);
     return SS_OK;
 }

@@ -56,7 +56,8 @@ public:
     int SetColWidth(int col1, int col2, double chars);  // Excel character units
 
     // --- book ---------------------------------------------------------------
-    // Defined name over a reference such as "Sheet_1!$A$1:$C$4".
+    // Defined name over a reference such as "Sheet_1!$A$1:$C$4"; a name
+    // the book holds already (in any case) is refused.
     int DefineName(const QString& name, const QString& reference);
     // Header and footer texts with the "&" codes (&L &C &R &P &B ...);
     // at most 255 characters, as the file format allows.

@@ -169,7 +169,7 @@ const AppEntry kAppTable[] = {
     {32955, AppRule::Always, nullptr},
     {32877, AppRule::Disabled, nullptr},
     {32981, AppRule::Lexigrove, nullptr},
-    {33034, AppRule::Navigator, "Export to Excel"},
+    {33034, AppRule::Navigator, nullptr},
     {33035, AppRule::Interactive, nullptr},
     {33092, AppRule::Batch, "Cancel batch run"},
     {33067, AppRule::BatchMode1, "Continue batch run"},

@@ -68,6 +68,8 @@ TEST(Workbook, RefusesBadInputAndNeverLeavesAHalfWrittenFile) {
     EXPECT_EQ(book.SetSheetName(2, "x"), SS_BadIndex);
     EXPECT_EQ(book.DeleteSheets(1, 1), SS_BadIndex);  // the last sheet stays
     EXPECT_EQ(book.DefineName("1st", "Sheet1!$A$1"), SS_BadArgument);
+    EXPECT_EQ(book.DefineName("Paid_ARR", "Sheet1!$A$1"), SS_OK);
+    EXPECT_EQ(book.DefineName("PAID_arr", "Sheet1!$B$2"), SS_BadArgument);
     EXPECT_EQ(book.SetPrintHeader(QString(300, u'x')), SS_BadArgument);
     EXPECT_EQ(book.SetNumberFormat("0.0\""), SS_BadFormat);
     EXPECT_EQ(book.SetText(1, 1, QString(256, u'x')), SS_BadArgument);  // a footnote line too long

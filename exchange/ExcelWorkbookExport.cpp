@@ -1,0 +1,59 @@
+#include "ExcelWorkbookExport.h"
+
+#include <QFileInfo>
+
+#include "CExcelExporter.h"
+#include "CProject.h"
+
+namespace qs::exchange {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "\r\n\t\tText." as one line of a reason.
+QString Tidy(const QString& line) { return line.trimmed(); }
+
+}  // namespace
+
+WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& path, int options,
+                                            const ExportSelection& selection,
+                                            const std::function<void(const QString&)>& statusWriter) {
+    WorkbookExportResult result;
+    CExcelExporter exporter;
+    exporter.m_pProject = &project;
+    exporter.m_strOutputPath = path;
+    exporter.m_nOptions = options;
+    exporter.SetTableIDs(selection);
+    QSStringArray header, footer;
+    project.GetHeaderStrings(header);
+    project.GetFooterStrings(footer);
+    header.resize(3);
+    footer.resize(3);
+    exporter.SetHeaderTexts(Q(header[0]), Q(header[1]), Q(header[2]));
+    exporter.SetFooterTexts(Q(footer[0]), Q(footer[1]), Q(footer[2]));
+    exporter.m_statusWriter = [&](const QString& text) {
+        result.statusLines << text;
+        if (statusWriter) statusWriter(text);
+    };
+    exporter.m_messageWriter = [&](const QString& text, UINT) { result.statusLines << text; };
+    result.ok = exporter.ExportFile() == 1;
+    result.path = exporter.m_strOutputPath;
+    if (!result.ok) {
+        QStringList lines;
+        for (const QString& line : result.statusLines)
+            if (!Tidy(line).isEmpty() && !line.contains(QStringLiteral("The number format used is")))
+                lines << Tidy(line);
+        result.reason = lines.isEmpty() ? QStringLiteral("The workbook could not be written.") : lines.join(u' ');
+    }
+    return result;
+}
+
+QString WorkbookPathFor(const QString& projectPath) {
+    const qsizetype dot = projectPath.lastIndexOf(u'.');
+    const qsizetype slash = projectPath.lastIndexOf(u'/');
+    if (projectPath.isEmpty() || dot < 0 || dot < slash) return QString();
+    return projectPath.left(dot) + QStringLiteral(".xlsx");
+}
+
+}  // namespace qs::exchange

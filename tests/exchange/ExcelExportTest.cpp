@@ -1,0 +1,531 @@
+// The Excel export: tables of the sample project written to workbooks and
+// read back from the .xlsx package (sheet names, values, number formats and
+// defined names in its XML), the sheet-name and path rules, the expansion of
+// a selection, the selection file byte for byte, and the export wizard's
+// pages, conflicts and run.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <regex>
+
+#include "CException.h"
+#include "CExcelExporter.h"
+#include "CExhibit.h"
+#include "CMethod.h"
+#include "CQSExpSelectionSheet.h"
+#include "CQSExportTableInfo.h"
+#include "ExcelWorkbookExport.h"
+#include "ExchangeFixture.h"
+#include "MethodTemplates.h"
+#include "SpreadsheetControl.h"
+#include "ZipMember.h"
+
+using qs::fw::MessageBoxScript;
+using qs::fw::ModalScript;
+using namespace qs::test;
+using qs::exchange::ExportTablesToWorkbook;
+
+namespace {
+
+constexpr QSID kPremium = 101000041;
+constexpr QSID kInterpolatedAges = 101000804;
+
+QSID WithLayer(QSID id, unsigned short layer) {
+    SetIDLayer(id, layer);
+    return id;
+}
+
+std::string Member(const QString& xlsx, const char* name) {
+    bool ok = false;
+    std::string text = ReadZipMember(xlsx.toStdString(), name, &ok);
+    EXPECT_TRUE(ok) << name << " in " << xlsx.toStdString();
+    return text;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The numbers of a sheet's cells by reference ("B7" -> 5012).
+std::map<std::string, double> Numbers(const std::string& sheetXml) {
+    std::map<std::string, double> cells;
+    static const std::regex cell(R"re(<c r="([A-Z]+[0-9]+)"[^>]*?(?: t="n")?[^>]*><v>([-0-9.eE+]+)</v></c>)re");
+    for (std::sregex_iterator it(sheetXml.begin(), sheetXml.end(), cell), end; it != end; ++it) {
+        const std::string whole = (*it)[0];
+        if (Has(whole, "t=\"s\"")) continue;  // a shared string, not a number
+        cells[(*it)[1]] = std::stod((*it)[2]);
+    }
+    return cells;
+}
+
+class ExcelExportTest : public ExchangeFixture {
+protected:
+    // The sample: RAA paid in Net (incurred in Direct), premium, the
+    // volume-weighted selections of the paid exhibit with a tail of 1.05,
+    // interpolated ages 6, 18 and 30 months with an interpolated
+    // selection, a scaling factor of 1000 and a footnote and cell note on
+    // paid loss.
+    void FillSample(CProject& p, double scale) {
+        FillRaa(p, scale);
+        for (int r = 0; r < 10; ++r) p.FindDataObject(kPremium, NET)->SetAt(r, 0, 40000 * scale);
+        auto* exhibit = Exhibit(p);
+        ASSERT_NE(exhibit, nullptr);
+        CDataObject* sdf = nullptr;
+        ASSERT_EQ(exhibit->GetSDFObject(sdf), 0);
+        const double f[] = {2.999359, 1.623523, 1.270888, 1.171675, 1.113385, 1.041935, 1.033264, 1.016936, 1.009217, 1.05};
+        for (int c = 0; c < 10; ++c) sdf->SetAt(0, c, f[c]);
+        p.SetExhibitShowSDF(1);
+        p.SetExhibitShowCumSDF(1);
+        std::vector<CInterpolateSelection> selections{{1, CURVE_EXPONENTIAL, INPUT_CUMULATIVE}};
+        p.SetInterpolationSelections(selections, PERIOD_ACCIDENT, 1, 0, 0, ADJ_FULL_PERIOD_ULTIMATE);
+        CDataObject* ages = p.FindDataObject(kInterpolatedAges, NET);
+        ASSERT_NE(ages, nullptr);
+        const double wanted[] = {6, 18, 30};
+        for (int i = 0; i < 3; ++i) ages->SetAt(0, i, wanted[i]);
+        exhibit->SetInterpolateSDF(3);
+        auto* scaling = dynamic_cast<CScalar*>(p.FindObject(p.GetScalingFactorID()));
+        ASSERT_NE(scaling, nullptr);
+        scaling->SetValue(1000);
+        CDataObject* paid = p.FindDataObject(kPaid, NET);
+        paid->SetFootnoteString("Paid losses from the RAA sample.\nSecond line.");
+        paid->SetNoteInCell(0, 0, "First year, first age.");
+    }
+    static CExhibit* Exhibit(const CProject& p) {
+        return dynamic_cast<CExhibit*>(p.FindObject(qsmethods::StandardExhibitID(1), NET));
+    }
+    static QSID PaidMethod() { return qsmethods::StandardMethodID(qsmethods::kPaidDevelopment); }
+    static QSID PaidExhibit() { return qsmethods::StandardExhibitID(1); }
+
+    QString WriteSample(const QString& name, double scale) {
+        CProjectDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        FillSample(*doc.GetProject(), scale);
+        const QString path = Path(name);
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        doc.SetModifiedFlag(FALSE);
+        doc.OnCloseDocument();
+        return path;
+    }
+
+    // An input array in Net, the scaling factor, the paid development
+    // method and the paid exhibit, all in Net, and incurred loss in Direct.
+    static ExportSelection FourTables(const CProject& p) {
+        ExportSelection s;
+        s.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "Paid Loss"));
+        s.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(p.GetScalingFactorID(), NET), "Scaling Factor"));
+        s.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(PaidMethod(), NET), "Paid Development"));
+        s.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(PaidExhibit(), NET), "Paid Loss Development"));
+        s.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kIncurred, DIRECT), "Incurred Loss"));
+        return s;
+    }
+};
+
+// Two project files, each exported on its own: each workbook holds the four
+// tables on a sheet named after its file, numbers as numbers in the
+// project's formats, the interpolated rows of the exhibit, and a defined
+// name for each block and its values.
+TEST_F(ExcelExportTest, EachProjectFileGoesToItsWorkbookAsNumbersWithFormatsAndNames) {
+    const QString files[] = {WriteSample("raa.qs5", 1.0), WriteSample("2_Claims.qs5", 2.0)};
+    const char* sheets[] = {"raa_1", "Exp2_Claims_1"};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<CProjectDoc> doc = Load(files[i]);
+        ASSERT_NE(doc, nullptr);
+        CProject& p = *doc->GetProject();
+        const ExportSelection selection = FourTables(p);
+        const QString target = qs::exchange::WorkbookPathFor(files[i]);
+        const auto result = ExportTablesToWorkbook(p, target, CTableExporter::kCumulative | CTableExporter::kCellNotes,
+                                                   selection);
+        ASSERT_TRUE(result.ok) << result.reason.toStdString();
+        EXPECT_EQ(result.path, target);
+        EXPECT_TRUE(result.path.endsWith(".xlsx"));
+
+        const std::string workbook = Member(target, "xl/workbook.xml");
+        EXPECT_TRUE(Has(workbook, std::string("<sheet name=\"") + sheets[i] + "\"")) << workbook;
+        EXPECT_FALSE(Has(workbook, "Sheet1")) << "the book's default sheet is gone";
+        // Block and data names; the data of paid loss is the 10 x 10 triangle
+        // under the three title lines, a blank line, the labels and a blank line.
+        EXPECT_TRUE(Has(workbook, std::string("<definedName name=\"PaidLoss_N_ARR_Data\">") + sheets[i] +
+                                      "!$B$7:$K$16</definedName>"))
+            << workbook;
+        EXPECT_TRUE(Has(workbook, "name=\"PaidLoss_N_ARR\""));
+        // The cumulative presentation leaves tables that do not cumulate
+        // incremental, as their names say.
+        EXPECT_TRUE(Has(workbook, "<definedName name=\"PaidLossDevelopmentMethod_N_INC_MET_Data\">")) << workbook;
+        EXPECT_TRUE(Has(workbook, "<definedName name=\"PaidLossDevelopment_N_INC_EXH_Data\">"));
+        EXPECT_TRUE(Has(workbook, "<definedName name=\"ScalingFactor_N_INC_ARR_Data\">"));
+
+        const std::string sheet = Member(target, "xl/worksheets/sheet1.xml");
+        const std::map<std::string, double> numbers = Numbers(sheet);
+        ASSERT_TRUE(numbers.count("B7"));
+        EXPECT_DOUBLE_EQ(numbers.at("B7"), 5012 * (i + 1.0)) << "RAA's first cell";
+        EXPECT_DOUBLE_EQ(numbers.at("C7"), 8269 * (i + 1.0));
+        EXPECT_FALSE(numbers.count("C16")) << "no cell beyond the last diagonal";
+        EXPECT_FALSE(Has(sheet, "<c r=\"C16\" t=\"s\"")) << "and no text there either";
+        bool scaling = false, tail = false;
+        for (const auto& [ref, v] : numbers) {
+            scaling = scaling || v == 1000.0;
+            tail = tail || v == 1.05;
+        }
+        EXPECT_TRUE(scaling) << "the scalar";
+        EXPECT_TRUE(tail) << "the selected tail factor";
+
+        const std::string strings = Member(target, "xl/sharedStrings.xml");
+        for (const char* text : {"Paid Loss", "Cumulative Incurred Loss", "Direct Layer", "As of ", "Net Layer", "(Fixed Number)", "Interpolated Ages", "6-18",
+                                 "30-Ult", "Selected", "Selected Interpolated", "Cumulative", "Paid losses from the RAA sample.",
+                                 "Second line.", "Cell Notes:", "First year, first age."})
+            EXPECT_TRUE(Has(strings, text)) << text;
+        EXPECT_FALSE(Has(strings, "BLNK"));
+
+        const std::string styles = Member(target, "xl/styles.xml");
+        EXPECT_TRUE(Has(styles, "formatCode=\"#,##0_);(#,##0)\"")) << styles;
+        // Factors keep the exhibit's decimals.
+        EXPECT_TRUE(std::regex_search(styles, std::regex("formatCode=\"#,##0\\.0+_\\);\\(#,##0\\.0+\\)\""))) << styles;
+    }
+}
+
+TEST_F(ExcelExportTest, SheetNamesAreCutCleanedAndKeepTheirNumber) {
+    struct Case {
+        const char* project;
+        int sheet;
+        const char* expected;
+    } cases[] = {
+        {"2_Claims.qs5", 1, "Exp2_Claims_1"},
+        {"2_Claims.qs5", 12, "Exp2_Claims_12"},
+        {"Claims 2024.qs5", 1, "Claims 2024_1"},
+        {"a[b]:c*d?e/f\\g.qs5", 1, "a_b__c_d_e_f_g_1"},
+        {"'quoted'.qs5", 2, "quoted'_2"},
+        {"A very long project name of fifty characters.qs5", 3, "A very long project name of f_3"},
+        {"A very long project name of fifty characters.qs5", 10, "A very long project name of _10"},
+    };
+    for (const Case& c : cases) {
+        CExcelExporter exporter;
+        exporter.m_nSheet = c.sheet;
+        QString name;
+        ASSERT_TRUE(exporter.MakeSheetName(c.project, name));
+        EXPECT_EQ(name, c.expected) << c.project;
+        EXPECT_LE(name.size(), 31);
+    }
+    QStringList log;
+    CExcelExporter exporter;
+    exporter.m_statusWriter = [&](const QString& t) { log << t; };
+    QString name;
+    EXPECT_FALSE(exporter.MakeSheetName(QString(), name));
+    EXPECT_EQ(log, QStringList{"\r\n\t\tThe selected file does not have a name."});
+}
+
+// A long project name with characters a sheet name refuses once failed the
+// whole export; a path given as ".XLS" was refused for its case.
+TEST_F(ExcelExportTest, LongAwkwardNamesAndXlsPathsInAnyCaseExport) {
+    const QString file = WriteSample("Quarterly claims [draft] for review by the reserving committee.qs5", 1.0);
+    std::unique_ptr<CProjectDoc> doc = Load(file);
+    ASSERT_NE(doc, nullptr);
+    const ExportSelection selection = FourTables(*doc->GetProject());
+    for (const char* ending : {".XLS", ".xls", ".Xlsx"}) {
+        const QString target = Path(QStringLiteral("out")) + ending;
+        const auto result = ExportTablesToWorkbook(*doc->GetProject(), target, CTableExporter::kIncremental, selection);
+        ASSERT_TRUE(result.ok) << ending << ": " << result.reason.toStdString();
+        EXPECT_TRUE(result.path.endsWith(".xlsx", Qt::CaseInsensitive)) << result.path.toStdString();
+        EXPECT_TRUE(QFile::exists(result.path));
+        const std::string workbook = Member(result.path, "xl/workbook.xml");
+        EXPECT_TRUE(Has(workbook, "<sheet name=\"Quarterly claims _draft_ for _1\"")) << workbook;
+        // A sheet name with blanks is quoted in the names' references.
+        EXPECT_TRUE(Has(workbook, ">'Quarterly claims _draft_ for _1'!$B$7:$K$16<")) << workbook;
+        EXPECT_TRUE(Has(workbook, "name=\"PaidLoss_N_INC_ARR_Data\""));
+        QFile::remove(result.path);
+    }
+    const auto refused = ExportTablesToWorkbook(*doc->GetProject(), Path("out.txt"), CTableExporter::kIncremental,
+                                                selection);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.reason.contains("The exported file name could not be determined.")) << refused.reason.toStdString();
+}
+
+TEST_F(ExcelExportTest, ASelectionWithoutDataWritesNoWorkbook) {
+    std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
+    ASSERT_NE(doc, nullptr);
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, CEDED), "Paid Loss"));
+    const QString target = Path("raa.xlsx");
+    const auto result = ExportTablesToWorkbook(*doc->GetProject(), target, CTableExporter::kCumulative, selection);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "The selected tables for the raa.qs5 do not have any data to export");
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+// Layer 0 expands to every layer with data in layer order; a method brings
+// the tables it reads, each written once where it first came; user tables
+// are found by name in another project.
+TEST_F(ExcelExportTest, ExpandSelectionFollowsLayersLinksAndNames) {
+    std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
+    ASSERT_NE(doc, nullptr);
+    CProject& p = *doc->GetProject();
+    CExcelExporter exporter;
+    exporter.m_pProject = &p;
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(kIncurred, "Incurred Loss"));
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(PaidMethod(), NET), "Paid Development"));
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "Paid Loss"));
+    exporter.SetTableIDs(selection);
+    ASSERT_TRUE(exporter.ExpandSelection());
+    const std::vector<QSID>& ids = exporter.ExpandedIds();
+    ASSERT_GE(ids.size(), 3u);
+    // Incurred has data in Direct and in Gross (calculated from it).
+    EXPECT_EQ(GetLayerNeutralID(ids[0]), kIncurred);
+    EXPECT_LT(GetIDLayer(ids[0]), GetIDLayer(ids[1]));
+    std::vector<QSID> paid;
+    for (QSID id : ids)
+        if (id == WithLayer(kPaid, NET)) paid.push_back(id);
+    EXPECT_EQ(paid.size(), 1u) << "read by the method and selected: once";
+    const auto method = std::find(ids.begin(), ids.end(), WithLayer(PaidMethod(), NET));
+    const auto paidAt = std::find(ids.begin(), ids.end(), WithLayer(kPaid, NET));
+    ASSERT_NE(method, ids.end());
+    EXPECT_LT(method, paidAt) << "the paid table keeps the place the method gave it";
+
+    // A user table saved by name from another project.
+    CDataObject proto;
+    proto.SetIDLongName("Salvage Recoveries");
+    QSID userId = 0;
+    ASSERT_EQ(p.AddNewObject(proto, userId, 1), 0);
+    p.FindDataObject(userId, NET)->SetAt(0, 0, 12.5);
+    ExportSelection byName;
+    byName.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(201000777, NET), "Salvage Recoveries"));
+    byName.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(201000778, NET), "Not In This Project"));
+    exporter.SetTableIDs(byName);
+    ASSERT_TRUE(exporter.ExpandSelection());
+    EXPECT_EQ(exporter.ExpandedIds(), std::vector<QSID>{WithLayer(userId, NET)});
+}
+
+// The selection file as its layout gives it: a count, the class tag with its
+// name for the first object and the short tag after it, each id and name.
+TEST_F(ExcelExportTest, SelectionFileRoundTripsByteForByte) {
+    const std::string longName(300, 'x');
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(101010001, "Paid Loss"));
+    selection.push_back(std::make_unique<CQSExportTableInfo>(301001001, "Paid Loss Development"));
+    selection.push_back(std::make_unique<CQSExportTableInfo>(99000001, QString::fromStdString(longName)));
+    std::vector<std::uint8_t> fixture = {0x03, 0x00,                                      // count 3
+                                         0xFF, 0xFF, 0x01, 0x00, 0x12, 0x00};             // new class, schema 1, 18
+    for (char c : std::string("CQSExportTableInfo")) fixture.push_back(std::uint8_t(c));
+    const auto id = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) fixture.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto text = [&](const std::string& s) {
+        if (s.size() < 255) {
+            fixture.push_back(std::uint8_t(s.size()));
+        } else {
+            fixture.push_back(0xFF);
+            fixture.push_back(std::uint8_t(s.size()));
+            fixture.push_back(std::uint8_t(s.size() >> 8));
+        }
+        fixture.insert(fixture.end(), s.begin(), s.end());
+    };
+    id(101010001);
+    text("Paid Loss");
+    fixture.insert(fixture.end(), {0x01, 0x80});  // the class again: 0x8000 | 1
+    id(301001001);
+    text("Paid Loss Development");
+    fixture.insert(fixture.end(), {0x01, 0x80});
+    id(99000001);
+    text(longName);
+
+    EXPECT_EQ(qs::exchange::StoreExportSelection(selection), fixture);
+    const QString path = Path("tables.etl");
+    ASSERT_TRUE(qs::exchange::WriteExportSelectionFile(path, selection));
+    ExportSelection loaded;
+    ASSERT_TRUE(qs::exchange::ReadExportSelectionFile(path, loaded));
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[1]->m_lID, 301001001);
+    EXPECT_EQ(loaded[2]->m_strName.toStdString(), longName);
+    EXPECT_EQ(qs::exchange::StoreExportSelection(loaded), fixture);
+
+    // Damaged: another schema, a cut file; each throws and loads nothing.
+    std::vector<std::uint8_t> schema2 = fixture;
+    schema2[4] = 0x02;
+    std::vector<std::uint8_t> cut(fixture.begin(), fixture.begin() + 40);
+    for (const auto& bad : {schema2, cut}) {
+        ExportSelection s;
+        s.push_back(std::make_unique<CQSExportTableInfo>(1, "kept?"));
+        EXPECT_THROW(qs::exchange::LoadExportSelection(bad, s), CException);
+        EXPECT_TRUE(s.empty());
+    }
+}
+
+// ---- the wizard
+
+class ExcelWizardTest : public ExcelExportTest {
+protected:
+    void SetUp() override {
+        ExcelExportTest::SetUp();
+        m_files[0] = WriteSample("raa.qs5", 1.0);
+        m_files[1] = WriteSample("claims.qs5", 2.0);
+        m_docs[0] = OpenDocument(m_files[0]);
+        m_docs[1] = OpenDocument(m_files[1]);
+        ASSERT_TRUE(m_docs[0] && m_docs[1]);
+        m_wizard.navigatorSelection = [this](CProjectDoc*& doc, unsigned short& layer, QSID& id) {
+            doc = m_docs[0];
+            layer = NET;
+            id = WithLayer(kPaid, NET);
+        };
+        m_wizard.openDocuments = [this] { return std::vector<CProjectDoc*>{m_docs[0], m_docs[1]}; };
+        m_wizard.openStatusWindow = [this](const QString& t) {
+            m_log << "[" + t + "]";
+            return true;
+        };
+        m_wizard.writeStatus = [this](const QString& t) { m_log << t; };
+        m_wizard.filesPath = m_dir;
+    }
+    QString m_files[2];
+    CProjectDoc* m_docs[2] = {};
+    qs::exchange::ExcelExportHost m_wizard;
+};
+
+// The three pages load from the navigator's project and store what the user
+// chose: two tables (one of them on all layers), both open files, calendar
+// format with both presentations (option bits 17), and a selection file
+// that opens again with the same entries.
+TEST_F(ExcelWizardTest, ThreePagesLoadAndStoreASelection) {
+    CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
+    const QString etl = Path("chosen.etl");
+    ModalScript script;
+    script.Then([&](QDialog&) {
+        CQSExportTablePage& tables = sheet.m_tablePage;
+        // The navigator's paid loss is the chosen row of the input data.
+        EXPECT_EQ(tables.m_nCategory, 0);
+        ASSERT_FALSE(tables.GridRows().empty());
+        EXPECT_EQ(tables.GridRows().front().name, "  0 - All Arrays");
+        const auto paidRow = std::find_if(tables.GridRows().begin(), tables.GridRows().end(),
+                                          [](const auto& r) { return r.id == kPaid; });
+        ASSERT_NE(paidRow, tables.GridRows().end());
+        EXPECT_EQ(paidRow->icon, 9);
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        tables.Grid()->GetSelection(0, r1, c1, r2, c2);
+        EXPECT_EQ(r1, paidRow->row);
+        tables.LayerCombo()->setCurrentIndex(NET);
+        tables.OnSelectTable();
+        tables.OnSelectTable();  // the same table twice stays one entry
+        tables.SelectCategory(1);
+        EXPECT_EQ(tables.GridRows().front().name, "  0 - All Exhibits");
+        tables.LayerCombo()->setCurrentIndex(0);
+        tables.Grid()->SetSelection(1, 1, 1, 1);
+        tables.SelectedList()->clearSelection();
+        tables.OnSelectTable();
+        ASSERT_EQ(tables.m_selection.size(), 2u);
+        EXPECT_EQ(tables.SelectedList()->topLevelItem(1)->text(1), "All");
+        EXPECT_EQ(tables.SelectedList()->topLevelItem(0)->text(1), "Net");
+        ASSERT_TRUE(tables.SaveSelectionFile(etl));
+
+        sheet.SetActivePage(&sheet.m_filePage);
+        CQSExpFilePage& files = sheet.m_filePage;
+        EXPECT_EQ(files.OpenList()->count(), 2);
+        EXPECT_EQ(files.SelectedFilesList()->count(), 1) << "the navigator's project";
+        files.OnSelectAll();
+        EXPECT_EQ(files.SelectedFilesList()->count(), 2);
+        files.AddBrowsedFiles({m_files[1]});  // open already: not twice
+        EXPECT_EQ(files.SelectedFilesList()->count(), 2);
+
+        sheet.SetActivePage(&sheet.m_optionsPage);
+        sheet.m_optionsPage.CheckDlgButton(CQSExpOptionsPage::IDC_CALENDAR, 1);
+        sheet.m_optionsPage.CheckDlgButton(CQSExpOptionsPage::IDC_CUMULATIVE, 0);
+        sheet.m_optionsPage.CheckDlgButton(CQSExpOptionsPage::IDC_BOTH, 1);
+        sheet.PressButton(PSBTN_OK);
+    });
+    ASSERT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(sheet.GetOptionFlags(), 17);
+    ASSERT_EQ(sheet.Selection().size(), 2u);
+    EXPECT_EQ(sheet.Selection()[0]->m_lID, WithLayer(kPaid, NET));
+    EXPECT_EQ(sheet.Selection()[1]->m_lID, qsk::kAllExhibits);
+    int cancelled = -1;
+    const std::vector<CQSExpFileInfo> jobs = sheet.GetExportFileList(cancelled);
+    EXPECT_EQ(cancelled, 0);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].m_strWorkbookPath, Path("claims.xlsx"));
+
+    // The file opens again in another run's table page.
+    CQSExpSelectionSheet again(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
+    again.m_tablePage.OnInitDialog();
+    ASSERT_TRUE(again.m_tablePage.LoadSelectionFile(etl));
+    ASSERT_EQ(again.m_tablePage.m_selection.size(), 2u);
+    EXPECT_EQ(again.m_tablePage.m_selection[1]->m_strName, "  0 - All Exhibits");
+    EXPECT_EQ(again.m_tablePage.SelectedList()->topLevelItemCount(), 2);
+    // An empty file opens and leaves the selection as it was.
+    QFile empty(Path("empty.etl"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_TRUE(again.m_tablePage.LoadSelectionFile(Path("empty.etl")));
+    EXPECT_EQ(again.m_tablePage.m_selection.size(), 2u);
+}
+
+// Two project files that differ only in their extension would share one
+// workbook: the second asks, "Replace" is not offered, and Rename gives it
+// a workbook of its own.
+TEST_F(ExcelWizardTest, TwoFilesOfOneWorkbookPathAsk) {
+    const QString twin = Path("raa.qs4");
+    ASSERT_TRUE(QFile::copy(m_files[0], twin));
+    CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
+    sheet.m_filePage.m_result = {CQSExpFileInfo{m_docs[0], "raa.qs5", m_files[0], {}},
+                                 CQSExpFileInfo{nullptr, "raa.qs4", twin, {}}};
+    QString status;
+    bool replaceEnabled = true;
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto& dialog = dynamic_cast<CQSExpConflictDlg&>(d);
+        status = dialog.GetDlgItemText(CQSExpConflictDlg::IDC_STATUS);
+        replaceEnabled = dialog.GetDlgItem(CQSExpConflictDlg::IDC_REPLACE)->isEnabled();
+        EXPECT_EQ(dialog.GetDlgItemText(CQSExpConflictDlg::IDC_EXPORTING), twin);
+        // Rename to the same path again is refused, to another one taken.
+        EXPECT_FALSE(dialog.CheckTarget(Path("raa.xlsx")));
+        ASSERT_TRUE(dialog.CheckTarget(Path("raa-4.xlsx")));
+        dialog.m_strTo = Path("raa-4.xlsx");
+        dialog.Answer(CQSExpConflictDlg::kRename);
+    });
+    int cancelled = -1;
+    const std::vector<CQSExpFileInfo> jobs = sheet.GetExportFileList(cancelled);
+    EXPECT_EQ(status, "File is already been selected for Export.");
+    EXPECT_FALSE(replaceEnabled);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].m_strWorkbookPath, Path("raa.xlsx"));
+    EXPECT_EQ(jobs[1].m_strWorkbookPath, Path("raa-4.xlsx"));
+
+    // A workbook that exists: "File Already Exists."; Cancel export ends the
+    // list with the cancelled flag.
+    QFile existing(Path("claims.xlsx"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    sheet.m_filePage.m_result = {CQSExpFileInfo{m_docs[1], "claims.qs5", m_files[1], {}}};
+    ModalScript cancel;
+    cancel.Then([&](QDialog& d) {
+        auto& dialog = dynamic_cast<CQSExpConflictDlg&>(d);
+        status = dialog.GetDlgItemText(CQSExpConflictDlg::IDC_STATUS);
+        replaceEnabled = dialog.GetDlgItem(CQSExpConflictDlg::IDC_REPLACE)->isEnabled();
+        dialog.OnCancel();
+    });
+    EXPECT_TRUE(sheet.GetExportFileList(cancelled).empty());
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(status, "File Already Exists.");
+    EXPECT_TRUE(replaceEnabled);
+}
+
+// The command: the wizard, then one workbook per chosen file.
+TEST_F(ExcelWizardTest, TheCommandWritesOneWorkbookPerFile) {
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+        sheet.m_tablePage.OnSelectTable();
+        sheet.SetActivePage(&sheet.m_filePage);
+        sheet.m_filePage.OnSelectAll();
+        sheet.PressButton(PSBTN_OK);
+    });
+    qs::exchange::RunExcelExport(m_wizard);
+    EXPECT_TRUE(script.AllHandled());
+    for (const char* name : {"raa.xlsx", "claims.xlsx"}) {
+        ASSERT_TRUE(QFile::exists(Path(name))) << name << "\n" << LogText().toStdString();
+        EXPECT_TRUE(Has(Member(Path(name), "xl/workbook.xml"), "PaidLoss_N_ARR_Data"));
+    }
+    EXPECT_TRUE(m_log.contains("[Export Status]"));
+}
+
+}  // namespace
