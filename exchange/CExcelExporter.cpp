@@ -212,10 +212,57 @@ void CExcelExporter::BuildHeaderFooterText(QString& text, bool header, const CLO
     for (int i = 0; i < 3; ++i) {
         part[i] = texts[i];
         ReplaceAll(part[i], QStringLiteral("\r"), QString());
-        ReplaceAll(part[i], QStringLiteral("&[Page]"), QStringLiteral("&P"));
+        part[i] = HeaderFieldsToCodes(part[i]);
     }
     text = QStringLiteral("&L") + fontCode + part[0] + QStringLiteral("&C") + fontCode + part[1] + QStringLiteral("&R") +
            fontCode + part[2];
+}
+
+QString CExcelExporter::HeaderFieldsToCodes(const QString& text) const {
+    // A spreadsheet reads every "&" of a header as the start of a code: the
+    // print fields become the spreadsheet's own codes or their values, and
+    // any other "&" is doubled so that it shows as written.
+    const auto literal = [](QString value) { return value.replace(u'&', QStringLiteral("&&")); };
+    const auto field = [&](const QString& name, bool& known) -> QString {
+        known = true;
+        if (name == u"Page") return QStringLiteral("&P");
+        if (name == u"Print Date") return QStringLiteral("&D");
+        if (name == u"Print Time") return QStringLiteral("&T");
+        if (m_pProject != nullptr) {
+            if (name == u"Company Name") return literal(Q(m_pProject->GetCompanyName()));
+            if (name == u"Description") return literal(Q(m_pProject->GetDescription()));
+            if (name == u"Comment") return literal(Q(m_pProject->GetComment()));
+            if (name == u"File Name") return literal(Q(m_pProject->GetIDName(0)));
+            if (name == u"File Path") return literal(Q(m_pProject->GetFileName()));
+            if (name == u"Query") return literal(Q(m_pProject->GetProfileName()));
+            if (name == u"Exhibit Label") return literal(Q(m_pProject->GetExhibitLabel()));
+            if (name == u"As of Date") {
+                const CHDate asOf = m_pProject->GetAsOfDate();
+                return asOf.GetSerial() > 0 ? literal(Q(asOf.Format(CHDate::GetLocale().shortDate))) : QString();
+            }
+        }
+        known = false;
+        return QString();
+    };
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out += text[i];
+            continue;
+        }
+        const qsizetype close = text.indexOf(u']', i);
+        if (text.mid(i, 2) == u"&[" && close > i) {
+            bool known = false;
+            const QString value = field(text.mid(i + 2, close - i - 2), known);
+            if (known) {
+                out += value;
+                i = close;
+                continue;
+            }
+        }
+        out += QStringLiteral("&&");
+    }
+    return out;
 }
 
 int CExcelExporter::ExportHeader() {
@@ -270,20 +317,48 @@ int CExcelExporter::ExportTables() {
         return 0;
     }
     for (QSID id : m_expanded) {
-        if (m_nRow + kRowsKeptFree >= kLastSheetRow) {
-            m_nRow = 1;
-            if (!AddSheet()) return 0;
-        }
         const unsigned short layer = GetIDLayer(id);
         QSID plain = id;
         SetIDLayer(plain, 0);
         CFormula* table = m_pProject->OpenObject(plain, layer, nullptr);
+        if (m_nRow + kRowsKeptFree >= kLastSheetRow ||
+            (table != nullptr && m_nRow > 1 && m_nRow + RowsNeeded(table) >= kLastSheetRow)) {
+            m_nRow = 1;
+            if (!AddSheet()) {
+                if (table != nullptr) m_pProject->CloseObject(table, nullptr);
+                return 0;
+            }
+        }
         if (table == nullptr) continue;
         if (!ExportTable(table, id))
             Status(QStringLiteral("\r\n\t\tTable %1 could not be opened.").arg(Q(table->GetIDLongName())));
         m_pProject->CloseObject(table, nullptr);
     }
     return 1;
+}
+
+int CExcelExporter::RowsNeeded(CFormula* table) const {
+    // Title, labels, footnote and the blank rows around them.
+    constexpr int kFrame = 30;
+    std::uint16_t rows = 0, cols = 0;
+    int notes = 0;
+    if (auto* data = dynamic_cast<CDataObject*>(table)) {
+        data->GetMaxRowsCols(rows, cols);
+        notes = int(data->GetNotes().size());
+    } else if (auto* exhibit = dynamic_cast<CExhibit*>(table)) {
+        // The factors, then statistics, factor sets, history, curves,
+        // selections and interpolated rows, at most about as many again.
+        CDataObject* factors = nullptr;
+        if (exhibit->GetFactorTriangle(factors) == 0 && factors != nullptr) factors->GetMaxRowsCols(rows, cols);
+        rows = std::uint16_t(std::min(2 * int(rows) + 60, 16000));
+    } else if (auto* method = dynamic_cast<CMethod*>(table)) {
+        if (method->GetNumDataObjects() > 0 && method->GetDataObject(1) != nullptr)
+            method->GetDataObject(1)->GetMaxRowsCols(rows, cols);
+    }
+    const int block = kFrame + rows + ((m_nOptions & kCalendar) ? 2 : 0) + ((m_nOptions & kCellNotes) ? 3 * notes : 0);
+    // Both presentations write the block twice.
+    const bool twice = (m_nOptions & (kIncremental | kCumulative)) == 0 && (m_nOptions & kCumulativeAndIncremental);
+    return twice ? 2 * block : block;
 }
 
 int CExcelExporter::ExportTable(CFormula* table, QSID id) {

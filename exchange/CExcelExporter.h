@@ -77,6 +77,9 @@ public:
     int DefineRangeName(const QString& name, int row1, int col1, int row2, int col2) override;
 
     virtual void BuildHeaderFooterText(QString& text, bool header, const CLOGFONT& font);
+    // A header or footer text with the print fields ("&[Page]", "&[Company
+    // Name]", ...) as the spreadsheet's codes or their values.
+    QString HeaderFieldsToCodes(const QString& text) const;
     virtual int SetCellFont(int row, int col, const CLOGFONT& font);
     virtual int ExportTables();
     virtual int ExportTable(CFormula* table, QSID id);
@@ -107,6 +110,9 @@ public:
     virtual int WriteInterpolatedAges(const CDataObject& ages);
     virtual bool IsInterpolating() const;
 
+    // About the rows the table's block takes: a table starts on a new
+    // sheet when it would not fit below the current row.
+    int RowsNeeded(CFormula* table) const;
     // The sheet name for the next sheet of a project's workbook; false (with
     // the status line) for an empty project name.
     bool MakeSheetName(const QString& projectName, QString& name);

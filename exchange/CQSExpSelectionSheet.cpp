@@ -824,6 +824,7 @@ void RunExcelExport(ExcelExportHost& host) {
     const std::vector<CQSExpFileInfo> files = sheet.GetExportFileList(cancelled);
     if (cancelled) return;
     const int options = sheet.GetOptionFlags();
+    CWaitCursor wait;
     for (const CQSExpFileInfo& file : files) {
         CProjectDoc* doc = file.m_pDoc;
         bool openedHere = false;

@@ -93,6 +93,7 @@ protected:
         CDataObject* paid = p.FindDataObject(kPaid, NET);
         paid->SetFootnoteString("Paid losses from the RAA sample.\nSecond line.");
         paid->SetNoteInCell(0, 0, "First year, first age.");
+        p.SetCompanyName("Smith & Co");
     }
     static CExhibit* Exhibit(const CProject& p) {
         return dynamic_cast<CExhibit*>(p.FindObject(qsmethods::StandardExhibitID(1), NET));
@@ -173,6 +174,11 @@ TEST_F(ExcelExportTest, EachProjectFileGoesToItsWorkbookAsNumbersWithFormatsAndN
         EXPECT_TRUE(scaling) << "the scalar";
         EXPECT_TRUE(tail) << "the selected tail factor";
 
+        // The page setup's header and footer with their print fields.
+        EXPECT_TRUE(std::regex_search(sheet, std::regex("<oddHeader>&amp;L(&amp;[BIUS])*&amp;[0-9]{2}&amp;\"")))
+            << sheet.substr(sheet.find("<headerFooter"));
+        EXPECT_TRUE(Has(sheet, "Smith &amp;&amp; Co&amp;C")) << sheet.substr(sheet.find("<headerFooter"));
+        EXPECT_TRUE(Has(sheet, "Page &amp;P</oddFooter>")) << sheet.substr(sheet.find("<headerFooter"));
         const std::string strings = Member(target, "xl/sharedStrings.xml");
         for (const char* text : {"Paid Loss", "Cumulative Incurred Loss", "Direct Layer", "As of ", "Net Layer", "(Fixed Number)", "Interpolated Ages", "6-18",
                                  "30-Ult", "Selected", "Selected Interpolated", "Cumulative", "Paid losses from the RAA sample.",
@@ -185,6 +191,57 @@ TEST_F(ExcelExportTest, EachProjectFileGoesToItsWorkbookAsNumbersWithFormatsAndN
         // Factors keep the exhibit's decimals.
         EXPECT_TRUE(std::regex_search(styles, std::regex("formatCode=\"#,##0\\.0+_\\);\\(#,##0\\.0+\\)\""))) << styles;
     }
+}
+
+// A footnote line the book refuses (over 255 characters) is reported and
+// the next line follows; a long cell note is broken at blanks into lines
+// of at most 254 characters; a calendar triangle ends every row in the
+// last column, with a row of column sums under "Total".
+TEST_F(ExcelExportTest, LongFootnotesAndNotesAndTheCalendarLayout) {
+    std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
+    ASSERT_NE(doc, nullptr);
+    CProject& p = *doc->GetProject();
+    CDataObject* paid = p.FindDataObject(kPaid, NET);
+    paid->SetFootnoteString("First line.\n" + std::string(300, 'y') + "\nLast line.");
+    std::string note;
+    for (int i = 0; i < 100; ++i) note += "word" + std::to_string(i % 10) + " ";
+    ASSERT_GE(note.size(), 600u);
+    paid->SetNoteInCell(1, 1, note);
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "Paid Loss"));
+    QStringList log;
+    const QString target = Path("notes.xlsx");
+    const auto result = ExportTablesToWorkbook(p, target, CTableExporter::kCumulative | CTableExporter::kCellNotes |
+                                                              CTableExporter::kCalendar,
+                                               selection, [&](const QString& t) { log << t; });
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_TRUE(log.join("|").contains("Error !!!Could not export the table footnote for the table [Paid Loss]. Length "
+                                       "of footnote is [300]."))
+        << log.join("|").toStdString();
+    const std::string strings = Member(target, "xl/sharedStrings.xml");
+    EXPECT_TRUE(Has(strings, "First line.") && Has(strings, "Last line."));
+    EXPECT_FALSE(Has(strings, std::string(300, 'y')));
+    EXPECT_TRUE(Has(strings, "Total"));
+    // Three pieces of the note, each ending where a word ends.
+    const std::regex piece("<t>(word[0-9][^<]*)</t>");
+    int pieces = 0;
+    for (std::sregex_iterator it(strings.begin(), strings.end(), piece), end; it != end; ++it) {
+        const std::string text = (*it)[1];
+        EXPECT_LE(text.size(), 254u);
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text.back()))) << text;
+        ++pieces;
+    }
+    EXPECT_EQ(pieces, 3);
+    // Calendar: the newest period's single value stands in the last column
+    // (K), and the sums row under the triangle adds each column.
+    const std::map<std::string, double> numbers = Numbers(Member(target, "xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(numbers.count("K16"));
+    EXPECT_DOUBLE_EQ(numbers.at("K16"), Raa().At(9, 0));
+    EXPECT_FALSE(numbers.count("B16"));
+    double lastColumn = 0;
+    for (int r = 0; r < 10; ++r) lastColumn += Raa().At(r, 9 - r);
+    ASSERT_TRUE(numbers.count("K17"));
+    EXPECT_DOUBLE_EQ(numbers.at("K17"), lastColumn);
 }
 
 TEST_F(ExcelExportTest, SheetNamesAreCutCleanedAndKeepTheirNumber) {
