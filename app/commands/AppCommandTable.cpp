@@ -71,8 +71,7 @@ const CommandEntry<App> kApplicationCommands[] = {
      .handler = [](App& a) { a.OnExportEnhancedAscii(); }},
     {.id = kExportAscii, .menuText = "&ASCII (*.asc)", .prompt = "Export to ASCII (*.asc) file format",
      .handler = [](App& a) { a.OnExportAscii(); }},
-    {.id = kExportExcel, .menuText = "E&xcel (*.xls)", .prompt = "Export tables to an Excel workbook (*.xlsx)",
-     .enabled = Navigator, .handler = [](App& a) { a.OnExportExcel(); }},
+    {.id = kExportExcel, .menuText = "E&xcel (*.xls)", .enabled = Navigator, .handler = [](App& a) { a.OnExportExcel(); }},
 
     // View
     {.id = kShowNavigator, .menuText = "View &Navigator\tAlt+V", .enabled = Navigator,

@@ -281,7 +281,12 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
         tempPath = probe.fileName();
     }
     const QByteArray tempName = QFile::encodeName(tempPath);
-    lxw_workbook* wb = workbook_new(tempName.constData());
+    // Cells are written row by row (ForEachCell's order), so the writer can
+    // stream each row out as the next begins instead of keeping every cell;
+    // texts are then stored in their cells rather than in a shared table.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(tempName.constData(), &options);
     if (!wb) {
         QFile::remove(tempPath);
         return fail(QStringLiteral("Cannot create the workbook %1.").arg(path));

@@ -66,6 +66,7 @@ public:
 
     // Writes the book to `path` (temporary file, then rename, so a failure
     // never leaves a half-written file). Returns false with `error` set.
+    // Texts are stored in their cells (inline), not in a shared string table.
     bool Write(const QString& path, int fileType = kFileTypeExcel, QString* error = nullptr) const;
 
 private:

@@ -165,7 +165,7 @@ TEST_F(ExcelExportTest, EachProjectFileGoesToItsWorkbookAsNumbersWithFormatsAndN
         EXPECT_DOUBLE_EQ(numbers.at("B7"), 5012 * (i + 1.0)) << "RAA's first cell";
         EXPECT_DOUBLE_EQ(numbers.at("C7"), 8269 * (i + 1.0));
         EXPECT_FALSE(numbers.count("C16")) << "no cell beyond the last diagonal";
-        EXPECT_FALSE(Has(sheet, "<c r=\"C16\" t=\"s\"")) << "and no text there either";
+        EXPECT_FALSE(std::regex_search(sheet, std::regex("<c r=\"C16\"[^>]*t=\"inlineStr\""))) << "nor any text";
         bool scaling = false, tail = false;
         for (const auto& [ref, v] : numbers) {
             scaling = scaling || v == 1000.0;
@@ -179,7 +179,7 @@ TEST_F(ExcelExportTest, EachProjectFileGoesToItsWorkbookAsNumbersWithFormatsAndN
             << sheet.substr(sheet.find("<headerFooter"));
         EXPECT_TRUE(Has(sheet, "Smith &amp;&amp; Co&amp;C")) << sheet.substr(sheet.find("<headerFooter"));
         EXPECT_TRUE(Has(sheet, "Page &amp;P</oddFooter>")) << sheet.substr(sheet.find("<headerFooter"));
-        const std::string strings = Member(target, "xl/sharedStrings.xml");
+        const std::string& strings = sheet;  // texts stand in their cells
         for (const char* text : {"Paid Loss", "Cumulative Incurred Loss", "Direct Layer", "As of ", "Net Layer", "(Fixed Number)", "Interpolated Ages", "6-18",
                                  "30-Ult", "Selected", "Selected Interpolated", "Cumulative", "Paid losses from the RAA sample.",
                                  "Second line.", "Cell Notes:", "First year, first age."})
@@ -218,7 +218,7 @@ TEST_F(ExcelExportTest, LongFootnotesAndNotesAndTheCalendarLayout) {
     EXPECT_TRUE(log.join("|").contains("Error !!!Could not export the table footnote for the table [Paid Loss]. Length "
                                        "of footnote is [300]."))
         << log.join("|").toStdString();
-    const std::string strings = Member(target, "xl/sharedStrings.xml");
+    const std::string strings = Member(target, "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(Has(strings, "First line.") && Has(strings, "Last line."));
     EXPECT_FALSE(Has(strings, std::string(300, 'y')));
     EXPECT_TRUE(Has(strings, "Total"));

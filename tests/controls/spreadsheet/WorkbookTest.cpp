@@ -49,8 +49,7 @@ TEST(Workbook, WritesSheetsCellsFormatsWidthsAndNames) {
     EXPECT_NE(sheet1.find("<oddHeader>&amp;L&amp;B&amp;10"), std::string::npos);
     const std::string sheet2 = qs::test::ReadZipMember(path.toStdString(), "xl/worksheets/sheet2.xml", &ok);
     EXPECT_NE(sheet2.find("<c r=\"C3\""), std::string::npos);
-    const std::string strings = qs::test::ReadZipMember(path.toStdString(), "xl/sharedStrings.xml");
-    EXPECT_NE(strings.find("Paid Losses &amp; Expenses"), std::string::npos);
+    EXPECT_NE(sheet1.find("<is><t>Paid Losses &amp; Expenses</t></is>"), std::string::npos) << sheet1;
     const std::string styles = qs::test::ReadZipMember(path.toStdString(), "xl/styles.xml");
     EXPECT_NE(styles.find("formatCode=\"#,##0.00_);(#,##0.00)\""), std::string::npos);
     EXPECT_NE(styles.find("<b/>"), std::string::npos);
