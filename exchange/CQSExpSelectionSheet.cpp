@@ -308,6 +308,8 @@ void CQSExportTablePage::FillGrid() {
     }
     m_grid->SetMaxRow(std::max(row, 1));
     m_grid->FitColWidths(1, 1);
+    // The one column fills the grid at least.
+    if (m_grid->GetColWidthChars(1) < 42) m_grid->SetColWidthChars(1, 1, 42);
     m_grid->SetRedraw(true);
     bool first = true;
     for (const GridRow& r : m_rows)
@@ -762,7 +764,7 @@ CQSExpSelectionSheet::CQSExpSelectionSheet(ExcelExportHost& host, const QString&
     if (host.navigatorSelection) host.navigatorSelection(doc, layer, id);
     m_tablePage.SetProject(doc != nullptr ? doc->GetProject() : nullptr, layer, id);
     if (doc != nullptr) m_filePage.m_result = {CQSExpFileInfo{doc, doc->GetTitle(), doc->GetPathName(), QString()}};
-    resize(900, 480);
+    resize(1120, 540);
 }
 
 BOOL CQSExpSelectionSheet::OnInitDialog() { return CPropertySheet::OnInitDialog(); }

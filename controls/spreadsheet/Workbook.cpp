@@ -72,6 +72,13 @@ lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s, const FontSpec& def
     return f;
 }
 
+bool ShowsWhenEmpty(const CellStyle& s) {
+    if (s.pattern > 0 || s.hAlign == SSH_CenterAcross || s.hAlign == SSH_Fill) return true;
+    for (const BorderSide& side : s.border)
+        if (side.style) return true;
+    return false;
+}
+
 QString CellRef(int row, int col) { return QStringLiteral("$%1$%2").arg(SheetData::ColumnLetters(col)).arg(row); }
 
 }  // namespace
@@ -319,7 +326,12 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
             case CellKind::Number: worksheet_write_number(ws, r, c, cell.number, f); break;
             case CellKind::Text: worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), f); break;
             case CellKind::Empty:
-                if (f) worksheet_write_blank(ws, r, c, f);
+                // An empty cell is written only when its format shows
+                // without a value (a fill, a border, a title centred
+                // across it); number formats and fonts of empty cells would
+                // double the cells of every triangle.
+                if (f && ShowsWhenEmpty(data.StyleByIndex(data.ResolvedIndex(row, col))))
+                    worksheet_write_blank(ws, r, c, f);
                 break;
             }
         });
@@ -333,6 +345,11 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
         QFile::remove(tempPath);
         return fail(problem);
     }
+    // The temporary was made private; the workbook gets what a new file
+    // gets (or what the file it replaces had).
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(tempPath, QFileInfo::exists(path) ? QFileInfo(path).permissions() : shared);
     if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tempPath);
         return fail(QStringLiteral("Cannot write to file %1.").arg(path));

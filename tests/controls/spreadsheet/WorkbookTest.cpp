@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ TEST(Workbook, WritesSheetsCellsFormatsWidthsAndNames) {
     QString error;
     ASSERT_TRUE(book.Write(path, Workbook::kFileTypeExcel, &error)) << error.toStdString();
 
+    // A workbook is written to be shared, not private like its temporary.
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
     bool ok = false;
     const std::string sheet1 = qs::test::ReadZipMember(path.toStdString(), "xl/worksheets/sheet1.xml", &ok);
     ASSERT_TRUE(ok);
