@@ -95,8 +95,8 @@ void CStatistics::SetDefinitions(const std::vector<Record>& records, int exclude
 }
 
 void CStatistics::Compute(const qs::calc::TriangleRef& f, const qs::calc::TriangleRef* cum,
-                          const unsigned char* outliers, const double* userWeights, bool hasPriorRow,
-                          const std::vector<unsigned char>* columns) {
+                          const unsigned char* outliers, const qs::calc::TriangleRef* userWeights,
+                          bool hasPriorRow, const std::vector<unsigned char>* columns) {
     const int cols = f.cols > 0 ? f.cols : 0;
     const bool partial = columns && cols == m_cols && static_cast<int>(columns->size()) == cols &&
                          m_cells.size() == m_defs.size();
@@ -106,6 +106,9 @@ void CStatistics::Compute(const qs::calc::TriangleRef& f, const qs::calc::Triang
     std::vector<double> factor(n), volume(n), weight(n);
     std::vector<unsigned char> usable(n);
     const bool dropPrior = hasPriorRow && m_excludePrior != 0;
+    // Only a user-weighted statistic reads the weights: the others leave them alone.
+    const bool anyUser = std::any_of(m_defs.begin(), m_defs.end(), [](const Definition& d) { return d.weights == 3; });
+    const qs::calc::TriangleRef* uw = anyUser ? userWeights : nullptr;
     for (int k = 0; k < m_cols; ++k) {
         if (partial && !(*columns)[k]) continue;
         int projectRow = 0;
@@ -116,7 +119,7 @@ void CStatistics::Compute(const qs::calc::TriangleRef& f, const qs::calc::Triang
             usable[i] = has && !(outliers && (outliers[static_cast<size_t>(i) * f.cols + k] & qs::calc::kCellHasValue)) &&
                         !(dropPrior && i == 0);
             volume[i] = (cum && i < cum->rows && k < cum->cols && cum->Has(i, k)) ? cum->At(i, k) : 0.0;
-            weight[i] = userWeights ? userWeights[static_cast<size_t>(i) * f.cols + k] : 1.0;
+            weight[i] = (uw && i < uw->rows && k < uw->cols && uw->Has(i, k)) ? uw->At(i, k) : 1.0;
         }
         for (size_t s = 0; s < m_defs.size(); ++s) {
             const ColumnStat st = qs::calc::ComputeColumnStat(m_defs[s].ToOptions(), n, factor.data(), usable.data(),
@@ -219,16 +222,12 @@ void CStatistics::Compute(const CDataObject& factors, const CDataObject* cumulat
             marks = copied.data();
         }
     }
-    // The user's weights at the factors' places; 1 where none is held.
-    std::vector<double> weights;
+    // The user's weights are read where they stand: a factor without one weighs 1.
+    qs::calc::TriangleRef weights;
     if (userWeights) {
         std::uint16_t wr = 0, wc = 0;
         userWeights->GetMaxRowsCols(wr, wc);
-        weights.assign(static_cast<size_t>(rows) * cols, 1.0);
-        for (int r = 0; r < std::min<int>(rows, wr); ++r)
-            for (int c = 0; c < std::min<int>(cols, wc); ++c)
-                if (userWeights->LocationIsValid(r, c) && (userWeights->RawFlags(r, c) & CDataObject::CF_VALUE))
-                    weights[static_cast<size_t>(r) * cols + c] = userWeights->RawValue(r, c);
+        weights = {userWeights->Values().data(), userWeights->Flags().data(), wr, wc, wc};
     }
-    Compute(f, cumulative ? &cum : nullptr, marks, userWeights ? weights.data() : nullptr, hasPriorRow, columns);
+    Compute(f, cumulative ? &cum : nullptr, marks, userWeights ? &weights : nullptr, hasPriorRow, columns);
 }

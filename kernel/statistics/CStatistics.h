@@ -63,16 +63,16 @@ public:
 
     // Computes every statistic over the factor triangle. cumulative, when
     // given, is the triangle the factors came from (its column k is the
-    // VOLUME weight of factor column k); outliers and userWeights, when given,
-    // have the factor triangle's shape (stride = factors.cols): an outlier
-    // byte with the value bit (1) excludes the factor (so an outliers
-    // object's flag bytes can be passed as they are), a user weight weights
-    // it. hasPriorRow says that row 0 is the prior exposure row.
+    // VOLUME weight of factor column k); outliers, when given, has the factor
+    // triangle's shape (stride = factors.cols): a byte with the value bit (1)
+    // excludes the factor (so an outliers object's flag bytes can be passed
+    // as they are). userWeights, when given, is read in place: a cell holding
+    // a value weights the factor at its place, any other factor weighs 1. hasPriorRow says that row 0 is the prior exposure row.
     // columns, when given, limits the work to the columns whose entry is
     // non-zero (the others keep their results); it needs the column count of
     // the last full computation.
     void Compute(const qs::calc::TriangleRef& factors, const qs::calc::TriangleRef* cumulative,
-                 const unsigned char* outliers, const double* userWeights, bool hasPriorRow,
+                 const unsigned char* outliers, const qs::calc::TriangleRef* userWeights, bool hasPriorRow,
                  const std::vector<unsigned char>* columns = nullptr);
 
     // The same over the exhibit's data objects: the factor triangle, the
