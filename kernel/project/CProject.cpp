@@ -479,7 +479,11 @@ QSSTATUS CProject::AddNewObject(CDataObject& proto, QSID& id, int user) {
     p.ClearSources();
     if (!p.IsInitialized()) p.SetVectorType(proto.GetVectorType());
     const QSSTATUS st = AddNewFormulaObject(p, user ? 2 : 1, 0, user ? qsk::kNodeUserInput : qsk::kCatInput, true, id);
-    if (st == qsk::kOk && p.HasValidFormula()) PostInit();  // binds the formula and calculates it
+    // A user table with a formula binds it and calculates; nothing else in
+    // the project reads the new object yet, so nothing else recalculates.
+    if (st == qsk::kOk && dynamic_cast<const CUserTable*>(&p) && p.HasValidFormula())
+        for (unsigned short l = 1; l <= kLayerCount; ++l)
+            if (CFormula* f = FindObject(id, l)) f->AfterLoad();
     return st;
 }
 
