@@ -132,9 +132,10 @@ void ApplyAdjustmentWindow(const IObjectOwner& project, const CFormula& table, c
 
 // One stored cell as Read gives it.
 void ReadCell(const CDataObject& d, std::size_t i, double& v, std::uint8_t& f) {
-    const std::uint8_t flags = d.Flags()[i];
     v = 0.0;
     f = qsformula::kBlank;
+    if (!d.HasCellStorage()) return;  // every cell blank
+    const std::uint8_t flags = d.Flags()[i];
     if (flags & CDataObject::CF_NOTAVAIL) {
         f = qsformula::kNotAvail;
     } else if (flags & CDataObject::CF_VALUE) {
@@ -272,6 +273,7 @@ bool ProjectFormulaResolver::Read(const CFormula& object, Value& out) {
     out = Value::Make(type, rows, cols, type == qsformula::kColumn ? 0 : d->GetInterval());
     if (type == qsformula::kTriangle && !d->GetRowLengths().empty())
         out.rowLen.assign(d->GetRowLengths().begin(), d->GetRowLengths().end());
+    if (!d->HasCellStorage()) return true;  // every cell blank, as made
     const auto& values = d->Values();
     const auto& flags = d->Flags();
     for (std::size_t i = 0; i < out.v.size() && i < values.size(); ++i) {
@@ -337,8 +339,16 @@ std::vector<std::uint32_t> StoreFormulaValue(const Value& value, CDataObject& ta
         fits = fitted.type == type && fitted.rows == rows && fitted.cols == cols;
     } catch (const qsformula::detail::FormulaError&) {
     }
-    std::vector<double> values = target.Values();
-    std::vector<std::uint8_t> flags = target.Flags();
+    // Compared with the stored cells; a table that keeps none is read as blank without making them.
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    if (target.HasCellStorage()) {
+        values = target.Values();
+        flags = target.Flags();
+    } else {
+        values.assign(target.CellCount(), 0.0);
+        flags.assign(target.CellCount(), CDataObject::CF_BLANK);
+    }
     std::vector<std::uint32_t> changed;
     const std::vector<std::uint16_t>& lens = target.GetRowLengths();
     for (int r = 0; r < rows; ++r)

@@ -63,21 +63,27 @@ QSSTATUS CDataObject::SetShape(std::uint16_t rows, std::uint16_t cols, int vecto
     if (!rowLengths.empty() && rowLengths.size() != rows) return qsk::kFail;
     for (std::uint16_t l : rowLengths)
         if (l > cols) return qsk::kFail;
-    std::vector<double> values(static_cast<std::size_t>(rows) * cols, 0.0);
-    std::vector<std::uint8_t> flags(values.size(), CF_BLANK);
-    for (int r = 0; r < std::min<int>(rows, m_rows); ++r)
-        for (int c = 0; c < std::min<int>(cols, m_cols); ++c) {
-            const bool valid = rowLengths.empty() || c < rowLengths[r];
-            if (!valid) continue;
-            values[static_cast<std::size_t>(r) * cols + c] = m_values[Index(r, c)];
-            flags[static_cast<std::size_t>(r) * cols + c] = m_flags[Index(r, c)];
-        }
+    // A table that keeps no cells stays so: every cell of the new shape is blank.
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    if (HasCellStorage() && rows && cols) {
+        values.assign(static_cast<std::size_t>(rows) * cols, 0.0);
+        flags.assign(values.size(), CF_BLANK);
+        for (int r = 0; r < std::min<int>(rows, m_rows); ++r)
+            for (int c = 0; c < std::min<int>(cols, m_cols); ++c) {
+                const bool valid = rowLengths.empty() || c < rowLengths[r];
+                if (!valid) continue;
+                values[static_cast<std::size_t>(r) * cols + c] = m_values[Index(r, c)];
+                flags[static_cast<std::size_t>(r) * cols + c] = m_flags[Index(r, c)];
+            }
+    }
     m_rows = rows;
     m_cols = cols;
     m_vectorType = vectorType;
     m_rowLen = rowLengths;
     m_values.swap(values);
     m_flags.swap(flags);
+    ReleaseIfBlank();
     for (auto it = m_notes.begin(); it != m_notes.end();) {
         const CellKey cell = CellKey::FromPacked(it->first);
         it = LocationIsValid(cell.row, cell.col) ? std::next(it) : m_notes.erase(it);
@@ -133,7 +139,7 @@ QSSTATUS CDataObject::SetVectorType(int vectorType) {
 QSSTATUS CDataObject::GetAt(int row, int col, double& value, std::uint8_t& flags) const {
     if (!LocationIsValid(row, col)) return qsk::kOutOfRange;
     const std::size_t i = Index(row, col);
-    flags = m_flags[i];
+    flags = FlagAt(i);
     value = (flags & CF_VALUE) ? m_values[i] : 0.0;
     if (!m_viewCumulative && m_cumulable && col > 0 && (flags & CF_VALUE)) {
         // Incremental view: the difference with the previous column that holds a value.
@@ -159,6 +165,7 @@ QSSTATUS CDataObject::SetAt(int row, int col, double value, int flag) {
     // A cell holding NaN or an infinity would show a number while every
     // calculation leaves it out: such a value is refused.
     if (!std::isfinite(value)) return qsk::kNotFinite;
+    EnsureCells();
     std::vector<std::uint32_t> changed;
     if (!m_viewCumulative && m_cumulable) {
         // The incremental value moves this cell and every later cell of the row.
@@ -223,7 +230,7 @@ QSSTATUS CDataObject::SetCellBlank(int row, int col, int flag) {
     if (!LocationIsValid(row, col)) return qsk::kOutOfRange;
     if (IsReadOnly()) return qsk::kReadOnly;
     const std::size_t i = Index(row, col);
-    if (!(m_flags[i] & (CF_VALUE | CF_NOTAVAIL))) return qsk::kOk;
+    if (!(FlagAt(i) & (CF_VALUE | CF_NOTAVAIL))) return qsk::kOk;
     m_values[i] = 0.0;
     m_flags[i] = static_cast<std::uint8_t>((m_flags[i] & ~(CF_VALUE | CF_NOTAVAIL)) | CF_BLANK);
     if (flag) CellsChanged({CellKey{row, col}.Packed()});
@@ -233,6 +240,7 @@ QSSTATUS CDataObject::SetCellBlank(int row, int col, int flag) {
 QSSTATUS CDataObject::SetCellNotAvail(int row, int col) {
     if (!LocationIsValid(row, col)) return qsk::kOutOfRange;
     if (IsReadOnly()) return qsk::kReadOnly;
+    EnsureCells();
     const std::size_t i = Index(row, col);
     m_values[i] = 0.0;
     m_flags[i] = static_cast<std::uint8_t>((m_flags[i] & ~CF_VALUE) | CF_BLANK | CF_NOTAVAIL);
@@ -241,24 +249,26 @@ QSSTATUS CDataObject::SetCellNotAvail(int row, int col) {
 }
 
 bool CDataObject::IsCellAvail(int row, int col) const {
-    return LocationIsValid(row, col) && !(m_flags[Index(row, col)] & CF_NOTAVAIL);
+    return LocationIsValid(row, col) && !(FlagAt(Index(row, col)) & CF_NOTAVAIL);
 }
 
 bool CDataObject::HasAnyValue() const {
+    if (!HasCellStorage()) return false;
     return std::any_of(m_flags.begin(), m_flags.end(), [](std::uint8_t f) { return f & CF_VALUE; });
 }
 
 bool CDataObject::Mark(int row, int col, std::uint8_t mark) const {
-    return LocationIsValid(row, col) && (m_flags[Index(row, col)] & mark);
+    return LocationIsValid(row, col) && (FlagAt(Index(row, col)) & mark);
 }
 
 QSSTATUS CDataObject::SetMark(int row, int col, std::uint8_t mark, bool on) {
     if (!LocationIsValid(row, col)) return qsk::kOutOfRange;
     if (mark & (CF_VALUE | CF_BLANK | CF_NOTAVAIL)) return qsk::kFail;
-    std::uint8_t& f = m_flags[Index(row, col)];
+    const std::uint8_t f = FlagAt(Index(row, col));
     const std::uint8_t nf = on ? static_cast<std::uint8_t>(f | mark) : static_cast<std::uint8_t>(f & ~mark);
     if (nf != f) {
-        f = nf;
+        EnsureCells();
+        m_flags[Index(row, col)] = nf;
         NotifyAll(XR_CELL, CellKey{row, col}.Notice());
     }
     return qsk::kOk;
@@ -336,6 +346,7 @@ QSSTATUS CDataObject::ViewCumulative(int cumulative, QSSTATUS& status, int notif
 
 QSSTATUS CDataObject::RemoveAll() {
     if (IsReadOnly()) return qsk::kReadOnly;
+    if (!HasCellStorage()) return qsk::kOk;
     std::vector<std::uint32_t> changed;
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < RowLength(r); ++c) {
@@ -346,12 +357,14 @@ QSSTATUS CDataObject::RemoveAll() {
                 changed.push_back(CellKey{r, c}.Packed());
             }
         }
+    ReleaseIfBlank();
     if (!changed.empty()) CellsChanged(changed);
     return qsk::kOk;
 }
 
 QSSTATUS CDataObject::Cumulate() {
     if (IsReadOnly()) return qsk::kReadOnly;
+    if (!HasCellStorage()) return qsk::kOk;
     std::vector<std::uint32_t> changed;
     for (int r = 0; r < m_rows; ++r) {
         double sum = 0.0;
@@ -371,6 +384,7 @@ QSSTATUS CDataObject::Cumulate() {
 
 QSSTATUS CDataObject::Decumulate() {
     if (IsReadOnly()) return qsk::kReadOnly;
+    if (!HasCellStorage()) return qsk::kOk;
     std::vector<std::uint32_t> changed;
     for (int r = 0; r < m_rows; ++r) {
         double prev = 0.0;
@@ -391,6 +405,7 @@ QSSTATUS CDataObject::Decumulate() {
 
 QSSTATUS CDataObject::ZeroOutBlanks() {
     if (IsReadOnly()) return qsk::kReadOnly;
+    EnsureCells();
     std::vector<std::uint32_t> changed;
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < RowLength(r); ++c) {
@@ -408,13 +423,12 @@ void CDataObject::Deinitialize() {
     // Dropping the shape too would leave an input array nobody can type
     // into again until the project's structure changes.
     std::vector<std::uint32_t> cleared;
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < RowLength(r); ++c) {
-            const std::size_t i = Index(r, c);
-            if (m_flags[i] & (CF_VALUE | CF_NOTAVAIL)) cleared.push_back(CellKey{r, c}.Packed());
-            m_values[i] = 0.0;
-            m_flags[i] = CF_BLANK;
-        }
+    if (HasCellStorage())
+        for (int r = 0; r < m_rows; ++r)
+            for (int c = 0; c < RowLength(r); ++c)
+                if (m_flags[Index(r, c)] & (CF_VALUE | CF_NOTAVAIL)) cleared.push_back(CellKey{r, c}.Packed());
+    std::vector<double>().swap(m_values);
+    std::vector<std::uint8_t>().swap(m_flags);
     m_initialized = false;
     // Dependents of cells that held values follow.
     if (!cleared.empty()) {
@@ -442,13 +456,15 @@ void CDataObject::ClearLayerRelation() {
 bool CDataObject::RelationCell(std::size_t i) {
     const CDataObject& a = *m_relA;
     const CDataObject& b = *m_relB;
-    const std::uint8_t fa = a.m_flags[i], fb = b.m_flags[i];
+    const std::uint8_t fa = a.FlagAt(i), fb = b.FlagAt(i);
     const bool has = (fa | fb) & CF_VALUE;
     const double v =
         has ? ((fa & CF_VALUE) ? a.m_values[i] : 0.0) + m_relSign * ((fb & CF_VALUE) ? b.m_values[i] : 0.0) : 0.0;
-    const std::uint8_t marks = m_flags[i] & (CF_FFMIN | CF_ADJCUTOFF | CF_MARK);
+    const std::uint8_t own = FlagAt(i);
+    const std::uint8_t marks = own & (CF_FFMIN | CF_ADJCUTOFF | CF_MARK);
     const std::uint8_t nf = static_cast<std::uint8_t>(marks | (has ? CF_VALUE : CF_BLANK));
-    if (nf == m_flags[i] && v == m_values[i]) return false;
+    if (nf == own && v == ValueAt(i)) return false;
+    EnsureCells();
     m_flags[i] = nf;
     m_values[i] = v;
     return true;
@@ -459,12 +475,18 @@ bool CDataObject::RelationFits() const {
            m_relB->m_cols == m_cols;
 }
 
+bool CDataObject::RelationAllBlank() const {
+    // Blank sources and a blank table: every cell already is what the relation gives.
+    return !m_relA->HasCellStorage() && !m_relB->HasCellStorage() && !HasCellStorage();
+}
+
 bool CDataObject::Recalculate() {
-    if (!RelationFits()) return false;
+    if (!RelationFits() || RelationAllBlank()) return false;
     std::vector<std::uint32_t> changed;
-    const std::size_t n = m_values.size();
+    const std::size_t n = CellCount();
     for (std::size_t i = 0; i < n; ++i)
         if (RelationCell(i)) changed.push_back(CellKey{static_cast<int>(i / m_cols), static_cast<int>(i % m_cols)}.Packed());
+    if (!changed.empty()) ReleaseIfBlank();
     NotifyCells(changed);
     return !changed.empty();
 }
@@ -475,9 +497,11 @@ CFormula::Change CDataObject::RecalculateChanges() {
     const Change* b = SourceChange(m_relB);
     std::vector<std::uint32_t> changed;
     if ((a && a->all) || (b && b->all)) {
-        const std::size_t n = m_values.size();
+        if (RelationAllBlank()) return Change::None();
+        const std::size_t n = CellCount();
         for (std::size_t i = 0; i < n; ++i)
             if (RelationCell(i)) changed.push_back(CellKey{static_cast<int>(i / m_cols), static_cast<int>(i % m_cols)}.Packed());
+        if (!changed.empty()) ReleaseIfBlank();
     } else {
         // Each cell is the sum or difference of the same cell of the two
         // sources: only the cells that changed there can change here.
@@ -497,15 +521,36 @@ CFormula::Change CDataObject::RecalculateChanges() {
 
 bool CDataObject::PutCell(int row, int col, double value, std::uint8_t flags) {
     const std::size_t i = Index(row, col);
-    if (m_flags[i] == flags && m_values[i] == value) return false;
+    if (FlagAt(i) == flags && ValueAt(i) == value) return false;
+    EnsureCells();
     m_values[i] = value;
     m_flags[i] = flags;
     return true;
 }
 
+void CDataObject::EnsureCells() const {
+    const std::size_t n = CellCount();
+    if (m_flags.size() == n) return;
+    m_values.assign(n, 0.0);
+    m_flags.assign(n, CF_BLANK);
+}
+
+void CDataObject::ReleaseIfBlank() {
+    for (std::size_t i = 0; i < m_flags.size(); ++i)
+        if (m_flags[i] != CF_BLANK || m_values[i] != 0.0 || std::signbit(m_values[i])) return;
+    std::vector<double>().swap(m_values);
+    std::vector<std::uint8_t>().swap(m_flags);
+}
+
+void CDataObject::ClearCells() {
+    std::vector<double>().swap(m_values);
+    std::vector<std::uint8_t>().swap(m_flags);
+    m_notes.clear();
+}
+
 QSSTATUS CDataObject::SetAllCells(const std::vector<double>& values, const std::vector<std::uint8_t>& flags,
                                   int notify) {
-    if (values.size() != m_values.size() || flags.size() != m_flags.size()) return qsk::kFail;
+    if (values.size() != CellCount() || flags.size() != CellCount()) return qsk::kFail;
     if (IsReadOnly()) return qsk::kReadOnly;
     for (std::size_t i = 0; i < values.size(); ++i)
         if ((flags[i] & CF_VALUE) && !std::isfinite(values[i])) return qsk::kNotFinite;
@@ -516,6 +561,7 @@ QSSTATUS CDataObject::SetAllCells(const std::vector<double>& values, const std::
             m_values[Index(r, c)] = 0.0;
             m_flags[Index(r, c)] = CF_BLANK;
         }
+    ReleaseIfBlank();
     if (notify) {
         NotifyAll(XR_RELOAD, 0);
         Changed();
@@ -525,7 +571,7 @@ QSSTATUS CDataObject::SetAllCells(const std::vector<double>& values, const std::
 
 void CDataObject::ReplaceCells(std::vector<double> values, std::vector<std::uint8_t> flags,
                                std::map<std::uint32_t, std::string> notes) {
-    if (values.size() != m_values.size() || flags.size() != m_flags.size()) return;
+    if (values.size() != CellCount() || flags.size() != CellCount()) return;
     m_values = std::move(values);
     m_flags = std::move(flags);
     m_notes = std::move(notes);
@@ -534,6 +580,7 @@ void CDataObject::ReplaceCells(std::vector<double> values, std::vector<std::uint
             m_values[Index(r, c)] = 0.0;
             m_flags[Index(r, c)] = CF_BLANK;
         }
+    ReleaseIfBlank();
     for (auto it = m_notes.begin(); it != m_notes.end();) {
         const CellKey cell = CellKey::FromPacked(it->first);
         it = LocationIsValid(cell.row, cell.col) ? std::next(it) : m_notes.erase(it);
@@ -567,6 +614,10 @@ void CDataObject::Write(KernelWriter& w) const {
     w.U32(static_cast<std::uint32_t>(m_rowLen.size()));
     for (std::uint16_t l : m_rowLen) w.U16(l);
     // Cells: the flag bytes, then the values of the cells that hold one.
+    if (!HasCellStorage()) {
+        const std::size_t n = CellCount();
+        if (n) std::memset(w.Grow(n), CF_BLANK, n);
+    }
     w.Raw(m_flags.data(), m_flags.size());
     std::size_t held = 0;
     for (std::uint8_t f : m_flags) held += f & CF_VALUE;
@@ -611,9 +662,15 @@ void CDataObject::Read(KernelReader& r, int version) {
     m_rowLen = std::move(lens);
     m_flags.assign(n, 0);
     r.Raw(m_flags.data(), n);
-    m_values.assign(n, 0.0);
-    for (std::size_t i = 0; i < n && !r.Failed(); ++i)
-        if (m_flags[i] & CF_VALUE) m_values[i] = r.F64();
+    if (std::all_of(m_flags.begin(), m_flags.end(), [](std::uint8_t x) { return x == CF_BLANK; })) {
+        // Nothing held: no cells kept (and no values follow).
+        std::vector<std::uint8_t>().swap(m_flags);
+        std::vector<double>().swap(m_values);
+    } else {
+        m_values.assign(n, 0.0);
+        for (std::size_t i = 0; i < n && !r.Failed(); ++i)
+            if (m_flags[i] & CF_VALUE) m_values[i] = r.F64();
+    }
     m_cumulable = f & 1;
     m_viewCumulative = f & 2;
     m_customLabels = f & 4;

@@ -3,7 +3,12 @@
 // development ages), a row vector or a column vector.
 //
 // Cells are stored contiguously (one double and one flag byte per cell, row
-// by row). The flag byte: 1 the cell holds a value; 4 blank (not shown);
+// by row) once the table holds anything: a table whose every cell is blank
+// (flag 4 alone, value 0) keeps no cells at all, so the many tables of a
+// project that hold nothing (layers nobody entered, what is calculated from
+// them, unused marks and weights) cost nothing. Values() and Flags() give
+// the full arrays, making them when needed; RawValue, RawFlags and GetAt
+// read without making them. The flag byte: 1 the cell holds a value; 4 blank (not shown);
 // 2, 8, 16 the marks the views draw (2 flood-fill minimum, 8 adjustment
 // cut-off, 16 user mark); 32 not available (shown blank). A triangle's rows
 // have their own lengths (the staircase up to the evaluation diagonal): a
@@ -74,9 +79,14 @@ public:
     QSSTATUS SetCellNotAvail(int row, int col);
     bool IsCellAvail(int row, int col) const;
     // Stored values without the view transform (row-major, rows * cols).
-    double RawValue(int row, int col) const { return m_values[Index(row, col)]; }
-    std::uint8_t RawFlags(int row, int col) const { return m_flags[Index(row, col)]; }
+    double RawValue(int row, int col) const { return ValueAt(Index(row, col)); }
+    std::uint8_t RawFlags(int row, int col) const { return FlagAt(Index(row, col)); }
     bool HasAnyValue() const;
+    // False while every cell is blank and the table keeps no cells.
+    bool HasCellStorage() const { return !m_flags.empty(); }
+    std::size_t CellCount() const { return static_cast<std::size_t>(m_rows) * m_cols; }
+    // Every cell blank without marks (notes go too); the cells are given back.
+    void ClearCells();
 
     // Marks (flood-fill minimum, adjustment cut-off, user mark).
     bool GetFFMinInCell(int row, int col) const { return Mark(row, col, CF_FFMIN); }
@@ -143,8 +153,14 @@ public:
     // flags. qsk::kNotFinite, changing nothing, when a cell flagged as
     // holding a value is NaN or infinite.
     QSSTATUS SetAllCells(const std::vector<double>& values, const std::vector<std::uint8_t>& flags, int notify = 1);
-    const std::vector<double>& Values() const { return m_values; }
-    const std::vector<std::uint8_t>& Flags() const { return m_flags; }
+    const std::vector<double>& Values() const {
+        EnsureCells();
+        return m_values;
+    }
+    const std::vector<std::uint8_t>& Flags() const {
+        EnsureCells();
+        return m_flags;
+    }
 
     // Replaces cells and notes without checks or notices (structure
     // operations, which tell the windows themselves). Sizes must match the shape.
@@ -160,10 +176,17 @@ public:
 
 private:
     std::size_t Index(int row, int col) const { return static_cast<std::size_t>(row) * m_cols + col; }
+    std::uint8_t FlagAt(std::size_t i) const { return m_flags.empty() ? std::uint8_t{CF_BLANK} : m_flags[i]; }
+    double ValueAt(std::size_t i) const { return m_values.empty() ? 0.0 : m_values[i]; }
+    // Makes the blank cells of a table that keeps none (before writing one).
+    void EnsureCells() const;
+    // Gives the cells back when every one is blank again.
+    void ReleaseIfBlank();
     bool Mark(int row, int col, std::uint8_t mark) const;
     std::uint16_t RowLength(int row) const;
     void NotifyCells(const std::vector<std::uint32_t>& cells);
     bool RelationFits() const;
+    bool RelationAllBlank() const;
     bool RelationCell(std::size_t i);  // recomputes a calculated-layer cell; true when it changed
 
     std::uint16_t m_rows = 0;
@@ -171,8 +194,9 @@ private:
     int m_vectorType = VT_TRIANGLE;
     int m_interval = 12;
     std::vector<std::uint16_t> m_rowLen;  // empty: every row full
-    std::vector<double> m_values;
-    std::vector<std::uint8_t> m_flags;
+    // Both empty, or both rows * cols long (see EnsureCells).
+    mutable std::vector<double> m_values;
+    mutable std::vector<std::uint8_t> m_flags;
     std::map<std::uint32_t, std::string> m_notes;  // key CellKey::Packed
     bool m_customLabels = false;
     QSStringArray m_rowLabels, m_colLabels;

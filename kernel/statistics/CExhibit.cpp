@@ -341,6 +341,12 @@ void CExhibit::ShapeFromSource() {
 void CExhibit::RecalcFactors() {
     std::uint16_t rows = 0, cols = 0;
     m_factors.GetMaxRowsCols(rows, cols);
+    if (!m_source->HasCellStorage()) {
+        // Nothing to develop: every factor blank, and no cells kept for them.
+        m_factors.ClearCells();
+        m_factors.NotifyAll(XR_RELOAD, 0);
+        return;
+    }
     std::vector<double> values(static_cast<size_t>(rows) * cols, 0.0);
     std::vector<std::uint8_t> flags(values.size(), CDataObject::CF_BLANK);
     std::uint16_t srcRows = 0, srcCols = 0;

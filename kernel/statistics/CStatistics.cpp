@@ -198,7 +198,15 @@ void CStatistics::Compute(const CDataObject& factors, const CDataObject* cumulat
                           const CDataObject* userWeights) {
     std::uint16_t rows = 0, cols = 0;
     factors.GetMaxRowsCols(rows, cols);
-    const qs::calc::TriangleRef f{factors.Values().data(), factors.Flags().data(), rows, cols, cols};
+    // Tables that keep no cells (all blank) are read as blank without making them.
+    std::vector<std::uint8_t> blank;
+    if (!factors.HasCellStorage()) blank.assign(factors.CellCount(), CDataObject::CF_BLANK);
+    const qs::calc::TriangleRef f = factors.HasCellStorage()
+                                        ? qs::calc::TriangleRef{factors.Values().data(), factors.Flags().data(), rows, cols, cols}
+                                        : qs::calc::TriangleRef{nullptr, blank.data(), rows, cols, cols};
+    if (cumulative && !cumulative->HasCellStorage()) cumulative = nullptr;  // no volume: as a blank one
+    if (outliers && !outliers->HasCellStorage()) outliers = nullptr;
+    if (userWeights && !userWeights->HasCellStorage()) userWeights = nullptr;
     qs::calc::TriangleRef cum;
     if (cumulative) {
         std::uint16_t cr = 0, cc = 0;

@@ -391,7 +391,7 @@ std::vector<std::uint8_t> CProject::SaveProject(std::uint32_t generation) const 
     std::size_t estimate = 4096;
     for (const auto& [id, e] : m_store)
         for (const auto& inst : e.inst)
-            if (const auto* d = dynamic_cast<const CDataObject*>(inst.get())) estimate += 9 * d->Values().size() + 256;
+            if (const auto* d = dynamic_cast<const CDataObject*>(inst.get())) estimate += 9 * d->CellCount() + 256;
     KernelWriter w;
     w.Reserve(estimate);
     w.Raw(kStorageProjectMagic, 4);

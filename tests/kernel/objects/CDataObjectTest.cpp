@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CDataObject.h"
+#include "KernelStream.h"
 
 namespace {
 struct RecordingWindow : IKernelWindow {
@@ -185,6 +186,76 @@ TEST(DataObject, LayerRelationFollowsSourcesOnce) {
     EXPECT_EQ(w.events.size(), 2u);
     gross.GetAt(0, 2, v, f);
     EXPECT_EQ(v, 2);
+}
+
+std::vector<std::uint8_t> Stored(const CDataObject& d) {
+    KernelWriter w;
+    d.Write(w);
+    return w.Bytes();
+}
+
+// A table that holds nothing keeps no cells: it reads, stores and relates as
+// blank cells, takes its cells on the first write and gives them back when
+// every cell is blank again; what it stores is the same either way.
+TEST(DataObject, BlankTablesKeepNoCells) {
+    CDataObject d = Triangle();
+    EXPECT_FALSE(d.HasCellStorage());
+    const std::vector<std::uint8_t> blankBytes = Stored(d);
+    double v = -1;
+    std::uint8_t f = 0;
+    ASSERT_EQ(d.GetAt(2, 0, v, f), 0);
+    EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(f, CDataObject::CF_BLANK);
+    EXPECT_EQ(d.RawFlags(1, 1), CDataObject::CF_BLANK);
+    EXPECT_FALSE(d.HasAnyValue());
+    EXPECT_EQ(d.SetCellBlank(0, 0), qsk::kOk);
+    EXPECT_EQ(d.RemoveAll(), qsk::kOk);
+    EXPECT_FALSE(d.HasCellStorage());
+    // The full arrays on request, with the same bytes stored.
+    {
+        CDataObject made = Triangle();
+        ASSERT_EQ(made.Values().size(), 9u);
+        EXPECT_EQ(made.Flags(), std::vector<std::uint8_t>(9, CDataObject::CF_BLANK));
+        EXPECT_EQ(Stored(made), blankBytes);
+    }
+    ASSERT_EQ(d.SetAt(1, 1, 7.0), qsk::kOk);
+    EXPECT_TRUE(d.HasCellStorage());
+    d.SetMark(0, 0, CDataObject::CF_MARK, true);
+    EXPECT_EQ(d.SetCellBlank(1, 1), qsk::kOk);
+    EXPECT_TRUE(d.HasCellStorage());  // the mark is held
+    d.SetMark(0, 0, CDataObject::CF_MARK, false);
+    d.SetAllCells(std::vector<double>(9, 0.0), std::vector<std::uint8_t>(9, CDataObject::CF_BLANK), 0);
+    EXPECT_FALSE(d.HasCellStorage());
+    EXPECT_EQ(Stored(d), blankBytes);
+    // Read back: nothing held, no cells kept; something held, every cell as stored.
+    {
+        CDataObject back;
+        KernelReader r(blankBytes.data(), blankBytes.size());
+        back.Read(r, 1);
+        ASSERT_FALSE(r.Failed());
+        EXPECT_FALSE(back.HasCellStorage());
+        EXPECT_EQ(Stored(back), blankBytes);
+    }
+    d.SetAt(2, 0, -3.5);
+    const std::vector<std::uint8_t> held = Stored(d);
+    CDataObject back;
+    KernelReader r(held.data(), held.size());
+    back.Read(r, 1);
+    ASSERT_FALSE(r.Failed());
+    back.GetAt(2, 0, v, f);
+    EXPECT_EQ(v, -3.5);
+    EXPECT_EQ(Stored(back), held);
+    // A calculated layer over blank sources keeps no cells either.
+    CDataObject net = Triangle(), ceded = Triangle(), gross = Triangle();
+    gross.SetLayerRelation(&net, &ceded, +1);
+    gross.Recalculate();
+    EXPECT_FALSE(gross.HasCellStorage());
+    net.SetAt(0, 1, 4.0);
+    EXPECT_TRUE(gross.HasCellStorage());
+    gross.GetAt(0, 1, v, f);
+    EXPECT_EQ(v, 4.0);
+    net.SetCellBlank(0, 1);
+    EXPECT_EQ(gross.RawFlags(0, 1), CDataObject::CF_BLANK);
 }
 }  // namespace
 
