@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "CCmdUI.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
@@ -119,6 +123,11 @@ void CDocument::OnCloseDocument() {
     DeleteContents();
     m_bAutoDelete = autoDelete;
     if (m_bAutoDelete) delete this;
+#if defined(__GLIBC__)
+    // A closed project's tables were freed above; the allocator keeps freed
+    // memory for reuse unless told to give it back to the system.
+    malloc_trim(0);
+#endif
 }
 
 BOOL CDocument::SaveModified() {
