@@ -430,7 +430,8 @@ void FormulaDefinition::Read(KernelReader& r) {
 
 // ---- user tables ---------------------------------------------------------------------
 
-CUserTable::CUserTable(const CUserTable& o) : CDataObject(o), m_def(o.m_def), m_lastStatus(o.m_lastStatus) {}
+CUserTable::CUserTable(const CUserTable& o)
+    : CDataObject(o), m_def(o.m_def), m_lastStatus(o.m_lastStatus), m_evaluated(o.m_evaluated) {}
 
 CUserTable& CUserTable::operator=(const CUserTable& o) {
     if (this == &o) return *this;
@@ -438,6 +439,7 @@ CUserTable& CUserTable::operator=(const CUserTable& o) {
     CDataObject::operator=(o);
     m_def = o.m_def;
     m_lastStatus = o.m_lastStatus;
+    m_evaluated = o.m_evaluated;
     return *this;
 }
 
@@ -521,6 +523,7 @@ std::vector<std::uint32_t> CUserTable::RecalculateWhole() {
     ProjectFormulaResolver resolver(*p, GetLayer());
     Value v;
     m_lastStatus = m_def.Compiled().Evaluate(resolver, v);
+    m_evaluated = true;
     if (m_lastStatus) v = Value::Make(qsformula::kScalar, 1, 1), v.f[0] = qsformula::kNotAvail;
     std::vector<std::uint32_t> changed = StoreFormulaValue(v, *this);
     NotifyChanged(changed);
@@ -538,7 +541,7 @@ CFormula::Change CUserTable::RecalculateChanges() {
     if (!p) return Change::None();
     // A formula that works cell by cell on tables of this table's shape is
     // evaluated at the cells that changed in what it reads, and nowhere else.
-    bool whole = m_lastStatus != 0 || GetVectorType() != VT_TRIANGLE;
+    bool whole = !m_evaluated || m_lastStatus != 0 || GetVectorType() != VT_TRIANGLE;
     std::vector<std::uint32_t> keys;
     for (const CFormula* s : GetSources()) {
         const Change* c = SourceChange(s);
@@ -630,6 +633,14 @@ void CUserTable::AfterLoad() {
     CDataObject::AfterLoad();
     if (m_def.IsEmpty()) return;
     if (Bind() == qsk::kOk) Recalculate();
+}
+
+void CUserTable::AfterLoadStored() {
+    CDataObject::AfterLoadStored();
+    if (m_def.IsEmpty()) return;
+    // Not evaluated since: the first change it reads evaluates it whole.
+    m_evaluated = false;
+    Bind();
 }
 
 void CUserTable::Write(KernelWriter& w) const {

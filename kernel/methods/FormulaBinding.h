@@ -120,6 +120,8 @@ public:
     void Read(KernelReader& r, int version) override;
     // Finds the formula's sources in the project and recalculates.
     void AfterLoad() override;
+    // The table's values are stored: its formula is bound, not evaluated.
+    void AfterLoadStored() override;
 
 private:
     friend class CUserExhibit;  // keeps its table's stored definition as read
@@ -131,6 +133,7 @@ private:
     FormulaDefinition m_def;
     std::vector<CFormula*> m_formulaSources;
     QSSTATUS m_lastStatus = 0;
+    bool m_evaluated = true;  // false after a load until evaluated whole
 };
 
 class CUserExhibit : public CExhibit {
@@ -156,6 +159,8 @@ public:
     void Write(KernelWriter& w) const override;
     void Read(KernelReader& r, int version) override;
     void AfterLoad() override;
+    // The formula's table is not stored: it is calculated on loading.
+    void AfterLoadStored() override { AfterLoad(); }
 
 private:
     void PrepareTable();

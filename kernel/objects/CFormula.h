@@ -195,6 +195,11 @@ public:
     void Serialize(CArchive& ar) override;
     // Called once every object of a loaded project exists (to find sources again).
     virtual void AfterLoad() {}
+    // The same after loading a project whose stored values are its results
+    // (one of the current generation): an object finds its sources and may
+    // leave what it does not store to be calculated when first read or when
+    // something it reads changes.
+    virtual void AfterLoadStored() { AfterLoad(); }
     using Factory = std::unique_ptr<CFormula> (*)();
     static void RegisterFactory(int tag, Factory factory);
     static std::unique_ptr<CFormula> CreateFromTag(int tag);

@@ -89,7 +89,10 @@ CExhibit::~CExhibit() {
     SetSource(nullptr);
 }
 
-std::unique_ptr<CFormula> CExhibit::Clone() const { return std::make_unique<CExhibit>(*this); }
+std::unique_ptr<CFormula> CExhibit::Clone() const {
+    const_cast<CExhibit*>(this)->EnsureCalculated();  // a copy has the results
+    return std::make_unique<CExhibit>(*this);
+}
 
 void CExhibit::LinkInternals() {
     // Editing the selections, the outlier marks or the user's weights
@@ -146,6 +149,32 @@ void CExhibit::SetStatsDefs(const std::vector<CStatistics::Record>& records, int
 void CExhibit::SetHasSDF(bool on) { m_hasSDF = on; }
 
 void CExhibit::AfterLoad() {
+    TakeProjectDefinitions();
+    if (m_sourceId && !m_source) SetSourceID(m_sourceId);
+}
+
+void CExhibit::AfterLoadStored() {
+    // (Read already by a method's formula, it is linked and calculated.)
+    if (!m_sourceId || m_source) return AfterLoad();
+    TakeProjectDefinitions();
+    if (const IObjectOwner* p = GetOwner()) {
+        const unsigned short layer = GetIDLayer(m_sourceId) ? GetIDLayer(m_sourceId) : GetLayer();
+        if (CDataObject* d = p->FindDataObject(m_sourceId, layer)) {
+            m_source = d;
+            AddSource(d);
+            ShapeFromSource();
+            m_stale = true;
+        }
+    }
+    // The selections are stored; the rows derived from them are one row each.
+    RecalcSelections();
+}
+
+void CExhibit::EnsureCalculated() {
+    if (m_stale) Recalculate();
+}
+
+void CExhibit::TakeProjectDefinitions() {
     // An exhibit given statistics without definitions of its own (a new
     // one from the table wizard) computes the project's.
     if (m_hasStatistics && m_stats.GetDefinitions().empty())
@@ -159,11 +188,11 @@ void CExhibit::AfterLoad() {
                 RecalcStatistics();
             }
         }
-    if (m_sourceId && !m_source) SetSourceID(m_sourceId);
 }
 
 QSSTATUS CExhibit::GetFactorTriangle(CDataObject*& factors) {
     AfterLoad();
+    EnsureCalculated();
     // The factors are labelled by the project's periods.
     m_factors.SetOwner(GetOwner());
     factors = &m_factors;
@@ -172,6 +201,7 @@ QSSTATUS CExhibit::GetFactorTriangle(CDataObject*& factors) {
 
 QSSTATUS CExhibit::GetStatistics(CStatistics*& statistics) {
     AfterLoad();
+    EnsureCalculated();
     statistics = m_hasStatistics ? &m_stats : nullptr;
     return m_hasStatistics ? qsk::kOk : qsk::kFail;
 }
@@ -428,7 +458,7 @@ CFormula::Change CExhibit::RecalculateChanges() {
     const Change* src = m_source ? SourceChange(m_source) : nullptr;
     const Change* marks = SourceChange(&m_outliers);
     const Change* weights = SourceChange(&m_userWeights);
-    if (!m_source || !ShapeFitsSource() || (src && src->all) || (marks && marks->all) || (weights && weights->all)) {
+    if (m_stale || !m_source || !ShapeFitsSource() || (src && src->all) || (marks && marks->all) || (weights && weights->all)) {
         Recalculate();
         return Change{};
     }
@@ -508,6 +538,7 @@ void CExhibit::DeriveRows(const CDataObject& sdf, CDataObject& cumulative, CData
 }
 
 bool CExhibit::Recalculate() {
+    m_stale = false;
     if (m_source) {
         ShapeFromSource();
         RecalcFactors();

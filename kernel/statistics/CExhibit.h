@@ -106,9 +106,15 @@ public:
     void Write(KernelWriter& w) const override;
     void Read(KernelReader& r, int version) override;
     void AfterLoad() override;
+    // Links the source without calculating: the factors and statistics (which
+    // are not stored) are calculated when first read or when a source changes.
+    void AfterLoadStored() override;
 
 private:
     void LinkInternals();
+    void TakeProjectDefinitions();
+    // Calculates the factors and statistics left from a load, if any.
+    void EnsureCalculated();
     void ShapeFromSource();
     void RecalcFactors();
     // True when the factor, outlier and selection objects have the shapes
@@ -145,4 +151,6 @@ private:
     // change of either recomputes every column).
     bool m_statsPrior = false;
     int m_statsInterval = -1;
+    // Loaded and not calculated since: the factors and statistics are out of date.
+    bool m_stale = false;
 };

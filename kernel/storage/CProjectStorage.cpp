@@ -361,10 +361,21 @@ QSSTATUS CProject::ReadBody(KernelReader& r, std::uint32_t generation) {
     m_ultFloodFill = std::move(ultFills);
     for (auto& [id, e] : objects) InstallEntry(std::move(e));
     for (auto& [id, e] : graphs) m_store.Restore(id, std::move(e));
-    ApplyLayerRelations();
-    for (auto& [id, e] : m_store)
-        for (auto& inst : e.inst)
-            if (inst) inst->AfterLoad();
+    if (generation == kStorageGeneration) {
+        // What this generation stores is up to date with what it is
+        // calculated from: opening costs the reading, and an object is
+        // calculated again once something it reads changes (or, for what is
+        // not stored, when first read).
+        m_store.RelateLayers(m_periods.Structure().calc1, m_periods.Structure().calc2, 0);
+        for (auto& [id, e] : m_store)
+            for (auto& inst : e.inst)
+                if (inst) inst->AfterLoadStored();
+    } else {
+        ApplyLayerRelations();
+        for (auto& [id, e] : m_store)
+            for (auto& inst : e.inst)
+                if (inst) inst->AfterLoad();
+    }
     m_created = true;
     // Before generation 4 each exhibit kept its own statistics definitions:
     // the first exhibit with statistics speaks for the project.

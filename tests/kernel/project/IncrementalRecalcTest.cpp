@@ -133,6 +133,18 @@ struct Generated {
     std::vector<CExhibit*> exhibits;
 };
 
+// The triangles the edits write to and the exhibits whose marks and selections they change.
+void Collect(Generated& g) {
+    g.entered.clear();
+    g.exhibits.clear();
+    for (unsigned short layer : {NET, CEDED, DIRECT})
+        for (int index : {1, 3, 11, 16, 19, 494, 497})
+            if (CDataObject* d = g.p->FindDataObject(MakeID(1, 1, 0, 0, index), layer)) g.entered.push_back(d);
+    g.p->ForEachObject([&](QSID, unsigned short, CFormula* f) {
+        if (auto* ex = dynamic_cast<CExhibit*>(f)) g.exhibits.push_back(ex);
+    });
+}
+
 Generated Generate(std::uint16_t n, PRDLENGTH len, bool prior, std::mt19937& rng) {
     Generated g;
     g.p = MakeTestProject(n, n, len, len, prior, len == PRD_YEAR ? 12 : 3);
@@ -162,8 +174,6 @@ Generated Generate(std::uint16_t n, PRDLENGTH len, bool prior, std::mt19937& rng
                 }
             }
             d->SetAllCells(values, flags, 1);
-            if (index >= 494) g.entered.push_back(d);
-            else if (index != 10 && index != 2) g.entered.push_back(d);
         }
     // The paid adjustments of Net apply up to a base diagonal and a cut-off.
     QSStringArray calendar;
@@ -179,9 +189,17 @@ Generated Generate(std::uint16_t n, PRDLENGTH len, bool prior, std::mt19937& rng
     AddUserTable(p, "Diagonal of cells", "Diagonal ( Abs ( DO101000011 - DO101000001 ) )");
     p.PostInit();  // binds the tables' formulas
     p.FillProjFromStat({1, 1, 0, 0, 0, 0, 0, 1}, nullptr);
-    p.ForEachObject([&](QSID, unsigned short, CFormula* f) {
-        if (auto* ex = dynamic_cast<CExhibit*>(f)) g.exhibits.push_back(ex);
-    });
+    Collect(g);
+    return g;
+}
+
+// A copy of the project as saved and opened again.
+Generated Reopened(const CProject& p) {
+    Generated g;
+    g.p = std::make_unique<CProject>();
+    const std::vector<std::uint8_t> bytes = p.SaveProject();
+    if (g.p->LoadProject(bytes.data(), bytes.size()) != 0) g.p.reset();
+    else Collect(g);
     return g;
 }
 
@@ -267,6 +285,29 @@ TEST_P(IncrementalRecalc, RandomEditsMatchWholeRecalculationBitForBit) {
             auto whole = WholeRecalculation(*g.p);
             ASSERT_TRUE(whole);
             ExpectSame(Take(*g.p), Take(*whole), "after edit " + std::to_string(step));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The same on a project as opened from its file: what it stored stands as
+// its results until something it reads changes.
+TEST_P(IncrementalRecalc, RandomEditsOfAnOpenedProjectMatchWholeRecalculation) {
+    const Case c = GetParam();
+    std::mt19937 rng(c.seed + 100);
+    Generated built = Generate(c.periods, c.length, c.prior, rng);
+    for (int step = 0; step < 20; ++step) RandomEdit(built, rng);
+    Generated g = Reopened(*built.p);
+    ASSERT_TRUE(g.p);
+    ASSERT_FALSE(g.entered.empty());
+    ASSERT_FALSE(g.exhibits.empty());
+    ExpectSame(Take(*g.p), Take(*built.p), "as opened");
+    for (int step = 1; step <= 120; ++step) {
+        RandomEdit(g, rng);
+        if (step % 30 == 0) {
+            auto whole = WholeRecalculation(*g.p);
+            ASSERT_TRUE(whole);
+            ExpectSame(Take(*g.p), Take(*whole), "after edit " + std::to_string(step) + " of the opened project");
             if (HasFatalFailure()) return;
         }
     }
