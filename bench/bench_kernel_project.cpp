@@ -189,4 +189,35 @@ void BM_LoadProjectFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadProjectFile)->Unit(benchmark::kMillisecond);
 
+// Opening the saved 480 x 480 standard project: the compound file opened and
+// the project loaded from its stream (what File Open waits for in the kernel).
+void BM_StandardProjectOpen480(benchmark::State& state) {
+    const std::string path = BenchFilePath();
+    {
+        auto p = BuildStandard480();
+        std::size_t bytes = 0;
+        if (!p || !SaveToFile(*p, path, bytes)) {
+            state.SkipWithError("the project could not be built and saved");
+            return;
+        }
+        state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    }
+    for (auto _ : state) {
+        CompoundFile file;
+        std::vector<std::uint8_t> stream;
+        auto q = std::make_unique<CProject>();
+        if (file.Open(path, CompoundFile::Mode::ReadOnly) != CompoundFile::OpenResult::Ok ||
+            !file.ReadStream("QS1", stream) || q->LoadProject(stream.data(), stream.size()) != 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        state.PauseTiming();  // closing it is not part of the wait
+        q.reset();
+        stream = {};
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_StandardProjectOpen480)->Unit(benchmark::kMillisecond);
+
 }  // namespace
