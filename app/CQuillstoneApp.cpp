@@ -336,6 +336,7 @@ void CQuillstoneApp::RegisterWithShell() {
 void CQuillstoneApp::BindTemplatesAndServices() {
     CreateViewTemplates();
     BindProjectFiles();
+    BindSummaryExport();
     BindNavigator();
     COleObjectFactory::UpdateRegistryAll(true);
 }

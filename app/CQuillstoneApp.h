@@ -21,6 +21,7 @@
 #include "KernelTypes.h"
 #include "startup/LexigroveLoader.h"
 #include "CPrjSheet.h"
+#include "SummaryExportRun.h"
 #include "frames/Placeholders.h"
 
 class CMultiDocTemplate;
@@ -86,13 +87,24 @@ public:
     // tables, exported by the project document's summary export batch. The
     // list and the batch are plugged in by the summary export
     // (m_summaryExport); the status text says "done" only when it ran.
-    void GenerateSummaryData(const QString& listName, CProjectDoc* doc);
+    // True when the batch ran and exported (or the list had no tables).
+    bool GenerateSummaryData(const QString& listName, CProjectDoc* doc, const QString& exportName = QString(),
+                             int option = 0);
     struct SummaryExport {
         // The list's table ids and names; false when the list cannot be loaded.
         std::function<bool(const QString& listName, std::vector<QSID>& ids, QStringList& names)> loadList;
-        std::function<void(CProjectDoc& doc, const std::vector<QSID>& ids, const QStringList& names)> runBatch;
+        // The document's summary export batch (CProjectDoc::RunSummaryExportBatch):
+        // true when it ran to its end.
+        std::function<bool(CProjectDoc& doc, const std::vector<QSID>& ids, const QStringList& names,
+                           const QString& exportName, int option)>
+            runBatch;
     };
     SummaryExport m_summaryExport;
+    // The summary export run the exporters of the program share (the XML
+    // summary file, the run's time stamp and counts); scripts close its XML
+    // file with FinishXmlFile at the end of a run.
+    qs::summary::SummaryExportRun m_summaryRun;
+    void BindSummaryExport();
     void OnFilePrintSetup();
     // ---- printing (files/AppPrinting.cpp)
     // The navigator's current project document; null without one.

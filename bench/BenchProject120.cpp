@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "CDataObject.h"
-#include "CProject.h"
 
 std::unique_ptr<CProject> Generated120(std::initializer_list<unsigned short> layers) {
     auto p = std::make_unique<CProject>();

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "BenchProject120.h"
 #include "CDataObject.h"
 #include "CProject.h"
 #include "CompoundFile.h"
@@ -41,33 +42,6 @@ void EnsureApp() {
     (void)app;
 }
 
-std::unique_ptr<CProject> Generated120() {
-    auto p = std::make_unique<CProject>();
-    std::uint16_t gen = 5, n = 120, year = 2000, interval = 1, nd = 120, age = 1;
-    PRDLENGTH el = PRD_MONTH, dl = PRD_MONTH;
-    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
-    if (p->Create(gen, n, el, year, interval, nd, dl, age, c1, c2) != 0) return nullptr;
-    for (int i = 0; i < 19; ++i) {
-        CDataObject proto;
-        proto.SetIDLongName("Generated triangle " + std::to_string(i + 1));
-        proto.SetCumulable(true);
-        QSID id = 0;
-        p->AddNewObject(proto, id, 1);
-    }
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> dist(0.0, 1000.0);
-    for (unsigned short layer : {NET, CEDED, DIRECT}) {
-        p->ForEachObject([&](QSID, unsigned short l, CFormula* o) {
-            auto* d = dynamic_cast<CDataObject*>(o);
-            if (!d || l != layer || d->GetVectorType() != CDataObject::VT_TRIANGLE) return;
-            std::vector<double> values(d->Values().size());
-            std::vector<std::uint8_t> flags(values.size(), CDataObject::CF_VALUE);
-            for (double& x : values) x = dist(rng);
-            d->SetAllCells(values, flags, 1);
-        });
-    }
-    return p;
-}
 
 std::string FilePath() { return "/tmp/qs-bench-dbmanager-" + std::to_string(::getpid()); }
 

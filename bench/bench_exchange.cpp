@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "AsciiRecordLayout.h"
@@ -20,6 +21,7 @@
 #include "ValueArrays.h"
 
 namespace {
+
 
 const CProject& Full() {
     static const std::unique_ptr<CProject> p = Generated120({NET, CEDED, DIRECT});

@@ -10,6 +10,8 @@
 // filled from its all-year volume-weighted average.
 #include <benchmark/benchmark.h>
 
+#include "BenchProject120.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -109,32 +111,7 @@ void BM_StandardProjectCellEdit480(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardProjectCellEdit480)->Unit(benchmark::kMillisecond);
 
-// The generated project of bench_kernel_core: 120 x 120 monthly, the
-// template's eleven triangles and nineteen more, three layers entered
-// (about 11.7 MB stored).
-std::unique_ptr<CProject> Generated120() {
-    auto p = CreateStandard(120);
-    for (int i = 0; i < 19; ++i) {
-        CDataObject proto;
-        proto.SetIDLongName("Generated triangle " + std::to_string(i + 1));
-        proto.SetCumulable(true);
-        QSID id = 0;
-        p->AddNewObject(proto, id, 1);
-    }
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> dist(0.0, 1000.0);
-    for (unsigned short layer : {NET, CEDED, DIRECT}) {
-        p->ForEachObject([&](QSID, unsigned short l, CFormula* o) {
-            auto* d = dynamic_cast<CDataObject*>(o);
-            if (!d || l != layer || d->GetVectorType() != CDataObject::VT_TRIANGLE) return;
-            std::vector<double> values(d->Values().size());
-            std::vector<std::uint8_t> flags(values.size(), CDataObject::CF_VALUE);
-            for (double& x : values) x = dist(rng);
-            d->SetAllCells(values, flags, 1);
-        });
-    }
-    return p;
-}
+// The generated project of bench_kernel_core (BenchProject120.h).
 
 std::string BenchFilePath() {
     return "/tmp/qs-bench-project-" + std::to_string(::getpid()) + ".qsp";

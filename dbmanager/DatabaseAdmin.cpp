@@ -237,11 +237,22 @@ bool DatabaseAdmin::SetAccessLevel(const QString& login, int kind, int level) {
 }
 
 bool DatabaseAdmin::AddCategory(const QString& name) {
+    // Each category is a column of the summary export table too, so its
+    // name must make a column name.
+    const QString column = DatabaseManager::ClassColumnName(name);
+    if (column.isEmpty())
+        return Fail(QString("\"%1\" cannot name a category: use letters, digits, blanks and \"_\", starting with "
+                            "a letter.")
+                        .arg(name));
     std::int32_t id = 0;
     QSqlQuery q;
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
+    const bool hasColumn = m_manager.TableColumns("EXPORT_DATA_TBL").contains(column.toUpper());
     if (!m_manager.NextId("CATEGORIES_TBL", id) ||
-        !m_manager.Exec(q, "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CLASS_NAME) VALUES (?, ?)", {id, name})) {
+        !m_manager.Exec(q, "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CLASS_NAME) VALUES (?, ?)", {id, name.trimmed()}) ||
+        // The name was checked above; a column name cannot be bound.
+        (!hasColumn && !m_manager.ExecStatement(QString("ALTER TABLE EXPORT_DATA_TBL ADD %1 VARCHAR(255)")
+                                                    .arg(m_manager.QuoteName(column))))) {
         const QString why = m_manager.LastError();
         m_manager.RollbackTransaction();
         return Fail(why);
@@ -259,7 +270,8 @@ bool DatabaseAdmin::EnsureFirstUser() {
     if (!IdOf("GROUP_TBL", "GROUP_ID", "GROUP_NAME", "Analysts", group) && !AddGroup("Analysts")) return false;
     m_error.clear();
     if (!AddUser(login, login) || !AddMember(login, "Analysts") || !SetActiveGroup(login, "Analysts")) return false;
-    for (const int kind : {kKindTemplates, kKindUserTables, kKindProfileData, kKindLibraries, kKindPrintLists})
+    for (const int kind :
+         {kKindTemplates, kKindUserTables, kKindProfileData, kKindLibraries, kKindPrintLists, kKindSummaryExportLists})
         if (!Grant("Analysts", kind, kPermissionRead | kPermissionUpdate | kPermissionDelete)) return false;
     return true;
 }
@@ -304,6 +316,7 @@ int DatabaseAdmin::KindFromText(const QString& text) {
     if (t == "profiles" || t == "profile-data") return kKindProfileData;
     if (t == "libraries" || t == "factor-libraries") return kKindLibraries;
     if (t == "print-lists" || t == "printlists") return kKindPrintLists;
+    if (t == "exports" || t == "summary-exports") return kKindSummaryExportLists;
     bool ok = false;
     const int n = t.toInt(&ok);
     return ok && n >= 0 ? n : -1;

@@ -41,7 +41,8 @@ public:
     bool AddCategory(const QString& name);
     // A database without users gets the connecting account as its first
     // user, in the group "Analysts" (logged in to it, every right on
-    // templates, user tables and profile data, no group query yet).
+    // templates, user tables, profile data and summary exports, no group
+    // query yet).
     // Nothing changes when the database has users.
     bool EnsureFirstUser();
     // Re-grants the tables to every user's role (after a schema upgrade on PostgreSQL).
@@ -51,7 +52,7 @@ public:
     QStringList ListUsers();
     QStringList ListGroups();
 
-    // Component kinds by name ("templates", "tables", "profiles") or number; -1 unknown.
+    // Component kinds by name ("templates", "tables", "profiles", "exports") or number; -1 unknown.
     static int KindFromText(const QString& text);
     // Permission words as "read,update,delete" or a number; -1 unknown.
     static int PermissionFromText(const QString& text);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QUuid>
 
@@ -69,9 +70,15 @@ const std::map<QString, std::set<QString>>& SchemaNames() {
     static const std::map<QString, std::set<QString>> names = [] {
         std::map<QString, std::set<QString>> out;
         static const QRegularExpression create(R"(^CREATE TABLE (\w+) \()");
+        static const QRegularExpression drop(R"(^DROP TABLE (\w+)$)");
         static const QRegularExpression column(R"(^\s+([A-Z_0-9]+) [A-Z])");
         for (const Migration& m : Migrations())
             for (const QString& statement : Statements(m.text)) {
+                // A later version may make a table anew: its old columns go.
+                if (const auto dropped = drop.match(statement); dropped.hasMatch()) {
+                    out.erase(dropped.captured(1));
+                    continue;
+                }
                 const auto head = create.match(statement);
                 if (!head.hasMatch()) continue;
                 auto& columns = out[head.captured(1)];
@@ -221,6 +228,12 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
     return true;
 }
 
+bool DatabaseManager::ExecStatement(const QString& sql) {
+    QSqlQuery query(Database());
+    if (!query.exec(sql)) return Fail("A database statement failed", query.lastError());
+    return true;
+}
+
 // ---- schema
 
 int DatabaseManager::LatestSchemaVersion() { return Migrations().empty() ? 0 : Migrations().back().version; }
@@ -230,6 +243,54 @@ bool DatabaseManager::IsSchemaTable(const QString& table) { return SchemaNames()
 bool DatabaseManager::IsSchemaColumn(const QString& table, const QString& column) {
     const auto it = SchemaNames().find(table);
     return it != SchemaNames().end() && it->second.count(column) != 0;
+}
+
+long DatabaseManager::TableExists(const QString& table) {
+    QSqlQuery q;
+    const bool ok = m_settings.engine == Engine::SQLite
+                        ? Exec(q, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND UPPER(name) = ?",
+                               {table.toUpper()})
+                        : Exec(q,
+                               "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                               "AND UPPER(table_name) = ?",
+                               {table.toUpper()});
+    if (!ok || !q.next()) return kFail;
+    return q.value(0).toInt() > 0 ? 1 : 0;
+}
+
+QString DatabaseManager::ClassColumnName(const QString& className) {
+    static const QRegularExpression plain(R"(^[A-Za-z][A-Za-z0-9_ ]{0,62}$)");
+    const QString trimmed = className.trimmed();
+    if (!plain.match(trimmed).hasMatch()) return {};
+    QString column = trimmed;
+    column.replace(' ', '_');
+    return column;
+}
+
+QString DatabaseManager::QuoteName(const QString& name) const {
+    return Database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
+QStringList DatabaseManager::TableColumns(const QString& table) const {
+    QStringList out;
+    QSqlDatabase db = Database();
+    // The engine keeps the table under its own letter case (PostgreSQL folds
+    // unquoted names to lower case).
+    QString found;
+    for (const QString& t : db.tables())
+        if (t.compare(table, Qt::CaseInsensitive) == 0) found = t;
+    if (found.isEmpty()) return out;
+    const QSqlRecord record = db.record(found);
+    for (int i = 0; i < record.count(); ++i) out << record.fieldName(i).toUpper();
+    return out;
+}
+
+long DatabaseManager::ClassNames(QStringList& names) {
+    names.clear();
+    QSqlQuery q;
+    if (!Exec(q, "SELECT CLASS_NAME FROM CATEGORIES_TBL WHERE IS_SYSTEM <> 1 ORDER BY CATEGORY_ID")) return kFail;
+    while (q.next()) names << q.value(0).toString();
+    return kOk;
 }
 
 int DatabaseManager::SchemaVersion() {
@@ -323,12 +384,16 @@ long DatabaseManager::RollbackTransaction() {
     return ok ? kOk : kFail;
 }
 
-bool DatabaseManager::NextId(const QString& table, std::int32_t& id) {
+bool DatabaseManager::NextId(const QString& table, std::int32_t& id) { return NextIds(table, 1, id); }
+
+bool DatabaseManager::NextIds(const QString& table, int count, std::int32_t& first) {
+    if (count < 1) return false;
+    std::int32_t& id = first;
     if (BeginTransaction() < 0) return false;
     QSqlQuery q;
     // The update comes first: it locks the row until the transaction ends.
-    bool ok = Exec(q, "UPDATE PRIMARY_KEY_STORAGE_TBL SET NEXT_ID = NEXT_ID + 1 WHERE TABLE_NAME = ?", {table}) &&
-              Exec(q, "SELECT NEXT_ID - 1 FROM PRIMARY_KEY_STORAGE_TBL WHERE TABLE_NAME = ?", {table});
+    bool ok = Exec(q, "UPDATE PRIMARY_KEY_STORAGE_TBL SET NEXT_ID = NEXT_ID + ? WHERE TABLE_NAME = ?", {count, table}) &&
+              Exec(q, "SELECT NEXT_ID - ? FROM PRIMARY_KEY_STORAGE_TBL WHERE TABLE_NAME = ?", {count, table});
     if (ok && !q.next()) ok = Fail("No key storage for " + table, QSqlError());
     if (ok) id = static_cast<std::int32_t>(q.value(0).toLongLong());
     if (!ok) {

@@ -57,6 +57,7 @@ struct LoginRecord {
 inline constexpr int kKindTemplates = 24;
 inline constexpr int kKindUserTables = 25;
 inline constexpr int kKindProfileData = 26;
+inline constexpr int kKindSummaryExportLists = 21;
 inline constexpr std::uint16_t kPermissionRead = 1;
 inline constexpr std::uint16_t kPermissionUpdate = 2;
 inline constexpr std::uint16_t kPermissionDelete = 4;
@@ -103,11 +104,31 @@ public:
     // ---- statements
     // Prepares sql, binds args in order and runs it; false (LastError set) on failure.
     bool Exec(QSqlQuery& query, const QString& sql, const QVariantList& args = {});
+    // A statement that cannot be prepared (DDL on PostgreSQL) and takes no
+    // values; sql must be built from checked names only.
+    bool ExecStatement(const QString& sql);
     // The next id of a table (inside the caller's transaction, or in one of its own).
     bool NextId(const QString& table, std::int32_t& id);
+    // count consecutive ids at once (a bulk insert); first is the lowest.
+    bool NextIds(const QString& table, int count, std::int32_t& first);
     // Whether name is one of the schema's tables, and column one of its columns.
     static bool IsSchemaTable(const QString& table);
     static bool IsSchemaColumn(const QString& table, const QString& column);
+    // A table of the database by name, letter case ignored (tables that
+    // departments add, such as a summary export table of their own, are not
+    // in the schema); asked of the engine's catalogue with the name bound.
+    // 1 found, 0 not, negative when the catalogue cannot be read.
+    long TableExists(const QString& table);
+    // The column of a profile category (class) in the export table: the
+    // name with every blank made "_"; empty when the name cannot be one
+    // (letters, digits, blanks and "_" only, starting with a letter).
+    static QString ClassColumnName(const QString& className);
+    // A name quoted for a statement, as this engine quotes names.
+    QString QuoteName(const QString& name) const;
+    // The columns of a table, upper-cased (empty when it has none or is unknown).
+    QStringList TableColumns(const QString& table) const;
+    // The profile categories (classes) in the order they were defined.
+    long ClassNames(QStringList& names);
 
     // ---- login
     // The account the engine authenticated (PostgreSQL) or the OS account (SQLite).

@@ -427,8 +427,8 @@ bool SummExportListStore::UpdateAllSummaryListsIfUdoNameIsModified(const std::ve
     if (ids.size() != names.size()) return false;
     QSqlQuery q;
     for (std::size_t i = 0; i < ids.size(); ++i)
-        if (!m_manager.Exec(q, "UPDATE SUMMARY_EXPORT_ITEM_TBL SET TABLE_NAME = ? WHERE UDO_ID = ?",
-                            {QString::fromStdString(names[i]), static_cast<int>(ids[i])}))
+        if (!m_manager.Exec(q, "UPDATE SUMMARY_EXPORT_ITEM_TBL SET TABLE_NAME = ? WHERE BASE_ID = ?",
+                            {QString::fromStdString(names[i]), static_cast<int>(GetLayerNeutralID(QSID(ids[i])))}))
             return false;
     return true;
 }
@@ -436,9 +436,197 @@ bool SummExportListStore::UpdateAllSummaryListsIfUdoNameIsModified(const std::ve
 bool SummExportListStore::UpdateAllSummaryListsIfUdoIsDeleted(const std::vector<long>& ids) {
     QSqlQuery q;
     for (long id : ids)
-        if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE UDO_ID = ?", {static_cast<int>(id)}))
+        if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE BASE_ID = ?",
+                            {static_cast<int>(GetLayerNeutralID(QSID(id)))}))
             return false;
     return true;
+}
+
+bool SummExportListStore::WriteItems(long id, const CKDVSummExportListContent& content) {
+    if (content.ids.size() != content.names.size()) return false;
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}))
+        return false;
+    for (std::size_t i = 0; i < content.ids.size(); ++i)
+        if (!m_manager.Exec(q,
+                            "INSERT INTO SUMMARY_EXPORT_ITEM_TBL (EXPORT_LIST_ID, POSITION, TABLE_ID, BASE_ID, "
+                            "TABLE_NAME) VALUES (?, ?, ?, ?, ?)",
+                            {static_cast<int>(id), static_cast<int>(i), static_cast<int>(content.ids[i]),
+                             static_cast<int>(GetLayerNeutralID(QSID(content.ids[i]))),
+                             QString::fromStdString(content.names[i])}))
+            return false;
+    return true;
+}
+
+bool SummExportListStore::ReadItems(long id, CKDVSummExportListContent& content) {
+    QSqlQuery q;
+    if (!m_manager.Exec(q,
+                        "SELECT TABLE_ID, TABLE_NAME FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ? "
+                        "ORDER BY POSITION",
+                        {static_cast<int>(id)}))
+        return false;
+    content.ids.clear();
+    content.names.clear();
+    while (q.next()) {
+        content.ids.push_back(q.value(0).toInt());
+        content.names.push_back(q.value(1).toString().toStdString());
+    }
+    return true;
+}
+
+bool SummExportListStore::InsertSummExportListRecord(long& newId, long creatorId, const std::string& name,
+                                                     const std::string& description,
+                                                     const CKDVSummExportListContent& content) {
+    newId = 0;
+    if (m_manager.BeginTransaction() < 0) return false;
+    std::int32_t id = 0;
+    QSqlQuery q;
+    const int group = m_manager.IsLoggedIn() ? m_manager.Login().groupId : 0;
+    bool ok = m_manager.NextId("SUMMARY_EXPORT_LIST_TBL", id) &&
+              m_manager.Exec(q,
+                             "INSERT INTO SUMMARY_EXPORT_LIST_TBL (EXPORT_LIST_ID, LIST_NAME, DESCRIPTION, CREATOR_ID, "
+                             "OWNER_GROUP_ID, LIST_VERSION, BLOB_VALUE, ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
+                             {id, QString::fromStdString(name), QString::fromStdString(description),
+                              static_cast<int>(creatorId), group ? QVariant(group) : QVariant(QMetaType(QMetaType::Int)),
+                              QString::fromStdString(content.version), content.blobValue}) &&
+              WriteItems(id, content);
+    if (!ok) {
+        m_manager.RollbackTransaction();
+        return false;
+    }
+    if (m_manager.CommitTransaction() < 0) return false;
+    newId = id;
+    return true;
+}
+
+bool SummExportListStore::UpdateSummExportListRecord(long id, const std::string& name, const std::string& description,
+                                                     const CKDVSummExportListContent& content) {
+    if (m_manager.BeginTransaction() < 0) return false;
+    QSqlQuery q;
+    bool ok = m_manager.Exec(q,
+                             "UPDATE SUMMARY_EXPORT_LIST_TBL SET LIST_NAME = ?, DESCRIPTION = ?, LIST_VERSION = ?, "
+                             "BLOB_VALUE = ?, ROW_VERSION = ROW_VERSION + 1 WHERE EXPORT_LIST_ID = ?",
+                             {QString::fromStdString(name), QString::fromStdString(description),
+                              QString::fromStdString(content.version), content.blobValue, static_cast<int>(id)}) &&
+              q.numRowsAffected() == 1 && WriteItems(id, content);
+    if (!ok) {
+        m_manager.RollbackTransaction();
+        return false;
+    }
+    return m_manager.CommitTransaction() >= 0;
+}
+
+bool SummExportListStore::ReadRecord(const QString& where, const QVariant& key, long& id, long& creatorId,
+                                     std::string& name, std::string& description,
+                                     CKDVSummExportListContent& content) {
+    QSqlQuery q;
+    // where is one of this file's own conditions; the key is bound.
+    if (!m_manager.Exec(q,
+                        "SELECT EXPORT_LIST_ID, CREATOR_ID, LIST_NAME, DESCRIPTION, LIST_VERSION, BLOB_VALUE FROM "
+                        "SUMMARY_EXPORT_LIST_TBL WHERE " + where,
+                        {key}) ||
+        !q.next())
+        return false;
+    CKDVSummExportListContent read;
+    const long readId = q.value(0).toInt();
+    read.version = q.value(4).toString().toStdString();
+    read.blobValue = q.value(5).toInt();
+    const long creator = q.value(1).toInt();
+    const std::string readName = q.value(2).toString().toStdString();
+    const std::string readDescription = q.value(3).toString().toStdString();
+    if (!ReadItems(readId, read)) return false;
+    id = readId;
+    creatorId = creator;
+    name = readName;
+    description = readDescription;
+    content = std::move(read);
+    return true;
+}
+
+bool SummExportListStore::GetSummExportListByName(const std::string& name, long& id, long& creatorId,
+                                                  std::string& description, CKDVSummExportListContent& content) {
+    std::string found;
+    return ReadRecord("LIST_NAME = ?", QString::fromStdString(name), id, creatorId, found, description, content);
+}
+
+bool SummExportListStore::GetSummExportListRecord(long id, long& creatorId, std::string& name,
+                                                  std::string& description, CKDVSummExportListContent& content) {
+    long found = 0;
+    return ReadRecord("EXPORT_LIST_ID = ?", static_cast<int>(id), found, creatorId, name, description, content);
+}
+
+bool SummExportListStore::DeleteSummExportListRecord(long id) {
+    if (m_manager.BeginTransaction() < 0) return false;
+    QSqlQuery q;
+    const bool ok =
+        m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}) &&
+        m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}) &&
+        q.numRowsAffected() == 1;
+    if (!ok) {
+        m_manager.RollbackTransaction();
+        return false;
+    }
+    return m_manager.CommitTransaction() >= 0;
+}
+
+bool SummExportListStore::LocateSummExportListByName(const std::string& name, long& id) {
+    id = 0;
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT EXPORT_LIST_ID FROM SUMMARY_EXPORT_LIST_TBL WHERE UPPER(LIST_NAME) = ?",
+                        {QString::fromStdString(name).toUpper()}) ||
+        !q.next())
+        return false;
+    id = q.value(0).toInt();
+    return true;
+}
+
+bool SummExportListStore::ListSummExportLists(std::vector<CKDVSummExportListEntry>& entries) {
+    entries.clear();
+    QSqlQuery q;
+    if (!m_manager.Exec(q,
+                        "SELECT l.EXPORT_LIST_ID, l.LIST_NAME, l.DESCRIPTION, u.LOGIN_NAME, g.GROUP_NAME FROM "
+                        "SUMMARY_EXPORT_LIST_TBL l LEFT JOIN USER_TBL u ON u.USER_ID = l.CREATOR_ID "
+                        "LEFT JOIN GROUP_TBL g ON g.GROUP_ID = l.OWNER_GROUP_ID ORDER BY UPPER(l.LIST_NAME)"))
+        return false;
+    while (q.next())
+        entries.push_back({q.value(0).toInt(), q.value(1).toString().toStdString(),
+                           q.value(2).toString().toStdString(), q.value(3).toString().toStdString(),
+                           q.value(4).toString().toStdString()});
+    return true;
+}
+
+bool SummExportListStore::ScriptNamesList(const QString& script, const QString& listName) {
+    static const QString marker = QStringLiteral("SUMM_EXP_LIST:");
+    const QString name = listName.trimmed();
+    if (name.isEmpty()) return false;
+    // A list name holds letters, digits, blanks and + - _ ( ) &: the name
+    // ends at the end of the text or at any other character, or at a blank
+    // (so a script naming "Q End" keeps "Q" from being deleted too: when in
+    // doubt a list counts as in use).
+    const auto namePart = [](QChar c) {
+        return c.isLetterOrNumber() || QStringLiteral("+-_()&").contains(c);
+    };
+    for (qsizetype at = script.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+         at = script.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype start = at + marker.size();
+        if (script.mid(start, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
+        const qsizetype after = start + name.size();
+        if (after >= script.size() || !namePart(script.at(after))) return true;
+    }
+    return false;
+}
+
+int SummExportListStore::ScriptsNamingSummExportList(const std::string& name, std::vector<std::string>& scripts) {
+    scripts.clear();
+    QSqlQuery q;
+    // The marker narrows the rows; the exact rule runs here.
+    if (!m_manager.Exec(q, "SELECT SCRIPT_NAME, SCRIPT FROM SCRIPT_TBL WHERE UPPER(SCRIPT) LIKE ? ORDER BY SCRIPT_NAME",
+                        {QStringLiteral("%SUMM%EXP%LIST:%")}))
+        return -1;
+    const QString list = QString::fromStdString(name);
+    while (q.next())
+        if (ScriptNamesList(q.value(1).toString(), list)) scripts.push_back(q.value(0).toString().toStdString());
+    return 0;
 }
 
 }  // namespace qs::db

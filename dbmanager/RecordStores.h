@@ -163,8 +163,26 @@ public:
     bool UpdateAllSummaryListsIfUdoNameIsModified(const std::vector<long>& ids,
                                                   const std::vector<std::string>& names) override;
     bool UpdateAllSummaryListsIfUdoIsDeleted(const std::vector<long>& ids) override;
+    bool InsertSummExportListRecord(long& newId, long creatorId, const std::string& name,
+                                    const std::string& description, const CKDVSummExportListContent& content) override;
+    bool UpdateSummExportListRecord(long id, const std::string& name, const std::string& description,
+                                    const CKDVSummExportListContent& content) override;
+    bool GetSummExportListByName(const std::string& name, long& id, long& creatorId, std::string& description,
+                                 CKDVSummExportListContent& content) override;
+    bool GetSummExportListRecord(long id, long& creatorId, std::string& name, std::string& description,
+                                 CKDVSummExportListContent& content) override;
+    bool DeleteSummExportListRecord(long id) override;
+    bool LocateSummExportListByName(const std::string& name, long& id) override;
+    bool ListSummExportLists(std::vector<CKDVSummExportListEntry>& entries) override;
+    int ScriptsNamingSummExportList(const std::string& name, std::vector<std::string>& scripts) override;
+    // Whether a script's text names the list (the rule above).
+    static bool ScriptNamesList(const QString& script, const QString& listName);
 
 private:
+    bool WriteItems(long id, const CKDVSummExportListContent& content);
+    bool ReadItems(long id, CKDVSummExportListContent& content);
+    bool ReadRecord(const QString& where, const QVariant& key, long& id, long& creatorId, std::string& name,
+                    std::string& description, CKDVSummExportListContent& content);
     DatabaseManager& m_manager;
 };
 

@@ -368,6 +368,16 @@ public:
     int PromptSaveProfileData();
     BOOL SaveDataTo(const QString& profile, const QString& name, int& flag);
 
+    // ---- summary export (CProjectDocSummaryExport.cpp)
+    // Exports the tables of a summary export list (ids and names as the list
+    // keeps them) under exportName: option 0 every diagonal, else the latest.
+    // Reports go to the status window; true when the export ran to its end
+    // (a cancel included), false when it could not run or exported nothing.
+    bool RunSummaryExportBatch(const std::vector<QSID>& ids, const QStringList& names, const QString& exportName,
+                               int option);
+    // Manage Summary Export (370): the export lists and the exported data.
+    void OnManageSummaryExport();
+
     // ---- names page setups may place in headers, footers and titles
     // Built on first use: the common names, then the file names (a file
     // project) or the evaluation date, the query and the database's

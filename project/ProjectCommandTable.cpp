@@ -107,7 +107,7 @@ const Entry kCommands[] = {
     {.id = kFileDisplayOptions, .prompt = "File display options", .handler = [](Doc& d) { d.OnFileDisplayOptions(); }},
     {.id = kExhibitOptions, .menuText = "E&xhibit Options...", .handler = [](Doc& d) { d.OnExhibitOptions(); }},
     {.id = kManageSummaryExport, .menuText = "Manage Summary &Export", .update = kDatabaseOnly,
-     .handler = NotAvailable<Doc>("Manage Summary Export")},
+     .handler = [](Doc& d) { d.OnManageSummaryExport(); }},
 
     // Tools > flood fills
     {.id = kSetUltimatesFloodFill, .menuText = "Ultimate Fl&ood Fill Option...",

@@ -23,6 +23,9 @@ class CView;
 namespace qs::db {
 class DatabaseManager;
 }
+namespace qs::summary {
+struct SummaryExportRun;
+}
 
 namespace qs::project {
 
@@ -109,6 +112,14 @@ struct ProjectHost {
     // profile and evaluation date in and out; false on Cancel. Unset: the
     // document's own chooser.
     std::function<bool(qs::db::DatabaseManager& connection, QString& profile, double& date)> chooseProfile;
+    // The summary export run the application keeps (unset: the document
+    // keeps one of its own).
+    std::function<qs::summary::SummaryExportRun*()> summaryExportRun;
+    // The sheet of Manage Summary Export for the document (the import and
+    // export subsystem's). Unset: the command says it is not available.
+    std::function<void(CProjectDoc&)> manageSummaryExport;
+    // The main frame's progress step of a batch.
+    std::function<void()> stepProgress;
     // The application setting "View Data Only".
     std::function<void(bool)> setViewDataOnly;
 

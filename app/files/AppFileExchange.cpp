@@ -198,12 +198,14 @@ void CQuillstoneApp::OnExportExcel() {
     qs::exchange::RunExcelExport(host);
 }
 
-void CQuillstoneApp::GenerateSummaryData(const QString& listName, CProjectDoc* doc) {
+bool CQuillstoneApp::GenerateSummaryData(const QString& listName, CProjectDoc* doc, const QString& exportName,
+                                         int option) {
     CMainFrame* main = MainFrame();
     const auto status = [main](const QString& text) {
         if (main) main->SetStatusMessage(text);
     };
     status(QStringLiteral("Generating Summary Data..."));
+    bool exported = true;
     try {
         std::vector<QSID> ids;
         QStringList names;
@@ -211,14 +213,15 @@ void CQuillstoneApp::GenerateSummaryData(const QString& listName, CProjectDoc* d
             throw std::runtime_error("the summary export list could not be loaded");
         if (ids.empty()) {
             status(QStringLiteral("No tables to export."));
-            return;
+            return true;
         }
         if (doc == nullptr || !m_summaryExport.runBatch) throw std::runtime_error("no summary export batch");
-        m_summaryExport.runBatch(*doc, ids, names);
+        exported = m_summaryExport.runBatch(*doc, ids, names, exportName.isEmpty() ? listName : exportName, option);
     } catch (const std::exception&) {
         // A run that stopped is never reported as done.
         ReportStartupError(QStringLiteral("Error: Summary data generation abnormal termination!\n"));
-        return;
+        return false;
     }
     status(QStringLiteral("Summary data generation done."));
+    return exported;
 }

@@ -68,6 +68,12 @@ bool InstallEnterpriseDatabase(const std::string& profile, const std::string& da
         warnings.push_back("cannot write the enterprise database settings");
         return false;
     }
+    // Summary exports write into the schema's export table unless the
+    // department names another ("dbdata.ini" in the Windows folder, kept when set).
+    const std::string dbdata = qs::env::WindowsDirectory() + "/dbdata.ini";
+    if (qs::profile::ReadString(dbdata, "SUMMARY DATA", "Table Name", "").empty() &&
+        !qs::profile::WriteString(dbdata, "SUMMARY DATA", "Table Name", "EXPORT_DATA_TBL"))
+        warnings.push_back("cannot name the summary export table in " + dbdata);
     const qs::db::ConnectionSettings settings = qs::db::ConnectionSettings::FromProfile(profile);
     layout.database = settings.Describe().toStdString();
     if (settings.engine != qs::db::Engine::SQLite) return true;

@@ -190,13 +190,64 @@ public:
     virtual std::string GetLastError() { return {}; }
 };
 
-// Summary export lists, which name user-defined objects.
+// The selection a summary export list keeps: the tables (ids with their
+// layers, 0 for every layer) with their names, the selection's version and
+// one further value.
+struct CKDVSummExportListContent {
+    std::string version;
+    std::vector<long> ids;
+    std::vector<std::string> names;
+    int blobValue = 0;
+};
+
+// One stored list as the choosers show it.
+struct CKDVSummExportListEntry {
+    long id = 0;
+    std::string name, description, creator, group;
+};
+
+// Summary export lists, which name user-defined objects. The record
+// operations answer false when the list is not there or the database
+// failed; a store that keeps no records refuses them all.
 class CKDVSummExportList {
 public:
     virtual ~CKDVSummExportList() = default;
     virtual bool UpdateAllSummaryListsIfUdoNameIsModified(const std::vector<long>& ids,
                                                           const std::vector<std::string>& names) = 0;
     virtual bool UpdateAllSummaryListsIfUdoIsDeleted(const std::vector<long>& ids) = 0;
+
+    // A new record (the name must be free); its id goes to newId.
+    virtual bool InsertSummExportListRecord(long& /*newId*/, long /*creatorId*/, const std::string& /*name*/,
+                                            const std::string& /*description*/,
+                                            const CKDVSummExportListContent& /*content*/) { return false; }
+    virtual bool UpdateSummExportListRecord(long /*id*/, const std::string& /*name*/,
+                                            const std::string& /*description*/,
+                                            const CKDVSummExportListContent& /*content*/) { return false; }
+    virtual bool GetSummExportListByName(const std::string& /*name*/, long& /*id*/, long& /*creatorId*/,
+                                         std::string& /*description*/, CKDVSummExportListContent& /*content*/) {
+        return false;
+    }
+    virtual bool GetSummExportListRecord(long /*id*/, long& /*creatorId*/, std::string& /*name*/,
+                                         std::string& /*description*/, CKDVSummExportListContent& /*content*/) {
+        return false;
+    }
+    virtual bool DeleteSummExportListRecord(long /*id*/) { return false; }
+    // By name, letter case ignored; the id found (0 when none).
+    virtual bool LocateSummExportListByName(const std::string& /*name*/, long& id) {
+        id = 0;
+        return false;
+    }
+    virtual bool ListSummExportLists(std::vector<CKDVSummExportListEntry>& entries) {
+        entries.clear();
+        return false;
+    }
+    // The stored scripts that name the list ("SUMM_EXP_LIST:" and the name,
+    // letter case ignored, the name ending where a name cannot go on).
+    // Negative when the scripts cannot be read.
+    virtual int ScriptsNamingSummExportList(const std::string& /*name*/, std::vector<std::string>& scripts) {
+        scripts.clear();
+        return -1;
+    }
 };
 
 // Development factor libraries kept as records.

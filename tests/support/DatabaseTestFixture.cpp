@@ -125,7 +125,8 @@ QString DatabaseTest::AddAnalyst(const QString& name, const QString& group, cons
     if (!groupQuery.isEmpty()) EXPECT_TRUE(Admin().SetGroupQuery(group, groupQuery));
     EXPECT_TRUE(Admin().AddMember(login, group)) << Admin().LastError().toStdString();
     EXPECT_TRUE(Admin().SetActiveGroup(login, group)) << Admin().LastError().toStdString();
-    for (const int kind : {qs::db::kKindTemplates, qs::db::kKindUserTables, qs::db::kKindProfileData})
+    for (const int kind : {qs::db::kKindTemplates, qs::db::kKindUserTables, qs::db::kKindProfileData,
+                           qs::db::kKindSummaryExportLists})
         EXPECT_TRUE(Admin().Grant(group, kind, 7));
     return login;
 }

@@ -359,12 +359,18 @@ TEST_F(CommandTablesTest, ADisabledCommandSentAsAMessageDoesNotRun) {
     CProjectDoc* doc = OpenSample();
     ASSERT_NE(doc, nullptr);
     SelectInNavigator(doc, kPaidLoss);
-    Main()->SendMessage(WM_COMMAND, 370, 0);  // Manage Summary Export, a file project
-    EXPECT_EQ(boxes.Count(), 0u);
-    doc->GetProject()->SetMode(RM_DATABASE);
-    Main()->SendMessage(WM_COMMAND, 370, 0);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, qs::project::CommandNotAvailableText("Manage Summary Export"));
+    {
+        qs::fw::ModalScript sheets;
+        Main()->SendMessage(WM_COMMAND, 370, 0);  // Manage Summary Export, a file project
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_TRUE(sheets.Dialogs().empty());
+        doc->GetProject()->SetMode(RM_DATABASE);
+        sheets.Then([](QDialog& sheet) { sheet.reject(); });
+        Main()->SendMessage(WM_COMMAND, 370, 0);
+        ASSERT_EQ(sheets.Dialogs().size(), 1u);
+        EXPECT_EQ(sheets.Dialogs()[0].title, "Create/Edit Summary Export List");
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
     doc->GetProject()->SetMode(RM_FILE);
     // Table 100% at 100% changes nothing; at 50% it sets 100%.
     qs::app::Settings().scale = 100;

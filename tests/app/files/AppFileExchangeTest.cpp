@@ -183,14 +183,16 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
         names = {"Paid Loss"};
         return true;
     };
-    app->m_summaryExport.runBatch = [&](CProjectDoc&, const std::vector<QSID>& ids, const QStringList&) {
+    app->m_summaryExport.runBatch = [&](CProjectDoc&, const std::vector<QSID>& ids, const QStringList&,
+                                        const QString& exportName, int) {
         if (ids.empty()) throw std::runtime_error("never");
         ran = ids;
+        return exportName == "list";
     };
     app->MainFrame()->GetWidget()->show();  // failures are reported over a visible main window
     {
         MessageBoxScript boxes;
-        app->GenerateSummaryData("list", doc);
+        EXPECT_TRUE(app->GenerateSummaryData("list", doc));
         EXPECT_EQ(ran, std::vector<QSID>{101000001});
         EXPECT_EQ(pending(), "Summary data generation done.");
         EXPECT_EQ(boxes.Count(), 0u);
@@ -200,13 +202,12 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
         app->GenerateSummaryData("empty", doc);
         EXPECT_EQ(pending(), "No tables to export.");
     }
-    app->m_summaryExport.runBatch = [](CProjectDoc&, const std::vector<QSID>&, const QStringList&) {
-        throw std::runtime_error("the batch stopped");
-    };
+    app->m_summaryExport.runBatch = [](CProjectDoc&, const std::vector<QSID>&, const QStringList&, const QString&,
+                                       int) -> bool { throw std::runtime_error("the batch stopped"); };
     for (const char* list : {"missing", "list"}) {
         SCOPED_TRACE(list);
         MessageBoxScript boxes;
-        app->GenerateSummaryData(list, doc);
+        EXPECT_FALSE(app->GenerateSummaryData(list, doc));
         EXPECT_NE(pending(), "Summary data generation done.");
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().text, "Error: Summary data generation abnormal termination!\n");

@@ -1,0 +1,153 @@
+// The summary export of the 120 x 120 benchmark project (BenchProject120.h)
+// into the export table on each engine: every input table, every diagonal.
+// "Net" exports the thirty triangles of one entered layer (about 218,000
+// rows); "all layers" every layer's (the calculated ones included, about
+// 1.1 million rows). The goal: the Net export under 2 s on SQLite.
+//
+// PostgreSQL runs as a private cluster started here (as the tests do); when
+// it cannot start, its cases are skipped with the reason.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchProject120.h"
+#include "CProject.h"
+#include "DatabaseAdmin.h"
+#include "DatabaseManager.h"
+#include "DatabaseVantor.h"
+#include "KernelIds.h"
+#include "PgTestCluster.h"
+#include "QsProfile.h"
+#include "SummaryExportBatch.h"
+
+using namespace qs::db;
+
+namespace {
+
+void EnsureApp() {
+    static QCoreApplication* app = [] {
+        static int argc = 1;
+        static char name[] = "bench_summary_export";
+        static char* argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+std::string Base() { return "/tmp/qs-bench-summary-" + std::to_string(::getpid()); }
+
+struct Database {
+    std::shared_ptr<DatabaseManager> db;
+    std::unique_ptr<CProject> project;
+    qs::summary::SummaryExportRun run;
+    ~Database() {
+        if (db && project) db->ReleaseProject(project.get());
+    }
+};
+
+std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
+    EnsureApp();
+    InstallProjectBinder();
+    ConnectionSettings settings;
+    if (engine == Engine::SQLite) {
+        settings = ConnectionSettings::SQLiteFile(QString::fromStdString(Base() + ".qsdb"));
+        std::remove((Base() + ".qsdb").c_str());
+    } else {
+        const qs::test::PgServer* server = qs::test::TestPgServer(why);
+        if (!server) return nullptr;
+        const QString name = QString("benchsum%1").arg(getpid());
+        {
+            QSqlDatabase m = QSqlDatabase::addDatabase("QPSQL", "bench-maintenance");
+            m.setHostName(QString::fromStdString(server->host));
+            m.setPort(server->port);
+            m.setDatabaseName("postgres");
+            m.setUserName(QString::fromStdString(server->superuser));
+            if (m.open()) {
+                QSqlQuery(m).exec("DROP DATABASE IF EXISTS " + name);
+                QSqlQuery(m).exec("CREATE DATABASE " + name);
+            }
+        }
+        QSqlDatabase::removeDatabase("bench-maintenance");
+        settings = ConnectionSettings::Server(QString::fromStdString(server->host), server->port, name,
+                                              QString::fromStdString(server->superuser));
+    }
+    QString error;
+    auto d = std::make_unique<Database>();
+    d->db = DatabaseManager::Open(settings, true, &error);
+    if (!d->db) {
+        why = error.toStdString();
+        return nullptr;
+    }
+    DatabaseAdmin admin(*d->db);
+    admin.AddCategory("Line");
+    admin.AddUser(d->db->AccountName(), "bench");
+    admin.AddGroup("Bench");
+    admin.AddMember(d->db->AccountName(), "Bench");
+    admin.SetActiveGroup(d->db->AccountName(), "Bench");
+    if (!d->db->Login(&error)) {
+        why = error.toStdString();
+        return nullptr;
+    }
+    d->project = Generated120();
+    if (!d->project || d->project->InitProjectWithDBManager(d->db.get()) != 0) {
+        why = "cannot bind the project";
+        return nullptr;
+    }
+    auto* vantor = dynamic_cast<DatabaseVantor*>(d->project->GetCKDVVantor());
+    vantor->Data().SetProfile("/Bench");
+    vantor->Data().SetEvalDate(45657);
+    const QString folder = QString::fromStdString(Base());
+    QDir().mkpath(folder + "/work");
+    d->run.userFolder = d->run.windowsFolder = folder;
+    d->run.defaultLogPath = folder + "/export.log";
+    qs::profile::WriteString((folder + "/qstoneee.ini").toStdString(), "Settings", "Working Directory",
+                             (folder + "/work").toStdString());
+    qs::profile::WriteString((folder + "/dbdata.ini").toStdString(), "SUMMARY DATA", "Table Name", "EXPORT_DATA_TBL");
+    return d;
+}
+
+void Export(benchmark::State& state, unsigned short layer) {
+    std::string why;
+    auto d = OpenDatabase(static_cast<Engine>(state.range(0)), why);
+    if (!d) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    // Every structure table of the layer (0: of every layer).
+    QSID all = qsk::kAllArrays;
+    SetIDLayer(all, layer);
+    long rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlQuery q;
+        d->db->Exec(q, "DELETE FROM EXPORT_DATA_TBL");
+        d->run.Reset();
+        state.ResumeTiming();
+        if (!qs::summary::RunSummaryExportBatch(d->project.get(), {all}, {"  0 - All Arrays"}, "Bench", 0, d->run,
+                                                {})) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        rows = d->run.rowsWritten;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_SummaryExportNet(benchmark::State& state) { Export(state, NET); }
+BENCHMARK(BM_SummaryExportNet)->ArgName("engine")->Arg(int(Engine::SQLite))->Arg(int(Engine::PostgreSQL))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SummaryExportAllLayers(benchmark::State& state) { Export(state, 0); }
+BENCHMARK(BM_SummaryExportAllLayers)->ArgName("engine")->Arg(int(Engine::SQLite))->Arg(int(Engine::PostgreSQL))
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,462 @@
+// The summary export on both engines: a list's exhibits, methods, scalars
+// and triangles exported into the export table and read back, the same
+// into the XML summary file, lists stored and refused for deletion while a
+// script names them, a table failing halfway, a cancelled batch.
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <map>
+
+#include "CArchive.h"
+#include "CDataObject.h"
+#include "CExhibit.h"
+#include "CKDVVantor.h"
+#include "CMethod.h"
+#include "CProject.h"
+#include "CScalar.h"
+#include "CSummExportList.h"
+#include "CSummaryDataExporter.h"
+#include "DatabaseTestFixture.h"
+#include "DatabaseVantor.h"
+#include "KernelIds.h"
+#include "MethodTemplates.h"
+#include "QsProfile.h"
+#include "RecordStores.h"
+#include "SummaryExportBatch.h"
+#include "SummaryExportData.h"
+#include "SummaryValues.h"
+#include "TestEnvironment.h"
+#include "XmlDocument.h"
+
+using namespace qs::db;
+using namespace qs::summary;
+using qs::test::DatabaseTest;
+
+namespace {
+
+constexpr QSID kPaid = 101000001;
+constexpr QSID kScaling = 501000001;
+constexpr double kEval = 45657;  // 12/31/2024
+
+QSID Layered(QSID id, unsigned short layer) {
+    SetIDLayer(id, layer);
+    return id;
+}
+
+class SummaryExportTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstallProjectBinder();
+        m_dir = QString::fromStdString(qs::test::MakeTempDir("summary"));
+        m_run.userFolder = m_run.windowsFolder = m_dir;
+        m_work = m_dir + "/work";
+        QDir().mkpath(m_work);
+        WriteIni("qstoneee.ini", "Settings", "Working Directory", m_work);
+        WriteIni("dbdata.ini", "SUMMARY DATA", "Table Name", "export_data_tbl");  // any letter case
+        ASSERT_TRUE(Admin().AddCategory("Line")) << Admin().LastError().toStdString();
+        ASSERT_TRUE(Admin().AddCategory("Sub Region")) << Admin().LastError().toStdString();
+        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
+        m_db = Connect(m_login);
+        ASSERT_TRUE(m_db);
+        BuildProject();
+    }
+    void TearDown() override {
+        m_project.reset();
+        m_db.reset();
+        DatabaseTest::TearDown();
+    }
+    void WriteIni(const char* file, const char* section, const char* key, const QString& value) {
+        qs::profile::WriteString((m_dir + "/" + file).toStdString(), section, key, value.toStdString());
+    }
+
+    // Five yearly periods, the standard exhibits and methods, paid losses
+    // with a blank, a negative to round and a value over the cell limit, the
+    // paid exhibit's selected factors, and the scaling factor.
+    void BuildProject() {
+        m_project = std::make_unique<CProject>();
+        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
+        PRDLENGTH len = PRD_YEAR, devLen = PRD_YEAR;
+        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+        ASSERT_EQ(m_project->Create(gen, numExp, len, firstYear, interval, numDev, devLen, firstAge, c1, c2), 0);
+        ASSERT_EQ(qsmethods::AddStandardExhibitsAndMethods(*m_project), 0);
+        ASSERT_GE(m_project->InitProjectWithDBManager(m_db.get()), 0);
+        m_project->SetLogFileName((m_dir + "/export.log").toStdString());
+        auto& data = dynamic_cast<DatabaseVantor*>(m_project->GetCKDVVantor())->Data();
+        data.SetProfile("/Auto/East");
+        data.SetEvalDate(kEval);
+        CDataObject* paid = m_project->FindDataObject(kPaid, NET);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5 - r; ++c) paid->SetAt(r, c, 1000.0 * (r + 1) + 100.0 * c + 0.25);
+        paid->SetAt(4, 0, -1.23456785);  // the latest diagonal of the newest year
+        paid->SetCellBlank(3, 1);        // a blank on the latest diagonal
+        paid->SetAt(0, 0, 2e17);         // over the cell limit
+        auto* exhibit = dynamic_cast<CExhibit*>(m_project->FindObject(qsmethods::StandardExhibitID(1), NET));
+        ASSERT_NE(exhibit, nullptr);
+        CDataObject* sdf = nullptr;
+        ASSERT_EQ(exhibit->GetSDFObject(sdf), 0);
+        for (int c = 0; c < 5; ++c) sdf->SetAt(0, c, c < 4 ? 1.5 - 0.1 * c : 1.0);
+        auto* scaling = dynamic_cast<CScalar*>(m_project->FindObject(kScaling));
+        ASSERT_NE(scaling, nullptr);
+        scaling->SetValue(1000);
+    }
+
+    struct Row {
+        QString name, layer, source, rowLabel, columnLabel, shape, line, region, groupName, exportName;
+        double data = 0;
+        int groupId = 0;
+    };
+    std::vector<Row> Rows() {
+        std::vector<Row> rows;
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(q, QString("SELECT NAME, LAYER, SOURCE, ROW_LABEL, COLUMN_LABEL, SHAPE, DATA, GROUP_ID, "
+                                              "GROUP_NAME, EXPORT_NAME, %1, %2 FROM EXPORT_DATA_TBL ORDER BY PRIMARY_KEY")
+                                          .arg(AdminDb().QuoteName("Line"), AdminDb().QuoteName("Sub_Region"))))
+            << AdminDb().LastError().toStdString();
+        while (q.next())
+            rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toString(), q.value(5).toString(), q.value(10).toString(),
+                            q.value(11).toString(), q.value(8).toString(), q.value(9).toString(),
+                            q.value(6).toDouble(), q.value(7).toInt()});
+        return rows;
+    }
+    bool Run(const std::vector<QSID>& ids, const QStringList& names, const QString& exportName = "Quarter",
+             int option = 0) {
+        m_status.clear();
+        BatchReport report;
+        report.writeStatus = [this](const QString& t) { m_status << t; };
+        return RunSummaryExportBatch(m_project.get(), ids, names, exportName, option, m_run, report);
+    }
+    QString Log() {
+        QFile f(m_dir + "/export.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString m_dir, m_work, m_login;
+    SummaryExportRun m_run;
+    std::shared_ptr<DatabaseManager> m_db;
+    std::unique_ptr<CProject> m_project;
+    QStringList m_status;
+};
+
+// ---------------------------------------------------------------- values
+
+TEST(SummaryValues, RoundHalfAwayFromZeroOnceToItsPlaces) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {1.23456785, 7, "1.2345679"},   {-1.23456785, 7, "-1.2345679"}, {2.5, 7, "2.5000000"},
+        {-0.00000004, 7, "0.0000000"},  {-0.00000005, 7, "-0.0000001"}, {1e17, 7, "100000000000000000.0000000"},
+        {3.6, 0, "4"},                  {-2.5, 0, "-3"},                {3, 4, "3.0000"},
+        {0.25, 4, "0.2500"},            {-0.4, 0, "0"},                 {1.000049999, 4, "1.0000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(SummaryValues, LabelsBeyondTheProjectAndPeriods) {
+    const QStringList labels{"12", "24", "36"};
+    EXPECT_EQ(ColumnLabel(1, labels, 12), "24");
+    EXPECT_EQ(ColumnLabel(3, labels, 12), "48");
+    EXPECT_EQ(ColumnLabel(4, labels, 12), "60");
+    EXPECT_EQ(ColumnLabel(3, labels, 2), "Next 1 Period");
+    EXPECT_EQ(ColumnLabel(3, QStringList{"12", ""}, 12), "Next 2 Period");
+    EXPECT_EQ(PeriodLabel("1995", "24"), "1996");
+    EXPECT_EQ(PeriodLabel("1995", "12"), "1995");
+    EXPECT_EQ(KindText(301001001), "EXHIBIT");
+    EXPECT_EQ(KindText(501000001), "SCALAR");
+    EXPECT_EQ(LayerText(101030001), "CEDED");
+}
+
+// ---------------------------------------------------------------- the export table
+
+TEST_P(SummaryExportTest, ExportsTablesExhibitsMethodsAndScalarsIntoTheExportTable) {
+    const QSID exhibitId = Layered(qsmethods::StandardExhibitID(1), NET);
+    const QSID methodId = Layered(qsmethods::StandardMethodID(qsmethods::kPaidDevelopment), NET);
+    ASSERT_TRUE(Run({Layered(kPaid, NET), exhibitId, methodId, kScaling}, {"Paid Loss", "", "", ""}))
+        << Log().toStdString();
+    EXPECT_EQ(m_status.back(), "Successfully exported.");
+    const auto rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    std::map<QString, std::vector<Row>> bySource;
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.line, "Auto");
+        EXPECT_EQ(r.region, "East");
+        EXPECT_EQ(r.groupName, "Auto");
+        EXPECT_GT(r.groupId, 0);
+        EXPECT_EQ(r.exportName, "Quarter");
+        bySource[r.source].push_back(r);
+    }
+    // Paid: 15 cells, less the blank and the one over the limit; the negative rounded once.
+    const auto& paid = bySource["ARRAY"];
+    EXPECT_EQ(paid.size(), 13u);
+    bool negative = false;
+    for (const Row& r : paid) {
+        EXPECT_EQ(r.shape, "TRIANGLE");
+        EXPECT_EQ(r.layer, "NET");
+        EXPECT_FALSE(r.rowLabel == "2023" && r.columnLabel == "24") << "the blank cell was exported";
+        if (r.rowLabel == "2024") {
+            EXPECT_EQ(r.columnLabel, "12");
+            EXPECT_NEAR(r.data, -1.2345679, 1e-9);
+            negative = true;
+        }
+    }
+    EXPECT_TRUE(negative);
+    EXPECT_NE(Log().indexOf("The value of the cell exceeds the limit of [100000000000000000.000000]\n\tDetails: row = [1], "
+                            "column = [1]"),
+              -1);
+    // The exhibit's factors, the method's ultimate column and the scalar, valued as the kernel holds them.
+    CDataObject* factors = nullptr;
+    dynamic_cast<CExhibit*>(m_project->FindObject(exhibitId))->GetFactorTriangle(factors);
+    std::size_t expectedFactors = 0;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            double v = 0;
+            std::uint8_t f = 0;
+            if (factors->LocationIsValid(r, c) && factors->GetAt(r, c, v, f) == 0 && (f & CDataObject::CF_VALUE))
+                ++expectedFactors;
+        }
+    EXPECT_EQ(bySource["EXHIBIT"].size(), expectedFactors);
+    const auto& method = bySource["METHOD"];
+    ASSERT_FALSE(method.empty());
+    CDataObject* ultimate = nullptr;
+    ASSERT_EQ(m_project->UltimateMapLookup(dynamic_cast<CMethod*>(m_project->FindObject(methodId))->GetUltID(), ultimate), 0);
+    for (const Row& r : method) {
+        EXPECT_EQ(r.shape, "COLUMN");
+        const int row = r.rowLabel.toInt() - 2020;
+        std::uint16_t rows = 0, cols = 0;
+        ultimate->GetMaxRowsCols(rows, cols);
+        double v = 0;
+        std::uint8_t f = 0;
+        ultimate->GetAt(row, cols - 1, v, f);
+        EXPECT_NEAR(r.data, std::round(v * 1e7) / 1e7, 1e-6) << r.rowLabel.toStdString();
+    }
+    ASSERT_EQ(bySource["SCALAR"].size(), 1u);
+    EXPECT_DOUBLE_EQ(bySource["SCALAR"][0].data, 1000);
+    EXPECT_NE(Log().indexOf(QString("%1 records written").arg(rows.size())), -1);
+}
+
+TEST_P(SummaryExportTest, LatestDiagonalTakesTheLastCellOfEveryRow) {
+    ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Latest", 1));
+    const auto rows = Rows();
+    // Five rows, less the blank of 2023 (on the latest diagonal).
+    ASSERT_EQ(rows.size(), 4u);
+    for (const Row& r : rows) EXPECT_EQ(r.columnLabel.toInt(), 12 * (2025 - r.rowLabel.toInt()));
+}
+
+TEST_P(SummaryExportTest, QuotesInNamesAreStoredAsTheyAre) {
+    CDataObject proto;
+    proto.SetIDLongName("O'Brien & \"Sons\" paid");
+    proto.SetCumulable(true);
+    QSID id = 0;
+    ASSERT_EQ(m_project->AddNewObject(proto, id, 1), 0);
+    m_project->FindDataObject(id, NET)->SetAt(0, 0, 7);
+    ASSERT_TRUE(Run({Layered(id, NET)}, {"O'Brien & \"Sons\" paid"}, "It's"));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "O'Brien & \"Sons\" paid");
+    EXPECT_EQ(rows[0].exportName, "It's");
+}
+
+TEST_P(SummaryExportTest, ATableFailingHalfwayLeavesNoneOfItsRows) {
+    // A row already holding the third key the paid table will draw makes its third insert fail.
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT NEXT_ID FROM PRIMARY_KEY_STORAGE_TBL WHERE TABLE_NAME = 'EXPORT_DATA_TBL'") && q.next());
+    const int third = q.value(0).toInt() + 2;
+    ASSERT_TRUE(AdminDb().Exec(q,
+                               "INSERT INTO EXPORT_DATA_TBL (PRIMARY_KEY, EXPORT_NAME, NAME, LAYER, SOURCE, SHAPE, DATA, "
+                               "TIME_STAMP, GROUP_ID) VALUES (?, 'planted', 'x', 'NET', 'ARRAY', 'ROW', 0, "
+                               "'2020-01-01 00:00:00', 0)",
+                               {third}))
+        << AdminDb().LastError().toStdString();
+    // Alone, the failing table makes the whole export a failure.
+    EXPECT_FALSE(Run({Layered(kPaid, NET)}, {"Paid Loss"}));
+    EXPECT_EQ(m_status.back(), "Export not completed successfully. Please see the log file");
+    EXPECT_EQ(Rows().size(), 1u);  // the planted row only
+    EXPECT_NE(Log().indexOf("Table Paid Loss could not be inserted to SummaryDB table."), -1) << Log().toStdString();
+    // With another table after it, the other is exported whole.
+    ASSERT_TRUE(Run({Layered(kPaid, NET), kScaling}, {"Paid Loss", ""}));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u + 13u + 1u);  // its keys were not drawn again: the second run passes them
+}
+
+TEST_P(SummaryExportTest, ACancelledBatchSaysSoAndWritesNothing) {
+    WriteIni("qstoneee.ini", "BATCH RUN", "Cancel Flag", "1");
+    EXPECT_TRUE(Run({Layered(kPaid, NET), kScaling}, {"Paid Loss", ""}));
+    EXPECT_EQ(m_status.back(), "Export Cancelled!");
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_P(SummaryExportTest, PrepareRefusesWhatItCannotUse) {
+    CSummaryDataExporter empty(m_run);
+    EXPECT_FALSE(empty.Prepare(m_project.get(), "", 0));
+    EXPECT_TRUE(Log().isEmpty());  // an empty name logs nothing
+    WriteIni("dbdata.ini", "SUMMARY DATA", "Table Name", "NO_SUCH_TBL");
+    CSummaryDataExporter missing(m_run);
+    EXPECT_FALSE(missing.Prepare(m_project.get(), "Q", 0));
+    EXPECT_NE(Log().indexOf("Error: Unable to open Summary Export table [NO_SUCH_TBL]!"), -1);
+    WriteIni("dbdata.ini", "SUMMARY DATA", "Table Name", "EXPORT_DATA_TBL; DROP TABLE USER_TBL");
+    CSummaryDataExporter injected(m_run);
+    EXPECT_FALSE(injected.Prepare(m_project.get(), "Q", 0));
+    EXPECT_EQ(AdminDb().TableExists("USER_TBL"), 1);
+}
+
+// ---------------------------------------------------------------- the XML file
+
+TEST_P(SummaryExportTest, TheXmlFileParsesAndHoldsTheValues) {
+    QDir().mkpath(m_work + "/XML");
+    const QSID exhibitId = Layered(qsmethods::StandardExhibitID(1), NET);
+    ASSERT_TRUE(Run({Layered(kPaid, NET), exhibitId}, {"Paid Loss", ""}, "Year & End")) << Log().toStdString();
+    // A second export name closes the first file before it starts its own.
+    ASSERT_TRUE(Run({kScaling}, {""}, "Second"));
+    EXPECT_TRUE(m_run.FinishXmlFile());
+    EXPECT_FALSE(m_run.FinishXmlFile());  // closed once
+    EXPECT_TRUE(Rows().empty());          // XML mode writes no rows
+    for (const QString& name : {QString("Year & End"), QString("Second")}) {
+        QFile file(m_work + "/XML/" + name + ".xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        QXmlStreamReader xml(&file);
+        std::map<QString, int> values;
+        QString object, year, period;
+        std::map<QString, QString> paid;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            const auto a = xml.attributes();
+            if (xml.name() == u"OBJECT") object = a.value("Type").toString();
+            if (xml.name() == u"YEAR") year = a.value("Label").toString();
+            if (xml.name() == u"PERIOD") period = a.value("Label").toString();
+            if (xml.name() == u"VALUE") {
+                ++values[object];
+                const QString text = xml.readElementText();
+                if (object == "INPUT_ARRAY") paid[year + "/" + period] = text;
+                if (object == "EXHIBIT") {
+                    EXPECT_EQ(text.section('.', 1).size(), 4) << text.toStdString();
+                }
+            }
+        }
+        ASSERT_FALSE(xml.hasError()) << name.toStdString() << ": " << xml.errorString().toStdString();
+        if (name == "Second") {
+            EXPECT_EQ(values["SCALAR"], 1);
+            continue;
+        }
+        EXPECT_EQ(values["INPUT_ARRAY"], 14);  // every valued cell but the blank, the big one included
+        EXPECT_EQ(paid["2024/2024"], "-1");
+        EXPECT_EQ(paid["2020/2021"], "1100");  // 1100.25 rounded
+        EXPECT_EQ(paid.count("2023/2023"), 1u);
+        EXPECT_EQ(paid.count("2023/2024"), 0u);  // the blank has no value
+        EXPECT_GT(values["EXHIBIT"], 0);
+    }
+}
+
+TEST_P(SummaryExportTest, AVanishedXmlFileIsReported) {
+    QDir().mkpath(m_work + "/XML");
+    QStringList messages;
+    m_run.showMessage = [&messages](const QString& t) { messages << t; };
+    CSummaryDataExporter first(m_run);
+    ASSERT_TRUE(first.Prepare(m_project.get(), "Gone", 0));
+    std::vector<QSID> ids{kScaling};
+    first.SetTables(ids, {""});
+    ASSERT_TRUE(first.Export());
+    ASSERT_TRUE(QFile::remove(m_work + "/XML/Gone.xml"));
+    std::vector<QSID> again{Layered(kPaid, NET)};
+    first.SetTables(again, {"Paid Loss"});
+    EXPECT_FALSE(first.Export());
+    EXPECT_EQ(messages, QStringList{"This is a problem!"});
+    EXPECT_NE(Log().indexOf("no longer exists"), -1);
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST_P(SummaryExportTest, AListIsSavedReopenedRefusedWhileAScriptNamesItAndDeleted) {
+    QStringList told;
+    SummExportListMessageSink() = [&told](const QString& t) { told << t; };
+    CSummExportList list;
+    list.SetProject(m_project.get());
+    EXPECT_EQ(list.m_strVersion, "03.000");
+    list.m_strName = "Reserves";
+    list.m_strDescription = "quarter end";
+    list.m_arrTableIds = {Layered(kPaid, NET), kScaling};
+    list.m_arrTableNames = {"Paid Loss", "Scaling"};
+    ASSERT_EQ(list.CreateSummExportList(), 1);
+    const long id = list.GetSEL_ID();
+    EXPECT_GT(id, 0);
+
+    CSummExportList byName;
+    byName.SetProject(m_project.get());
+    byName.m_strName = "Reserves";
+    byName.m_lSEL_ID = -1;
+    ASSERT_EQ(byName.LoadSummExportList(), 1);
+    EXPECT_EQ(byName.GetSEL_ID(), id);
+    EXPECT_EQ(byName.m_arrTableIds, list.m_arrTableIds);
+    EXPECT_EQ(byName.m_arrTableNames, list.m_arrTableNames);
+    EXPECT_EQ(byName.m_strDescription, "quarter end");
+    CSummExportList unknown;
+    unknown.SetProject(m_project.get());
+    unknown.m_lSEL_ID = id + 100;
+    unknown.m_strName = "kept";
+    EXPECT_EQ(unknown.LoadSummExportList(), 0);
+    EXPECT_EQ(unknown.m_strName, "kept");
+
+    // Scripts: one naming a longer name does not hold the list; one naming it in any case does.
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "INSERT INTO SCRIPT_TBL (SCRIPT_ID, SCRIPT_NAME, SCRIPT) VALUES (1, 'other', ?)",
+                               {QString("run SUMM_EXP_LIST:ReservesOld now")}));
+    EXPECT_EQ(byName.FindSummExportListByName(), 1);
+    ASSERT_TRUE(AdminDb().Exec(q, "INSERT INTO SCRIPT_TBL (SCRIPT_ID, SCRIPT_NAME, SCRIPT) VALUES (2, 'quarter', ?)",
+                               {QString("GenerateSummaryData summ_exp_list:reserves\n")}));
+    EXPECT_EQ(byName.DeleteSummExportList(), 0);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], "Summary Export List:  [Reserves] is  \ncurrently in use by the following scripts:\n\nquarter\n\nThe "
+                       "Summary Export List will not be deleted!");
+    ASSERT_TRUE(AdminDb().Exec(q, "DELETE FROM SCRIPT_TBL WHERE SCRIPT_ID = 2"));
+    EXPECT_EQ(byName.DeleteSummExportList(), 1);
+    EXPECT_EQ(byName.FindSummExportListByName(), 0);
+    SummExportListMessageSink() = nullptr;
+}
+
+TEST(SummExpListInfo, KeepsTheWholeNumber) {
+    std::vector<std::uint8_t> bytes;
+    CSummExpListInfo info;
+    info.m_strName = "Reserves";
+    info.m_nNumber = 70000;
+    {
+        CArchive ar(bytes, CArchive::store);
+        info.Serialize(ar);
+    }
+    CSummExpListInfo back;
+    CArchive ar(bytes, CArchive::load);
+    back.Serialize(ar);
+    EXPECT_EQ(back.m_strName, "Reserves");
+    EXPECT_EQ(back.m_nNumber, 70000);
+}
+
+// ---------------------------------------------------------------- the exported data
+
+TEST_P(SummaryExportTest, ExportDataIsListedByGroupAndDeletedByItsGroup) {
+    ASSERT_TRUE(Run({kScaling}, {""}, "Quarter"));
+    std::vector<ExportDataEntry> entries;
+    ASSERT_TRUE(ReadExportDataEntries(*m_db, "EXPORT_DATA_TBL", -1, false, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].groupName, "Auto");
+    EXPECT_EQ(entries[0].records, 1);
+    ASSERT_TRUE(ReadExportDataEntries(*m_db, "EXPORT_DATA_TBL", entries[0].groupId, true, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].groupName, "N/A");
+    ExportDataEntry other = entries[0];
+    other.groupId += 1;
+    EXPECT_EQ(DeleteExportData(*m_db, "EXPORT_DATA_TBL", other), 0);
+    other = entries[0];
+    other.exportName = "quarter";
+    EXPECT_EQ(DeleteExportData(*m_db, "EXPORT_DATA_TBL", other), 1);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(ReadExportDataEntries(*m_db, "EXPORT_DATA_TBL x", -1, false, entries));
+}
+
+QS_INSTANTIATE_ENGINES(SummaryExportTest);
+
+}  // namespace
