@@ -11,6 +11,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CScalar.h"
+#include "FloodFill.h"
 #include "MessageBox.h"
 #include "WaitCursor.h"
 #include "dialogs/ProjectDialogs.h"
@@ -182,12 +183,26 @@ void OnCopyStatisticsToSelecteds(CProjectDoc& doc) {
     if (!host.chooseStatistics(doc, statistic, columns)) return;
     RedrawMainWindow();
     CWaitCursor wait;
-    if (project->FillProjFromStat(statistic, &columns) != 0) {
+    std::vector<std::string> notes;
+    const QSSTATUS status = project->FillProjFromStat(statistic, &columns, &notes);
+    if (status != 0 && status != qsff::kLeftBlank) {
         doc.ReportMessage(QStringLiteral("Error: CProject::FillProjFromStat failed.\n"));
         return;
     }
     doc.SetModifiedFlag(TRUE);
-    AfxMessageBoxIfVisible(QString::fromUtf8(kCompleted));
+    if (notes.empty()) {
+        AfxMessageBoxIfVisible(QString::fromUtf8(kCompleted));
+        return;
+    }
+    // A fill that left a selection blank, or filled one from fewer factors
+    // than the statistic needs, says where.
+    QString text = status == qsff::kLeftBlank ? QStringLiteral("The selecteds were filled, but some are blank:\n\n")
+                                              : QStringLiteral("The selecteds were filled.\n\n");
+    for (const std::string& line : notes) text += QString::fromStdString(line) + QLatin1Char('\n');
+    if (status == qsff::kLeftBlank)
+        doc.ReportMessage(text.trimmed());
+    else
+        doc.ReportMessageNoError(text.trimmed());
 }
 
 void OnCopyFactorSetToSelecteds(CProjectDoc& doc) {

@@ -1,6 +1,8 @@
 #include "FloodFill.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "CDataObject.h"
@@ -17,6 +19,9 @@ struct SdfCells {
     std::vector<double> v;
     std::vector<bool> has;
     std::vector<bool> atMin;
+    // The fill's own note of a cell (empty: none); a note of the fill that
+    // no longer applies is taken away, a note the user wrote stays.
+    std::vector<std::string> note;
 };
 
 QSSTATUS WriteSdf(CExhibit& ex, const SdfCells& cells) {
@@ -29,6 +34,14 @@ QSSTATUS WriteSdf(CExhibit& ex, const SdfCells& cells) {
     // methods reading its selections) recalculate once, not once per cell.
     std::vector<std::uint32_t> changed;
     for (int k = 0; k < cols; ++k) {
+        std::string held;
+        sdf->GetNoteInCell(0, k, held);
+        const std::string& note = cells.note.empty() ? std::string() : cells.note[k];
+        if (!note.empty()) {
+            if (held != note) sdf->SetNoteInCell(0, k, note);
+        }
+        else if (held.rfind(kFallbackNotePrefix, 0) == 0)
+            sdf->RemoveNoteInCell(0, k);
         const double before = sdf->RawValue(0, k);
         const std::uint8_t beforeFlags = sdf->RawFlags(0, k);
         if (cells.has[k] && std::isfinite(cells.v[k])) {
@@ -58,7 +71,8 @@ int SdfColumns(CExhibit& ex) {
 }
 
 SdfCells EmptyCells(int cols) {
-    return SdfCells{std::vector<double>(cols, 0.0), std::vector<bool>(cols, false), std::vector<bool>(cols, false)};
+    return SdfCells{std::vector<double>(cols, 0.0), std::vector<bool>(cols, false), std::vector<bool>(cols, false),
+                    std::vector<std::string>(cols)};
 }
 
 void ReadRow(const CDataObject& row, SdfCells& out) {
@@ -139,7 +153,7 @@ QSSTATUS FillTail(const CFFTailOption& tail, const ExhibitContext& ctx, SdfCells
 }  // namespace
 
 QSSTATUS StatisticRow(CExhibit& ex, const CFFStat& stat, bool hasPriorRow, std::vector<double>& values,
-                      std::vector<bool>& has) {
+                      std::vector<bool>& has, std::vector<bool>* fellBack) {
     values.clear();
     has.clear();
     CDataObject* factors = nullptr;
@@ -173,6 +187,7 @@ QSSTATUS StatisticRow(CExhibit& ex, const CFFStat& stat, bool hasPriorRow, std::
     }
     values.assign(cols - 1, 0.0);
     has.assign(cols - 1, false);
+    if (fellBack) fellBack->assign(cols - 1, false);
     bool any = false;
     for (unsigned short k = 0; k + 1 < cols; ++k) {
         double v = 0;
@@ -183,11 +198,33 @@ QSSTATUS StatisticRow(CExhibit& ex, const CFFStat& stat, bool hasPriorRow, std::
             any = true;
         }
     }
+    // A statistic can lack factors in a column: excluding the high and low
+    // factor needs three, a trend or curve two points. There the fill takes
+    // the average of the factors there are (same weights and exclusions of
+    // the first, last and oldest factors), and says so in the cell's note,
+    // rather than leaving a selection blank.
+    const bool needsMore = stat.m_excludeHighLow || stat.m_avgType != 1;
+    if (fellBack && needsMore && std::find(has.begin(), has.end(), false) != has.end()) {
+        CFFStat all = stat;
+        all.m_excludeHighLow = false;
+        all.m_avgType = 1;
+        if (stat.m_avgType != 1) all.m_weighting = 0;
+        std::vector<double> v2;
+        std::vector<bool> h2;
+        if (StatisticRow(ex, all, hasPriorRow, v2, h2, nullptr) == qsk::kOk)
+            for (std::size_t k = 0; k < has.size() && k < h2.size(); ++k)
+                if (!has[k] && h2[k]) {
+                    values[k] = v2[k];
+                    has[k] = true;
+                    (*fellBack)[k] = true;
+                    any = true;
+                }
+    }
     return any ? qsk::kOk : kNoStatistic;
 }
 
 QSSTATUS FillExhibitSDF(CExhibit& ex, const CKDVSDFFloodFillOption& rule, const CFactorSet* set, QSID idWithLayer,
-                        const ExhibitContext& ctx) {
+                        const ExhibitContext& ctx, FillReport* report) {
     if (rule.GetType() == CKDVSDFFloodFillOption::NONE) return qsk::kOk;
     const int cols = SdfColumns(ex);
     if (cols < 1) return qsk::kFail;
@@ -200,12 +237,19 @@ QSSTATUS FillExhibitSDF(CExhibit& ex, const CKDVSDFFloodFillOption& rule, const 
         if (st.m_setMin && !std::isfinite(st.m_minValue)) return qsk::kFail;
         std::vector<double> values;
         std::vector<bool> has;
-        const QSSTATUS s = StatisticRow(ex, st, ctx.hasPriorRow, values, has);
+        std::vector<bool> fellBack;
+        const QSSTATUS s = StatisticRow(ex, st, ctx.hasPriorRow, values, has, &fellBack);
         if (s != qsk::kOk) return s;
         for (int k = 0; k + 1 < cols; ++k) {
             if (!has[k]) continue;
             cells.has[k] = true;
             cells.v[k] = values[k];
+            if (fellBack[k]) {
+                cells.note[k] = std::string(kFallbackNotePrefix) +
+                                (st.m_excludeHighLow ? ": too few factors to exclude the high and low one."
+                                                     : ": too few factors to fit the trend.");
+                if (report) report->fellBack.push_back(k);
+            }
             if (st.m_setMin && values[k] < st.m_minValue) {
                 cells.v[k] = st.m_minValue;
                 cells.atMin[k] = true;
@@ -258,6 +302,9 @@ QSSTATUS FillExhibitSDF(CExhibit& ex, const CKDVSDFFloodFillOption& rule, const 
         return qsk::kFail;
     }
     const QSSTATUS w = WriteSdf(ex, cells);
+    if (report && w == qsk::kOk)
+        for (int k = 0; k + 1 < cols; ++k)
+            if (!cells.has[k]) report->blank.push_back(k);
     return w != qsk::kOk ? w : result;
 }
 
@@ -433,7 +480,19 @@ QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, ENUM_SDF_TYPE type
     return outcome.Status();
 }
 
-QSSTATUS CProject::FillProjFromStat(const std::vector<std::uint8_t>& stat, const QSIDArray* ids) {
+namespace {
+std::string NameAges(const QSStringArray& labels, const std::vector<int>& cols) {
+    std::string text;
+    for (int k : cols) {
+        if (!text.empty()) text += ", ";
+        text += k < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(k)] : std::to_string(k + 1);
+    }
+    return text;
+}
+}  // namespace
+
+QSSTATUS CProject::FillProjFromStat(const std::vector<std::uint8_t>& stat, const QSIDArray* ids,
+                                    std::vector<std::string>* notes) {
     if (stat.size() < 8) return qsk::kFail;
     std::uint16_t numDev = 0, firstAge = 0;
     PRDLENGTH devLen = PRD_YEAR;
@@ -442,6 +501,8 @@ QSSTATUS CProject::FillProjFromStat(const std::vector<std::uint8_t>& stat, const
     CKDVSDFFloodFillOption rule(CKDVSDFFloodFillOption::STATISTICS);
     rule.GetStatData() = CFFStat::FromRecord(stat.data(), stat.size());
     int filled = 0;
+    bool leftBlank = false;
+    QSStringArray labels;
     for (QSID id : FloodFillTargets(ids)) {
         KernelPulse();
         CExhibit* ex = FloodFillTarget(id);
@@ -456,10 +517,30 @@ QSSTATUS CProject::FillProjFromStat(const std::vector<std::uint8_t>& stat, const
         CKDVSDFFloodFillOption r = rule;
         r.GetStatData().GetTailFactor().m_type = hasTail ? CFFTailOption::SPECIFIED : CFFTailOption::NONE;
         r.GetStatData().GetTailFactor().m_specified = hasTail ? tail : 1.0;
-        if (qsff::FillExhibitSDF(*ex, r, nullptr, id, ctx) == qsk::kOk) ++filled;
+        qsff::FillReport report;
+        if (qsff::FillExhibitSDF(*ex, r, nullptr, id, ctx, &report) != qsk::kOk) continue;
+        ++filled;
+        if (report.blank.empty() && report.fellBack.empty()) continue;
+        if (labels.empty()) {
+            std::string caption;
+            m_display.Labels(m_periods, LBL_EXHIBIT, labels, caption);
+        }
+        std::string layer;
+        GetNameLayer(layer, GetIDLayer(id));
+        const std::string name = ex->GetIDLongName() + (layer.empty() ? std::string() : " (" + layer + ")");
+        if (!report.blank.empty()) {
+            leftBlank = true;
+            if (notes)
+                notes->push_back(name + ": " + NameAges(labels, report.blank) +
+                                 " left blank: the statistic has no factor there.");
+        }
+        if (!report.fellBack.empty() && notes)
+            notes->push_back(name + ": " + NameAges(labels, report.fellBack) +
+                             " hold the average of the factors there are: too few for the statistic (see the cell notes).");
     }
     if (filled) SetModifiedFlag(true);
-    return filled ? qsk::kOk : qsk::kFail;
+    if (!filled) return qsk::kFail;
+    return leftBlank ? qsff::kLeftBlank : qsk::kOk;
 }
 
 QSSTATUS CProject::FillProjFromFS(const CFactorSet& set, const QSIDArray* ids) {

@@ -7,8 +7,12 @@
 //  - Statistics: cell k (k below the tail) is the statistic's value at
 //    column k over the exhibit's factor triangle and outlier marks (Average,
 //    VOLUME, TIME and USER weights as CStatistics computes them; the
-//    "Projected" row of a Linear Trend or Exponential Curve). A column where
-//    the statistic has no value is left blank. With the minimum set, a value
+//    "Projected" row of a Linear Trend or Exponential Curve). Where the
+//    statistic lacks factors (three to exclude the high and low one, two
+//    points for a trend) the cell takes the average of the factors there are
+//    (same weights for an average, none for a trend; same first, last and
+//    use-last exclusions), noted in the cell. A column with no factor at all
+//    is left blank (FillReport names it). With the minimum set, a value
 //    below the minimum becomes the minimum and the cell is marked (FF min).
 //    The tail (last cell) follows the tail option: none leaves it blank, a
 //    specified value is written as it is, a curve is fitted through the
@@ -63,7 +67,8 @@ constexpr QSSTATUS kTailNotFitted = 11; // factors filled, but no curve could be
 constexpr QSSTATUS kNotSupported = 12;  // a fill this build does not offer
 constexpr QSSTATUS kNoCurve = 13;       // neither curve of an interpolated rule could be fitted
 constexpr QSSTATUS kNoTarget = 15;      // the target has no place for the values (a report without selected ultimates)
-constexpr QSSTATUS kCancelled = 14;     // the progress asked to stop; the targets filled so far stay filled
+constexpr QSSTATUS kCancelled = 14;
+constexpr QSSTATUS kLeftBlank = 16;     // filled, but some selection below the tail is blank     // the progress asked to stop; the targets filled so far stay filled
 
 // The outcome of a project-wide fill: the first failure's status, each
 // failure also told to the progress.
@@ -91,11 +96,22 @@ struct ExhibitContext {
     bool hasPriorRow = false;
 };
 
+// What a fill left short of a whole row: the factor columns (below the
+// tail) left blank, and those where the statistic lacked factors (fewer than
+// three to exclude the high and low one, fewer than two points for a trend)
+// and the fill took the average of the factors there are (the cell's note
+// says so, beginning with kFallbackNotePrefix).
+struct FillReport {
+    std::vector<int> blank;
+    std::vector<int> fellBack;
+};
+inline constexpr const char* kFallbackNotePrefix = "Average of the factors there are";
+
 // Fills ex's SDF by rule; set is the resolved factor set of a Factor Library
 // Set rule (null when it could not be found) and idWithLayer the exhibit's
 // id with its layer (the set's row key).
 QSSTATUS FillExhibitSDF(CExhibit& ex, const CKDVSDFFloodFillOption& rule, const CFactorSet* set, QSID idWithLayer,
-                        const ExhibitContext& ctx);
+                        const ExhibitContext& ctx, FillReport* report = nullptr);
 
 // Fills ex's interpolated SDF by rule (FloodFillInterpolated.cpp): the
 // exhibit's age-to-ultimate factors (or ratios to ultimate) at currentAges
@@ -120,9 +136,11 @@ QSSTATUS FillExhibitInterpolatedSDF(CExhibit& ex, const CInterpolateSDFFloodFill
 std::vector<double> InterpolatedAges(const CProject& project, unsigned short layer);
 
 // The statistic's value per factor column (size = exhibit columns - 1);
-// has[k] false where it has none.
+// has[k] false where it has none. With fellBack, a column where the
+// statistic lacks factors takes the average of the factors there are, and
+// fellBack[k] marks it.
 QSSTATUS StatisticRow(CExhibit& ex, const CFFStat& stat, bool hasPriorRow, std::vector<double>& values,
-                      std::vector<bool>& has);
+                      std::vector<bool>& has, std::vector<bool>* fellBack = nullptr);
 // The project's rules as stored in its stream (generation 3): an archive of
 // U32 count, then per rule I32 id and the rule's Serialize output, for the
 // selected-factor rules and then the interpolated ones. LoadRules is false

@@ -516,7 +516,12 @@ public:
     // SDFs (targets without a row are skipped; fails when none was filled or
     // the set's structure does not fit); the targets' SDFs are copied into
     // the set. Null ids: every exhibit on every layer.
-    QSSTATUS FillProjFromStat(const std::vector<std::uint8_t>& stat, const QSIDArray* ids);
+    // FillProjFromStat returns qsff::kLeftBlank when every target was filled
+    // but some selection below the tail is blank (no factor there); notes
+    // (optional) then has a line per exhibit naming those ages, and one per
+    // exhibit whose ages took the average of the factors there are.
+    QSSTATUS FillProjFromStat(const std::vector<std::uint8_t>& stat, const QSIDArray* ids,
+                              std::vector<std::string>* notes = nullptr);
     QSSTATUS FillProjFromFS(const CFactorSet& set, const QSIDArray* ids);
     QSSTATUS FillFSFromProj(CFactorSet& set, const QSIDArray* ids);
     // One exhibit's rule of the kind (the exhibit view's execute command):

@@ -30,6 +30,34 @@ const IExhibitOwner* ExhibitOwnerOf(const CFormula& object) {
     return dynamic_cast<const IExhibitOwner*>(object.GetOwner());
 }
 
+// Gives a row of factors whose last cell is the tail a new column count.
+// The tail stays the last cell (with its note): a development column added
+// or removed changes the age-to-age cells, never what the tail is. The
+// age-to-age cells keep their columns; a new one starts blank.
+void ReshapeKeepingTail(CDataObject& row, std::uint16_t cols) {
+    std::uint16_t r = 0, c = 0;
+    row.GetMaxRowsCols(r, c);
+    if (r != 1 || c == 0 || cols == 0) {
+        row.SetShape(1, cols, CDataObject::VT_ROW);
+        return;
+    }
+    const std::vector<double> values = row.Values();
+    const std::vector<std::uint8_t> flags = row.Flags();
+    const std::map<std::uint32_t, std::string> notes = row.GetNotes();
+    row.SetShape(1, cols, CDataObject::VT_ROW);
+    std::vector<double> nv(cols, 0.0);
+    std::vector<std::uint8_t> nf(cols, CDataObject::CF_BLANK);
+    std::map<std::uint32_t, std::string> nn;
+    const auto take = [&](int from, int to) {
+        nv[static_cast<std::size_t>(to)] = values[static_cast<std::size_t>(from)];
+        nf[static_cast<std::size_t>(to)] = flags[static_cast<std::size_t>(from)];
+        if (auto it = notes.find(CellKey{0, from}.Packed()); it != notes.end()) nn[CellKey{0, to}.Packed()] = it->second;
+    };
+    for (int k = 0; k + 1 < std::min<int>(c, cols); ++k) take(k, k);
+    take(c - 1, cols - 1);
+    row.ReplaceCells(std::move(nv), std::move(nf), std::move(nn));
+}
+
 }  // namespace
 
 CExhibit::CExhibit(QSID id) : CFormula(id) { LinkInternals(); }
@@ -107,7 +135,7 @@ void CExhibit::LinkInternals() {
     // three decimals; they are never stored, so this is their only format.
     for (CDataObject* d : {&m_factors, &m_cumSdf, &m_ratioSdf, &m_interpCumSdf, &m_interpRatioSdf}) {
         d->SetFixed(true);
-        d->SetDecimals(3);
+        d->SetDecimals(kFactorDecimals);
     }
 }
 
@@ -357,7 +385,13 @@ void CExhibit::ShapeFromSource() {
     m_sdf.GetMaxRowsCols(sr, sc);
     m_cumSdf.GetMaxRowsCols(cr, cc);
     m_ratioSdf.GetMaxRowsCols(rr, rc);
-    if (sr != 1 || sc != cols) m_sdf.SetShape(1, cols, CDataObject::VT_ROW);
+    if (sr != 1 || sc != cols) ReshapeKeepingTail(m_sdf, cols);
+    // Earlier selections follow the development columns the same way.
+    for (const auto& h : m_selHist) {
+        std::uint16_t hr = 0, hc = 0;
+        h->GetMaxRowsCols(hr, hc);
+        if (hr == 1 && hc != cols && hc > 0) ReshapeKeepingTail(*h, cols);
+    }
     // A loaded exhibit has its selections but not their derived rows.
     if (cr != 1 || cc != cols || rr != 1 || rc != cols) {
         for (CDataObject* d : {&m_cumSdf, &m_ratioSdf}) {

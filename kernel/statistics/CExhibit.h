@@ -27,6 +27,9 @@ public:
     // Storage tag of exhibits in the project stream (tags below 16 are the
     // kernel core's).
     static constexpr int kStorageTag = 16;
+    // Decimals factors are shown with: the factor triangle, the rows derived
+    // from the selections, and the factor columns of methods.
+    static constexpr short kFactorDecimals = 3;
 
     explicit CExhibit(QSID id = 0);
     CExhibit(const CExhibit& other);  // definition and values; no source link

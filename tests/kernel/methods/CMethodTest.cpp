@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "CExhibit.h"
 #include "CMethod.h"
+#include "CellKey.h"
 #include "CProject.h"
+#include "FloodFill.h"
 #include "FormulaBinding.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
@@ -35,9 +38,9 @@ struct RaaProject {
     QSID exhibit = 0;
     qs::calc::Triangle raa;
 
-    RaaProject() {
+    explicit RaaProject(const std::string& file = "raa.csv") {
         std::string err;
-        const std::string text = qs::test::ReadFile(qs::test::DataDir() + "/triangles/raa.csv");
+        const std::string text = qs::test::ReadFile(qs::test::DataDir() + "/triangles/" + file);
         EXPECT_TRUE(qs::calc::ParseLongCsv(text, "values", raa, &err)) << err;
         CDataObject* paid = p->FindDataObject(kPaidLoss, NET);
         for (int r = 0; r < raa.rows; ++r)
@@ -511,4 +514,140 @@ TEST(CMethod, FollowsANewEvaluation) {
     m->GetDataObject(1)->GetMaxRowsCols(rows, cols);
     EXPECT_EQ(rows, 10);
     EXPECT_EQ(Cell(*m->GetDataObject(1), 0), 18834);  // the latest diagonal again
+}
+
+// A new evaluation that grows the development columns keeps the selected
+// tail as the tail: it moves to the new last column, the new age-to-age
+// selection starts blank, and the method's ultimates take the tail again.
+TEST(CMethod, ANewEvaluationKeepsTheSelectedTail) {
+    RaaProject raa;
+    CDataObject* sdf = nullptr;
+    ASSERT_EQ(raa.Exhibit()->GetSDFObject(sdf), 0);
+    const double tail = 1.018430;
+    sdf->SetAt(0, 9, tail);
+    sdf->SetNoteInCell(0, 9, "fitted");
+    CMethod proto = PaidDevelopment(raa.exhibit);
+    QSID id = 0;
+    ASSERT_EQ(raa.p->AddNewObject(proto, id), 0);
+    auto* m = dynamic_cast<CMethod*>(raa.p->FindObject(id, NET));
+    ASSERT_TRUE(m);
+    std::vector<double> before;
+    for (int r = 0; r < 10; ++r) before.push_back(Cell(*m->GetDataObject(3), r));
+    EXPECT_NEAR(Cell(*m->GetDataObject(2), 0), tail, 1e-12);
+
+    int grow = 1, growCols = 1, clear = 0, count = 1;
+    ASSERT_EQ(raa.p->AppendNewEvaluation(grow, growCols, clear, count), 0);
+    ASSERT_EQ(raa.Exhibit()->GetSDFObject(sdf), 0);
+    std::uint16_t rows = 0, cols = 0;
+    sdf->GetMaxRowsCols(rows, cols);
+    ASSERT_EQ(cols, 11);
+    double v = 0;
+    std::uint8_t f = 0;
+    sdf->GetAt(0, 10, v, f);
+    EXPECT_TRUE(f & CDataObject::CF_VALUE);
+    EXPECT_DOUBLE_EQ(v, tail);
+    EXPECT_EQ(sdf->GetNotes().count(CellKey{0, 10}.Packed()), 1u);
+    sdf->GetAt(0, 9, v, f);
+    EXPECT_FALSE(f & CDataObject::CF_VALUE) << "the new age-to-age selection starts blank";
+    sdf->GetAt(0, 8, v, f);
+    EXPECT_TRUE(f & CDataObject::CF_VALUE);
+
+    // The next diagonal shows no development; the new age is selected at 1.
+    CDataObject* paid = raa.p->FindDataObject(kPaidLoss, NET);
+    for (int r = 0; r < 10; ++r) {
+        const int last = 9 - r;
+        paid->SetAt(r, last + 1, raa.raa.At(r, last));
+    }
+    sdf->SetAt(0, 9, 1.0);
+    // The oldest year, now at 132 months, develops by the tail alone: its
+    // ultimate is what it was. Every year takes the selections from its new
+    // age through the tail.
+    EXPECT_NEAR(Cell(*m->GetDataObject(2), 0), tail, 1e-12);
+    EXPECT_NEAR(Cell(*m->GetDataObject(3), 0), before[0], 1e-6);
+    for (int r = 0; r < 10; ++r) {
+        double product = 1;
+        for (int k = 10 - r; k <= 10; ++k) {
+            sdf->GetAt(0, k, v, f);
+            product *= v;
+        }
+        EXPECT_NEAR(Cell(*m->GetDataObject(3), r), raa.raa.At(r, 9 - r) * product, 1e-6) << r;
+    }
+}
+
+// A fill from a statistic that lacks factors in the oldest ages (three to
+// exclude the high and low factor, two points for a trend) takes the average
+// of the factors there are, notes the cells and names them; a column with no
+// factor at all is left blank and the fill says so instead of succeeding.
+TEST(CMethod, AFillFromAStatisticShortOfFactorsLeavesNoSilentBlank) {
+    struct Case {
+        const char* file;
+        std::vector<std::uint8_t> stat;
+        QSSTATUS status;
+        std::vector<int> averaged;  // columns that take the plain average
+        std::vector<int> blank;
+    };
+    const Case cases[] = {
+        {"raa.csv", {1, 1, 0, 1, 0, 0, 0, 0}, 0, {7, 8}, {}},        // Average Excluding High/Low
+        {"raa.csv", {1, 1, 0, 1, 0, 0, 0, 1}, 0, {7, 8}, {}},        // volume weighted, Excl Hi/Lo
+        {"genins.csv", {1, 1, 0, 1, 0, 0, 0, 0}, 0, {7, 8}, {}},
+        {"raa.csv", {1, 2, 0, 0, 0, 0, 0, 0}, 0, {8}, {}},           // Linear Trend: one factor at 108-120
+        {"genins.csv", {1, 4, 0, 0, 0, 0, 0, 0}, 0, {8}, {}},        // Exponential Curve
+        {"raa.csv", {1, 1, 0, 0, 5, 0, 0, 0}, qsff::kLeftBlank, {}, {4, 5, 6, 7, 8}},  // excluding the first 5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " type " + std::to_string(c.stat[1]));
+        RaaProject raa(c.file);
+        CMethod proto = PaidDevelopment(raa.exhibit);
+        QSID id = 0;
+        ASSERT_EQ(raa.p->AddNewObject(proto, id), 0);
+        auto* m = dynamic_cast<CMethod*>(raa.p->FindObject(id, NET));
+        QSID target = raa.exhibit;
+        SetIDLayer(target, NET);
+        const QSIDArray targets{target};
+        std::vector<std::string> notes;
+        ASSERT_EQ(raa.p->FillProjFromStat(c.stat, &targets, &notes), c.status);
+        CDataObject* sdf = nullptr;
+        ASSERT_EQ(raa.Exhibit()->GetSDFObject(sdf), 0);
+        CDataObject* factors = nullptr;
+        raa.Exhibit()->GetFactorTriangle(factors);
+        for (int k = 0; k < 9; ++k) {
+            double v = 0;
+            std::uint8_t f = 0;
+            sdf->GetAt(0, k, v, f);
+            std::string note;
+            sdf->GetNoteInCell(0, k, note);
+            const bool averaged = std::find(c.averaged.begin(), c.averaged.end(), k) != c.averaged.end();
+            const bool blank = std::find(c.blank.begin(), c.blank.end(), k) != c.blank.end();
+            EXPECT_EQ(!(f & CDataObject::CF_VALUE), blank) << k;
+            EXPECT_EQ(note.rfind(qsff::kFallbackNotePrefix, 0) == 0, averaged) << k;
+            if (averaged && c.stat[7] == 0) {
+                double sum = 0;
+                int n = 0;
+                for (int r = 0; r + k + 1 < 10; ++r) {
+                    double x = 0;
+                    std::uint8_t xf = 0;
+                    factors->GetAt(r, k, x, xf);
+                    sum += x;
+                    ++n;
+                }
+                EXPECT_NEAR(v, sum / n, 1e-12) << k;
+            }
+        }
+        // Every ultimate is there unless a selection is blank.
+        int ultimates = 0;
+        for (int r = 0; r < 10; ++r) ultimates += std::isnan(Cell(*m->GetDataObject(3), r)) ? 0 : 1;
+        EXPECT_EQ(ultimates, c.blank.empty() ? 10 : 9 - c.blank.back());
+        // The notes name the ages.
+        if (c.averaged.empty() && c.blank.empty()) {
+            EXPECT_TRUE(notes.empty());
+        }
+        std::string all;
+        for (const std::string& n : notes) all += n + "\n";
+        if (!c.averaged.empty()) {
+            EXPECT_NE(all.find("108-120"), std::string::npos) << all;
+        }
+        if (!c.blank.empty()) {
+            EXPECT_NE(all.find("60-72, 72-84, 84-96, 96-108, 108-120 left blank"), std::string::npos) << all;
+        }
+    }
 }
