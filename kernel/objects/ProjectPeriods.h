@@ -31,6 +31,16 @@ public:
     // 0 for a shape a project can take; kBadLayer for calculated layers no
     // relation allows; kFail for anything else out of range.
     static QSSTATUS Validate(const QSStructure& s);
+    // The most exposure or development periods a structure is given or grown
+    // to (the set-up sheet's limit). Larger files of other programs still
+    // open; they only cannot grow further.
+    static constexpr int kMaxPeriods = 255;
+    // A change from one structure to another grows neither count beyond the
+    // limit (a count already beyond it may stay or shrink).
+    static bool WithinGrowthLimit(const QSStructure& from, const QSStructure& to) {
+        return (to.numExp <= from.numExp || to.numExp <= kMaxPeriods) &&
+               (to.numDev <= from.numDev || to.numDev <= kMaxPeriods);
+    }
     // The first relation calculates Net, Ceded or Gross, the second Direct,
     // Assumed or Gross, and Gross by one of them only.
     static bool ValidCalcedLayers(LAYERNAMES calc1, LAYERNAMES calc2);

@@ -97,6 +97,7 @@ QSSTATUS CProject::RedimProj(std::uint16_t numExp, PRDLENGTH expLength, std::uin
     ns.evalExtra = 0;
     const QSSTATUS st = ValidateStructure(ns);
     if (st != qsk::kOk) return st;
+    if (m_created && !ProjectPeriods::WithinGrowthLimit(m_periods.Structure(), ns)) return qsk::kFail;
     if (!m_created) {
         m_periods.Reset(ns);
         m_display.SetDatesFormat(m_periods.DefaultDatesFormat());
@@ -127,7 +128,9 @@ QSSTATUS CProject::AppendNewEvaluation(int& growRows, int& growColumns, int& cle
         else ns.evalExtra = static_cast<std::uint16_t>(ns.evalExtra + ns.expLength);
         if (growColumns) ++ns.numDev;
     }
-    if (ValidateStructure(ns) != qsk::kOk || ns.evalExtra > 1200) return qsk::kFail;
+    if (ValidateStructure(ns) != qsk::kOk || ns.evalExtra > 1200 ||
+        !ProjectPeriods::WithinGrowthLimit(m_periods.Structure(), ns))
+        return qsk::kFail;
     std::vector<int> rowMap(ns.numExp), colMap(ns.numDev);
     for (int r = 0; r < ns.numExp; ++r) rowMap[r] = r < m_periods.Structure().numExp ? r : -1;
     for (int c = 0; c < ns.numDev; ++c) colMap[c] = c < m_periods.Structure().numDev ? c : -1;
@@ -179,7 +182,8 @@ QSSTATUS CProject::AppendExposurePeriod(int& count, int kind) {
     ns.numExp = static_cast<std::uint16_t>(ns.numExp + count);
     if (kind == 0) ns.prior = true;
     ShiftFirstPeriod(ns, -count * ns.expLength);
-    if (ValidateStructure(ns) != qsk::kOk) return qsk::kFail;
+    if (ValidateStructure(ns) != qsk::kOk || !ProjectPeriods::WithinGrowthLimit(m_periods.Structure(), ns))
+        return qsk::kFail;
     // New rows stand before the oldest period (after the prior row), or are
     // the new prior row itself.
     const int insertAt = kind == 0 ? 0 : prior;
@@ -213,7 +217,8 @@ QSSTATUS CProject::AppendDevelopmentPeriod(int& count) {
     if (count < 1) return qsk::kFail;
     QSStructure ns = m_periods.Structure();
     ns.numDev = static_cast<std::uint16_t>(ns.numDev + count);
-    if (ValidateStructure(ns) != qsk::kOk) return qsk::kFail;
+    if (ValidateStructure(ns) != qsk::kOk || !ProjectPeriods::WithinGrowthLimit(m_periods.Structure(), ns))
+        return qsk::kFail;
     std::vector<int> rowMap(ns.numExp), colMap(ns.numDev);
     for (int r = 0; r < ns.numExp; ++r) rowMap[r] = r;
     for (int c = 0; c < ns.numDev; ++c) colMap[c] = c < m_periods.Structure().numDev ? c : -1;

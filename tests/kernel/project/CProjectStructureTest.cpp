@@ -221,3 +221,39 @@ TEST(ProjectStructure, NewEvaluationClearingKeepsUserTables) {
     ASSERT_EQ(p->AppendNewEvaluation(grow, growCols, clear, count), 0);
     EXPECT_EQ(Cell(*p, user, NET, 0, 0), 1234.0);
 }
+
+// One limit for a structure that grows: no command takes a count of exposure
+// or development periods beyond 255, and a refused change leaves the project
+// as it was. A larger project (opened from a file) may stay as large.
+TEST(ProjectStructure, NoCommandGrowsAStructureBeyondTheLimit) {
+    const int limit = ProjectPeriods::kMaxPeriods;
+    ASSERT_EQ(limit, 255);
+    auto p = MakeTestProject(static_cast<std::uint16_t>(limit), 3, PRD_MONTH, PRD_MONTH);
+    ASSERT_TRUE(p);
+    int growRows = 1, growCols = 0, clear = 0, count = 1;
+    EXPECT_NE(p->AppendNewEvaluation(growRows, growCols, clear, count), 0);
+    count = 1;
+    EXPECT_NE(p->AppendExposurePeriod(count, 2), 0);
+    count = 1;
+    EXPECT_NE(p->AppendExposurePeriod(count, 0), 0);  // a prior row is one more row
+    EXPECT_EQ(p->GetNumExpPrds(), limit);
+    // Without new rows the evaluation moves along the diagonal.
+    growRows = 0;
+    count = 1;
+    EXPECT_EQ(p->AppendNewEvaluation(growRows, growCols, clear, count), 0);
+
+    auto wide = MakeTestProject(3, static_cast<std::uint16_t>(limit), PRD_MONTH, PRD_MONTH);
+    ASSERT_TRUE(wide);
+    growRows = 0, growCols = 1, count = 1;
+    EXPECT_NE(wide->AppendNewEvaluation(growRows, growCols, clear, count), 0);
+    count = 1;
+    EXPECT_NE(wide->AppendDevelopmentPeriod(count), 0);
+
+    // A larger project stays as it is and cannot grow further.
+    auto large = MakeTestProject(300, 4);
+    ASSERT_TRUE(large);
+    count = 1;
+    EXPECT_NE(large->AppendExposurePeriod(count, 2), 0);
+    count = 1;
+    EXPECT_EQ(large->AppendDevelopmentPeriod(count), 0);
+}
