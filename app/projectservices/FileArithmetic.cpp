@@ -5,7 +5,6 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "KernelTypes.h"
-#include "ProjectFileNames.h"
 #include "WaitCursor.h"
 #include "frames/StatusWindow.h"
 #include "projectservices/ProjectServices.h"
@@ -64,20 +63,6 @@ bool SamePath(const QString& a, const QString& b) {
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// Writes the changed project back to its own file. A project that has no
-// file yet, is read-only or is of an older generation stays changed in
-// memory: the user saves it with Save As.
-bool SaveChangedProject(CProjectDoc& doc, bool& saved) {
-    saved = false;
-    const QString path = doc.GetPathName();
-    if (path.isEmpty() || doc.IsReadOnly() || qs::project::ProjectExtension(path) != QLatin1String(".QS5")) return true;
-    StatusWindowWrite(QStringLiteral(" Saving file ") + path);
-    if (!doc.OnSaveDocument(path)) return false;
-    doc.SetModifiedFlag(FALSE);
-    saved = true;
-    return true;
-}
-
 }  // namespace
 
 int CheckStructureMatch(const CProject& project, const CProject& other, QString& text) {
@@ -104,8 +89,10 @@ void ApplyFileArithmetic(CProjectDoc& doc, int operation) {
         return;
     CWaitCursor wait;
     if (!StatusWindowOpen(title + QStringLiteral(" Status"))) return;
+    // The open project changes in memory only (marked changed): its file
+    // stays as it is until the user saves it. The files added or subtracted
+    // are only read.
     bool anyError = false;
-    bool unsaved = false;  // changes only in memory: the user saves them
     for (const QString& path : paths) {
         if (SamePath(path, doc.GetPathName())) {
             StatusWindowWrite(QStringLiteral("\r\n Error: A file cannot be added to or subtracted from itself: ") + path);
@@ -131,15 +118,7 @@ void ApplyFileArithmetic(CProjectDoc& doc, int operation) {
             ok = doc.GetProject()->ProjectMath(*op.doc->GetProject(), operation) == 0;
         }
         if (op.alreadyOpen) op.doc->ReopenObjectViews();
-        if (ok) {
-            doc.SetModifiedFlag(TRUE);
-            bool saved = false;
-            if (!SaveChangedProject(doc, saved)) {
-                StatusWindowWrite(QStringLiteral("\r\n Error: Save Document failed!"));
-                ok = false;
-            }
-            unsaved = unsaved || !saved;
-        }
+        if (ok) doc.SetModifiedFlag(TRUE);
         if (op.owned) {
             // The source is only read: it is closed without being written.
             StatusWindowWrite(QStringLiteral(" Closing file ") + path);
@@ -153,9 +132,7 @@ void ApplyFileArithmetic(CProjectDoc& doc, int operation) {
         }
     }
     QString closing = QStringLiteral(" ------------------------------------\r\n Finished.....No more files left to process.\r\n");
-    // The advice is for changes that are not on disk yet; a project saved in
-    // place after each file needs none.
-    if (!anyError && unsaved)
+    if (!anyError)
         closing += QStringLiteral(" Consider using 'File Save As' to save this file with a different name.\r\n");
     StatusWindowWrite(closing);
     if (ServicesHost().refreshNavigator) ServicesHost().refreshNavigator();

@@ -194,10 +194,11 @@ TEST_F(ProjectServicesTest, ComparisonLogsEveryFileAndSkipsItself) {
 
 // ---------------------------------------------------------------- file arithmetic
 
-TEST_F(ProjectServicesTest, AddingAFileSumsCellByCellSavesTheProjectAndLeavesTheSourceAlone) {
+TEST_F(ProjectServicesTest, AddingAFileSumsCellByCellInMemoryAndWritesNoFile) {
     const QString own = SaveProject("north.qs5", 10);
     const QString other = SaveProject("south.qs5", 1);
     const QByteArray sourceBefore = FileBytes(other);
+    const QByteArray ownBefore = FileBytes(own);
     CProjectDoc* doc = OpenDoc(own);
     m_chosen = {other};
     qs::fw::MessageBoxScript boxes;
@@ -212,25 +213,21 @@ TEST_F(ProjectServicesTest, AddingAFileSumsCellByCellSavesTheProjectAndLeavesThe
     EXPECT_EQ(Cell(p, 1, 1, GROSS), 22);  // the calculated layers follow
     const QString log = StatusText();
     EXPECT_TRUE(log.contains(" Opening file " + other + "\r\n Checking structure: south.qs5\r\n north.qs5: Add south.qs5\r\n"
-                             " Saving file " + own + "\r\n Closing file " + other + "\r\n\r\n Operation completed successfully.\r\n"))
+                             " Closing file " + other + "\r\n\r\n Operation completed successfully.\r\n"))
         << log.toStdString();
-    EXPECT_FALSE(log.contains("Consider using 'File Save As'"));  // it is saved already
+    EXPECT_FALSE(log.contains(" Saving file"));
+    EXPECT_TRUE(log.contains(" Consider using 'File Save As' to save this file with a different name.\r\n"));
+    // Neither file is written: the open project is changed in memory until
+    // the user saves it.
     EXPECT_EQ(FileBytes(other), sourceBefore);
-    // The changed project is on disk.
-    EXPECT_FALSE(doc->IsModified());
-    m_docs.clear();
-    m_open.clear();
-    {
-        auto reopened = qs::app::OpenProjectWithoutWindow(own);
-        ASSERT_TRUE(reopened);
-        EXPECT_EQ(Cell(*reopened->GetProject(), 2, 2), 33);
-    }
+    EXPECT_EQ(FileBytes(own), ownBefore);
+    EXPECT_TRUE(doc->IsModified());
 
     // Subtracting it again gives the first values back.
-    CProjectDoc* again = OpenDoc(own);
-    again->OnCmdMsg(32876, CN_COMMAND, nullptr, nullptr);
-    EXPECT_EQ(Cell(*again->GetProject(), 2, 2), 30);
+    doc->OnCmdMsg(32876, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(Cell(*doc->GetProject(), 2, 2), 30);
     EXPECT_EQ(FileBytes(other), sourceBefore);
+    EXPECT_EQ(FileBytes(own), ownBefore);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -251,7 +248,8 @@ TEST_F(ProjectServicesTest, AStructureErrorSkipsOnlyThatFile) {
     EXPECT_TRUE(log.contains(" Warning: Different number of exposure periods, possible loss of data"));
     EXPECT_FALSE(log.contains("Consider using"));
     EXPECT_EQ(Cell(*doc->GetProject(), 0, 0), 11);  // from the second file only
-    EXPECT_NE(FileBytes(own), ownBefore);
+    EXPECT_EQ(FileBytes(own), ownBefore);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(ProjectServicesTest, AnOpenFileIsUsedInPlaceAndNotSaved) {
