@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ModalScript.h"
+#include "WaitCursor.h"
 
 namespace {
 // Which control failed the last exchange (DDV checks come right after their DDX).
@@ -29,6 +30,7 @@ INT_PTR CDialog::DoModal() {
     m_initialised = false;
     setModal(true);
     PrepareForShow();
+    const qs::fw::NormalCursorWhileAsking asking;
     return qs::fw::RunModal(*this);
 }
 

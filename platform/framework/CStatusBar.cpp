@@ -2,10 +2,50 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 #include "CFrameWnd.h"
 #include "CommandIds.h"
 #include "Resources.h"
+
+namespace {
+
+// The message pane: a text of any length never widens the bar (and with it
+// the main window). What does not fit is elided; the whole text is the
+// pane's tool tip.
+class MessagePaneLabel : public QLabel {
+public:
+    explicit MessagePaneLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void SetFullText(const QString& text) {
+        m_full = text;
+        Elide();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {std::min(QLabel::sizeHint().width(), 300), QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() {
+        const int width = std::max(0, contentsRect().width() - 2 * margin());
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width);
+        if (shown != text()) setText(shown);
+        setToolTip(shown == m_full ? QString() : m_full);
+    }
+    QString m_full;
+};
+
+}  // namespace
 
 CStatusBar::CStatusBar() {
     AttachWidget(this);
@@ -29,7 +69,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
     m_panes.clear();
     for (int i = 0; i < nIDCount; ++i) {
         const UINT id = lpIDArray ? lpIDArray[i] : ID_SEPARATOR;
-        Pane pane{id, SBPS_NORMAL, 0, new QLabel(this), QString()};
+        Pane pane{id, SBPS_NORMAL, 0, id == ID_SEPARATOR ? new MessagePaneLabel(this) : new QLabel(this), QString()};
         if (id == ID_SEPARATOR) {
             pane.style = SBPS_NOBORDERS | SBPS_STRETCH;
             pane.text = qs::fw::LoadResourceString(AFX_IDS_IDLEMESSAGE);
@@ -46,7 +86,11 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
 }
 
 void CStatusBar::ApplyPane(Pane& pane) {
-    pane.label->setText((pane.style & SBPS_DISABLED) ? QString() : pane.text);
+    const QString text = (pane.style & SBPS_DISABLED) ? QString() : pane.text;
+    if (auto* message = dynamic_cast<MessagePaneLabel*>(pane.label))
+        message->SetFullText(text);
+    else
+        pane.label->setText(text);
     if (!(pane.style & SBPS_STRETCH) && pane.width > 0) pane.label->setMinimumWidth(pane.width);
     pane.label->setFrameShape((pane.style & SBPS_NOBORDERS) ? QFrame::NoFrame : QFrame::Panel);
     pane.label->setFrameShadow((pane.style & SBPS_POPOUT) ? QFrame::Raised : QFrame::Sunken);

@@ -2,6 +2,7 @@
 
 #include "CWinApp.h"
 #include "CWnd.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -83,6 +84,7 @@ int Present(QWidget* owner, const QString& text, const QString& caption, UINT ty
     box.buttons = qs::fw::ButtonsOf(type);
     box.defaultAnswer = qs::fw::DefaultAnswerOf(type);
     box.helpId = helpId;
+    const qs::fw::NormalCursorWhileAsking asking;
     if (g_messageBoxScript != nullptr) return g_messageBoxScript->Respond(std::move(box));
     if (NobodyCanSeeBoxes()) {
         std::fprintf(stderr, "message box (not shown, answered %d): %s: %s\n", box.defaultAnswer,

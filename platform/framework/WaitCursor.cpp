@@ -23,4 +23,23 @@ void DoWaitCursor(int nCode) {
 
 int WaitCursorDepth() { return g_waitCursorDepth; }
 
+namespace {
+int g_askingDepth = 0;
+}
+
+bool IsWaitCursorShowing() { return g_waitCursorDepth > 0 && g_askingDepth == 0; }
+
+NormalCursorWhileAsking::NormalCursorWhileAsking() {
+    ++g_askingDepth;
+    if (g_waitCursorDepth > 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        m_pushed = true;
+    }
+}
+
+NormalCursorWhileAsking::~NormalCursorWhileAsking() {
+    --g_askingDepth;
+    if (m_pushed) QGuiApplication::restoreOverrideCursor();
+}
+
 }  // namespace qs::fw

@@ -7,6 +7,22 @@ namespace qs::fw {
 // (after a box that changed the cursor).
 void DoWaitCursor(int nCode);
 int WaitCursorDepth();
+// Whether the hourglass shows now: on, and no question is waiting.
+bool IsWaitCursorShowing();
+
+// While a question waits for the user (a message box, a modal dialog), the
+// normal cursor shows even inside a command that shows the hourglass; the
+// hourglass comes back after the answer.
+class NormalCursorWhileAsking {
+public:
+    NormalCursorWhileAsking();
+    ~NormalCursorWhileAsking();
+    NormalCursorWhileAsking(const NormalCursorWhileAsking&) = delete;
+    NormalCursorWhileAsking& operator=(const NormalCursorWhileAsking&) = delete;
+
+private:
+    bool m_pushed = false;
+};
 
 }  // namespace qs::fw
 

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QCoreApplication>
+#include <QStringList>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -156,6 +158,21 @@ TEST(CommandRouting, UpdateHandlersDriveToolbarStatusPanesAndMenus) {
     // Pane 0 shows a command's prompt.
     p.main->SetMessageText(ID_PROBE);
     EXPECT_EQ(status->GetPaneText(0), "Runs the probe");
+
+    // A message of any length never widens the window: the pane elides it
+    // and its tool tip holds the whole text.
+    p.main->resize(640, 480);
+    p.main->show();
+    const QString longText = QStringLiteral("The total of Ultimate Loss leaves out ") +
+                             QStringList(QList<QString>(400, QStringLiteral("2000-12"))).join(QStringLiteral(", "));
+    p.main->SetMessageText(longText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->GetPaneText(0), longText);
+    EXPECT_LT(p.main->minimumSizeHint().width(), 800);
+    EXPECT_LT(p.main->sizeHint().width(), 1200);
+    EXPECT_LE(p.main->width(), 640);
+    EXPECT_LT(status->PaneLabel(0)->text().size(), longText.size());
+    EXPECT_EQ(status->PaneLabel(0)->toolTip(), longText);
 }
 
 // A command chosen in a menu may load another menu while it runs (a busy
