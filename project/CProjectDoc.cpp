@@ -673,7 +673,11 @@ CFrameWnd* CProjectDoc::OpenObjectView(QSID id, unsigned short layer, BOOL activ
 
 CFrameWnd* CProjectDoc::OpenNewObjectFrame(CFrameWnd* oldFrame) {
     ObjectViewKind kind = ObjectViewKind::None;
-    switch (GetActiveObject()) {
+    // A frame opened again in place shows the old frame's own object,
+    // whatever the navigator has selected or whichever window is active.
+    const CView* oldView = oldFrame != nullptr ? oldFrame->GetActiveView() : nullptr;
+    if (oldFrame != nullptr && dynamic_cast<const ObjectViewLink*>(oldView) == nullptr) return nullptr;
+    switch (GetActiveObject(oldView)) {
     case kCategoryInput: {
         const QSID id = m_nCurrentObjectId;
         const bool params = SameIDType(id, 101010494) || SameIDType(id, 101010497);

@@ -179,7 +179,10 @@ public:
     // The category of the object in the active view (the navigator's
     // selection when the navigator is active); sets the current object id and
     // layer from it. Another view, or none: 0, id and layer 0.
-    int GetActiveObject();
+    // The category of the object the active view shows (the navigator's
+    // selection when it is active), or of the one view given; it becomes the
+    // pending object.
+    int GetActiveObject(const CView* view = nullptr);
     // The category of an id, from the id alone.
     static int GetObjectCategory(QSID id);
     // True while the tail-factor program is open; it has then told the user

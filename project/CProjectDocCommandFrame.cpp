@@ -37,11 +37,11 @@ int CProjectDoc::GetObjectCategory(QSID id) {
     return kCategoryNone;
 }
 
-int CProjectDoc::GetActiveObject() {
+int CProjectDoc::GetActiveObject(const CView* of) {
     m_nCurrentLayer = 0;
     m_nCurrentObjectId = 0;
     auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow());
-    const CView* view = main ? main->GetActiveView() : nullptr;
+    const CView* view = of != nullptr ? of : main ? main->GetActiveView() : nullptr;
     if (view == nullptr) return kCategoryNone;
 
     int layer = 0;

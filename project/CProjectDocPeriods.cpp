@@ -231,7 +231,9 @@ void CProjectDoc::OnRemovePriorExposurePeriod() {
         ReportMessage(QStringLiteral(" Prior row does not exit. Requested action can not be applied."));
         return;
     }
-    if (ExposurePeriodsBesidesPrior(*m_pProject) <= 1) {
+    // Removing the prior row never removes a real period: only a project of
+    // nothing but the prior row is refused.
+    if (ExposurePeriodsBesidesPrior(*m_pProject) < 1) {
         ReportMessage(QStringLiteral("You can not delete the only exposure period."));
         return;
     }

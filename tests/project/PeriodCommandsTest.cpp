@@ -337,17 +337,22 @@ TEST_F(PeriodCommandsTest, RemovingOldestExposurePeriodsStopsAtTheFirstRefusal) 
     EXPECT_TRUE(doc.IsModified());
 }
 
-TEST_F(PeriodCommandsTest, TheOnlyPeriodBesideThePriorRowStays) {
+TEST_F(PeriodCommandsTest, TheOnlyPeriodBesideThePriorRowStaysButThePriorRowMayGo) {
     Open({.numExp = 2, .prior = true});
     ModalScript dialogs;  // no dialog may open
-    MessageBoxScript boxes;
+    MessageBoxScript boxes{IDOK, IDOK, IDOK};
     Run(kRemoveOldestExposure);
-    Run(kRemovePrior);
-    EXPECT_EQ(boxes.Texts(), QStringList({"You cannot delete the only exposure period.",
-                                          "You can not delete the only exposure period."}));
+    EXPECT_EQ(boxes.Texts(), QStringList({"You cannot delete the only exposure period."}));
     EXPECT_TRUE(dialogs.Dialogs().empty());
     EXPECT_EQ(Structure().numExp, 2);
     EXPECT_TRUE(Structure().prior);
+    // Removing the prior row leaves the one real period: it is allowed.
+    Run(kRemovePrior);
+    EXPECT_EQ(boxes.Texts(), QStringList({"You cannot delete the only exposure period.",
+                                          "This action could result in loss of data\n",
+                                          "Prior exposure period removed."}));
+    EXPECT_EQ(Structure().numExp, 1);
+    EXPECT_FALSE(Structure().prior);
 }
 
 // ---------------------------------------------------------------- the prior row

@@ -206,6 +206,29 @@ TEST_F(ProjectObjectViewsTest, StructuralChangeDetachesAndReattachesTheWindow) {
     doc->OnCloseDocument();
 }
 
+// A frame opened again in place (Resize Window, after the tail program's
+// Apply) shows its own object and layer, whichever object the navigator or
+// another window has.
+TEST_F(ProjectObjectViewsTest, AFrameOpenedAgainInPlaceShowsItsOwnObject) {
+    auto doc = NewDocument();
+    CFrameWnd* paid = doc->OpenObjectView(kPaid, CEDED);
+    ASSERT_NE(TriangleIn(paid), nullptr);
+    ASSERT_NE(TriangleIn(doc->OpenObjectView(kIncurred, NET)), nullptr);
+    // The navigator has the incurred triangle selected.
+    qs::project::Host().navigatorSelection = [](const CView* view, int& layer, QSID& id) {
+        if (dynamic_cast<const CObjectView*>(view) != nullptr) return false;  // not the navigator
+        layer = NET;
+        id = kIncurred;
+        return true;
+    };
+    CFrameWnd* again = doc->OpenNewObjectFrame(paid);
+    qs::project::Host().navigatorSelection = nullptr;
+    CTriangView* view = TriangleIn(again);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetTO(), doc->GetProject()->FindDataObject(kPaid, CEDED));
+    doc->OnCloseDocument();
+}
+
 TEST_F(ProjectObjectViewsTest, ScalarAndInformationWindowsOpenOnceEach) {
     auto doc = NewDocument();
     CScalar proto;
