@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -12,17 +13,23 @@
 CConvertPC5Dlg::CConvertPC5Dlg() : CDialog(kTemplateId, nullptr) {
     setWindowTitle(QStringLiteral("Convert PC5 Files"));
     auto* layout = new QVBoxLayout(this);
-    auto* gross = new QRadioButton(QStringLiteral("Put direct/assumed data in the &Gross layer"), this);
-    auto* direct = new QRadioButton(QStringLiteral("Put direct/assumed data in the &Direct layer"), this);
+    layout->addWidget(new QLabel(QStringLiteral("Copy PLATECRAFT5 Direct/Assumed layer to Quillstone"), this));
+    auto* choice = new QHBoxLayout;
+    auto* gross = new QRadioButton(QStringLiteral("Gross"), this);
+    auto* direct = new QRadioButton(QStringLiteral("Direct"), this);
     auto* group = new QButtonGroup(this);
     group->addButton(gross);
     group->addButton(direct);
     SetControlId(gross, IDC_LAYER_GROSS);
     SetControlId(direct, IDC_LAYER_DIRECT);
-    auto* assumed = new QCheckBox(QStringLiteral("&Assumed layer is calculated"), this);
+    choice->addSpacing(16);
+    choice->addWidget(gross);
+    choice->addWidget(direct);
+    choice->addWidget(new QLabel(QStringLiteral("layer"), this));
+    choice->addStretch();
+    layout->addLayout(choice);
+    auto* assumed = new QCheckBox(QStringLiteral("Set Assumed layer as calculated"), this);
     SetControlId(assumed, IDC_ASSUMED_CALCULATED);
-    layout->addWidget(gross);
-    layout->addWidget(direct);
     layout->addWidget(assumed);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

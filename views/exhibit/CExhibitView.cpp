@@ -307,6 +307,20 @@ void CExhibitView::AddRow(int gridRow, RowKind kind, const QString& label, CData
     row.label = label;
     row.object = object;
     row.objectRow = objectRow;
+    // Rows of factors read with the factors' precision, as the statistics
+    // and the selections do.
+    switch (kind) {
+    case RowKind::FactorSet:
+    case RowKind::SelHist:
+    case RowKind::Tail:
+    case RowKind::Selected:
+    case RowKind::Cumulative:
+    case RowKind::Ratio:
+    case RowKind::SelectedInterp:
+    case RowKind::CumulativeInterp:
+    case RowKind::RatioInterp: row.factorFormat = true; break;
+    default: break;
+    }
     m_layout.rows.push_back(row);
 }
 
@@ -929,7 +943,9 @@ bool CExhibitView::DropRow(int kind, int row) {
         if (qs::views::IsNotAvailableText(text)) {
             status = target->SetCellNotAvail(0, i);
         } else if (text.isEmpty() && i == cols - 1) {
-            status = target->SetAt(0, i, 0.0, 1);
+            // A row without a tail gives no tail: it is stored as what is
+            // used, 1 (a 0 would count as 1 and read as "0.000").
+            status = target->SetAt(0, i, 1.0, 1);
         } else if (text.isEmpty()) {
             status = target->SetCellBlank(0, i, 1);
             error = "Error: SDF::SetCellBlank\n";

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CDataObject.h"
+#include "CExhibit.h"
 #include "CellEntry.h"
 #include "CFrameWnd.h"
 #include "CLOGFONT.h"
@@ -28,6 +29,22 @@
 using namespace qs::ss;
 
 namespace {
+
+// A column of factors (a plain number with decimals, as the age-to-ultimate
+// factors of the methods) reads with the exhibits' factor precision, like the
+// factors it comes from, rather than with every digit.
+const CFormula* ColumnFormat(const CDataObject* data) {
+    short decimals = 0;
+    data->GetDecimals(decimals);
+    if (data->IsFixed() || data->IsCurrency() || data->IsPercent() || decimals <= 0) return data;
+    static const CDataObject factors = [] {
+        CDataObject d;
+        d.SetFixed(true);
+        d.SetDecimals(CExhibit::kFactorDecimals);
+        return d;
+    }();
+    return &factors;
+}
 
 constexpr const char* kErrLabels = "Error: GetLabels in CMethodView::Format()";
 constexpr std::uint32_t kGrey = 0x808080;
@@ -402,12 +419,13 @@ BOOL CMethodView::LayoutGrid(const CPageSetup* pageSetup) {
         DataFormat(nullptr);
         if (data != nullptr) {
             ctrl->SetSelection(1, d, std::max(1, periods), d);
-            if (periods > 0) DataFormat(data);
+            CFormula* format = const_cast<CFormula*>(ColumnFormat(data));
+            if (periods > 0) DataFormat(format);
             for (int r : {m_nTotalRow, m_nAverageRow, m_nLTrendRow > 0 ? m_nLTrendRow + 1 : 0,
                           m_nExpRow > 0 ? m_nExpRow + 1 : 0}) {
                 if (r <= 0) continue;
                 ctrl->SetSelection(r, d, r, d);
-                DataFormat(data);
+                DataFormat(format);
             }
             if (!data->IsReadOnly()) {
                 ctrl->SetSelection(1, d, maxRow, d);

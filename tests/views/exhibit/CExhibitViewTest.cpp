@@ -249,6 +249,9 @@ TEST_F(ExhibitViewTest, TypedFactorsReachTheKernelAndTheMethods) {
     // The cumulative row followed the new tail.
     const int cum = RowOf(*view, Kind::Cumulative);
     EXPECT_NEAR(Num(*view, cum, 11), 1.05, 1e-9);
+    // Factor rows read with the factors' three decimals.
+    EXPECT_EQ(Text(*view, cum, 11), QStringLiteral("1.050"));
+    EXPECT_EQ(Text(*view, RowOf(*view, Kind::Ratio), 11), QStringLiteral("0.952"));
     // Typing anywhere else is refused before it starts.
     qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
     for (int row : {1, RowOf(*view, Kind::StatName), cum}) {
@@ -311,10 +314,12 @@ TEST_F(ExhibitViewTest, DoubleClickingDropsFactorsAndRows) {
         view->GetGrid()->OnHeadingDblClick(stat, 0);
     }
     for (int c = 0; c < 9; ++c) EXPECT_NEAR(Cell(SDF(), 0, c), Num(*view, stat, c + 2), 1e-12) << c;
-    // The statistic has no tail: the empty last cell stores 0.
+    // The statistic has no tail: the empty last cell stores and shows what
+    // is used, 1.
     bool has = false;
-    EXPECT_EQ(Cell(SDF(), 0, 9, &has), 0.0);
+    EXPECT_EQ(Cell(SDF(), 0, 9, &has), 1.0);
     EXPECT_TRUE(has);
+    EXPECT_EQ(Text(*view, s, 11), QStringLiteral("1.000"));
     EXPECT_NEAR(Num(*view, s, 2), 2.999359, 1e-6);
 
     // One factor of the triangle goes to its column.
@@ -347,6 +352,48 @@ TEST_F(ExhibitViewTest, DoubleClickingDropsFactorsAndRows) {
         view->GetGrid()->OnDblClick(row, 6);
         EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 4), before) << Text(*view, row, 1).toStdString();
     }
+}
+
+// A statistics row copied and pasted into the Selected row reaches the
+// kernel as typed values do: the selections, their derived rows and the
+// methods reading them all follow at once.
+TEST_F(ExhibitViewTest, APastedRowReachesTheSelectionsAndTheMethods) {
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    CMethod* method = dynamic_cast<CMethod*>(Project()->FindObject(qsmethods::StandardMethodID(1), NET));
+    ASSERT_NE(method, nullptr);
+    const int stat = RowOf(*view, Kind::StatName);
+    const int s = view->GetFirstSelectedRow();
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    ctrl->SetSelection(stat, 2, stat, 10);
+    ctrl->SetActiveCell(stat, 2);
+    view->OnEditCopy();
+    ctrl->SetSelection(s, 2, s, 2);
+    ctrl->SetActiveCell(s, 2);
+    qs::fw::MessageBoxScript boxes;
+    view->OnEditPaste();
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    for (int c = 0; c < 9; ++c) EXPECT_NEAR(Cell(SDF(), 0, c), Num(*view, stat, c + 2), 5e-4) << c;
+    // What the method shows is what a fresh calculation gives.
+    const CDataObject* ult = method->GetUltimateColumn();
+    ASSERT_NE(ult, nullptr);
+    const std::vector<double> shown = ult->Values();
+    const std::vector<std::uint8_t> flags = ult->Flags();
+    int values = 0;
+    for (std::uint8_t f : flags) values += (f & CDataObject::CF_VALUE) ? 1 : 0;
+    EXPECT_EQ(values, 10);
+    method->Recalculate();
+    EXPECT_EQ(ult->Values(), shown);
+    EXPECT_EQ(ult->Flags(), flags);
+    // The cumulative row followed too.
+    CDataObject* cum = nullptr;
+    ASSERT_EQ(Exhibit()->GetCumSDFObject(cum), 0);
+    bool has = false;
+    const double c0 = Cell(cum, 0, 0, &has);
+    EXPECT_TRUE(has);
+    double product = 1;
+    for (int c = 0; c < 10; ++c) product *= Cell(SDF(), 0, c) == 0 ? 1 : Cell(SDF(), 0, c);
+    EXPECT_NEAR(c0, product, 1e-9);
 }
 
 TEST_F(ExhibitViewTest, ExcludedFactorsLeaveTheStatisticsAndComeBack) {

@@ -259,17 +259,19 @@ TEST_F(FloodFillDialogsTest, TheCurvePageComesAndGoesWithTheCurveChoice) {
     EXPECT_DOUBLE_EQ(tail.GetTailSettings().m_c, 0.5);
 }
 
-TEST_F(FloodFillDialogsTest, CutoffsAreCheckedAgainstTheLastAgeInTheirOwnUnits) {
-    // RAA: ten annual ages from 12 months, the last at 10 years.
+TEST_F(FloodFillDialogsTest, CutoffsAreCheckedAgainstTheLastAgeInTheirOwnUnitsInModeOne) {
+    // RAA: ten annual ages from 12 months, the last at 10 years. The check
+    // runs in the application's mode 1 only.
     struct Case {
         bool variable;
         const char* value;
-        bool passes;
+        bool passesInModeOne;
     };
-    for (int mode : {0, 1}) {
+    for (int mode : {0, 1, 2}) {
         qs::views::ExhibitHost().applicationMode = [mode] { return mode; };
         for (const Case& c : {Case{true, "0", false}, Case{true, "1", true}, Case{false, "9", false},
-                              Case{false, "10", true}, Case{false, "120", true}}) {
+                       Case{false, "10", true}, Case{false, "120", true}}) {
+            const bool passes = mode != 1 || c.passesInModeOne;
             SCOPED_TRACE(std::string(c.value) + (c.variable ? " variable" : " fixed") + " mode " + std::to_string(mode));
             CFFTailOption tail;
             tail.m_type = CFFTailOption::INVERSE_POWER;
@@ -283,14 +285,14 @@ TEST_F(FloodFillDialogsTest, CutoffsAreCheckedAgainstTheLastAgeInTheirOwnUnits) 
                 s.m_page2.Radio(c.variable ? P2::IDC_VARIABLE : P2::IDC_FIXED)->click();
                 s.m_page2.Edit(c.variable ? P2::IDC_VARIABLE_VALUE : P2::IDC_FIXED_VALUE)->setText(QString::fromLatin1(c.value));
                 s.PressButton(PSBTN_OK);
-                EXPECT_EQ(s.GetActivePage() == &s.m_page2 && boxes.Count() == 1, !c.passes);
-                if (!c.passes) {
+                EXPECT_EQ(s.GetActivePage() == &s.m_page2 && boxes.Count() == 1, !passes);
+                if (!passes) {
                     ASSERT_EQ(boxes.Count(), 1u);
                     EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.variable ? P2::kVariableTooSmall : P2::kFixedTooSmall));
                     s.PressButton(PSBTN_CANCEL);
                 }
             });
-            EXPECT_EQ(sheet.DoModal(), c.passes ? IDOK : IDCANCEL);
+            EXPECT_EQ(sheet.DoModal(), passes ? IDOK : IDCANCEL);
         }
     }
 }

@@ -95,6 +95,10 @@ TEST_F(MethodViewTest, PaidDevelopmentShowsItsColumnsAndTheKernelsUltimates) {
         sum += Number(*view, r, 3);
     }
     EXPECT_NEAR(sum, 213122.228261, 1e-5);
+    // The age-to-ultimate factors read with the exhibits' three decimals.
+    EXPECT_EQ(m->GetColName(1), "Age to Ultimate Factor");
+    EXPECT_EQ(Text(*view, 10, 2), QStringLiteral("8.920"));  // 1990: 12 to ultimate
+    EXPECT_EQ(Text(*view, 1, 2), QStringLiteral("1.000"));
     // Summary rows: exactly the blocks the method keeps.
     const int blocks = (m->HasTotals() ? 2 : 0) + (m->HasAverages() ? 2 : 0) + (m->HasLTrends() ? 5 : 0) +
                        (m->HasExpCurves() ? 5 : 0);
