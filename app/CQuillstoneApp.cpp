@@ -21,6 +21,7 @@
 #include "ModalScript.h"
 #include "CDocTemplate.h"
 #include "frames/CMainFrame.h"
+#include "help/UserGuide.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
@@ -124,11 +125,18 @@ void CQuillstoneApp::OnHelpContents() { ShowHelpTopic(m_pszHelpFilePath); }
 
 void CQuillstoneApp::ShowHelpTopic(const QString& topic) {
     // The desktop's handler opens the help file at its contents: it cannot be
-    // sent to one topic. A missing file is said plainly rather than left to
-    // the handler.
+    // sent to one topic. Without the file the program's own guide serves: at
+    // its support topic for a topic inside the file (technical support), else
+    // at the topic of the active window.
     const QString path = topic.section(QStringLiteral("::/"), 0, 0);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        AfxMessageBox(QStringLiteral("Cannot find the help file %1.").arg(path));
+        QString guideTopic = QStringLiteral("support");
+        if (!topic.contains(QStringLiteral("::/"))) {
+            const CView* active = nullptr;
+            if (auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow())) active = main->GetActiveView();
+            guideTopic = qs::app::UserGuideTopicOf(active);
+        }
+        qs::app::ShowUserGuide(guideTopic);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

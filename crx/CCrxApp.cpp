@@ -15,7 +15,6 @@
 #include "CMainFrame.h"
 #include "COleObjectFactory.h"
 #include "CrxMessages.h"
-#include "CrxScriptedUser.h"
 #include "MessageBox.h"
 #include "QsRegistry.h"
 #include "Resources.h"
@@ -180,7 +179,12 @@ void CCrxApp::AddServerMethods() {
         ReleaseClient();
         return QVariant();
     });
-    if (crx::ScriptedUserWanted()) crx::AddScriptedUser(object);
+    if (Extension()) Extension()(object);
+}
+
+CCrxApp::AutomationExtension& CCrxApp::Extension() {
+    static AutomationExtension extension;
+    return extension;
 }
 
 void CCrxApp::Test() { AfxMessageBox(QStringLiteral("Test succeeded"), MB_OK); }

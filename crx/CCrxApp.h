@@ -6,12 +6,17 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "Automation.h"
 #include "CTailFactorAnalysis.h"
 #include "CWinApp.h"
 #include "HResult.h"
+
+namespace qs::automation {
+class AutomationObject;
+}
 
 class CGraphFrame;
 class CGridFrame;
@@ -35,6 +40,10 @@ public:
     static ServerCommand FindServerCommand(const QString& commandLine);
     // Writes (or removes) the class registration and the activation file.
     static bool UpdateRegistration(bool enrol, const QString& program);
+    // Methods a program built on this application adds to its automation
+    // object (a test build's scripted person); the installed program adds none.
+    using AutomationExtension = std::function<void(qs::automation::AutomationObject&)>;
+    static AutomationExtension& Extension();
 
     // Copies in and out: nothing holds a reference into either analysis.
     CTailFactorAnalysis GetSaved() const { return m_saved; }

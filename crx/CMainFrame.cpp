@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "shell/CInstanceHeartbeat.h"
 #include "CrxDialogs.h"
 #include "CCrxApp.h"
 #include "CCurveGridWnd.h"
@@ -86,6 +87,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     if (!m_statusBar->Create(this) || !m_statusBar->SetIndicators(indicators, 4)) return -1;
     setWindowTitle(qs::fw::LoadResourceString(IDR_MAINFRAME));
+    m_presence = std::make_unique<CInstanceHeartbeat>();
+    m_presence->Start(this, kPresenceSlot);
     return 0;
 }
 
@@ -150,7 +153,10 @@ void CMainFrame::OnApply() {
 void CMainFrame::OnCancel() {
     CCrxApp* app = CrxApp();
     if (app->CallerWindow().IsNull()) return;
-    if (AfxMessageBox(QStringLiteral("Are you sure you want to exit Duvi Rozire Vididaze without saving your changes?"),
+    // Only changes not applied are worth a question.
+    const bool changed = CCrxApp::StreamOf(app->GetWorking()) != CCrxApp::StreamOf(app->GetSaved());
+    if (changed &&
+        AfxMessageBox(QStringLiteral("Are you sure you want to exit Duvi Rozire Vididaze without saving your changes?"),
                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     qs::automation::PostWindowMessage(app->CallerWindow(), TfRefreshMessage(), 2, 0);

@@ -4,8 +4,12 @@
 // both windows, answers the windows' questions (curve shown, precision),
 // runs Apply, Cancel, Reset, Copy and Paste, and watches the caller: once
 // the caller's window is gone the program ends.
+#include <memory>
+
 #include "CMDIFrameWnd.h"
 #include "CTailFactorAnalysis.h"
+
+class CInstanceHeartbeat;
 
 class CStatusBar;
 class CToolBar;
@@ -41,6 +45,11 @@ public:
     // The analysis as the windows see it after a recalculation.
     static int Precision();
 
+    // The program's presence record (slot 2: the main program holds slot 1),
+    // rewritten every second while the frame lives.
+    static constexpr int kPresenceSlot = 2;
+    const CInstanceHeartbeat* Presence() const { return m_presence.get(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -51,4 +60,5 @@ private:
     CToolBar* m_toolBar = nullptr;
     CStatusBar* m_statusBar = nullptr;
     bool m_closing = false;
+    std::unique_ptr<CInstanceHeartbeat> m_presence;
 };

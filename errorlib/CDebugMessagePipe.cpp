@@ -6,6 +6,7 @@
 #include "SharedMessageOptions.h"
 
 using faultbox::DebugOutput;
+using faultbox::DebugTrace;
 
 namespace {
 
@@ -21,11 +22,11 @@ bool AnyFileSwitch(const faultbox::SharedMessageOptions& o) {
 
 CDebugMessagePipe::CDebugMessagePipe() : m_driver(std::make_unique<faultbox::DebugServerLink>()) {
     m_dispIds.fill(faultbox::DebugServerLink::kUnknownId);
-    DebugOutput("CDebugMessagePipe::CDebugMessagePipe()\n");
+    DebugTrace("CDebugMessagePipe::CDebugMessagePipe()\n");
 }
 
 CDebugMessagePipe::~CDebugMessagePipe() {
-    DebugOutput("CDebugMessagePipe::~CDebugMessagePipe()\n");
+    DebugTrace("CDebugMessagePipe::~CDebugMessagePipe()\n");
     m_driver->Release();
 }
 
@@ -45,12 +46,12 @@ void CDebugMessagePipe::InitDriver() {
     }
     m_connectionTried = 1;
     if (m_connected) {
-        DebugOutput("init_drv CreateDispatch Passed\n");
+        DebugTrace("init_drv CreateDispatch Passed\n");
         const faultbox::SharedMessageOptions& o = faultbox::SharedOptions();
         if (AnyWindowSwitch(o)) OpenScreen();
         if (AnyFileSwitch(o)) OpenFile();
     } else {
-        DebugOutput("init_drv CreateDispatch Failed\n");
+        DebugTrace("init_drv CreateDispatch Failed\n");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "SharedMessageOptions.h"
 
 using faultbox::DebugOutput;
+using faultbox::DebugTrace;
 
 namespace {
 
@@ -72,10 +73,10 @@ bool UpdateBootDriversLine(bool add) {
 
 }  // namespace faultbox
 
-CFaultboxDll::CFaultboxDll() { DebugOutput("CFaultboxDll::CFaultboxDll()\n"); }
+CFaultboxDll::CFaultboxDll() { DebugTrace("CFaultboxDll::CFaultboxDll()\n"); }
 
 CFaultboxDll::~CFaultboxDll() {
-    DebugOutput("CFaultboxDll::~CFaultboxDll()\n");
+    DebugTrace("CFaultboxDll::~CFaultboxDll()\n");
     // The list goes; the pipes in it are left alone, as the server they may
     // still hold must not be shut down from here. They stay reachable to the
     // end of the process (a client that never unregistered is no leak of ours).
@@ -100,10 +101,10 @@ bool CFaultboxDll::InitInstance() {
         ShowBox(nullptr, "Failed to perform system intialization in Errordll module!", std::string(), MB_ICONHAND);
         return false;
     }
-    DebugOutput("BOOL CFaultboxDll::InitInstance(): Beginning\n");
+    DebugTrace("BOOL CFaultboxDll::InitInstance(): Beginning\n");
     LoadOptions();
     m_optionsPending = 0;
-    DebugOutput("BOOL CFaultboxDll::InitInstance(): Finished Successfully\n");
+    DebugTrace("BOOL CFaultboxDll::InitInstance(): Finished Successfully\n");
     return true;
 }
 
@@ -131,7 +132,7 @@ void CFaultboxDll::LoadOptions() {
 }
 
 int CFaultboxDll::ExitInstance() {
-    DebugOutput("int CFaultboxDll::ExitInstance()\n");
+    DebugTrace("int CFaultboxDll::ExitInstance()\n");
     return 0;
 }
 
@@ -145,23 +146,23 @@ CDebugMessagePipe* CFaultboxDll::FindPipe(void** hdbg) const {
 }
 
 void** CFaultboxDll::RegisterErrorDll() {
-    DebugOutput("LPHANDLE CFaultboxDll::RegisterErrorDll()");
+    DebugTrace("LPHANDLE CFaultboxDll::RegisterErrorDll()");
     CDebugMessagePipe* pipe = new (std::nothrow) CDebugMessagePipe;
     if (!pipe) {
-        DebugOutput(": ERROR; Create Failed\n");
+        DebugOutput("CFaultboxDll::RegisterErrorDll(): ERROR; Create Failed\n");
         return nullptr;
     }
     m_pipes.push_front(pipe);
     ++m_count;
-    DebugOutput(": Success! Pipe Created\n");
+    DebugTrace(": Success! Pipe Created\n");
     return reinterpret_cast<void**>(pipe);
 }
 
 void CFaultboxDll::UnRegisterErrorDll(void** hdbg) {
-    DebugOutput("void CFaultboxDll::UnRegisterErrorDll(LPHANDLE hdbg)");
+    DebugTrace("void CFaultboxDll::UnRegisterErrorDll(LPHANDLE hdbg)");
     CDebugMessagePipe* pipe = FindPipe(hdbg);
     if (!pipe) {
-        DebugOutput(": ERROR;Pipe not found for UnRegister call\n");
+        DebugOutput("CFaultboxDll::UnRegisterErrorDll(): ERROR; Pipe not found for UnRegister call\n");
         return;
     }
     m_pipes.remove(pipe);
@@ -173,25 +174,25 @@ void CFaultboxDll::UnRegisterErrorDll(void** hdbg) {
     pipe->ReleaseDriver();
     delete pipe;
     --m_count;
-    DebugOutput(": Pipe Deleted Successfully\n");
+    DebugTrace(": Pipe Deleted Successfully\n");
 }
 
-void CFaultboxDll::CloseErrorDll() { DebugOutput("void CFaultboxDll::CloseErrorDll()\n"); }
+void CFaultboxDll::CloseErrorDll() { DebugTrace("void CFaultboxDll::CloseErrorDll()\n"); }
 
 void CFaultboxDll::OutScreenMessage(void** hdbg, const std::string& text) {
-    DebugOutput("void CFaultboxDll::OutScreenMessage(LPHANDLE hdbg, LPCSTR lpcstr)");
+    DebugTrace("void CFaultboxDll::OutScreenMessage(LPHANDLE hdbg, LPCSTR lpcstr)");
     if (CDebugMessagePipe* pipe = FindPipe(hdbg)) pipe->AddMessage(text);
     else DebugOutput("ERROR: Could not find specified pipe ID for OutMessage\n");
 }
 
 void CFaultboxDll::OutFileMessage(void** hdbg, const std::string& text) {
-    DebugOutput("void CFaultboxDll::OutFileMessage(LPHANDLE hdbg, LPCSTR lpcstr)\n");
+    DebugTrace("void CFaultboxDll::OutFileMessage(LPHANDLE hdbg, LPCSTR lpcstr)\n");
     if (CDebugMessagePipe* pipe = FindPipe(hdbg)) pipe->AddFileMessage(text);
     else DebugOutput("ERROR: Could not find specified pipe ID for OutMessage\n");
 }
 
 void CFaultboxDll::ChangeToInit() {
-    DebugOutput("void CFaultboxDll::ChangeToInit()\n");
+    DebugTrace("void CFaultboxDll::ChangeToInit()\n");
     m_optionsPending = 1;
 }
 

@@ -1,5 +1,6 @@
 #include "DebugOutput.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,15 @@ void DebugOutput(const char* text) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+bool TracingOn() {
+    const char* value = std::getenv("QS_FAULTBOX_TRACE");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+void DebugTrace(const char* text) {
+    if (TracingOn()) DebugOutput(text);
 }
 
 }  // namespace faultbox

@@ -120,6 +120,8 @@ MenuItem ToolsPopup(Edition edition) {
         tools.push_back(Sep());
         tools.push_back(Item(kManageSummaryExport));
     } else {
+        tools.push_back(Item(kSetSDFFloodFill, "&SDF Flood Fill Settings..."));
+        tools.push_back(Item(kSetInterpolatedFloodFill, "&Interpolated DF Flood Fill Settings..."));
         tools.push_back(Item(kSetUltimatesFloodFill));
         tools.push_back(Item(kExecuteUltimatesFloodFill));
     }

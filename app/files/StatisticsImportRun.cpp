@@ -8,6 +8,7 @@
 #include "CArchive.h"
 #include "CHDate.h"
 #include "CProject.h"
+#include "CScalar.h"
 #include "WaitCursor.h"
 #include "files/ProjectStreamFile.h"
 #include "frames/StatusSink.h"
@@ -85,6 +86,9 @@ std::unique_ptr<CProject> NewProject(const StatisticsImportChoices& c, int year,
     } else {
         project->SetComment("Loss data includes LAE.\nSource: the sum of statistics database annual statement data.");
     }
+    // The statement amounts are in thousands.
+    if (auto* scaling = dynamic_cast<CScalar*>(project->FindObject(project->GetScalingFactorID(), 0)))
+        scaling->SetValue(1000.0);
     return project;
 }
 

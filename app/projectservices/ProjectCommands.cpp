@@ -106,6 +106,9 @@ void OnAddNewEvaluation(CProjectDoc& doc) {
     doc.SetModifiedFlag(TRUE);
     doc.StepStatusProgress(QStringLiteral("New evaluation successfully added."));
     AfxMessageBoxIfVisible(QStringLiteral("New evaluation successfully added."));
+    // The new diagonal is typed next: the update pass steps through every
+    // array that takes data.
+    doc.OpenObjectView(-1, NET);
 }
 
 void OnAsOfDate(CProjectDoc& doc) {

@@ -919,7 +919,15 @@ int SpreadsheetControl::EndEdit() { return CommitEdit() ? SS_OK : SS_Cancelled; 
 
 bool SpreadsheetControl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_editor && !m_destroying) {
-        if (event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The keys that end or cancel an entry belong to the entry, not
+            // to a menu or window shortcut that happens to use them.
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            if (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool shift = key->modifiers() & Qt::ShiftModifier;
             switch (key->key()) {

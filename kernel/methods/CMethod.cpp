@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <unordered_set>
 
 #include "CellKey.h"
@@ -601,9 +602,33 @@ void CMethod::ComputeSummaries(Column& c, const ProjectFormulaResolver& resolver
     }
 }
 
+std::vector<double> CMethod::Summaries() const {
+    // Each column's summary rows as shown: a flag and the value (NaN when
+    // there is none), so two lists compare equal exactly when the rows would.
+    std::vector<double> out;
+    out.reserve(m_cols.size() * 8);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (const Column& c : m_cols) {
+        out.push_back(c.hasTotal ? c.total : none);
+        out.push_back(c.hasAverage ? c.average : none);
+        for (double v : c.lfit) out.push_back(c.hasLFit ? v : none);
+        for (double v : c.efit) out.push_back(c.hasEFit ? v : none);
+    }
+    return out;
+}
+
+bool CMethod::SummariesChanged(const std::vector<double>& before) const {
+    const std::vector<double> now = Summaries();
+    if (now.size() != before.size()) return true;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (!(now[i] == before[i] || (std::isnan(now[i]) && std::isnan(before[i])))) return true;
+    return false;
+}
+
 bool CMethod::Recalculate() {
     const IObjectOwner* p = GetOwner();
     if (!p) return false;
+    const std::vector<double> before = Summaries();
     ProjectFormulaResolver resolver(*p, GetLayer());
     bool changed = false;
     for (std::size_t k = 0; k < m_cols.size(); ++k) {
@@ -620,7 +645,7 @@ bool CMethod::Recalculate() {
         ComputeSummaries(c, resolver, static_cast<int>(k));
     }
     NoteRowsLeftOutOfTotals();
-    if (changed && GetViewedCount()) NotifyAll(XR_RELOAD, 0);
+    if ((changed || SummariesChanged(before)) && GetViewedCount()) NotifyAll(XR_RELOAD, 0);
     return changed;
 }
 
@@ -651,6 +676,7 @@ CFormula::Change CMethod::RecalculateChanges() {
         Recalculate();
         return Change{};
     }
+    const std::vector<double> before = Summaries();
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     // The diagonal of a column-by-column table changes only in the rows
@@ -694,7 +720,7 @@ CFormula::Change CMethod::RecalculateChanges() {
         ComputeSummaries(c, resolver, static_cast<int>(k));
     }
     NoteRowsLeftOutOfTotals();
-    if (changed && GetViewedCount()) NotifyAll(XR_RELOAD, 0);
+    if ((changed || SummariesChanged(before)) && GetViewedCount()) NotifyAll(XR_RELOAD, 0);
     return Change{};
 }
 

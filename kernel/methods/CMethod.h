@@ -163,6 +163,11 @@ public:
     void AfterLoad() override;
 
 private:
+    // The summary rows of every column as shown, and whether they differ
+    // from an earlier list (a recalculation tells the views then too).
+    std::vector<double> Summaries() const;
+    bool SummariesChanged(const std::vector<double>& before) const;
+
     struct Column {
         int serial = 0;  // gives the column id
         std::string name;

@@ -251,7 +251,8 @@ void CSummaryReport::FillColumns() {
         outFlags.resize(static_cast<std::size_t>(rows), CDataObject::CF_BLANK);
         store(pos, out, outFlags);
     }
-    if (changed && GetViewedCount()) NotifyAll(XR_RELOAD, 0);
+    // The views hear of it once the report's totals are computed again.
+    (void)changed;
 }
 
 void CSummaryReport::SyncSelected() {
@@ -269,7 +270,6 @@ void CSummaryReport::SyncSelected() {
             arr->SetAllCells(col->Values(), col->Flags(), 1);
         } else {
             col->ReplaceCells(arr->Values(), arr->Flags(), col->GetNotes());
-            if (GetViewedCount()) NotifyAll(XR_RELOAD, 0);
         }
         m_syncing = false;
     }
@@ -283,6 +283,10 @@ bool CSummaryReport::Recalculate() {
     const bool changed = CMethod::Recalculate();
     for (int k = 0; k < GetNumDataObjects(); ++k)
         if (CDataObject* d = GetDataObject(k + 1)) d->SetReadOnly(GetColRole(k) != CR_SELECTED);
+    // A report is recalculated only when something it shows changed (its
+    // tables, its selected ultimates, what its columns read): its open views
+    // reload rows and totals together, after both are current.
+    if (GetViewedCount()) NotifyAll(XR_RELOAD, 0);
     return changed;
 }
 

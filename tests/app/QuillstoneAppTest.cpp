@@ -3,6 +3,8 @@
 // out of process for what only another process can show.
 #include <gtest/gtest.h>
 
+#include "help/UserGuide.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -401,8 +403,8 @@ TEST_F(QuillstoneAppTest, InstallationKeepsTheUsersFoldersOnASecondRun) {
     EXPECT_TRUE(fs::exists(layout.workingDirectory + "/graphs.rgb"));
 }
 
-TEST_F(QuillstoneAppTest, ExitWaitsForTheTailFactorProgramAndHelpNamesAMissingFile) {
-    const auto layout = Install(1);
+TEST_F(QuillstoneAppTest, ExitWaitsForTheTailFactorProgramAndHelpShowsTheGuide) {
+    Install(1);
     MessageBoxScript script;
     CQuillstoneApp app;
     ASSERT_TRUE(app.InitInstance());
@@ -414,12 +416,14 @@ TEST_F(QuillstoneAppTest, ExitWaitsForTheTailFactorProgramAndHelpNamesAMissingFi
                   QStringList{"Please close the Duvi Rozire Vididaze application prior to performing this command."});
         EXPECT_NE(app.m_pMainWnd, nullptr);
     }
+    // Without the installation's help file the program's own guide opens.
     app.OnCmdMsg(qs::cmd::kHelpContents, CN_COMMAND, nullptr, nullptr);
-    EXPECT_EQ(script.Last().text, QString::fromStdString("Cannot find the help file " + layout.helpfilesDirectory +
-                                                         "/Qstone.chm."));
+    ASSERT_NE(qs::app::UserGuideWindow(), nullptr);
+    EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
+    qs::app::UserGuideWindow()->close();
     app.OnCmdMsg(qs::cmd::kAppExit, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
-    EXPECT_EQ(script.Count(), 2u);
+    EXPECT_EQ(script.Count(), 1u);
     app.ExitInstance();
 }
 

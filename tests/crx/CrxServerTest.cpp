@@ -113,6 +113,13 @@ TEST_F(CrxServer, ApplyHandsTheEditedAnalysisBack) {
     EXPECT_TRUE(WaitGone()) << "crx ends once the caller lets go";
 }
 
+TEST_F(CrxServer, CancelWithNothingChangedAsksNothing) {
+    OpenSample();
+    EXPECT_EQ(Act({"cancel"}).toString(), QString());
+    ASSERT_TRUE(WaitRefresh());
+    EXPECT_EQ(refreshes, std::vector<int>{2});
+}
+
 TEST_F(CrxServer, CancelSaysSoAndHandsNothingBack) {
     OpenSample();
     Act({"exclude", 0, 1});

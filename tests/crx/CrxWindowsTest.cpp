@@ -11,7 +11,11 @@
 #include "CGridFrame.h"
 #include "ChartControl.h"
 #include "CrxDialogs.h"
+#include <unistd.h>
+
 #include "CrxFixture.h"
+#include "QsEnvironment.h"
+#include "shell/CInstanceHeartbeat.h"
 #include "CrxMessages.h"
 #include "CrxNumbers.h"
 #include "MessageBox.h"
@@ -82,6 +86,12 @@ TEST_F(CrxFixture, RunAnalysisOpensBothWindowsOnce) {
     EXPECT_EQ(frame->GetChildFrames().size(), 2u);
     EXPECT_EQ(app.RegisterCallback("junk"), E_FAIL);
     EXPECT_TRUE(app.CallerWindow().IsNull());
+    // The program's presence record: slot 2, this process.
+    ASSERT_NE(frame->Presence(), nullptr);
+    EXPECT_TRUE(frame->Presence()->IsRunning());
+    std::uint32_t pid = 0, tick = 0;
+    ASSERT_TRUE(CInstanceHeartbeat::ReadRecord(CInstanceHeartbeat::BlockName(2, qs::env::UserName()), pid, tick));
+    EXPECT_EQ(pid, static_cast<std::uint32_t>(::getpid()));
     // The system close box of a child frame does nothing.
     app.m_pGridFrame->GetSubWindow()->close();
     Settle();
@@ -490,3 +500,8 @@ TEST_F(CrxGraph, BarShowsFitAndFitBelowOneRecomputesExclusions) {
 }
 
 }  // namespace
+
+// The program as installed carries no test machinery: its automation object
+// gets no method beyond the ICRX_App calls (the tests' scripted person lives
+// in crx_scripted only).
+TEST(CrxProgram, TheInstalledProgramAddsNoTestMethods) { EXPECT_FALSE(CCrxApp::Extension()); }

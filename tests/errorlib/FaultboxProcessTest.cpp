@@ -55,7 +55,16 @@ TEST(FaultboxProcess, EveryExportWorksFromAProcessThatLoadsTheLibrary) {
     // A key present with an empty value counts as on.
     qs::test::WriteFile(Ini(), "[PCraftr Error Display Driver]\nTraceMsgs=\nTraceFile=0\nCErrorsDebugWin=1\n"
                                "ShowPriority=0\n");
-    ClientRun r = RunClient("exports register trace hello error oops alert 1 filtered driver drv boot 1 unregister close");
+    const std::string run = "exports register trace hello error oops alert 1 filtered driver drv boot 1 unregister close";
+    // Without tracing the library's own comings and goings stay off standard
+    // error; the messages the switches ask for still come.
+    ClientRun quiet = RunClient(run);
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.out << quiet.err;
+    for (const char* own : {"CFaultboxDll::CFaultboxDll()", "InitInstance()", "Pipe Created", "CreateDispatch",
+                            "ExitInstance()", "CloseErrorDll()"})
+        EXPECT_FALSE(Contains(quiet.err, own)) << own << "\n" << quiet.err;
+    EXPECT_TRUE(Contains(quiet.err, "TRACE_MSG: hello")) << quiet.err;
+    ClientRun r = RunClient(run, "QS_FAULTBOX_TRACE=1");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "exports ok\nhandle ok\nboot=1\n");
     const char* expectedInOrder[] = {

@@ -145,9 +145,13 @@ BOOL CSummaryReportOptionsDlg::OnInitDialog() {
     const QIcon flag = FlagIcon();
     for (std::size_t i = 0; i < m_AvailableIds.size(); ++i) {
         const QSID id = m_AvailableIds[i];
+        // A method's ultimate is named after its method: the id of an
+        // ultimate names no object of its own.
         std::string name;
-        m_pProject->GetNameFromID(id, name);
+        if (m_pProject->GetNameFromID(id, name) != qsk::kOk || name.empty()) m_pProject->CreateHeader(id, name);
+        if (name.empty()) name = "Table " + std::to_string(id);
         auto* item = new QTreeWidgetItem(m_available, {QString::fromStdString(name)});
+        item->setToolTip(0, QString::fromStdString(name));
         item->setData(0, kIdRole, qlonglong(id));
         if (i < m_Flags.size() && m_Flags[i]) item->setIcon(0, flag);
     }

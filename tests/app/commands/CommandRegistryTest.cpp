@@ -39,9 +39,10 @@ TEST(CommandRegistryTest, NoCommandIsListedTwice) {
 
 TEST(CommandRegistryTest, EveryMenuItemShowsItsRegistryEntry) {
     qs::app::RegisterAppMenus();
-    // The enterprise edition names the ultimates' flood-fill options after
-    // the popup they sit in.
-    const std::set<UINT> renamed{qs::cmd::kSetUltimatesFloodFill};
+    // The enterprise edition names the flood-fill options after the popup
+    // they sit in; the other menus name them after the settings they edit.
+    const std::set<UINT> renamed{qs::cmd::kSetUltimatesFloodFill, qs::cmd::kSetSDFFloodFill,
+                                 qs::cmd::kSetInterpolatedFloodFill};
     for (UINT menu : {qs::app::kMainMenu, qs::app::kNavigatorMenu, qs::app::kTableMenu, qs::app::kUpdateMenu,
                       qs::app::kEnterpriseMainMenu, qs::app::kEnterpriseTableMenu}) {
         const std::vector<MenuItem>* bar = qs::fw::FindMenu(menu);

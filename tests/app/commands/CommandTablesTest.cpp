@@ -7,6 +7,10 @@
 // a disabled command sent as a message does not run.
 #include <gtest/gtest.h>
 
+#include <QTextBrowser>
+
+#include "help/UserGuide.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -484,13 +488,27 @@ TEST_F(CommandTablesTest, ThePdfRunnerStartsFromTheSystemDirectoryOrSaysWhyNot) 
     EXPECT_EQ(qs::app::ShellOpenFailure(17, "x").text, "An unknown error has occured");
 }
 
-TEST_F(CommandTablesTest, TechnicalSupportNamesItsTopicAndAMissingHelpFile) {
+TEST_F(CommandTablesTest, WithoutAHelpFileTheProgramsGuideOpensAtTheTopic) {
     EXPECT_EQ(qs::app::TechnicalSupportTopic("/help/Qstone.chm"), "/help/Qstone.chm::/Customer_Support.htm > mainwin");
     MessageBoxScript boxes;
     QFile::remove(app->m_pszHelpFilePath);
     app->RouteCommand(qs::cmd::kTechnicalSupport);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("Cannot find the help file %1.").arg(app->m_pszHelpFilePath));
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_NE(qs::app::UserGuideBrowser(), nullptr);
+    EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
+    EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QStringLiteral("support"));
+    EXPECT_TRUE(qs::app::UserGuideBrowser()->toPlainText().contains(QStringLiteral("Quillstone User Guide")));
+
+    // Help Topics: the topic of the active window.
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CMDIChildWnd*>(doc->OpenObjectView(kPaidLoss, NET));
+    ASSERT_NE(frame, nullptr);
+    Main()->MDIActivate(frame);
+    app->RouteCommand(qs::cmd::kHelpContents);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QStringLiteral("tables"));
+    qs::app::UserGuideWindow()->close();
 }
 
 TEST_F(CommandTablesTest, CalendarSwitchesEveryViewAndRefitsAnUnmaximisedTable) {
@@ -615,6 +633,10 @@ TEST_F(CommandTablesTest, MenusReachEveryCommandWithItsTextAndUniqueMnemonics) {
         {33051, "Selected Ultimates...", 328},
         {33052, "&Execute Ultimates Flood Fill Options", 129},
         {33056, "&Selected Development Factors...", 328},
+        {33056, "&SDF Flood Fill Settings...", 129},
+        {33095, "&Interpolated DF Flood Fill Settings...", 129},
+        {33056, "&SDF Flood Fill Settings...", 251},
+        {33095, "&Interpolated DF Flood Fill Settings...", 251},
         {33058, "Save &Template...\tCtrl+T", 328},   {33059, "S&ave Template As...", 328},
         {33060, "&Selected Development Factors", 328},
         {33061, "S&elected Ultimates", 328},

@@ -17,6 +17,7 @@
 #include "CArchive.h"
 #include "CDataObject.h"
 #include "CProject.h"
+#include "CScalar.h"
 #include "CWinApp.h"
 #include "CompoundFile.h"
 #include "KernelIds.h"
@@ -175,6 +176,12 @@ TEST_F(StatisticsImportTest, OneProjectPerPairEachReopened) {
     EXPECT_DOUBLE_EQ(Cell(*alderAuto, 1, GROSS, 0, 0), 2000.0);
     EXPECT_DOUBLE_EQ(Cell(*alderAuto, 41, GROSS, 9, 0), 4000.0 * 12);
     EXPECT_EQ(alderAuto->GetStructure().firstYear, 1994);
+    // The statement's thousands: the project's scaling factor is 1000.
+    auto* scaling = dynamic_cast<CScalar*>(alderAuto->FindObject(alderAuto->GetScalingFactorID(), 0));
+    ASSERT_NE(scaling, nullptr);
+    double scale = 0;
+    scaling->GetValue(scale);
+    EXPECT_EQ(scale, 1000.0);
     auto cobaltHome = Reopen(written[3]);
     ASSERT_TRUE(cobaltHome);
     EXPECT_DOUBLE_EQ(Cell(*cobaltHome, 1, GROSS, 4, 0), 600.0 * 6);

@@ -410,11 +410,21 @@ TEST_F(ProjectCommandsTest, ANewEvaluationEndsItsProgressWhateverTheOutcome) {
         EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows);
     }
     {
+        // After the evaluation the update pass opens for its new diagonal.
+        std::vector<qs::project::ObjectViewKind> asked;
+        const auto saved = qs::project::Host().viewTemplate;
+        qs::project::Host().viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+            asked.push_back(kind);
+            return nullptr;
+        };
         qs::fw::MessageBoxScript boxes{IDNO, IDOK};
         doc->OnCmdMsg(32898, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(boxes.Texts(), (QStringList{"Clear all selecteds and method variables?", "New evaluation successfully added."}));
         EXPECT_EQ(progress, (QStringList{"begin Appending new evaluation.", "end New evaluation successfully added."}));
         EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows + 1);
+        EXPECT_EQ(asked, std::vector<qs::project::ObjectViewKind>{qs::project::ObjectViewKind::Update});
+        EXPECT_EQ(doc->m_nCurrentObjectId, -1);
+        qs::project::Host().viewTemplate = saved;
     }
     qs::project::Host().beginProgress = nullptr;
     qs::project::Host().endProgress = nullptr;

@@ -317,6 +317,56 @@ TEST_F(MethodViewTest, UltimatesFloodFillCommandsServeTheDatabaseEditionOnly) {
     EXPECT_FALSE(selected->GetFFMinInCell(0, 0));
 }
 
+// An open report shows its current rows and totals after any command that
+// changes them: Table Math on the triangles it reads, and the ultimates
+// flood fill into its selected ultimate.
+TEST_F(MethodViewTest, AnOpenReportFollowsTableMathAndTheUltimatesFloodFill) {
+    doc.SetUpLossReport(2, {1, 0}, {1, 4});
+    CMethod* report = doc.Method(kLossReport);
+    auto view = doc.Open<CMethodView>(kLossReport, NET);
+    ASSERT_NE(view, nullptr);
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    int totalRow = 0;
+    for (int r = 1; r <= ctrl->MaxRow(); ++r)
+        if (ctrl->RowHeadingText(r) == QStringLiteral("Total")) totalRow = r;
+    ASSERT_GT(totalRow, 0);
+    const auto expectCurrent = [&](const char* when) {
+        std::vector<const double*> totals;
+        report->GetTotals(totals);
+        for (int d = 1; d <= ctrl->MaxCol(); ++d) {
+            bool isWeight = false;
+            CDataObject* data = view->DataObjectOfColumn(d, &isWeight);
+            if (isWeight || data == nullptr) continue;
+            for (int c = 0; c < report->GetNumDataObjects(); ++c) {
+                if (report->GetDataObject(c + 1) != data) continue;
+                for (int r = 0; r < 10; ++r) {
+                    const double kernel = Cell(data, r);
+                    if (std::isnan(kernel)) EXPECT_EQ(Text(*view, r + 1, d), QString()) << when << " " << d << "," << r;
+                    else EXPECT_NEAR(Number(*view, r + 1, d), kernel, 1e-6) << when << " " << d << "," << r;
+                }
+                if (report->IsObjTotaled(c) && totals[std::size_t(c)] != nullptr)
+                    EXPECT_NEAR(Number(*view, totalRow, d), *totals[std::size_t(c)], 1e-6) << when << " " << d;
+            }
+        }
+    };
+    expectCurrent("opened");
+    // Table Math: Net paid and incurred times 1.1.
+    QSIDArray targets{101000001, 101000011}, operands, out;
+    for (QSID& id : targets) SetIDLayer(id, NET);
+    double factor = 1.1;
+    std::int32_t status = 0;
+    ASSERT_EQ(doc.GetProject()->PerformTableMath(targets, OP_MULTIPLY, operands, factor, out, status), 0);
+    expectCurrent("after table math");
+    // The ultimates flood fill writes the selected ultimate.
+    unsigned short layer = NET;
+    ASSERT_NE(doc.GetProject()->SetUltFloodFillOption(kLossReport, layer, CKDVUltFloodFillData(doc.Ult(1), 0, NET, "Paid"),
+                                                      101000011, 0),
+              0);
+    ASSERT_EQ(doc.GetProject()->FloodFillUltimate(nullptr), 0);
+    EXPECT_FALSE(std::isnan(Cell(report->GetDataObject(5), 0)));
+    expectCurrent("after the flood fill");
+}
+
 TEST_F(MethodViewTest, AttachedReportsOpenWithTheMethod) {
     const QSID id = qsmethods::StandardMethodID(45);
     QSIDArray links;

@@ -67,6 +67,13 @@ TEST_F(SummaryReportOptionsTest, OpensTheStoredSelectionAndMovesTablesToTheEnds)
         QSIDArray available = Ids(d.AvailableList());
         ASSERT_GE(available.size(), 2u);
         for (QSID id : stored) EXPECT_EQ(std::count(available.begin(), available.end(), id), 0);
+        // Every table is listed by its name; an ultimate by its method's.
+        for (QTreeWidget* list : {d.AvailableList(), d.SelectedList()})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                EXPECT_FALSE(list->topLevelItem(i)->text(0).trimmed().isEmpty()) << i;
+        EXPECT_TRUE(d.SelectedList()->topLevelItem(0)->text(0).contains(
+            QString::fromStdString(doc.Method(qsmethods::StandardMethodID(1))->GetIDLongName())))
+            << d.SelectedList()->topLevelItem(0)->text(0).toStdString();
         // The flags stored: all four boxes on; weights usable with the weighted average only.
         EXPECT_TRUE(d.SelectedUltimateBox()->isChecked());
         EXPECT_TRUE(d.SelectWeightsButton()->isEnabled());

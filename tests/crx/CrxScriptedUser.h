@@ -1,6 +1,7 @@
 #pragma once
-// A scripted person for out-of-process tests: with QS_CRX_SCRIPTED_USER=1 in
-// its environment, crx also answers "Act(action, ...)", which does what a
+// A scripted person for out-of-process tests, built into crx_scripted (a
+// test build of crx; the installed crx has none): with QS_CRX_SCRIPTED_USER=1
+// in its environment, it also answers "Act(action, ...)", which does what a
 // person would do through the windows (the same dialogs and grid events,
 // their answers scripted) and returns once the windows have caught up.
 //   Act("cutoff", curve, value)   the curve's "Cutoff =" button, typing value
