@@ -1,5 +1,8 @@
 #include "CPrjPage1.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,6 +64,17 @@ CPrjPage1::CPrjPage1(int showEvalDate) : CPropertyPage(IDD, QStringLiteral("Stru
     evalForm->addRow(evalLabel, MakeEdit(this, IDC_EVAL_DATE));
     layout->addLayout(evalForm);
     layout->addStretch();
+    // The fields of the three forms stand in one column: every label takes
+    // the widest label's width.
+    int widest = 0;
+    std::vector<QWidget*> labels;
+    for (QFormLayout* form : {rowForm, colForm, evalForm})
+        for (int r = 0; r < form->rowCount(); ++r)
+            if (QLayoutItem* item = form->itemAt(r, QFormLayout::LabelRole); item && item->widget()) {
+                labels.push_back(item->widget());
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+    for (QWidget* label : labels) label->setMinimumWidth(widest);
 }
 
 int CPrjPage1::LengthIndexOf(int months) {

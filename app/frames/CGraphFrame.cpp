@@ -57,6 +57,8 @@ int CGraphFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         QAbstractButton* button = b.check ? static_cast<QAbstractButton*>(new QCheckBox(QString::fromLatin1(b.text), m_pDialogBar))
                                           : static_cast<QAbstractButton*>(new QPushButton(QString::fromLatin1(b.text), m_pDialogBar));
         button->setToolTip(button->text());
+        // A narrow frame never cuts a button's text: the bar keeps its width.
+        button->setMinimumWidth(button->sizeHint().width());
         BindCommandButton(button, int(b.id));
         layout->addWidget(button);
         // The database's style controls show only for a database project's graph.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CWelcomeDlg::CWelcomeDlg(const QStringList& recentFiles, QWidget* parent) : QDialog(parent) {
@@ -35,6 +36,13 @@ CWelcomeDlg::CWelcomeDlg(const QStringList& recentFiles, QWidget* parent) : QDia
         m_open->setChecked(true);
         accept();
     });
+    // The keyboard starts in the file list (the arrows choose a file, Enter
+    // opens it); choosing a file means opening one.
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { m_open->setChecked(true); });
+    setTabOrder(m_list, m_new);
+    setTabOrder(m_new, m_open);
+    setTabOrder(m_open, m_doNotShow);
+    QTimer::singleShot(0, m_list, [list = m_list] { list->setFocus(Qt::OtherFocusReason); });
     layout->addWidget(m_new);
     layout->addWidget(m_open);
     layout->addWidget(m_list);

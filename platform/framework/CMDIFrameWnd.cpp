@@ -1,5 +1,6 @@
 #include "CMDIFrameWnd.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMdiArea>
@@ -133,6 +134,15 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
         if (child->GetActiveView()) child->GetActiveView()->OnActivateView(TRUE, child->GetActiveView(), old ? old->GetActiveView() : nullptr);
         OnUpdateFrameTitle(TRUE);
         UpdateMenuForActiveChild();
+    }
+    // The keyboard follows the window brought forward (Ctrl+F6, the Window
+    // list): the window's own focus, else its view.
+    if (isActiveWindow()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || !sub->isAncestorOf(focus)) {
+            if (QWidget* own = sub->widget() ? sub->widget()->focusWidget() : nullptr) own->setFocus(Qt::OtherFocusReason);
+            else if (CView* view = child->GetActiveView()) view->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
