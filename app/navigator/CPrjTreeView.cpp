@@ -1,6 +1,7 @@
 #include "navigator/CPrjTreeView.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -62,6 +63,12 @@ CPrjTreeView::CPrjTreeView() {
     tree.setItemsExpandable(true);
     tree.setSelectionMode(QAbstractItemView::SingleSelection);
     tree.setIconSize(QSize(16, 16));
+    // A name is never cut short: the column takes its longest name and the
+    // pane scrolls sideways when it is narrower.
+    tree.setTextElideMode(Qt::ElideNone);
+    tree.header()->setStretchLastSection(false);
+    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QObject::connect(&tree, &QTreeWidget::currentItemChanged, this,
                      [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnSelectionChanged(current); });
     tree.viewport()->installEventFilter(this);

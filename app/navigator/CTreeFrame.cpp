@@ -121,7 +121,10 @@ BOOL CTreeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
     SetControlId(m_pList, AFX_IDW_PANE_FIRST + 1);
     // The tree pane starts at a useful width rather than closed.
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->setSizes({kTreePaneWidth, std::max(kTreePaneWidth, width() - kTreePaneWidth)});
+    // Wide enough for the longest category name at its depth in the tree.
+    const int treeWidth = std::max(kTreePaneWidth, m_pTree->fontMetrics().horizontalAdvance(
+                                                       QStringLiteral("Selected Development Factors")) + 90);
+    m_splitter->setSizes({treeWidth, std::max(treeWidth, width() - treeWidth)});
     // When the frame grows the list takes the room; the tree keeps its width.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
