@@ -177,6 +177,11 @@ bool CCompPropPage::Fill() {
         if (list->GetEntry(i, &name, &number) != 0) continue;
         AddRow(m_available, QString::asprintf("%05ld", number), QString::fromUtf8(name), i);
     }
+    // Company names are read whole: the column takes the longest one.
+    for (QTreeWidget* tree : {m_available, m_selected}) {
+        tree->resizeColumnToContents(0);
+        tree->setColumnWidth(1, std::max(200, m_available->sizeHintForColumn(1) + 8));
+    }
     if (status) status->EndBusy();
     return true;
 }
