@@ -436,6 +436,31 @@ void CExhibitView::PlanTailCurves(PlanCursor& at, const PlanOptions& options) {
     CTailFactorAnalysis* crx = m_layout.crx;
     if (crx == nullptr) return;
     m_layout.crxRows = crx->GetCRXDO();
+    // An analysis made before the exhibit grew a development column has a
+    // point fewer: its tail still stands under the exhibit's tail column.
+    std::uint16_t fr = 0, fc = 0, cr = 0, cc = 0;
+    m_layout.factors->GetMaxRowsCols(fr, fc);
+    m_layout.crxRows->GetMaxRowsCols(cr, cc);
+    if (cc > 0 && fc > cc) {
+        auto fitted = std::make_unique<CDataObject>();
+        fitted->SetShape(cr, fc, CDataObject::VT_TRIANGLE);
+        std::vector<double> values(static_cast<std::size_t>(cr) * fc, 0.0);
+        std::vector<std::uint8_t> flags(values.size(), CDataObject::CF_BLANK);
+        for (int r = 0; r < cr; ++r)
+            for (int c = 0; c < cc; ++c) {
+                double v = 0;
+                std::uint8_t f = 0;
+                m_layout.crxRows->GetAt(r, c, v, f);
+                const int to = c + 1 == cc ? fc - 1 : c;
+                values[static_cast<std::size_t>(r) * fc + to] = v;
+                flags[static_cast<std::size_t>(r) * fc + to] = f;
+            }
+        fitted->SetAllCells(values, flags, 0);
+        fitted->SetIDLongName(m_layout.crxRows->GetIDLongName());
+        fitted->SetIDShortName(m_layout.crxRows->GetIDShortName());
+        fitted->SetInitialized(true);
+        m_layout.crxRows = std::move(fitted);
+    }
     at.row += 1;
     for (int curve = 0; curve < 3; ++curve) {
         if (!crx->IsCurveEnabled(curve)) continue;

@@ -16,6 +16,7 @@
 #include "CExhibit.h"
 #include "CExhibitInterpolationHelper.h"
 #include "CExhibitView.h"
+#include "CTailFactorAnalysis.h"
 #include "CMethod.h"
 #include "CPrintPageState.h"
 #include "CEditCellNoteDlg.h"
@@ -394,6 +395,40 @@ TEST_F(ExhibitViewTest, APastedRowReachesTheSelectionsAndTheMethods) {
     double product = 1;
     for (int c = 0; c < 10; ++c) product *= Cell(SDF(), 0, c) == 0 ? 1 : Cell(SDF(), 0, c);
     EXPECT_NEAR(c0, product, 1e-9);
+}
+
+// After a new evaluation grows a development column, the selected tail and
+// the tail curves' tails stay under the tail column ("Ult"); the new
+// age-to-age column starts blank.
+TEST_F(ExhibitViewTest, ANewEvaluationKeepsTheTailsUnderTheTailColumn) {
+    SelectVolumeWeighted();
+    SDF()->SetAt(0, 9, 1.018430);
+    ASSERT_EQ(Exhibit()->InitCRXObject(), 0);
+    CTailFactorAnalysis* crx = nullptr;
+    ASSERT_EQ(Exhibit()->GetCRXObject(crx), 0);
+    const double f[] = {2.999359, 1.623523, 1.270888, 1.171675, 1.113385, 1.041935, 1.033264, 1.016936, 1.009217};
+    CTailFactorAnalysis fitted(1.0, 1.0);
+    fitted.SetNumPoints(9);
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 9; ++i) fitted.SetValue(c, true, i, f[i]);
+        fitted.SetCutoff(c, 30.0);
+        fitted.EnableCurve(c, true);
+    }
+    fitted.Calculate();
+    ASSERT_TRUE(fitted.IsCurveFitted(1));
+    *crx = fitted;
+    int grow = 1, growCols = 1, clear = 0, count = 1;
+    ASSERT_EQ(Project()->AppendNewEvaluation(grow, growCols, clear, count), 0);
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    const int s = view->GetFirstSelectedRow();
+    // Grid columns: 1 the labels, 2.. the eleven development columns.
+    EXPECT_EQ(Text(*view, s, 12), QStringLiteral("1.018"));
+    EXPECT_EQ(Text(*view, s, 11), QString());
+    const int tail = RowOf(*view, Kind::Tail, 1);  // the exponential curve
+    ASSERT_GT(tail, 0);
+    EXPECT_NEAR(Num(*view, tail, 12), fitted.GetTail(1), 5e-4);
+    EXPECT_EQ(Text(*view, tail, 11), QString());
 }
 
 TEST_F(ExhibitViewTest, ExcludedFactorsLeaveTheStatisticsAndComeBack) {
