@@ -385,13 +385,9 @@ void CExhibit::ShapeFromSource() {
     m_sdf.GetMaxRowsCols(sr, sc);
     m_cumSdf.GetMaxRowsCols(cr, cc);
     m_ratioSdf.GetMaxRowsCols(rr, rc);
+    // Earlier selections (the history) keep their own shape: the historical
+    // flood fill spreads their tail over the columns added since.
     if (sr != 1 || sc != cols) ReshapeKeepingTail(m_sdf, cols);
-    // Earlier selections follow the development columns the same way.
-    for (const auto& h : m_selHist) {
-        std::uint16_t hr = 0, hc = 0;
-        h->GetMaxRowsCols(hr, hc);
-        if (hr == 1 && hc != cols && hc > 0) ReshapeKeepingTail(*h, cols);
-    }
     // A loaded exhibit has its selections but not their derived rows.
     if (cr != 1 || cc != cols || rr != 1 || rc != cols) {
         for (CDataObject* d : {&m_cumSdf, &m_ratioSdf}) {
