@@ -61,6 +61,7 @@ QString FailureReason(QSSTATUS status) {
     case qsff::kNoSource: return QStringLiteral("the source its settings name is missing");
     case qsff::kNoStatistic: return QStringLiteral("the statistic gives no value");
     case qsff::kTailNotFitted: return QStringLiteral("factors filled, but no tail curve could be fitted");
+    case qsff::kLeftBlank: return QStringLiteral("factors filled, but some are blank: the statistic has no factor there");
     case qsff::kNotSupported: return QStringLiteral("this fill is not available");
     case qsff::kNoCurve: return QStringLiteral("no interpolation curve could be fitted");
     case qsff::kNoTarget: return QStringLiteral("it shows no selected ultimates");

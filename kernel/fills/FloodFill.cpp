@@ -473,7 +473,11 @@ QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, ENUM_SDF_TYPE type
             if (found && !found->CanAdjustSize(numDev, devLen, firstAge, 0, 0, 1)) found = nullptr;
             set = found;
         }
-        outcome.Fail(ex->GetIDLongName(), qsff::FillExhibitSDF(*ex, rule, set, id, ctx));
+        qsff::FillReport report;
+        QSSTATUS st = qsff::FillExhibitSDF(*ex, rule, set, id, ctx, &report);
+        // A fill that leaves a selection blank says so.
+        if (st == qsk::kOk && !report.blank.empty()) st = qsff::kLeftBlank;
+        outcome.Fail(ex->GetIDLongName(), st);
     }
     if (progress) progress->OnFloodFillStep(done, total, std::string());
     if (done) SetModifiedFlag(true);

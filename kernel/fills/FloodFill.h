@@ -67,8 +67,8 @@ constexpr QSSTATUS kTailNotFitted = 11; // factors filled, but no curve could be
 constexpr QSSTATUS kNotSupported = 12;  // a fill this build does not offer
 constexpr QSSTATUS kNoCurve = 13;       // neither curve of an interpolated rule could be fitted
 constexpr QSSTATUS kNoTarget = 15;      // the target has no place for the values (a report without selected ultimates)
-constexpr QSSTATUS kCancelled = 14;
-constexpr QSSTATUS kLeftBlank = 16;     // filled, but some selection below the tail is blank     // the progress asked to stop; the targets filled so far stay filled
+constexpr QSSTATUS kCancelled = 14;     // the progress asked to stop; the targets filled so far stay filled
+constexpr QSSTATUS kLeftBlank = 16;     // filled, but some selection below the tail is blank
 
 // The outcome of a project-wide fill: the first failure's status, each
 // failure also told to the progress.

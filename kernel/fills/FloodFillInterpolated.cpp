@@ -160,12 +160,15 @@ QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, QSID idWithLayer, 
         lib.GetFactorSet(rule.GetDFLData().GetFactorSetName(), set);
         if (set && !set->CanAdjustSize(numDev, devLen, firstAge, 0, 0, 1)) set = nullptr;
     }
-    const QSSTATUS st = rule.GetType() == CKDVSDFFloodFillOption::NONE
-                            ? qsk::kOk
-                            : qsff::FillExhibitSDF(*ex, rule, set, idWithLayer, ctx);
+    qsff::FillReport report;
+    QSSTATUS st = rule.GetType() == CKDVSDFFloodFillOption::NONE
+                      ? qsk::kOk
+                      : qsff::FillExhibitSDF(*ex, rule, set, idWithLayer, ctx, &report);
     if (progress) progress->OnFloodFillStep(1, 1, std::string());
-    // A tail that could not be fitted is reported, but the factors were written.
-    if (st == qsk::kOk || st == qsff::kTailNotFitted) SetModifiedFlag(true);
+    // A tail that could not be fitted, or a selection the fill left blank, is
+    // reported, but the factors were written.
+    if (st == qsk::kOk && !report.blank.empty()) st = qsff::kLeftBlank;
+    if (st == qsk::kOk || st == qsff::kTailNotFitted || st == qsff::kLeftBlank) SetModifiedFlag(true);
     return st;
 }
 

@@ -22,6 +22,7 @@
 #include "CStatistics.h"
 #include "CTailFactorAnalysis.h"
 #include "CWinApp.h"
+#include "FloodFill.h"
 #include "IObjectViewDocument.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -1366,6 +1367,19 @@ void CExhibitView::ExecuteSDFFloodFill(int kind) {
         project->FloodFillSDF(nullptr, IdWithLayer(), kind == kKindSelected ? SDF_SELECTED : SDF_INTERPOLATED);
     if (main != nullptr) main->SendMessage(WM_USER, 0, 0);
     const QString word = kind == kKindSelected ? QStringLiteral("Selected") : QStringLiteral("Interpolated");
+    if (status == qsff::kLeftBlank || status == qsff::kTailNotFitted) {
+        // The factors were written, but not all of them: say what is missing.
+        project->SetModifiedFlag(true);
+        if (CDocument* doc = GetDocument()) doc->UpdateAllViews(this, HINT_INTERPOLATION_VALUES, nullptr);
+        if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_COMMAND, kFrameResizeCommand, 0);
+        ::MessageBox(this,
+                     word + (status == qsff::kLeftBlank
+                                 ? QStringLiteral(" Development Factors were filled, but some are blank: the statistic "
+                                                  "has no factor there.")
+                                 : QStringLiteral(" Development Factors were filled, but no tail curve could be fitted.")),
+                     qs::fw::ApplicationName(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (status != qsk::kOk) {
         // A fill that did not run is no success.
         ::MessageBox(this,

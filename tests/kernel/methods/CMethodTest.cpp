@@ -10,9 +10,11 @@
 #include "CellKey.h"
 #include "CProject.h"
 #include "FloodFill.h"
+#include "FloodFillOptions.h"
 #include "FormulaBinding.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
+#include "ObjectMaps.h"
 #include "ProjectFixture.h"
 #include "ReservingMath.h"
 #include "TestEnvironment.h"
@@ -650,4 +652,28 @@ TEST(CMethod, AFillFromAStatisticShortOfFactorsLeavesNoSilentBlank) {
             EXPECT_NE(all.find("60-72, 72-84, 84-96, 96-108, 108-120 left blank"), std::string::npos) << all;
         }
     }
+}
+
+// A flood-fill rule whose statistic leaves a selection blank reports it,
+// whether run for the one exhibit or for the project.
+TEST(CMethod, AFloodFillThatLeavesASelectionBlankSaysSo) {
+    RaaProject raa;
+    QSID id = raa.exhibit;
+    SetIDLayer(id, NET);
+    CMapLongToOb rules;
+    auto* rule = new CKDVSDFFloodFillOption(CKDVSDFFloodFillOption::STATISTICS);
+    const std::uint8_t excludeFirstFive[8] = {1, 1, 0, 0, 5, 0, 0, 0};
+    rule->GetStatData() = CFFStat::FromRecord(excludeFirstFive, 8);
+    rules.SetAt(id, rule);
+    ASSERT_EQ(raa.p->SetRegularSDFFloodFillOption(rules), 0);
+    delete rule;
+    EXPECT_EQ(raa.p->FloodFillSDF(nullptr, id, SDF_SELECTED), qsff::kLeftBlank);
+    EXPECT_EQ(raa.p->FloodFillSDF(nullptr, SDF_SELECTED), qsff::kLeftBlank);
+    // Without the exclusion every selection is there.
+    rules.RemoveAll();
+    rule = new CKDVSDFFloodFillOption(CKDVSDFFloodFillOption::STATISTICS);
+    rules.SetAt(id, rule);
+    ASSERT_EQ(raa.p->SetRegularSDFFloodFillOption(rules), 0);
+    delete rule;
+    EXPECT_EQ(raa.p->FloodFillSDF(nullptr, id, SDF_SELECTED), 0);
 }
