@@ -642,6 +642,9 @@ bool CProjectDoc::IsSpecialObject(QSID id) const {
 
 CFrameWnd* CProjectDoc::OpenObjectView(QSID id, unsigned short layer, BOOL activateExisting, BOOL makeVisible,
                                        BOOL skipSummaryOptions) {
+    // Opening a large object takes a moment from the first step (a question
+    // on the way shows the normal cursor).
+    CWaitCursor busy;
     const bool graph = id >= kGraphFlag || GetIDDOType(id) == 8;
     m_nCurrentObjectId = DelGraphIDOf(id);
     m_nCurrentLayer = layer;
