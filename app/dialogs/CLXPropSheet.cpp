@@ -178,9 +178,11 @@ bool CCompPropPage::Fill() {
         AddRow(m_available, QString::asprintf("%05ld", number), QString::fromUtf8(name), i);
     }
     // Company names are read whole: the column takes the longest one.
+    m_available->resizeColumnToContents(1);
+    const int nameWidth = std::max(200, m_available->columnWidth(1));
     for (QTreeWidget* tree : {m_available, m_selected}) {
         tree->resizeColumnToContents(0);
-        tree->setColumnWidth(1, std::max(200, m_available->sizeHintForColumn(1) + 8));
+        tree->setColumnWidth(1, nameWidth);
     }
     if (status) status->EndBusy();
     return true;
