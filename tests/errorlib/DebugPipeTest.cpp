@@ -14,6 +14,7 @@
 #include "CaptureStderr.h"
 #include "FaultboxApi.h"
 #include "SharedMessageOptions.h"
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ QStringList ServerCalls() {
 }
 
 TEST(DebugPipe, TalksToTheServerInTheOrderItExpects) {
+    // The library's own lines (the driver's dispatch) show with tracing on.
+    qs::test::SetEnv("QS_FAULTBOX_TRACE", "1");
     CaptureStderr err;
     ASSERT_NE(CFaultboxDll::Instance(), nullptr);
     auto& o = faultbox::SharedOptions();
@@ -61,6 +64,7 @@ TEST(DebugPipe, TalksToTheServerInTheOrderItExpects) {
     EXPECT_NE(text.find("init_drv CreateDispatch Passed\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("init_drv CreateDispatch Failed\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("TRACE_MSG: one"), std::string::npos) << "lines went to the server, not the debugger";
+    qs::test::SetEnv("QS_FAULTBOX_TRACE", "");
 }
 
 }  // namespace

@@ -237,8 +237,11 @@ TEST_F(FaultboxDialogs, OptionsOkWritesEverySwitchAndKeepsPriorityZero) {
         Control<QCheckBox>(dlg, CDebugOptionsDlg::IDC_TRACE_FILE)->setChecked(true);
         dlg.accept();
     });
+    // The switches reach the library (its ChangeToInit line, seen with tracing on).
+    qs::test::SetEnv("QS_FAULTBOX_TRACE", "1");
     CaptureStderr out;
     CPlApplet(nullptr, CPL_DBLCLK, 0, 0);
+    qs::test::SetEnv("QS_FAULTBOX_TRACE", "");
     EXPECT_NE(out.Text().find("void CFaultboxDll::ChangeToInit()\n"), std::string::npos);
     EXPECT_EQ(o.CErrorsMsgBox, 1);
     EXPECT_EQ(o.TraceFile, 1);

@@ -32,6 +32,8 @@ protected:
     static void SetUpTestSuite() {
         // Starting the library must not move the host's working directory.
         const auto before = std::filesystem::current_path();
+        // The library's own lines show with tracing on.
+        qs::test::SetEnv("QS_FAULTBOX_TRACE", "1");
         CaptureStderr quiet;
         g_handle = RegisterErrorDll();
         ASSERT_NE(g_handle, nullptr) << quiet.Text();
@@ -41,6 +43,7 @@ protected:
         o.TraceMsgs = 1;
         TraceMessage(g_handle, "warm-up", "t.cpp", 1, kDate, kTime);
         const std::string text = quiet.Text();
+        qs::test::SetEnv("QS_FAULTBOX_TRACE", "");
         EXPECT_NE(text.find("init_drv CreateDispatch Failed\n"), std::string::npos) << text;
     }
 
