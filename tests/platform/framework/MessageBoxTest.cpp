@@ -5,6 +5,7 @@
 
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "WaitCursor.h"
 
 namespace {
 
@@ -84,6 +85,25 @@ TEST(MessageBox, InnermostScriptAnswersAndResponderSeesTheBox) {
     }
     EXPECT_EQ(AfxMessageBox("Go on?", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(outer.Count(), 1u);
+}
+
+// A question asked inside a busy command shows the normal cursor while it
+// waits; the hourglass comes back after the answer.
+TEST(MessageBox, AQuestionWaitsUnderTheNormalCursor) {
+    qs::fw::MessageBoxScript script;
+    bool busyWhileAsked = true;
+    script.SetResponder([&](const qs::fw::MessageBoxRecord&) {
+        busyWhileAsked = qs::fw::IsWaitCursorShowing();
+        return IDYES;
+    });
+    {
+        CWaitCursor wait;
+        EXPECT_TRUE(qs::fw::IsWaitCursorShowing());
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("Clear all selecteds and method variables?"), MB_YESNO), IDYES);
+        EXPECT_TRUE(qs::fw::IsWaitCursorShowing());
+    }
+    EXPECT_FALSE(busyWhileAsked);
+    EXPECT_FALSE(qs::fw::IsWaitCursorShowing());
 }
 
 TEST(ModalScript, HandlerSetsFieldsAndEndsDialog) {
