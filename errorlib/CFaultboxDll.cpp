@@ -149,7 +149,7 @@ void** CFaultboxDll::RegisterErrorDll() {
     DebugTrace("LPHANDLE CFaultboxDll::RegisterErrorDll()");
     CDebugMessagePipe* pipe = new (std::nothrow) CDebugMessagePipe;
     if (!pipe) {
-        DebugOutput("CFaultboxDll::RegisterErrorDll(): ERROR; Create Failed\n");
+        DebugOutput(": ERROR; Create Failed\n");
         return nullptr;
     }
     m_pipes.push_front(pipe);
@@ -162,7 +162,7 @@ void CFaultboxDll::UnRegisterErrorDll(void** hdbg) {
     DebugTrace("void CFaultboxDll::UnRegisterErrorDll(LPHANDLE hdbg)");
     CDebugMessagePipe* pipe = FindPipe(hdbg);
     if (!pipe) {
-        DebugOutput("CFaultboxDll::UnRegisterErrorDll(): ERROR; Pipe not found for UnRegister call\n");
+        DebugOutput(": ERROR;Pipe not found for UnRegister call\n");
         return;
     }
     m_pipes.remove(pipe);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -38,8 +39,9 @@ void MakeWindow() {
     // Escape closes the guide as it closes a dialog.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
-    const QSize size = window->fontMetrics().averageCharWidth() * QSize(90, 60);
-    window->resize(size.width(), std::max(400, size.height() / 2));
+    // Room for a page of the guide: about 100 characters by 45 lines.
+    const QFontMetrics metrics = window->fontMetrics();
+    window->resize(std::max(640, metrics.averageCharWidth() * 100), std::max(480, metrics.lineSpacing() * 45));
     g_window = window;
     g_browser = browser;
 }

@@ -5,6 +5,7 @@
 // the window or the file path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -27,12 +28,16 @@ constexpr const char* kTime = "12:00:00";
 
 void** g_handle = nullptr;
 
+// Every test here reads the library's own lines as well as the messages:
+// tracing is on for the whole program.
+[[maybe_unused]] const bool kTracing = [] { return ::setenv("QS_FAULTBOX_TRACE", "1", 1) == 0; }();
+
 class FaultboxMessages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // Starting the library must not move the host's working directory.
         const auto before = std::filesystem::current_path();
-        // The library's own lines show with tracing on.
+        // These tests read the library's own lines too: tracing is on.
         qs::test::SetEnv("QS_FAULTBOX_TRACE", "1");
         CaptureStderr quiet;
         g_handle = RegisterErrorDll();
@@ -43,7 +48,6 @@ protected:
         o.TraceMsgs = 1;
         TraceMessage(g_handle, "warm-up", "t.cpp", 1, kDate, kTime);
         const std::string text = quiet.Text();
-        qs::test::SetEnv("QS_FAULTBOX_TRACE", "");
         EXPECT_NE(text.find("init_drv CreateDispatch Failed\n"), std::string::npos) << text;
     }
 
