@@ -642,8 +642,8 @@ QSSTATUS CProject::DuplicateObject(QSID id, const std::string& name, const std::
     return qsk::kOk;
 }
 
-QSSTATUS CProject::SetDataToObject(const std::string& objectName, const std::string& layerName,
-                                   const std::string& /*label*/, const std::vector<std::vector<double>>& data,
+QSSTATUS CProject::SetDataToObject(const std::string& /*source*/, const std::string& layerName,
+                                   const std::string& objectName, const std::vector<std::vector<double>>& data,
                                    int /*flag*/, bool add, bool appendDiagonal) {
     QSID id = 0;
     if (GetIDFromName(objectName, id) != qsk::kOk) return qsk::kUnknownId;
@@ -673,7 +673,19 @@ QSSTATUS CProject::SetDataToObject(const std::string& objectName, const std::str
                                                  CDataObject::CF_VALUE);
         }
     }
-    d->SetAllCells(values, flags, 1);
+    const QSSTATUS status = d->SetAllCells(values, flags, 1);
+    if (status != qsk::kOk) return status;
+    m_modified = true;
+    return qsk::kOk;
+}
+
+QSSTATUS CProject::ClearProjectData() {
+    m_store.ForEachInstance([](QSID, unsigned short, CFormula* f) {
+        auto* d = dynamic_cast<CDataObject*>(f);
+        if (d != nullptr && !d->IsReadOnly()) d->ClearCells();
+    });
+    RecalculateAllLayers();
+    NotifyAllObjects(XR_RELOAD);
     m_modified = true;
     return qsk::kOk;
 }

@@ -265,11 +265,21 @@ public:
     // A copy of id's definition under new names, for AddNewObject in this or
     // another project; the caller owns it.
     QSSTATUS DuplicateObject(QSID id, const std::string& name, const std::string& shortName, CFormula*& copy);
-    // Puts values into the object that name and layer name; add sums into the
-    // old values, appendDiagonal writes only the newest diagonal.
-    QSSTATUS SetDataToObject(const std::string& objectName, const std::string& layerName,
-                             const std::string& label, const std::vector<std::vector<double>>& data, int flag,
+    // Puts values (rows of exposure periods, columns of ages) into the
+    // object that objectName and layerName name; source names where the data
+    // came from and flag is kept for the caller's own use (neither changes
+    // what is stored). add sums into the old values, appendDiagonal writes
+    // only the newest diagonal. Nothing changes unless the result is 0:
+    // kUnknownId (no such object), kBadLayer, kReadOnly (a calculated
+    // layer), kOutOfRange (more rows or columns than the object has),
+    // kNotFinite (NaN or infinity).
+    QSSTATUS SetDataToObject(const std::string& source, const std::string& layerName,
+                             const std::string& objectName, const std::vector<std::vector<double>>& data, int flag,
                              bool add, bool appendDiagonal);
+    // Blanks every entered cell of every data object (calculated layers and
+    // what follows from the data recalculate); structure, labels, settings
+    // and user-defined objects stay.
+    QSSTATUS ClearProjectData();
 
     // ---- names and ids
     // Whether names given for display carry the table number ("  1 - Paid
@@ -453,6 +463,9 @@ public:
 
     // ---- structure operations (all or nothing)
     QSSTATUS AppendNewEvaluation(int& growRows, int& growColumns, int& clearSelected, int& count);
+    // The structure AppendNewEvaluation would give, without changing
+    // anything; kFail when it would refuse.
+    QSSTATUS GetStructureAfterNewEvaluation(int growRows, int growColumns, int count, QSStructure& result) const;
     QSSTATUS RemoveLastEvaluation(int& count);
     int GetEvaluationCount() const;  // diagonals that can still be removed + 1
     // kind 2: a period before the oldest; kind 0: the all-prior row.

@@ -120,9 +120,9 @@ int CProject::GetEvaluationCount() const {
     return (m_periods.Structure().numExp - (m_periods.Structure().prior ? 1 : 0)) + m_periods.Structure().evalExtra / m_periods.Structure().expLength;
 }
 
-QSSTATUS CProject::AppendNewEvaluation(int& growRows, int& growColumns, int& clearSelected, int& count) {
+QSSTATUS CProject::GetStructureAfterNewEvaluation(int growRows, int growColumns, int count, QSStructure& ns) const {
     if (count < 1) return qsk::kFail;
-    QSStructure ns = m_periods.Structure();
+    ns = m_periods.Structure();
     for (int i = 0; i < count; ++i) {
         if (growRows) ++ns.numExp;
         else ns.evalExtra = static_cast<std::uint16_t>(ns.evalExtra + ns.expLength);
@@ -131,6 +131,12 @@ QSSTATUS CProject::AppendNewEvaluation(int& growRows, int& growColumns, int& cle
     if (ValidateStructure(ns) != qsk::kOk || ns.evalExtra > 1200 ||
         !ProjectPeriods::WithinGrowthLimit(m_periods.Structure(), ns))
         return qsk::kFail;
+    return qsk::kOk;
+}
+
+QSSTATUS CProject::AppendNewEvaluation(int& growRows, int& growColumns, int& clearSelected, int& count) {
+    QSStructure ns;
+    if (GetStructureAfterNewEvaluation(growRows, growColumns, count, ns) != qsk::kOk) return qsk::kFail;
     std::vector<int> rowMap(ns.numExp), colMap(ns.numDev);
     for (int r = 0; r < ns.numExp; ++r) rowMap[r] = r < m_periods.Structure().numExp ? r : -1;
     for (int c = 0; c < ns.numDev; ++c) colMap[c] = c < m_periods.Structure().numDev ? c : -1;

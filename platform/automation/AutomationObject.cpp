@@ -23,7 +23,10 @@ bool AutomationObject::Export(const QString& path) {
     Unexport();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    if (!bus.registerObject(path, this, QDBusConnection::ExportAllSlots)) return false;
+    // The late-bound interface (this object's slots) and the typed
+    // interfaces of the adaptors a server gave it.
+    if (!bus.registerObject(path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors))
+        return false;
     m_path = path;
     return true;
 }
