@@ -58,6 +58,11 @@
 #include "CMethodView.h"
 #include "CPPAView.h"
 #include "files/FactorLibraryFiles.h"
+#include "PrintHost.h"
+#include "ViewSettings.h"
+#include "automation/BatchSteps.h"
+#include "automation/ScriptingServer.h"
+#include "files/AppPrinting.h"
 #include "CScalarView.h"
 #include "CTriang2View.h"
 #include "CTriang4View.h"
@@ -189,6 +194,125 @@ void CQuillstoneApp::ReportStartupError(const QString& text, bool onlyIfVisible)
     }
 }
 
+namespace {
+
+// What the scripting server reaches of the program.
+qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
+    using App = CQuillstoneApp;
+    qs::app::ScriptingHost h;
+    App* a = &app;
+    h.mainWindow = [a]() -> CWnd* { return a->MainFrame(); };
+    h.projectTemplate = [a]() -> CDocTemplate* { return a->m_pProjectTemplate; };
+    h.factorLibraryTemplate = [a]() -> CDocTemplate* { return a->m_pDFLTemplate; };
+    h.applicationMode = [a] { return a->m_nApplicationMode; };
+    h.setApplicationMode = [a](int mode) { a->m_nApplicationMode = mode; };
+    h.interactive = [a] { return a->m_bInteractive != FALSE; };
+    h.setInteractive = [a](bool on) { a->m_bInteractive = on ? TRUE : FALSE; };
+    h.logFilePath = [a] { return a->m_strLogFilePath; };
+    h.setLogFilePath = [a](const std::string& path) {
+        a->m_strLogFilePath = path;
+        a->m_summaryRun.defaultLogPath = QString::fromStdString(path);
+    };
+    h.setDatabaseMode = [](bool on) {
+        qs::views::Settings().fileMode = on ? 0 : 1;
+        qs::print::Host().fileStorage = !on;
+    };
+    h.setCloseEnabled = [a](bool on) {
+        if (CMainFrame* main = a->MainFrame()) main->m_bCloseLocked = !on;
+    };
+    h.setAutomationPresent = [a](bool on) { a->m_nAutomationActive = on ? 1 : 0; };
+    h.openProjectDocument = [a](const QString& path) -> CProjectDoc* {
+        CDocTemplate* tmpl = a->m_pProjectTemplate;
+        if (tmpl == nullptr) return nullptr;
+        if (!path.isEmpty()) return dynamic_cast<CProjectDoc*>(tmpl->OpenDocumentFile(path, FALSE));
+        // A new project asks nothing: it gets a plain structure (a template
+        // or the task replaces it) instead of the file-properties sheet.
+        auto* doc = dynamic_cast<CProjectDoc*>(tmpl->CreateNewDocument());
+        if (doc == nullptr) return nullptr;
+        const BOOL autoDelete = doc->m_bAutoDelete;
+        doc->m_bAutoDelete = FALSE;
+        CFrameWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
+        doc->m_bAutoDelete = autoDelete;
+        if (frame == nullptr) {
+            delete doc;
+            return nullptr;
+        }
+        tmpl->SetDefaultTitle(doc);
+        if (!doc->CreateNewProject(7, 12, 1990, 1, 7, 12, 12, 0, GROSS, ASSUMED)) {
+            frame->DestroyWindow();
+            return nullptr;
+        }
+        tmpl->InitialUpdateFrame(frame, doc, FALSE);
+        return doc;
+    };
+    h.showProjectInNavigator = [a](CProjectDoc* doc) { a->ShowProjectInNavigator(doc); };
+    h.refreshNavigator = [a] { a->RefreshNavigator(); };
+    h.setNavigatorCaption = [](const QString& caption) {
+        if (qs::project::Host().setNavigatorCaption) qs::project::Host().setNavigatorCaption(caption);
+    };
+    h.resetNavigatorFilters = [] {
+        qs::app::WorkstationSettings& s = qs::app::Settings();
+        s.viewDataOnly = 0;
+        s.viewCalculated = 1;
+        s.viewEntered = 1;
+        s.viewSelectedTables = 0;
+    };
+    h.activeProjectDocument = [a]() -> CProjectDoc* {
+        CProject* active = a->GetActiveProject();
+        std::vector<CProjectDoc*> docs;
+        a->GetProjectDocuments(docs);
+        for (CProjectDoc* doc : docs)
+            if (active != nullptr && doc->GetProject() == active) return doc;
+        return nullptr;
+    };
+    h.createBatchControlWindow = [a](BYTE flag) { return a->CreateBatchControlWindow(flag); };
+    h.batchControlWindow = [a] { return a->m_hBatchControlWnd; };
+    h.batchContinue = [a] { a->OnBatchContinue(); };
+    h.batchCancel = [a] { a->OnBatchExit(); };
+    h.closeAllWindows = [a] { a->OnCloseAllChildWindows(); };
+    h.managePrinting = [a](CProjectDoc* doc) { a->OnManagePrinting(doc); };
+    h.printNamedList = [a](const QString& name, CProjectDoc* doc) { return a->PrintNamedList(name, doc); };
+    h.generateSummaryData = [a](const QString& list, CProjectDoc* doc, const QString& exportName, int option) {
+        return a->GenerateSummaryData(list, doc, exportName, option);
+    };
+    h.summaryRun = [a] { return &a->m_summaryRun; };
+    h.filesPath = [] { return QString::fromStdString(qs::app::Settings().filesPath); };
+    h.systemDirectory = [] { return QString::fromStdString(qs::app::Settings().systemDirectory); };
+    h.profilePath = [a] { return a->ProfilePath(); };
+    h.setStatusText = [a](const QString& text) {
+        if (CMainFrame* main = a->MainFrame()) main->SetStatusMessage(text);
+    };
+    h.stepProgress = [a](const QString& text) {
+        if (CMainFrame* main = a->MainFrame()) main->SetStatusMessage(text);
+    };
+    return h;
+}
+
+// What the end of a scripted step reaches of the program.
+qs::app::BatchStepHost MakeBatchStepHost(CQuillstoneApp& app) {
+    CQuillstoneApp* a = &app;
+    qs::app::BatchStepHost h;
+    h.batchControlWindow = [a] { return a->m_hBatchControlWnd; };
+    h.destroyBatchControlWindow = [a] { a->DestroyBatchControlWindow(); };
+    h.applicationMode = [a] { return a->m_nApplicationMode; };
+    h.projectDocuments = [a] {
+        std::vector<CProjectDoc*> docs;
+        a->GetProjectDocuments(docs);
+        return docs;
+    };
+    h.lastFactorLibrary = [a]() -> CDocument* {
+        if (a->m_pDFLTemplate == nullptr || a->m_pDFLTemplate->Documents().empty()) return nullptr;
+        return a->m_pDFLTemplate->Documents().back();
+    };
+    h.mainWindowVisible = [a] { return a->MainFrame() != nullptr && a->MainFrame()->isVisible(); };
+    h.ask = [a](const QString& text, const QString& caption) {
+        return MessageBox(a->MainFrame(), text, caption, MB_YESNO | MB_ICONQUESTION);
+    };
+    return h;
+}
+
+}  // namespace
+
 // Start-up, step by step; a step that fails ends the start (FALSE).
 BOOL CQuillstoneApp::InitInstance() {
     if (m_bQuitOnSignals) qs::app::InstallQuitOnSignals();
@@ -316,7 +440,19 @@ void CQuillstoneApp::RegisterAutomationClasses(const CCommandLineInfo& cmdInfo) 
     RegisterDocumentStrings();
     CreateServerTemplates();
     ConnectServerTemplates(cmdInfo.m_bRunAutomated || cmdInfo.m_bRunEmbedded);
+    if (m_pAutomationTemplate) m_scripting = std::make_unique<qs::app::ScriptingServer>(MakeScriptingHost(*this));
     COleObjectFactory::RegisterAll();
+    if (m_scripting) m_scripting->Bind(m_automationServer, m_pAutomationTemplate);
+}
+
+void CQuillstoneApp::OnBatchContinue() {
+    qs::app::BatchStepHost host = MakeBatchStepHost(*this);
+    qs::app::OnBatchContinue(host);
+}
+
+void CQuillstoneApp::OnBatchExit() {
+    qs::app::BatchStepHost host = MakeBatchStepHost(*this);
+    qs::app::OnBatchExit(host);
 }
 
 bool CQuillstoneApp::CreateMainWindow() {
@@ -342,6 +478,7 @@ void CQuillstoneApp::RegisterWithShell() {
 }
 
 void CQuillstoneApp::BindTemplatesAndServices() {
+    CMainFrame::SetBatchHandlers([this] { OnBatchContinue(); }, [this] { OnBatchExit(); });
     CreateViewTemplates();
     BindProjectFiles();
     BindSummaryExport();
@@ -489,8 +626,8 @@ void CQuillstoneApp::CreateServerTemplates() {
     qs::app::BindFactorLibraries(*this);
     // The server templates are the application's own, not in its list.
     if (qs::app::IsEnterpriseFamily(m_nInstallationType))
-        m_pAutomationTemplate = new CMultiDocTemplate(kAutomationId, RUNTIME_CLASS(CQuillstoneAutomationDoc),
-                                                      RUNTIME_CLASS(CGraphFrame), RUNTIME_CLASS(CQuillstoneAutomationView));
+        m_pAutomationTemplate = new CMultiDocTemplate(kAutomationId, RUNTIME_CLASS(::CQuillstoneAutomationDoc),
+                                                      RUNTIME_CLASS(CGraphFrame), RUNTIME_CLASS(::CQuillstoneAutomationView));
     else if (qs::app::IsStandardFamily(m_nInstallationType))
         m_pStandaloneTemplate = new CMultiDocTemplate(kStandaloneId, RUNTIME_CLASS(CQuillstoneStandaloneDoc),
                                                       RUNTIME_CLASS(CGraphFrame), RUNTIME_CLASS(CQuillstoneStandaloneView));

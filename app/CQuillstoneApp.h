@@ -40,6 +40,9 @@ class QWidget;
 namespace qs::ipc {
 class InstanceCounter;
 }
+namespace qs::app {
+class ScriptingServer;
+}
 
 class CQuillstoneApp : public CWinApp {
 public:
@@ -250,6 +253,12 @@ public:
     void DestroyBatchControlWindow();
     HWND m_hBatchControlWnd = nullptr;
     BYTE m_nBatchControlFlag = 0;
+    // The end of a scripted step: Continue (33067, WM_USER+5) and Cancel or
+    // Exit (33092, 33093, WM_USER+6).
+    void OnBatchContinue();
+    void OnBatchExit();
+    // The scripting server (enterprise editions), null elsewhere.
+    qs::app::ScriptingServer* Scripting() const { return m_scripting.get(); }
     // The template servers of the project document, the scripting server and
     // the import server (unconnected unless the edition offers the class).
     COleTemplateServer m_server;
@@ -300,5 +309,6 @@ private:
     CInstanceHeartbeat m_heartbeat;
     qs::app::LexigroveLoader m_lexigrove;
     QPointer<CView> m_pNavigator;  // the navigator's CPrjTreeView
+    std::unique_ptr<qs::app::ScriptingServer> m_scripting;
 };
 

@@ -1,8 +1,6 @@
 // The application's command table: the commands no active view, document or
 // frame handles, each with its enabling rule; and the menu texts of the
-// commands a view or frame answers. Commands whose work this version does
-// not do yet (import and export batches, scripted batch steps) are enabled
-// by their rule and say so when run.
+// commands a view or frame answers.
 #include "commands/AppCommandTable.h"
 
 #include "CCmdUI.h"
@@ -102,12 +100,12 @@ const CommandEntry<App> kApplicationCommands[] = {
     // Batch: the steps a script hands to the user end here.
     {.id = kBatchContinue, .menuText = "C&ontinue", .prompt = "Continue batch run\nContinue",
      .enabled = [](App& a) { return a.m_hBatchControlWnd != nullptr && a.m_nApplicationMode == 1; },
-     .handler = NotAvailable<App>("Continue batch run")},
+     .handler = [](App& a) { a.OnBatchContinue(); }},
     {.id = kBatchCancel, .menuText = "&Cancel", .prompt = "Cancel batch run\nCancel", .enabled = BatchWaiting,
-     .handler = NotAvailable<App>("Cancel batch run")},
+     .handler = [](App& a) { a.OnBatchExit(); }},
     {.id = kBatchExit, .menuText = "&Exit", .prompt = "Exit Quillstone\nExit",
      .enabled = [](App& a) { return a.m_hBatchControlWnd != nullptr && a.m_nApplicationMode != 1; },
-     .handler = NotAvailable<App>("Exit batch run")},
+     .handler = [](App& a) { a.OnBatchExit(); }},
 
     // Help
     {.id = kHelpContents, .menuText = "&Help Topics\tF1", .prompt = "View Help contents\nHelp contents",

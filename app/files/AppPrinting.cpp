@@ -16,6 +16,10 @@
 #include "CPrintListDlg.h"
 #include "CProjectDoc.h"
 #include "CQuillstoneApp.h"
+
+#include <QPrinterInfo>
+
+#include "automation/ScriptLog.h"
 #include "PrintFields.h"
 #include "PrintHost.h"
 #include "ProjectHost.h"
@@ -191,6 +195,15 @@ bool CQuillstoneApp::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const Q
         !m_pPrinter->printerName().isEmpty()) {
         printer.setPrinterName(m_pPrinter->printerName());
         printer.setPageSize(m_pPrinter->pageLayout().pageSize());
+        return true;
+    }
+    // A script's print job with no printer goes to the PDF file the script's
+    // run named; nobody is there to choose a file.
+    if (!m_bInteractive && QPrinterInfo::defaultPrinter().isNull()) {
+        const QString pdf = qs::app::ScriptPdfFile();
+        if (pdf.isEmpty()) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
         return true;
     }
     return qs::print::PrepareDefaultPrinter(printer, doc, jobTitle);

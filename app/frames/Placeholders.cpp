@@ -10,8 +10,6 @@ void SetAutomationActive(int on) {
 }
 }  // namespace
 
-CQuillstoneAutomationDoc::CQuillstoneAutomationDoc() { SetAutomationActive(1); }
-CQuillstoneAutomationDoc::~CQuillstoneAutomationDoc() { SetAutomationActive(0); }
 CQuillstoneStandaloneDoc::CQuillstoneStandaloneDoc() { SetAutomationActive(1); }
 CQuillstoneStandaloneDoc::~CQuillstoneStandaloneDoc() { SetAutomationActive(0); }
 

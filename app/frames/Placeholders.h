@@ -21,19 +21,13 @@ using CView = qs::app::CNotYetView;
 #define QS_PLACEHOLDER(Name, Base) \
     class Name : public Base {     \
     };
-// The two server documents mark the application's automation as active
-// while they exist.
-class CQuillstoneAutomationDoc : public CDocument {
-public:
-    CQuillstoneAutomationDoc();
-    ~CQuillstoneAutomationDoc() override;
-};
+// The import server's document marks the application's automation as
+// active while it exists.
 class CQuillstoneStandaloneDoc : public CDocument {
 public:
     CQuillstoneStandaloneDoc();
     ~CQuillstoneStandaloneDoc() override;
 };
-QS_PLACEHOLDER(CQuillstoneAutomationView, CView)
 QS_PLACEHOLDER(CQuillstoneStandaloneView, CView)
 #undef QS_PLACEHOLDER
 }  // namespace qs::app::placeholder

@@ -16,6 +16,8 @@
 #include "WaitCursor.h"
 
 CDocument::CDocument() {
+    static std::uint64_t next = 0;
+    m_serial = ++next;
     MapCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });

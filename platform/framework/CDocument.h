@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // A document: the data behind one or more views. It knows its views, its
 // path and title, whether it changed, and how it is created, opened, saved
 // and closed; the document template that made it keeps it in its list.
@@ -66,7 +67,13 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     BOOL m_bAutoDelete = TRUE;
+    // A number no other document of this process has had: an address may be
+    // reused by a later document, this never is.
+    std::uint64_t Serial() const { return m_serial; }
     BOOL m_bEmbedded = FALSE;
+
+private:
+    std::uint64_t m_serial;
 
 protected:
     friend class CDocTemplate;

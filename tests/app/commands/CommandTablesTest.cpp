@@ -175,9 +175,9 @@ const AppEntry kAppTable[] = {
     {32981, AppRule::Lexigrove, nullptr},
     {33034, AppRule::Navigator, nullptr},
     {33035, AppRule::Interactive, nullptr},
-    {33092, AppRule::Batch, "Cancel batch run"},
-    {33067, AppRule::BatchMode1, "Continue batch run"},
-    {33093, AppRule::BatchNotMode1, "Exit batch run"},
+    {33092, AppRule::Batch, nullptr},
+    {33067, AppRule::BatchMode1, nullptr},
+    {33093, AppRule::BatchNotMode1, nullptr},
     {33088, AppRule::Always, nullptr},
     {1192, AppRule::Always, nullptr},
     {57667, AppRule::Always, nullptr},
@@ -212,6 +212,38 @@ TEST_F(CommandTablesTest, EveryApplicationCommandReachesTheApplicationAndFollows
         EXPECT_EQ(Enabled(*app, 57603), s.project && s.interactive == 1) << s.name;
     }
     app->DestroyBatchControlWindow();
+    app->m_bInteractive = TRUE;
+}
+
+// A step a script handed to the user ends with Continue, or with Cancel or
+// Exit after the mode's question; No keeps it waiting.
+TEST_F(CommandTablesTest, BatchStepCommandsEndTheStep) {
+    app->m_bInteractive = FALSE;
+    app->m_nApplicationMode = 13;
+    app->CreateBatchControlWindow(0);
+    {
+        MessageBoxScript boxes({IDNO});
+        app->RouteCommand(33092);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "\nCancel editing graphstyle?     \n");
+        EXPECT_EQ(boxes.Last().caption, "Confirmation...");
+        EXPECT_NE(app->m_hBatchControlWnd, nullptr);
+    }
+    {
+        MessageBoxScript boxes({IDYES});
+        app->RouteCommand(33093);
+        EXPECT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(app->m_hBatchControlWnd, nullptr);
+    }
+    app->m_nApplicationMode = 1;
+    app->CreateBatchControlWindow(0);
+    {
+        MessageBoxScript boxes;
+        app->RouteCommand(33067);
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_EQ(app->m_hBatchControlWnd, nullptr);
+    }
+    app->m_nApplicationMode = 0;
     app->m_bInteractive = TRUE;
 }
 

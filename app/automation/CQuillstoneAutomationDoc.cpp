@@ -1,0 +1,315 @@
+// The scripting server's document: handles, result reporting, the database
+// manager's login, the main window and the process methods, flood fills and
+// the batch step. The template, data and structure methods are in
+// ScriptingDataMethods.cpp, the export and end-of-run methods in
+// ScriptingExportMethods.cpp.
+#include "automation/CQuillstoneAutomationDoc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+#include "CDocTemplate.h"
+#include "CProject.h"
+#include "CProjectDoc.h"
+#include "CWnd.h"
+#include "ConnectionSettings.h"
+#include "DatabaseManager.h"
+#include "KernelGlobals.h"
+#include "MessageBox.h"
+#include "QsEnvironment.h"
+#include "QsNamedMutex.h"
+#include "QsSharedMemory.h"
+#include "automation/ScriptLog.h"
+
+namespace {
+
+// The login attributes a script handed in (SetLoginSecurityInfo); all zero:
+// the account the database authenticates, as it knows it.
+struct ScriptLogin {
+    long userId = 0, fifth = 0, groupId = 0;
+    short activeGroup = 0, value1 = 0, value2 = 0;
+    bool IsSet() const { return userId || fifth || groupId || activeGroup || value1 || value2; }
+};
+ScriptLogin g_login;
+
+}  // namespace
+
+namespace {
+// A server made without a program (by its template's class) reaches nothing.
+qs::app::ScriptingHost& NoHost() {
+    static qs::app::ScriptingHost none;
+    return none;
+}
+}  // namespace
+
+CQuillstoneAutomationDoc::CQuillstoneAutomationDoc(qs::app::ScriptingHost* host) : m_host(host ? host : &NoHost()) {
+    if (m_host->setAutomationPresent) m_host->setAutomationPresent(true);
+}
+
+CQuillstoneAutomationDoc::~CQuillstoneAutomationDoc() {
+    if (m_host->setAutomationPresent) m_host->setAutomationPresent(false);
+    m_manager.reset();
+}
+
+// ---------------------------------------------------------------- handles
+
+long CQuillstoneAutomationDoc::HandleOf(CDocument* doc) {
+    // A document's serial number never names another document, so a closed
+    // document's handle stays invalid.
+    return doc == nullptr ? 0 : static_cast<long>(doc->Serial());
+}
+
+namespace {
+CDocument* FindIn(CDocTemplate* tmpl, long handle) {
+    if (tmpl == nullptr || handle <= 0) return nullptr;
+    for (CDocument* doc : tmpl->Documents())
+        if (static_cast<long>(doc->Serial()) == handle) return doc;
+    return nullptr;
+}
+}  // namespace
+
+CProjectDoc* CQuillstoneAutomationDoc::FindProjectDoc(long handle) const {
+    return dynamic_cast<CProjectDoc*>(FindIn(m_host->projectTemplate ? m_host->projectTemplate() : nullptr, handle));
+}
+
+CDocument* CQuillstoneAutomationDoc::FindFactorLibraryDoc(long handle) const {
+    return FindIn(m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr, handle);
+}
+
+CProjectDoc* CQuillstoneAutomationDoc::LastProjectDoc() const {
+    CDocTemplate* tmpl = m_host->projectTemplate ? m_host->projectTemplate() : nullptr;
+    if (tmpl == nullptr || tmpl->Documents().empty()) return nullptr;
+    return dynamic_cast<CProjectDoc*>(tmpl->Documents().back());
+}
+
+// ---------------------------------------------------------------- reporting
+
+bool CQuillstoneAutomationDoc::MainWindowVisible() const {
+    CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr;
+    return main != nullptr && main->IsWindowVisible();
+}
+
+void CQuillstoneAutomationDoc::LogLine(const QString& text, int lineFeeds) {
+    if (m_host->logFilePath) qs::app::AppendScriptLog(m_host->logFilePath(), text, lineFeeds);
+}
+
+void CQuillstoneAutomationDoc::LogUnknownHandle(long handle, const char* method) {
+    LogLine(QStringLiteral("[%1] No open document has the handle %2.").arg(QLatin1String(method)).arg(handle));
+    gbLogFileContainsError = true;
+}
+
+void CQuillstoneAutomationDoc::Report(const QString& text) {
+    if (MainWindowVisible()) AfxMessageBoxIfVisible(text, MB_OK);
+    if (!m_host->interactive || !m_host->interactive()) LogLine(text);
+}
+
+// ---------------------------------------------------------------- database manager
+
+BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a, const QString& b, const QString& c) {
+    try {
+        // The log is named first, so that a failure to reach the database is
+        // written where the run's other lines go.
+        const QString logPath = qs::app::ScriptLogPathFor(b);
+        const bool logUsable = qs::app::PrepareScriptLog(logPath);
+        if (logUsable && m_host->setLogFilePath) m_host->setLogFilePath(logPath.toStdString());
+        auto fail = [&](const QString& text, const QString& why) {
+            AfxMessageBoxIfVisible(text, MB_OK);
+            LogLine(text);
+            if (!why.isEmpty()) LogLine(QStringLiteral("Reason: ") + why);
+            gbLogFileContainsError = true;
+            return FALSE;
+        };
+        qs::db::ConnectionSettings settings;
+        QString why;
+        if (!qs::app::ConnectionSettingsFor(mode, a, c, m_host->profilePath ? m_host->profilePath() : std::string(),
+                                            settings, &why))
+            return fail(QStringLiteral("Database Manager could not be created"), why);
+        auto manager = qs::db::DatabaseManager::Open(settings, false, &why);
+        if (!manager) return fail(QStringLiteral("Database Manager could not be initialized"), why);
+        bool loggedIn = false;
+        if (g_login.IsSet()) {
+            loggedIn = manager->VerifyLogin(
+                static_cast<std::int32_t>(g_login.userId), static_cast<std::int32_t>(g_login.groupId),
+                static_cast<std::uint16_t>(g_login.activeGroup),
+                {static_cast<std::uint16_t>(g_login.value1), static_cast<std::uint16_t>(g_login.value2)}, &why);
+        } else {
+            loggedIn = manager->Login(&why);
+        }
+        if (!loggedIn) return fail(QStringLiteral("Login info could not be initialized"), why);
+        manager->Login().ToKernel(gSecAttribs);
+        m_manager = manager;
+        if (m_host->setInteractive) m_host->setInteractive(false);
+        // Projects and their lists live in the database from now on.
+        if (m_host->setDatabaseMode) m_host->setDatabaseMode(true);
+        if (!logUsable) Report(QStringLiteral("Failed to obtain the path of the log file"));
+        // A person must not close the program under a running script.
+        if (m_host->setCloseEnabled) m_host->setCloseEnabled(false);
+        return TRUE;
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while Loading DatabaseManager"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::UnloadDatabaseMangager() {
+    if (!m_manager) return FALSE;
+    m_manager.reset();
+    if (m_host->setDatabaseMode) m_host->setDatabaseMode(false);
+    if (m_host->setCloseEnabled) m_host->setCloseEnabled(true);
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::SetLoginSecurityInfo(long a, long b, long c, short d, short e, short f) {
+    g_login = {a, b, c, d, e, f};
+    gSecAttribs.userId = static_cast<std::int32_t>(a);
+    gSecAttribs.groupId = static_cast<std::int32_t>(c);
+    gSecAttribs.activeGroup = d;
+    gSecAttribs.loginValues[0] = static_cast<std::uint16_t>(e);
+    gSecAttribs.loginValues[1] = static_cast<std::uint16_t>(f);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- process
+
+BOOL CQuillstoneAutomationDoc::GetQstoneProcessID(long& id) {
+    id = static_cast<long>(::getpid());
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::SoftCloseQstoneProcess() {
+    // Ends at once: no document is closed, no setting saved. The instance
+    // counters and the heartbeat's records are released by the system with
+    // the process (they are held by live processes only).
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+bool CQuillstoneAutomationDoc::ReadLockingConfiguration() const {
+    const std::string name = "_LOCKING_CONFIG_" + qs::env::UserName();
+    qs::ipc::NamedMutex mutex(name + "Mutex");
+    qs::ipc::SharedMemory block;
+    if (!block.Create(name, 4)) return false;
+    std::uint32_t value = 0;
+    std::memcpy(&value, block.Data(), sizeof value);
+    return value != 0;
+}
+
+BOOL CQuillstoneAutomationDoc::ShowServerWindow(BOOL show) {
+    CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr;
+    if (main == nullptr) return TRUE;
+    const bool locked = ReadLockingConfiguration();
+    main->ShowWindow(!locked && show ? SW_SHOW : SW_HIDE);
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::CloseAllWindows() {
+    if (m_host->closeAllWindows) m_host->closeAllWindows();
+    if (CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr) {
+        main->Invalidate(TRUE);
+        main->UpdateWindow();
+    }
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::CheckChangesInListObjects(long doc, long which) {
+    CProjectDoc* d = FindProjectDoc(doc);
+    if (d == nullptr || d->GetProject() == nullptr) {
+        LogUnknownHandle(doc, "CheckChangesInListObjects");
+        return FALSE;
+    }
+    // The kernel keeps no change marks of its list objects: nothing has
+    // changed that a script would have to store.
+    (void)which;
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- the batch step
+
+long CQuillstoneAutomationDoc::Break(short /*unused*/, long doc) {
+    CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr;
+    if (main == nullptr) return 0;
+    const bool wasVisible = main->IsWindowVisible();
+    HWND window = m_host->createBatchControlWindow ? m_host->createBatchControlWindow(0) : nullptr;
+    long result = window ? qs::app::BatchStepHandle(window) : 0;
+    m_state.mainWindowHiddenAtBreak = !wasVisible;
+    CProjectDoc* d = FindProjectDoc(doc);
+    if (!wasVisible) {
+        ShowServerWindow(TRUE);
+        main->SetFocus();
+        if (d) d->UpdateTitle();
+    }
+    main->SetForegroundWindow();
+    const int mode = m_host->applicationMode ? m_host->applicationMode() : 0;
+    if (mode == 6 && d != nullptr) {
+        auto done = [&] {
+            d->SetModifiedFlag(FALSE);
+            if (d->GetProject()) d->GetProject()->SetModifiedFlag(false);
+            if (m_host->batchContinue) m_host->batchContinue();
+            result = 0;
+        };
+        try {
+            d->SaveProfileData();
+            done();
+        } catch (...) {
+            done();
+            Report(QStringLiteral("Error while importing file"));
+        }
+    }
+    m_state.summaryExportReady = false;
+    return result;
+}
+
+// ---------------------------------------------------------------- flood fills
+
+BOOL CQuillstoneAutomationDoc::RunFloodFill(int kind, const char* done, const char* failed) {
+    CProjectDoc* doc = m_host->activeProjectDocument ? m_host->activeProjectDocument() : nullptr;
+    if (doc == nullptr) doc = LastProjectDoc();
+    if (doc == nullptr) {
+        if (failed) Report(QString::fromUtf8(failed));
+        return FALSE;
+    }
+    QString failure;
+    QSSTATUS status = 1;
+    try {
+        status = doc->RunFloodFill(static_cast<CProjectDoc::FloodFillKind>(kind), true, &failure);
+    } catch (...) {
+        status = 1;
+    }
+    if (status == 0) {
+        if (done) Report(QString::fromUtf8(done));
+        return TRUE;
+    }
+    if (failed) Report(QString::fromUtf8(failed));
+    else Report(failure.isEmpty() ? QStringLiteral("Error while flood filling") : failure);
+    return FALSE;
+}
+
+BOOL CQuillstoneAutomationDoc::FloodFillMethodVariables() {
+    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::MethodVariables), nullptr, nullptr);
+}
+
+BOOL CQuillstoneAutomationDoc::FloodFillSDFs() {
+    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::SelectedFactors),
+                        "Selected Development Factors Flood Fill Operation Completed!",
+                        "Error while flood filling Selected Development Factors");
+}
+
+BOOL CQuillstoneAutomationDoc::FloodFillUltimate() {
+    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::Ultimates), nullptr, nullptr);
+}
+
+BOOL CQuillstoneAutomationDoc::FloodFillInterpolatedSDFs() {
+    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::InterpolatedFactors),
+                        "Interpolated Development Factors Flood Fill Operation Completed!",
+                        "Error while flood filling Interpolated Development Factors");
+}

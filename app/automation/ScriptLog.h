@@ -1,0 +1,44 @@
+#pragma once
+// The script log file and the database a script names.
+//
+// LoadDatabaseMangager(mode, a, b, c) takes:
+//   mode 0  the database of the edition profile's "Enterprise Database" section
+//   mode 1  the SQLite file a
+//   mode 2  the PostgreSQL server a, as "host=... port=... dbname=... user=..."
+//           (libpq's key=value words; c adds libpq options such as
+//           "sslmode=require")
+//   b       the script log file; empty: "qsee_script.log" in the user's data
+//           folder (QS_DATA_DIR)
+#include <QString>
+
+#include <string>
+
+#include "WindowsTypes.h"
+
+namespace qs::db {
+struct ConnectionSettings;
+}
+
+namespace qs::app {
+
+// The log file path a script asked for (empty: the default).
+QString ScriptLogPathFor(const QString& requested);
+// Creates the log's folder and checks the file can be appended to.
+bool PrepareScriptLog(const QString& path);
+// Appends lineFeeds line feeds (or -lineFeeds blanks), the local time as
+// "%X  " and the text; closes the file again. False when it cannot be written.
+bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds = 1);
+// The connection of mode, a and c; false with the reason for an unknown
+// mode or an incomplete server description.
+bool ConnectionSettingsFor(long mode, const QString& a, const QString& c, const std::string& profile,
+                           qs::db::ConnectionSettings& settings, QString* why);
+// The number Break hands the client for the batch control window; while the
+// step waits the program also owns the bus name BatchStepBusName(number).
+long BatchStepHandle(HWND window);
+QString BatchStepBusName(long handle);
+
+// The PDF file a scripted print job writes when no printer is set up
+// (empty outside a script's Print).
+QString& ScriptPdfFile();
+
+}  // namespace qs::app

@@ -1,0 +1,897 @@
+// The scripting server's template, data and structure methods: templates
+// and profile data into project documents, data back to the database,
+// combining and closing project documents, period and structure changes,
+// table math and factor-library documents.
+#include <QDate>
+#include <QFileInfo>
+
+#include <cmath>
+
+#include "CDocTemplate.h"
+#include "CKDVVantor.h"
+#include "CProject.h"
+#include "CProjectDoc.h"
+#include "DatabaseManager.h"
+#include "KernelGlobals.h"
+#include "KernelIds.h"
+#include "WaitCursor.h"
+#include "automation/CQuillstoneAutomationDoc.h"
+
+namespace qs::app {
+
+bool SplitProfileAndDate(const QString& text, QString& profile, QString& date) {
+    profile.clear();
+    date.clear();
+    const qsizetype dash = text.lastIndexOf(u'-');
+    if (dash < 0) return false;
+    // "profile - date": the blank on either side of the dash belongs to neither.
+    QString left = text.left(dash), right = text.mid(dash + 1);
+    if (left.endsWith(u' ')) left.chop(1);
+    if (right.startsWith(u' ')) right.remove(0, 1);
+    if (left.trimmed().isEmpty() || right.trimmed().isEmpty()) return false;
+    profile = left;
+    date = right;
+    return true;
+}
+
+bool SplitTableSpec(const QString& text, QString& table, int& layer) {
+    table.clear();
+    layer = 0;
+    QString name, word;
+    if (!SplitProfileAndDate(text, name, word)) return false;
+    static const char* const kLayers[] = {"NET", "GROSS", "CEDED", "DIRECT", "ASSUMED"};
+    for (int i = 0; i < 5; ++i)
+        if (word.trimmed().compare(QLatin1String(kLayers[i]), Qt::CaseInsensitive) == 0) layer = i + 1;
+    if (layer == 0) return false;
+    table = name;
+    return true;
+}
+
+int ParseTableMathOperation(const QString& word) {
+    static const char* const kOperations[] = {"ADD", "SUBTRACT", "MULTIPLY", "DIVIDE"};
+    for (int i = 0; i < 4; ++i)
+        if (word.trimmed().compare(QLatin1String(kOperations[i]), Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+int ParsePeriodWord(const QString& word) {
+    const QString w = word.trimmed();
+    if (w.compare(QLatin1String("Quarters"), Qt::CaseInsensitive) == 0) return 3;
+    if (w.compare(QLatin1String("Half Years"), Qt::CaseInsensitive) == 0) return 6;
+    if (w.compare(QLatin1String("Years"), Qt::CaseInsensitive) == 0) return 12;
+    return 0;
+}
+
+QString ProfileFileName(const QString& displayName, const QString& dateText) {
+    QString name = displayName + u'_' + dateText;
+    if (name.startsWith(u'/')) name.remove(0, 1);
+    name.replace(u'/', u'_').replace(u' ', u'_');
+    return name;
+}
+
+// The evaluation date as the file names and Save Data To write it:
+// mm/dd/yyyy, of a serial counted as the database counts it (day 0 is 30
+// December 1899).
+QString EvaluationDateText(double serial) {
+    if (serial < 1) return QString();
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(serial)).toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+}  // namespace qs::app
+
+using qs::app::ScriptingHost;
+
+namespace {
+
+// The application mode for the length of a call.
+class ModeDuring {
+public:
+    ModeDuring(ScriptingHost& host, int mode) : m_host(host) {
+        m_old = host.applicationMode ? host.applicationMode() : 0;
+        if (host.setApplicationMode) host.setApplicationMode(mode);
+    }
+    ~ModeDuring() {
+        if (m_host.setApplicationMode) m_host.setApplicationMode(m_old);
+    }
+
+private:
+    ScriptingHost& m_host;
+    int m_old = 0;
+};
+
+void SetMode(ScriptingHost& host, int mode) {
+    if (host.setApplicationMode) host.setApplicationMode(mode);
+}
+
+// Closes a document the server made and that no script can name.
+void Discard(CProjectDoc* doc) {
+    if (doc == nullptr) return;
+    doc->SetModifiedFlag(FALSE);
+    if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);
+    doc->m_bAutoDelete = TRUE;
+    doc->OnCloseDocument();
+}
+
+}  // namespace
+
+CKDVVantor* CQuillstoneAutomationDoc::VantorOf(CProjectDoc& doc) const {
+    return doc.GetProject() ? doc.GetProject()->GetCKDVVantor() : nullptr;
+}
+
+CProjectDoc* CQuillstoneAutomationDoc::NewBoundDocument(const QString& path) {
+    if (!m_manager) {
+        LogLine(QStringLiteral("No database manager is loaded: call LoadDatabaseMangager first."));
+        gbLogFileContainsError = true;
+        return nullptr;
+    }
+    CProjectDoc* doc = m_host->openProjectDocument ? m_host->openProjectDocument(path) : nullptr;
+    if (doc == nullptr) {
+        // A file's caller says which file; a new document has no other report.
+        if (path.isEmpty()) Report(QStringLiteral("A new project document could not be made."));
+        return nullptr;
+    }
+    std::shared_ptr<IKDVDatabaseManager> shared = m_manager;
+    if (doc->InitWithDatabaseManager(&shared) < 0) {
+        const QString why = doc->DatabaseError();
+        Discard(doc);
+        Report(QStringLiteral("The project could not be bound to the database.") +
+               (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
+        return nullptr;
+    }
+    // The project's reports go to the script's log.
+    if (m_host->logFilePath) doc->GetProject()->SetLogFileName(m_host->logFilePath());
+    return doc;
+}
+
+void CQuillstoneAutomationDoc::AddToNavigator(CProjectDoc* doc) {
+    ModeDuring mode(*m_host, 4);
+    if (m_host->showProjectInNavigator) m_host->showProjectInNavigator(doc);
+}
+
+template <class Work>
+auto CQuillstoneAutomationDoc::StructuralChange(CProjectDoc& doc, Work work) -> decltype(work()) {
+    CWaitCursor wait;
+    doc.CloseObjectViews(TRUE);
+    CProjectDoc::RedrawMainWindow();
+    struct Reopen {
+        CProjectDoc& doc;
+        ~Reopen() {
+            doc.ReopenObjectViews();
+            CProjectDoc::RedrawMainWindow();
+        }
+    } reopen{doc};
+    return work();
+}
+
+// ---------------------------------------------------------------- templates and profile data
+
+long CQuillstoneAutomationDoc::LoadTemplate(long templateId) {
+    try {
+        m_state.templateId = templateId;
+        SetMode(*m_host, 3);
+        gbLogFileContainsError = false;
+        CProjectDoc* doc = NewBoundDocument();
+        if (doc == nullptr) return 0;
+        CKDVVantor* vantor = VantorOf(*doc);
+        CKDVTemplate* tmpl = vantor ? vantor->GetTemplate() : nullptr;
+        if (tmpl == nullptr) {
+            Discard(doc);
+            return 0;
+        }
+        tmpl->SetID(templateId);
+        if (!tmpl->Load()) {
+            // Nothing a script could name is left behind.
+            const std::string why = tmpl->GetLastError();
+            Discard(doc);
+            if (m_host->batchContinue) m_host->batchContinue();
+            Report(QStringLiteral("Template %1 could not be loaded.").arg(templateId) +
+                   (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+            return 0;
+        }
+        doc->SetTitle(QString::fromStdString(tmpl->GetName()));
+        AddToNavigator(doc);
+        if (vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
+        doc->UpdateTitle();
+        if (!doc->CheckFactorSetChanges()) return -1;
+        return HandleOf(doc);
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Load Template] script"));
+        return 0;
+    }
+}
+
+long CQuillstoneAutomationDoc::ModifyTemplate(long templateId) {
+    try {
+        m_state.templateId = templateId;
+        SetMode(*m_host, 3);
+        CProjectDoc* doc = NewBoundDocument();
+        if (doc == nullptr) return 0;
+        doc->RefreshTemplateWriteAccess();
+        CKDVVantor* vantor = VantorOf(*doc);
+        CKDVTemplate* tmpl = vantor ? vantor->GetTemplate() : nullptr;
+        if (tmpl == nullptr) {
+            Discard(doc);
+            return 0;
+        }
+        tmpl->SetID(templateId);
+        if (!tmpl->Load()) {
+            const std::string why = tmpl->GetLastError();
+            Discard(doc);
+            if (m_host->batchContinue) m_host->batchContinue();
+            Report(QStringLiteral("Template %1 could not be loaded.").arg(templateId) +
+                   (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+            return 0;
+        }
+        AddToNavigator(doc);
+        if (vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
+        doc->GetProject()->PostInit();
+        doc->UpdateTitle();
+        doc->CheckFactorSetChanges();
+        return HandleOf(doc);
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Modify Template] script"));
+        return 0;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::LoadQuery(long handle, const QString& profile, long structureId) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "LoadQuery");
+        return FALSE;
+    }
+    try {
+        SetMode(*m_host, 1);
+        CKDVVantor* vantor = VantorOf(*doc);
+        CKDVData* data = vantor ? vantor->GetData() : nullptr;
+        if (data == nullptr) return FALSE;
+        data->SetStructID(structureId);
+        data->SetProfile(profile.toStdString());
+        const QString display = QString::fromStdString(data->GetProfileDisplayName());
+        // Without a date the query is the profile's latest evaluation.
+        double date = data->GetEvalDate();
+        if (date < 1 && data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
+        const bool loaded = data->Load();
+        if (loaded) {
+            doc->RefreshGroupQueryFlag(profile);
+            doc->UpdateTitle();
+            if (m_bFirstQuery) m_bFirstQuery = 0;
+            doc->SetModifiedFlag(FALSE);
+            doc->GetProject()->SetModifiedFlag(false);
+        } else {
+            const std::string why = data->GetLastError();
+            Report(QStringLiteral("The data of profile [%1] could not be loaded.").arg(display) +
+                   (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+        }
+        const QString name = qs::app::ProfileFileName(display, qs::app::EvaluationDateText(data->GetEvalDate())) +
+                             QStringLiteral(".qs5");
+        doc->SetPathName(name, FALSE);
+        SetMode(*m_host, 1);
+        return loaded ? TRUE : FALSE;
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Load Query] script"));
+        return FALSE;
+    }
+}
+
+long CQuillstoneAutomationDoc::LoadDataObjectsIntoProjectDocument(const QString& profile, long structureId) {
+    CProjectDoc* doc = NewBoundDocument();
+    if (doc == nullptr) return 0;
+    CKDVVantor* vantor = VantorOf(*doc);
+    CKDVData* data = vantor ? vantor->GetData() : nullptr;
+    CKDVTemplate* tmpl = vantor ? vantor->GetTemplate() : nullptr;
+    bool loaded = false;
+    if (data != nullptr && tmpl != nullptr) {
+        // The data fits only the structure it was stored with.
+        tmpl->SetID(structureId);
+        loaded = tmpl->Load();
+        data->SetStructID(structureId);
+        data->SetProfile(profile.toStdString());
+        double date = data->GetEvalDate();
+        if (date < 1 && data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
+        loaded = loaded && data->Load();
+    }
+    if (!loaded) {
+        const std::string why = data ? data->GetLastError() : std::string();
+        Discard(doc);
+        Report(QStringLiteral("The data of profile [%1] could not be loaded.").arg(profile) +
+               (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+        return 0;
+    }
+    AddToNavigator(doc);
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::OpenQuillstoneFileForImport(const QString& path) {
+    long result = 0;
+    if (!QFileInfo::exists(path)) {
+        Report(QStringLiteral("Unknown error while performing [Quillstone File Import]") + QStringLiteral("\n") +
+               QStringLiteral("The file %1 does not exist.").arg(path));
+    } else if (CProjectDoc* doc = NewBoundDocument(path)) {
+        AddToNavigator(doc);
+        result = HandleOf(doc);
+    } else {
+        if (m_host->batchContinue) m_host->batchContinue();
+        Report(QStringLiteral("Unknown error while performing [Quillstone File Import]") + QStringLiteral("\n") +
+               QStringLiteral("The file %1 could not be opened.").arg(path));
+    }
+    SetMode(*m_host, 6);
+    return result;
+}
+
+long CQuillstoneAutomationDoc::OpenQuillstoneFileAsTemplate(const QString& path) {
+    SetMode(*m_host, 2);
+    if (!QFileInfo::exists(path)) {
+        Report(QStringLiteral("The file %1 does not exist.").arg(path));
+        return 0;
+    }
+    CProjectDoc* doc = NewBoundDocument(path);
+    if (doc == nullptr) {
+        if (m_host->batchContinue) m_host->batchContinue();
+        Report(QStringLiteral("The file %1 could not be opened.").arg(path));
+        return 0;
+    }
+    doc->UpdateAllViews(nullptr);
+    AddToNavigator(doc);
+    if (m_host->setNavigatorCaption)
+        m_host->setNavigatorCaption(QStringLiteral("Navigator : Template - ") + doc->GetTitle());
+    CProject* project = doc->GetProject();
+    // A template keeps no references to the file's factor libraries and sets.
+    project->SetFSList({}, {}, {});
+    if (CKDVVantor* vantor = VantorOf(*doc); vantor && vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
+    project->PostInit();
+    doc->UpdateTitle();
+    doc->CheckFactorSetChanges();
+    project->SetModifiedFlag(true);
+    doc->SetModifiedFlag(TRUE);
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::CreateQuillstoneTemplate() {
+    m_state.templateId = 0;
+    SetMode(*m_host, 2);
+    if (m_host->setInteractive) m_host->setInteractive(false);
+    // The template's structure comes from the file-properties sheet: a
+    // person must be there to fill it in.
+    if (!MainWindowVisible()) {
+        Report(
+            QStringLiteral("A new template needs its properties from a person: show the window first "
+                           "(ShowServerWindow)."));
+        return 0;
+    }
+    CProjectDoc* doc = NewBoundDocument();
+    if (doc == nullptr) return 0;
+    if (!doc->CreateProjectFile(QStringLiteral(" - Template Properties"))) {
+        Discard(doc);
+        if (m_host->batchContinue) m_host->batchContinue();
+        return 0;
+    }
+    AddToNavigator(doc);
+    CProject* project = doc->GetProject();
+    if (CKDVVantor* vantor = VantorOf(*doc); vantor && vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
+    project->PostInit();
+    doc->ReloadGraphs();
+    project->SetModifiedFlag(true);
+    doc->SetModifiedFlag(TRUE);
+    doc->UpdateTitle();
+    project->SetQSEEPrintTitles();
+    return HandleOf(doc);
+}
+
+BOOL CQuillstoneAutomationDoc::DuplicateTemplateInMemory(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "DuplicateTemplateInMemory");
+        return FALSE;
+    }
+    SetMode(*m_host, 2);
+    CKDVVantor* vantor = VantorOf(*doc);
+    CKDVTemplate* tmpl = vantor ? vantor->GetTemplate() : nullptr;
+    if (tmpl == nullptr || !m_manager) return FALSE;
+    std::int32_t key = 0;
+    if (!m_manager->NextId(QStringLiteral("TEMPLATE_TBL"), key)) {
+        Report(QStringLiteral("No new template key could be drawn.\n") + m_manager->LastError());
+        return FALSE;
+    }
+    tmpl->SetID(key);
+    tmpl->SetUserID(m_manager->Login().userId);
+    tmpl->SetName(QStringLiteral("DUPLICATE - %1").arg(QString::fromStdString(tmpl->GetName())).toStdString());
+    tmpl->SetDescription(
+        QStringLiteral("DUPLICATE - %1").arg(QString::fromStdString(tmpl->GetDescription())).toStdString());
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- project documents
+
+BOOL CQuillstoneAutomationDoc::StoreDataObjectsIntoProjectDocument(long handle, const QString& profile) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "StoreDataObjectsIntoProjectDocument");
+        return FALSE;
+    }
+    CKDVVantor* vantor = VantorOf(*doc);
+    CKDVData* data = vantor ? vantor->GetData() : nullptr;
+    if (data == nullptr) return FALSE;
+    data->SetProfile(profile.toStdString());
+    if (data->SaveAs(true)) return TRUE;
+    Report(QStringLiteral("Failure to insert data to the database\n") + QString::fromStdString(data->GetLastError()));
+    return FALSE;
+}
+
+BOOL CQuillstoneAutomationDoc::SaveData(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        // An unknown document saved nothing: that is no success.
+        LogUnknownHandle(handle, "SaveData");
+        return FALSE;
+    }
+    try {
+        // The document reports a failure (message box while visible, log line).
+        const bool saved = doc->SaveData();
+        if (saved) {
+            doc->SetModifiedFlag(FALSE);
+            doc->GetProject()->SetModifiedFlag(false);
+        }
+        return saved ? TRUE : FALSE;
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Save Data] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::SaveDataTo(long handle, const QString& profileAndDate, BOOL& flag) {
+    flag = FALSE;
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "SaveDataTo");
+        return FALSE;
+    }
+    QString profile, date;
+    if (!qs::app::SplitProfileAndDate(profileAndDate, profile, date)) {
+        Report(QStringLiteral("Error while Saving Data To") + QStringLiteral("\n") +
+               QStringLiteral("\"%1\" is not of the form \"profile - date\".").arg(profileAndDate));
+        return FALSE;
+    }
+    int kernelFlag = 0;
+    const BOOL saved = doc->SaveDataTo(profile, date, kernelFlag);
+    flag = kernelFlag != 0 ? TRUE : FALSE;
+    if (kernelFlag != 0) {
+        // Refused (the group query does not admit the profile): nothing was stored.
+        CKDVVantor* vantor = VantorOf(*doc);
+        const std::string why = vantor && vantor->GetData() ? vantor->GetData()->GetLastError() : std::string();
+        Report(QStringLiteral("Error while Saving Data To") +
+               (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+        return FALSE;
+    }
+    if (!saved) {
+        CKDVVantor* vantor = VantorOf(*doc);
+        const std::string why = vantor && vantor->GetData() ? vantor->GetData()->GetLastError() : std::string();
+        Report(QStringLiteral("Error while Saving Data To") +
+               (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+        return FALSE;
+    }
+    doc->SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::SaveRollupDataAs(long handle, const QString& profile, double evaluationDate) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "SaveRollupDataAs");
+        return FALSE;
+    }
+    CKDVVantor* vantor = VantorOf(*doc);
+    CKDVData* data = vantor ? vantor->GetData() : nullptr;
+    if (data == nullptr) return FALSE;
+    data->SetEvalDate(evaluationDate);
+    data->SetProfile(profile.toStdString());
+    if (data->SaveAs(true)) return TRUE;
+    Report(QStringLiteral("Failure to insert data to the database\n") + QString::fromStdString(data->GetLastError()));
+    return FALSE;
+}
+
+BOOL CQuillstoneAutomationDoc::AddProjectDocumentToProjectDocument(long target, long source) {
+    CProjectDoc* to = FindProjectDoc(target);
+    CProjectDoc* from = FindProjectDoc(source);
+    if (to == nullptr || from == nullptr) {
+        LogUnknownHandle(to == nullptr ? target : source, "AddProjectDocumentToProjectDocument");
+        return FALSE;
+    }
+    if (to == from) return FALSE;
+    return StructuralChange(*to, [&] {
+        const bool ok = to->GetProject()->ProjectMath(*from->GetProject(), OP_ADD) == 0;
+        if (ok) to->SetModifiedFlag(TRUE);
+        else Report(QStringLiteral("Script [Add Project Document] Failed"));
+        return ok ? TRUE : FALSE;
+    });
+}
+
+BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "CloseProjectDocument");
+        return FALSE;
+    }
+    if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);
+    doc->SetModifiedFlag(FALSE);
+    doc->OnFileClose();
+    const bool closed = FindProjectDoc(handle) == nullptr;
+    CDocTemplate* tmpl = m_host->projectTemplate ? m_host->projectTemplate() : nullptr;
+    if (tmpl != nullptr && tmpl->Documents().empty() && m_host->setInteractive) m_host->setInteractive(true);
+    return closed ? TRUE : FALSE;
+}
+
+BOOL CQuillstoneAutomationDoc::ShowDataWindow(long handle, long objectId, short layer, BOOL open) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "ShowDataWindow");
+        return FALSE;
+    }
+    if (!open) return FALSE;
+    QSID id = static_cast<QSID>(objectId);
+    SetIDLayer(id, 0);
+    m_state.openedByScript = true;
+    CFrameWnd* frame = doc->OpenObjectView(id, static_cast<unsigned short>(layer));
+    m_state.openedByScript = false;
+    doc->UpdateAllViews(nullptr, 2);
+    if (m_host->refreshNavigator) m_host->refreshNavigator();
+    return frame != nullptr ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------- periods and compression
+
+BOOL CQuillstoneAutomationDoc::AppendNewEvaluation(long handle, BOOL growRows, BOOL growColumns, BOOL clearSelected) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "AppendNewEvaluation");
+        return FALSE;
+    }
+    try {
+        return StructuralChange(*doc, [&] {
+            doc->BeginStatusProgress(QStringLiteral("Appending new evaluation."));
+            int rows = growRows ? 1 : 0, columns = growColumns ? 1 : 0, clear = clearSelected ? 1 : 0, count = 1;
+            if (doc->GetProject()->AppendNewEvaluation(rows, columns, clear, count) != 0) {
+                Report(QStringLiteral("script [Append New Evaluation] Failed"));
+                return FALSE;
+            }
+            doc->GetProject()->CopyCurrentUltimatesToHistoricalUltimates(rows);
+            doc->SetModifiedFlag(TRUE);
+            doc->UpdateTitle();
+            doc->StepStatusProgress(QStringLiteral("New evaluation successfuly added."));
+            return TRUE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Append New Evaluation] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::RemoveLastEvaluation(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "RemoveLastEvaluation");
+        return FALSE;
+    }
+    try {
+        if (doc->GetProject()->GetEvaluationCount() <= 1) {
+            Report(QStringLiteral("You cannot delete any more evaluation periods."));
+            return FALSE;
+        }
+        return StructuralChange(*doc, [&] {
+            doc->BeginStatusProgress(QStringLiteral("Removing last evaluation period."));
+            int count = 1;
+            if (doc->GetProject()->RemoveLastEvaluation(count) != 0) {
+                Report(QStringLiteral("scipt [Remove Last Evaluation] Failed"));
+                return FALSE;
+            }
+            doc->GetProject()->CopyHistoricalUltimatesToCurrentUltimates(0);
+            doc->SetModifiedFlag(TRUE);
+            doc->StepStatusProgress(QStringLiteral("Evaluation period deleted."));
+            doc->UpdateTitle();
+            return TRUE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Remove Last Evaluation] script"));
+        return FALSE;
+    }
+}
+
+namespace {
+// Exposure periods besides the all-prior row.
+int OrdinaryExposurePeriods(const CProject& project) {
+    return static_cast<int>(project.GetNumExpPrds()) - (project.GetIncludesPrior() ? 1 : 0);
+}
+}  // namespace
+
+BOOL CQuillstoneAutomationDoc::AppendOldestExposurePeriod(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "AppendOldestExposurePeriod");
+        return FALSE;
+    }
+    try {
+        return StructuralChange(*doc, [&] {
+            int count = 1;
+            if (doc->GetProject()->AppendExposurePeriod(count, 2) != 0) {
+                Report(QStringLiteral("Script [Append Oldest Exposure Period] Failed"));
+                return FALSE;
+            }
+            doc->SetModifiedFlag(TRUE);
+            doc->StepStatusProgress(QStringLiteral("Script [ Append Oldest Exposure Period] successfully completed."));
+            return TRUE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Script [Append Oldest Exposure Period] Failed"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::RemoveOldestExposurePeriod(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "RemoveOldestExposurePeriod");
+        return FALSE;
+    }
+    try {
+        if (OrdinaryExposurePeriods(*doc->GetProject()) <= 1) {
+            Report(QStringLiteral("You cannot delete the only exposure period."));
+            return FALSE;
+        }
+        return StructuralChange(*doc, [&] {
+            doc->BeginStatusProgress(QStringLiteral("Deleting oldest exposure period."));
+            int count = 1;
+            if (doc->GetProject()->RemoveExposurePeriod(count, 2) != 0) {
+                Report(QStringLiteral("scipt [Remove Oldest Exposure Period] Failed"));
+                return FALSE;
+            }
+            doc->SetModifiedFlag(TRUE);
+            doc->StepStatusProgress(QStringLiteral("Exposure period deleted."));
+            return TRUE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Remove Oldest Exposure Period] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::AppendAllPriorExposurePeriod(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "AppendAllPriorExposurePeriod");
+        return FALSE;
+    }
+    try {
+        if (doc->GetProject()->GetIncludesPrior()) {
+            Report(
+                QStringLiteral("Prior row already exits. [Append AllPrior Exposure Period] script cannot be applied."));
+            return FALSE;
+        }
+        return StructuralChange(*doc, [&] {
+            int count = 1;
+            if (doc->GetProject()->AppendExposurePeriod(count, 0) != 0) {
+                Report(QStringLiteral("Script [Append AllPrior Exposure Period] Failed"));
+                return FALSE;
+            }
+            doc->SetModifiedFlag(TRUE);
+            return TRUE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Append AllPrior Exposure Period] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::RemoveAllPriorExposurePeriod(long handle) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "RemoveAllPriorExposurePeriod");
+        return FALSE;
+    }
+    try {
+        if (!doc->GetProject()->GetIncludesPrior()) {
+            Report(QStringLiteral(
+                "Prior row does not exist. [Remove AllPrior Exposure Period] script cannot be applied."));
+            return FALSE;
+        }
+        return StructuralChange(*doc, [&] {
+            int count = 1;
+            if (doc->GetProject()->RemoveExposurePeriod(count, 1) != 0) {
+                Report(QStringLiteral("Script [Remove AllPrior Exposure Period] Failed"));
+                return FALSE;
+            }
+            doc->SetModifiedFlag(TRUE);
+            doc->StepStatusProgress(QStringLiteral("All Prior Exposure period deleted."));
+            return TRUE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Remove AllPrior Exposure Period] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::CompressRows(long handle, const QString& period) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "CompressRows");
+        return FALSE;
+    }
+    try {
+        PRDLENGTH length = PRD_YEAR;
+        if (doc->GetProject()->GetLengthExpPrd(length) != 0 || length == PRD_YEAR) {
+            Report(QStringLiteral("Project does not have valid structure for [Compress Rows] script"));
+            return FALSE;
+        }
+        return StructuralChange(*doc, [&] {
+            const int months = qs::app::ParsePeriodWord(period);
+            int status = 1;
+            if (months != 0) {
+                int start = 0, stop = 0, ratio = 0;
+                status = doc->GetProject()->CompressRows(months, start, stop, ratio);
+            }
+            if (status == 0) {
+                doc->SetModifiedFlag(TRUE);
+                Report(QStringLiteral("Rows compressed successfully."));
+                return TRUE;
+            }
+            Report(status == 1 ? QStringLiteral("Script [Compress Rows] Failed")
+                               : QStringLiteral("Project does not have valid structure for [Compress Rows] script"));
+            return FALSE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Compress Rows] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::CompressColumns(long handle, const QString& period) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "CompressColumns");
+        return FALSE;
+    }
+    try {
+        PRDLENGTH length = PRD_YEAR;
+        if (doc->GetProject()->GetLengthDevPrd(length) != 0 || length == PRD_YEAR) {
+            Report(QStringLiteral("Project does not have valid structure for [Compress Columns] script"));
+            return FALSE;
+        }
+        return StructuralChange(*doc, [&] {
+            const int months = qs::app::ParsePeriodWord(period);
+            int status = 1;
+            if (months != 0) {
+                int count = 0;
+                status = doc->GetProject()->CompressColumns(months, 0, count);
+            }
+            if (status == 0) {
+                doc->SetModifiedFlag(TRUE);
+                Report(QStringLiteral("Columns Compressed."));
+                return TRUE;
+            }
+            Report(
+                QStringLiteral("Conflict with exposure periods.\nThis operation would result in more exposure "
+                               "periods than development periods, which is not allowed."));
+            return FALSE;
+        });
+    } catch (...) {
+        Report(QStringLiteral("Unknown error while performing [Compress Columns] script"));
+        return FALSE;
+    }
+}
+
+BOOL CQuillstoneAutomationDoc::RedimProjectDocument(long handle, short s1, short s2, short s3, short s4, short s5,
+                                                    short s6, short s7, short s8) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "RedimProjectDocument");
+        return FALSE;
+    }
+    CProject* project = doc->GetProject();
+    LAYERNAMES calc1 = NOLAYER, calc2 = NOLAYER;
+    if (project->GetCalcedLayers(calc1, calc2) != 0) return FALSE;
+    auto length = [](short months) -> bool { return months == 1 || months == 3 || months == 6 || months == 12; };
+    if (s1 <= 0 || s5 <= 0 || !length(s2) || !length(s6)) {
+        Report(QStringLiteral("Script [Redim Project] Failed\nThe structure %1, %2, %3, %4, %5, %6, %7 is not valid.")
+                   .arg(s1)
+                   .arg(s2)
+                   .arg(s3)
+                   .arg(s4)
+                   .arg(s5)
+                   .arg(s6)
+                   .arg(s7));
+        return FALSE;
+    }
+    return StructuralChange(*doc, [&] {
+        const QSSTATUS status = project->RedimProj(static_cast<std::uint16_t>(s1), static_cast<PRDLENGTH>(s2),
+                                                   static_cast<std::uint16_t>(s3), static_cast<std::uint16_t>(s4),
+                                                   static_cast<std::uint16_t>(s5), static_cast<PRDLENGTH>(s6),
+                                                   static_cast<std::uint16_t>(s7), calc1, calc2);
+        if (status != 0) {
+            Report(QStringLiteral("Script [Redim Project] Failed"));
+            return FALSE;
+        }
+        m_state.followsStructure = s8 != 0;
+        doc->SetModifiedFlag(TRUE);
+        return TRUE;
+    });
+}
+
+// ---------------------------------------------------------------- table math
+
+namespace {
+// The id (with its layer) of "table - LAYER"; false when either part is unknown.
+bool TableId(const CProject& project, const QString& spec, QSID& id) {
+    QString name;
+    int layer = 0;
+    if (!qs::app::SplitTableSpec(spec, name, layer)) return false;
+    if (project.GetIDFromName(name.toStdString(), id) != 0 &&
+        project.GetQSIDForTableMathFromEitherShortNameOrLongName(name.toStdString(), id) != 0)
+        return false;
+    SetIDLayer(id, static_cast<unsigned short>(layer));
+    return true;
+}
+}  // namespace
+
+BOOL CQuillstoneAutomationDoc::TableMathWithValue(long handle, const QString& table, const QString& operation,
+                                                  double value) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "TableMathWithValue");
+        return FALSE;
+    }
+    const QString failure = QStringLiteral("Error while performing Table Math with value");
+    const int op = qs::app::ParseTableMathOperation(operation);
+    if (op < 0) {
+        Report(failure + QStringLiteral("- failed while verifying the type of operation."));
+        return FALSE;
+    }
+    QSID id = 0;
+    if (!TableId(*doc->GetProject(), table, id)) {
+        Report(failure + QStringLiteral("\nThe table \"%1\" is not known.").arg(table));
+        return FALSE;
+    }
+    return StructuralChange(*doc, [&] {
+        QSIDArray out;
+        std::int32_t status = 0;
+        double v = value;
+        const QSSTATUS result = doc->GetProject()->PerformTableMath({id}, op, {}, v, out, status);
+        if (result != 0 || (status != 0 && status != 101)) {
+            Report(failure);
+            return FALSE;
+        }
+        doc->SetModifiedFlag(TRUE);
+        return TRUE;
+    });
+}
+
+BOOL CQuillstoneAutomationDoc::TableMathWithTable(long handle, const QString& table, const QString& operation,
+                                                  const QString& operand) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "TableMathWithTable");
+        return FALSE;
+    }
+    const QString failure = QStringLiteral("Error while performing TableMathWithTable");
+    const int op = qs::app::ParseTableMathOperation(operation);
+    if (op < 0) {
+        Report(failure + QStringLiteral("- failed while verifying the type of operation."));
+        return FALSE;
+    }
+    QSID id = 0, operandId = 0;
+    if (!TableId(*doc->GetProject(), table, id) || !TableId(*doc->GetProject(), operand, operandId)) {
+        Report(failure + QStringLiteral("\nThe table \"%1\" is not known.")
+                             .arg(TableId(*doc->GetProject(), table, id) ? operand : table));
+        return FALSE;
+    }
+    return StructuralChange(*doc, [&] {
+        QSIDArray out;
+        std::int32_t status = 0;
+        double v = 0;
+        const QSSTATUS result = doc->GetProject()->PerformTableMath({id}, op, {operandId}, v, out, status);
+        if (result != 0 || (status != 0 && status != 101)) {
+            Report(failure);
+            return FALSE;
+        }
+        doc->SetModifiedFlag(TRUE);
+        return TRUE;
+    });
+}

@@ -1,0 +1,403 @@
+// The scripting server's print, export, management and end-of-run methods,
+// and its factor-library documents.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "CDocTemplate.h"
+#include "CFrameWnd.h"
+#include "CKDVVantor.h"
+#include "CProject.h"
+#include "CProjectDoc.h"
+#include "CView.h"
+#include "DatabaseManager.h"
+#include "KernelGlobals.h"
+#include "KernelIds.h"
+#include "MessageBox.h"
+#include "WindowMessages.h"
+#include "QsProfile.h"
+#include "SummaryExportRun.h"
+#include "WaitCursor.h"
+#include "automation/CQuillstoneAutomationDoc.h"
+#include "automation/ScriptLog.h"
+
+namespace {
+
+std::string Path(const QString& folder, const char* file) {
+    return QDir(folder).filePath(QLatin1String(file)).toStdString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- printing
+
+BOOL CQuillstoneAutomationDoc::Print(const QString& printList) {
+    CWaitCursor wait;
+    CProjectDoc* doc = LastProjectDoc();
+    if (doc == nullptr) {
+        Report(QStringLiteral("No project is open to print the list [%1] of.").arg(printList));
+        return FALSE;
+    }
+    // Without a printer the list goes to "<Files Path>/<list>.pdf".
+    QString safe = printList;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _+()&-]")), QStringLiteral("_"));
+    const QString folder = m_host->filesPath ? m_host->filesPath() : QString();
+    if (!folder.isEmpty()) QDir().mkpath(folder);
+    qs::app::ScriptPdfFile() =
+        QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(safe + QStringLiteral(".pdf"));
+    const int printed = m_host->printNamedList ? m_host->printNamedList(printList, doc) : 0;
+    qs::app::ScriptPdfFile().clear();
+    if (printed == 0) {
+        // A list that is missing or did not print to its end is no success.
+        Report(
+            QStringLiteral("Printing of %1 failed: the print list is missing or could not be printed.").arg(printList));
+        return FALSE;
+    }
+    if (m_host->stepProgress) m_host->stepProgress(QStringLiteral("Completed printing of %1.").arg(printList));
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- summary and file export
+
+BOOL CQuillstoneAutomationDoc::GenerateSummaryData(const QString& exportList, const QString& table, BOOL flag) {
+    CWaitCursor wait;
+    CProjectDoc* doc = LastProjectDoc();
+    qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr;
+    // The export table's name: "dbdata.ini" of the user's folder, then of
+    // the Windows folder, else "network.ini" of the system directory.
+    QString tableName;
+    if (run != nullptr)
+        for (const QString& folder : {run->userFolder, run->windowsFolder})
+            if (tableName.isEmpty() && !folder.isEmpty())
+                tableName = QString::fromStdString(
+                    qs::profile::ReadString(Path(folder, "dbdata.ini"), "SUMMARY DATA", "Table Name"));
+    QString error;
+    if (tableName.isEmpty()) {
+        const QString system = m_host->systemDirectory ? m_host->systemDirectory() : QString();
+        if (system.isEmpty()) {
+            error = QStringLiteral(
+                "Error: No entry found for system directory in qstoneee.ini.  All summary export "
+                "batch commands will be bypassed!");
+        } else if (!QFileInfo::exists(QDir(system).filePath(QStringLiteral("network.ini")))) {
+            error = QStringLiteral(
+                "Error: File network.ini not found in system directory.  All summary export batch "
+                "commands will be bypassed!");
+        } else {
+            tableName = QString::fromStdString(
+                qs::profile::ReadString(Path(system, "network.ini"), "SUMMARY DATA", "Table Name"));
+            if (tableName.isEmpty())
+                error = QStringLiteral(
+                    "Error: No summary table name present in network.ini file.  All summary export "
+                    "batch commands will be bypassed!");
+        }
+    }
+    if (!error.isEmpty()) LogLine(error);
+    m_state.summaryExportReady = !tableName.isEmpty();
+    if (!m_state.summaryExportReady || doc == nullptr) {
+        LogLine(
+            QStringLiteral("Bypassing Data Export for this premutation!  For reason, see error in earlier log "
+                           "entry."));
+        if (doc == nullptr) LogLine(QStringLiteral("Error: No project is open to export summary data from."));
+        ++m_state.bypassedPermutations;
+        gbLogFileContainsError = true;
+        // Nothing was exported: that is a failure to the script.
+        return FALSE;
+    }
+    if (m_host->setStatusText) m_host->setStatusText(QStringLiteral("Generating Summary Data..."));
+    const bool exported =
+        m_host->generateSummaryData && m_host->generateSummaryData(exportList, doc, table, flag ? 1 : 0);
+    if (!exported) {
+        Report(QStringLiteral("Error: Summary data generation for %1 failed.").arg(exportList));
+        return FALSE;
+    }
+    ++m_state.exportedPermutations;
+    if (m_host->stepProgress)
+        m_host->stepProgress(QStringLiteral("Completed updates to %1 summary data table.").arg(table));
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::QuillstonePostProcess(long handle, long code) {
+    if (code != 44) return TRUE;
+    if (FindProjectDoc(handle) == nullptr) {
+        LogUnknownHandle(handle, "QuillstonePostProcess");
+        return FALSE;
+    }
+    qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr;
+    if (run != nullptr && !run->xmlFile.isEmpty()) {
+        const QString file = run->xmlFile;
+        if (!QFileInfo::exists(file)) {
+            run->xmlFile.clear();
+            return TRUE;
+        }
+        QFile probe(file);
+        if (!probe.open(QIODevice::Append)) {
+            const QString text = QStringLiteral("Could not open XML-data file for finalization.\nReason: %1")
+                                     .arg(file + QStringLiteral(": ") + probe.errorString());
+            Report(text);
+            gbLogFileContainsError = true;
+            return FALSE;
+        }
+        probe.close();
+        // The run closes its file once; a second call finds it closed.
+        if (!run->FinishXmlFile()) {
+            Report(QStringLiteral("Could not open XML-data file for finalization.\nReason: %1: the file could not be "
+                                  "written")
+                       .arg(file));
+            return FALSE;
+        }
+        return TRUE;
+    }
+    LogLine(QStringLiteral("Script Command Export Totals:  %1 record(s)  |  %2 permutation(s)")
+                .arg(run ? run->rowsWritten : 0)
+                .arg(m_state.exportedPermutations));
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::QSEEBatchFileExport(const QString& fileType, const QString& prefix) {
+    CProjectDoc* doc = LastProjectDoc();
+    if (fileType != QLatin1String("QUILLSTONE")) {
+        LogLine(
+            QStringLiteral("Bypassing File Export for this premutation!  For reason, see error in earlier log "
+                           "entry."));
+        LogLine(QStringLiteral("Error: Unknown file type [%1]: only QUILLSTONE files are exported.").arg(fileType));
+        gbLogFileContainsError = true;
+        return FALSE;
+    }
+    if (doc == nullptr) {
+        LogLine(
+            QStringLiteral("Bypassing File Export for this premutation!  For reason, see error in earlier log "
+                           "entry."));
+        LogLine(QStringLiteral("Error: No project is open to export."));
+        gbLogFileContainsError = true;
+        return FALSE;
+    }
+    CKDVVantor* vantor = VantorOf(*doc);
+    CKDVData* data = vantor ? vantor->GetData() : nullptr;
+    QString display = data ? QString::fromStdString(data->GetProfileDisplayName()) : doc->GetTitle();
+    if (display.startsWith(u'/')) display.remove(0, 1);
+    display.truncate(240);
+    QString name = display + u'_' + qs::app::EvaluationDateText(data ? data->GetEvalDate() : -1);
+    name.replace(u'/', u'_');
+    if (!prefix.isEmpty()) name = prefix + u'_' + name;
+    const QString folder = m_host->filesPath ? m_host->filesPath() : QString();
+    QString path = (folder.isEmpty() ? QString() : folder + u'/') + name;
+    if (!name.contains(u'.')) path += QStringLiteral(".qs5");
+    LogLine(QStringLiteral("Directory to which file will be exported:"));
+    LogLine(path);
+    if (QFileInfo::exists(path)) {
+        QFile existing(path);
+        if (!existing.open(QIODevice::ReadWrite)) {
+            Report(QStringLiteral("Cannot export to file. The file may be currently in use or open."));
+            return FALSE;
+        }
+    }
+    if (!folder.isEmpty()) QDir().mkpath(folder);
+    const BOOL saved = doc->DoSave(path, TRUE);
+    if (saved) {
+        LogLine(QStringLiteral("Successfully completed export to [%1] Quillstone file.").arg(name));
+        return TRUE;
+    }
+    Report(QStringLiteral("Export to [%1] Quillstone file failed.").arg(name));
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- management tasks
+
+CProjectDoc* CQuillstoneAutomationDoc::NewDefaultTemplate(bool loadUserObjects) {
+    CProjectDoc* doc = NewBoundDocument();
+    if (doc == nullptr) {
+        if (m_host->batchContinue) m_host->batchContinue();
+        return nullptr;
+    }
+    CProject* project = doc->GetProject();
+    project->SetUserDefaults();
+    project->RedimProj(7, PRD_YEAR, 1990, 1, 7, PRD_YEAR, 12, GROSS, ASSUMED);
+    doc->SetTitle(QStringLiteral("Default-valued Template"));
+    AddToNavigator(doc);
+    if (m_host->setNavigatorCaption)
+        m_host->setNavigatorCaption(QStringLiteral("Navigator : Template - Default-valued Template"));
+    if (loadUserObjects) {
+        if (CKDVVantor* vantor = VantorOf(*doc); vantor && vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
+        project->PostInit();
+    }
+    return doc;
+}
+
+long CQuillstoneAutomationDoc::ManagePrintLists(long printListId) {
+    if (m_host->resetNavigatorFilters) m_host->resetNavigatorFilters();
+    m_state.printListId = printListId;
+    if (m_host->setApplicationMode) m_host->setApplicationMode(9);
+    CProjectDoc* doc = NewDefaultTemplate(true);
+    if (doc == nullptr) return 0;
+    doc->ReloadGraphs();
+    if (MainWindowVisible()) {
+        if (m_host->managePrinting) m_host->managePrinting(doc);
+        doc->UpdateTitle();
+        if (m_host->batchCancel) m_host->batchCancel();
+    } else {
+        Report(QStringLiteral("Print lists are managed by a person: show the window first (ShowServerWindow)."));
+    }
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::ManageUDOs(long objectId, long category) {
+    if (m_host->resetNavigatorFilters) m_host->resetNavigatorFilters();
+    if (m_host->setApplicationMode) m_host->setApplicationMode(11);
+    CProjectDoc* doc = NewDefaultTemplate(true);
+    if (doc == nullptr) return 0;
+    if (!MainWindowVisible()) {
+        Report(
+            QStringLiteral("User-defined tables are managed by a person: show the window first (ShowServerWindow)."));
+        return HandleOf(doc);
+    }
+    if (objectId != 0) {
+        m_state.udoId = objectId;
+        const QSID id = static_cast<QSID>(objectId);
+        doc->EditUserObject(CProjectDoc::GetObjectCategory(id), id);
+    } else {
+        if (m_host->setApplicationMode) m_host->setApplicationMode(10);
+        static const int kCategories[] = {1000, 5000, 6000, 7000};
+        doc->RunTableWizard(category >= 0 && category < 4 ? kCategories[category] : 0);
+    }
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::DeleteUDO(long objectId) {
+    if (m_host->setApplicationMode) m_host->setApplicationMode(11);
+    CProjectDoc* doc = NewDefaultTemplate(true);
+    if (doc == nullptr) return 0;
+    if (!MainWindowVisible()) {
+        Report(
+            QStringLiteral("A user defined table is deleted only when a person confirms it: show the window first "
+                           "(ShowServerWindow)."));
+        return HandleOf(doc);
+    }
+    if (AfxMessageBox(QStringLiteral("Are you sure you want to delete the selected user defined table? "),
+                      MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        m_state.udoId = objectId;
+        const QSID id = static_cast<QSID>(objectId);
+        doc->DeleteUserObject(CProjectDoc::GetObjectCategory(id), id, FALSE);
+    }
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::ManageGraphStyles(long styleId) {
+    if (m_host->setApplicationMode) m_host->setApplicationMode(styleId < 1 ? 12 : 13);
+    m_graphStyleId = styleId < 1 ? 0 : styleId;
+    CProjectDoc* doc = NewDefaultTemplate(false);
+    if (doc == nullptr) return 0;
+    doc->OpenObjectView(GetGraphIDOf(101010016), 1);
+    if (m_host->refreshNavigator) m_host->refreshNavigator();
+    doc->UpdateTitle();
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::ManageSummExportLists(long listId) {
+    if (m_host->resetNavigatorFilters) m_host->resetNavigatorFilters();
+    m_state.summExportListId = listId;
+    if (m_host->setApplicationMode) m_host->setApplicationMode(14);
+    CProjectDoc* doc = NewDefaultTemplate(true);
+    if (doc == nullptr) return 0;
+    if (MainWindowVisible()) doc->OnManageSummaryExport();
+    else
+        Report(
+            QStringLiteral("Summary export lists are managed by a person: show the window first (ShowServerWindow)."));
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::ManageExportedDataTable() {
+    if (m_host->setApplicationMode) m_host->setApplicationMode(15);
+    CProjectDoc* doc = NewDefaultTemplate(false);
+    if (doc == nullptr) return 0;
+    if (MainWindowVisible()) doc->OnManageSummaryExport();
+    else Report(QStringLiteral("The export table is managed by a person: show the window first (ShowServerWindow)."));
+    return HandleOf(doc);
+}
+
+// ---------------------------------------------------------------- end of a run
+
+long CQuillstoneAutomationDoc::EndOfRun(long handle, BOOL& stop, bool script) {
+    stop = FALSE;
+    CProjectDoc* doc = FindProjectDoc(handle);
+    const bool visible = MainWindowVisible();
+    if (script && gbLogFileContainsError) {
+        if (visible) {
+            const QString log = QString::fromStdString(m_host->logFilePath ? m_host->logFilePath() : std::string());
+            const QString text = QStringLiteral(
+                                     "Error(s) occurred during processing!\n\nPlease check log file named "
+                                     "below for details:\n [%1]\n\nDo you want to continue?")
+                                     .arg(log.toUpper());
+            if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+                stop = TRUE;
+                return TRUE;
+            }
+        }
+        gbLogFileContainsError = false;
+    }
+    if (visible && doc != nullptr) {
+        int state = 0;
+        BOOL dataChanged = FALSE;
+        bool changed = false;
+        if (script) changed = doc->GetModifiedStateEx(state, dataChanged) && dataChanged;
+        else changed = doc->GetModifiedState(state) && state != 0;
+        if (changed) {
+            const int answer = script ? doc->PromptSaveProfileData() : doc->PromptSaveTemplate();
+            if (answer != 0) stop = TRUE;
+        } else if (CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr) {
+            main->SetForegroundWindow();
+        }
+    }
+    if (!stop) {
+        if (m_host->closeAllWindows) m_host->closeAllWindows();
+        if (doc != nullptr && doc->GetProject()) doc->GetProject()->ResetWindowPtrList();
+    }
+    return TRUE;
+}
+
+BOOL CQuillstoneAutomationDoc::AtTheEndOfLastScript(long doc, BOOL& stop) { return EndOfRun(doc, stop, true); }
+
+BOOL CQuillstoneAutomationDoc::AtTheEndOfLastPermutation(long doc, BOOL& stop) { return EndOfRun(doc, stop, false); }
+
+// ---------------------------------------------------------------- factor libraries
+
+long CQuillstoneAutomationDoc::CreateFactorLibrary() {
+    CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
+    if (tmpl == nullptr) return 0;
+    CDocument* doc = tmpl->OpenDocumentFile(QString(), TRUE);
+    if (doc == nullptr) {
+        Report(QStringLiteral("A new factor library could not be made."));
+        return 0;
+    }
+    if (m_host->setApplicationMode) m_host->setApplicationMode(7);
+    return HandleOf(doc);
+}
+
+long CQuillstoneAutomationDoc::OpenFactorLibrary(const QString& name) {
+    CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
+    if (tmpl == nullptr) return 0;
+    CWaitCursor wait;
+    CDocument* doc = tmpl->OpenDocumentFile(name, TRUE);
+    if (doc == nullptr) {
+        Report(QStringLiteral("The factor library %1 could not be opened.").arg(name));
+        return 0;
+    }
+    doc->SetPathName(name, FALSE);
+    if (m_host->setApplicationMode) m_host->setApplicationMode(8);
+    return HandleOf(doc);
+}
+
+BOOL CQuillstoneAutomationDoc::CloseDFLDocument(long handle) {
+    CDocument* doc = FindFactorLibraryDoc(handle);
+    if (doc == nullptr) {
+        LogUnknownHandle(handle, "CloseDFLDocument");
+        return FALSE;
+    }
+    if (doc->Views().empty()) {
+        doc->OnCloseDocument();
+    } else if (CFrameWnd* frame = doc->Views().front()->GetParentFrame()) {
+        frame->SendMessage(WM_COMMAND, 57602, 0);
+    }
+    // Closed when the library is gone (a person may have kept it open).
+    return FindFactorLibraryDoc(handle) == nullptr ? TRUE : FALSE;
+}

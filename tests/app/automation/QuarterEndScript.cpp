@@ -1,0 +1,419 @@
+// Scripts against the running program, as a department's client runs them:
+// the program is started by the session bus for the scripting server's name
+// and driven through its typed interface, on an SQLite file and on the test
+// run's PostgreSQL cluster. Every result and the script log are checked;
+// failures (an unknown handle, a missing template, a refused right, a
+// damaged file, a missing print list) give the failure result and a log line
+// and leave the run's data as it was.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <csignal>
+#include <filesystem>
+
+#include "Automation.h"
+#include "CKDVVantor.h"
+#include "CEnterprisePrintList.h"
+#include "CPrintList.h"
+#include "CProject.h"
+#include "CProjectDoc.h"
+#include "CSummExportList.h"
+#include "DatabaseTestFixture.h"
+#include "DatabaseVantor.h"
+#include "PrintHost.h"
+#include "QsProfile.h"
+#include "TestEnvironment.h"
+#include "startup/Installation.h"
+
+using qs::test::DatabaseTest;
+
+namespace {
+
+constexpr QSID kPaid = 101000001;
+constexpr double kEval = 45657;  // 12/31/2024
+const QString kService = QStringLiteral("org.quillstone.Quillstone_QSEE");
+const QString kInterface = kService;
+const QString kPath = QStringLiteral("/org/quillstone/Application");
+
+QVariant I(int v) { return QVariant::fromValue<qint32>(v); }
+QVariant N(int v) { return QVariant::fromValue<qint16>(static_cast<qint16>(v)); }
+QVariant B(bool v) { return QVariant::fromValue<bool>(v); }
+QVariant S(const QString& v) { return QVariant::fromValue<QString>(v); }
+
+struct Reply {
+    bool ok = false;
+    QVariantList out;
+    QString error;
+    QVariant Value(int i = 0) const { return out.value(i); }
+};
+
+class QuarterEndScript : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstallWorkstation();
+        if (HasFatalFailure()) return;
+        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
+        ASSERT_TRUE(Admin().Grant("Auto", qs::db::DatabaseAdmin::KindFromText("print-lists"), 7));
+        StoreRunData();
+        if (HasFatalFailure()) return;
+        // The bus starts the program with these (not the bus's own environment).
+        ASSERT_TRUE(qs::automation::UpdateActivationEnvironment(
+            {"QS_WINDOWS_DIR", "QS_MACHINE_DIR", "QS_DATA_DIR", "QS_USER_DIR", "QS_IPC_NAMESPACE", "XDG_DATA_HOME",
+             "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "TMPDIR", "QT_QPA_PLATFORM", "QS_DBUS_SERVICE_DIR",
+             "PGPASSWORD"}));
+    }
+    void TearDown() override {
+        // The program ends at once; nothing it holds is needed afterwards.
+        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kService)) {
+            const Reply pid = Call("GetQstoneProcessID", {});
+            if (pid.ok && pid.out.size() == 2 && pid.out[1].toInt() > 0) ::kill(pid.out[1].toInt(), SIGKILL);
+        }
+        DatabaseTest::TearDown();
+    }
+
+    void InstallWorkstation() {
+        m_root = QString::fromStdString(qs::test::MakeTempDir("qsee"));
+        const std::string root = m_root.toStdString();
+        qs::test::SetEnv("QS_WINDOWS_DIR", root + "/windows");
+        qs::test::SetEnv("QS_MACHINE_DIR", root + "/machine");
+        qs::test::SetEnv("QS_DATA_DIR", root + "/data");
+        qs::test::SetEnv("XDG_DATA_HOME", root + "/xdg");
+        qs::test::SetEnv("QS_DBUS_SERVICE_DIR", root + "/services");
+        qs::test::SetEnv("QS_IPC_NAMESPACE", "qsee" + std::to_string(::getpid()) + "_" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        qs::install::Options o;
+        o.mode = 2;
+        o.systemDirectory = qs::test::BinDir();
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(qs::install::Install(o, m_layout, warnings));
+        // The summary export's table.
+        qs::profile::WriteString(root + "/windows/dbdata.ini", "SUMMARY DATA", "Table Name", "EXPORT_DATA_TBL");
+        m_log = m_root + "/logs/quarter.log";
+    }
+
+    // The template, the profile's data, a print list and a summary export
+    // list, stored as the department stored them.
+    void StoreRunData() {
+        const std::string copy = m_root.toStdString() + "/auto.qs5";
+        qs::test::WriteFile(copy, qs::test::ReadFile(qs::test::DataDir() + "/projects/gen.qs5"));
+        auto doc = std::make_unique<CProjectDoc>();
+        doc->m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc->OnOpenDocument(QString::fromStdString(copy)));
+        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
+        ASSERT_TRUE(manager);
+        ASSERT_GE(doc->InitWithDatabaseManager(&manager), 0) << doc->DatabaseError().toStdString();
+        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(doc->GetProject()->GetCKDVVantor());
+        ASSERT_NE(vantor, nullptr);
+        vantor->Template().SetName("Auto Quarterly");
+        ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+        m_template = vantor->Template().GetID();
+        vantor->Data().SetStructID(m_template);
+        vantor->Data().SetProfile("/Auto/East");
+        vantor->Data().SetEvalDate(kEval);
+        ASSERT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
+
+        qs::print::Host().fileStorage = false;
+        std::unique_ptr<CPrintList> made = CPrintList::createNewPrintList(doc.get());
+        auto* list = dynamic_cast<CEnterprisePrintList*>(made.get());
+        ASSERT_NE(list, nullptr);
+        list->addEntry(kPaid, "Paid Loss");
+        ASSERT_TRUE(list->saveToDatabase(0, "Quarter Triangles", "the paid triangle"));
+
+        CSummExportList exportList;
+        exportList.SetProject(doc->GetProject());
+        exportList.m_strName = "Quarter Export";
+        exportList.m_arrTableIds = {kPaid};
+        exportList.m_arrTableNames = {"Paid Loss"};
+        ASSERT_EQ(exportList.CreateSummExportList(), 1);
+        doc->SetModifiedFlag(FALSE);
+        doc->GetProject()->SetModifiedFlag(false);
+        doc.reset();
+    }
+
+    // The database as a script names it.
+    QVariantList Database() const {
+        if (!IsServer()) return {I(1), S(m_adminSettings.file), S(m_log), S(QString())};
+        const qs::db::ConnectionSettings s = SettingsOf(m_login);
+        return {I(2),
+                S(QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(s.host).arg(s.port).arg(s.database, s.user)),
+                S(m_log), S(QString())};
+    }
+
+    Reply Call(const QString& method, const QVariantList& args, int timeoutMs = 120000) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+        call.setArguments(args);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
+        Reply r;
+        r.ok = reply.type() == QDBusMessage::ReplyMessage;
+        r.out = reply.arguments();
+        r.error = reply.errorMessage();
+        return r;
+    }
+    // A call whose (first) result is checked; returns it.
+    QVariant Expect(const QString& method, const QVariantList& args, const QVariant& expected) {
+        const Reply r = Call(method, args);
+        EXPECT_TRUE(r.ok) << method.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.Value(), expected) << method.toStdString() << "\n" << Log().toStdString();
+        return r.Value();
+    }
+    long Handle(const QString& method, const QVariantList& args) {
+        const Reply r = Call(method, args);
+        EXPECT_TRUE(r.ok) << method.toStdString() << ": " << r.error.toStdString();
+        EXPECT_GT(r.Value().toInt(), 0) << method.toStdString() << "\n" << Log().toStdString();
+        return r.Value().toInt();
+    }
+
+    QString Log() const {
+        QFile f(m_log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The log's lines without their time stamps ("%X  "), empty lines dropped.
+    QStringList LogLines() const {
+        QStringList lines;
+        for (const QString& line : Log().split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype at = line.indexOf(QStringLiteral("  "));
+            lines << (at >= 0 && at < 12 && line.at(0).isDigit() ? line.mid(at + 2) : line);
+        }
+        return lines;
+    }
+    long LogLineCount() const { return LogLines().size(); }
+    QStringList NewLines(qsizetype from) const { return LogLines().mid(from); }
+
+    int ProfileRecords(const QString& profile) {
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*) FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = ?", {profile}));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    int ExportRows() {
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*) FROM EXPORT_DATA_TBL")) << AdminDb().LastError().toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QString m_root, m_log, m_login;
+    qs::install::Layout m_layout;
+    long m_template = 0;
+};
+
+TEST_P(QuarterEndScript, RunsTheQuarterEndOfAProfile) {
+    Expect("SetLoginSecurityInfo", {I(0), I(0), I(0), N(0), N(0), N(0)}, B(true));
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    Expect("AppendNewEvaluation", {I(doc), B(true), B(true), B(false)}, B(true));
+    Expect("FloodFillSDFs", {}, B(true));
+    Expect("Print", {S("Quarter Triangles")}, B(true));
+    const QString pdf = QString::fromStdString(m_layout.filesPath) + "/Quarter Triangles.pdf";
+    EXPECT_TRUE(QFileInfo(pdf).size() > 1000) << pdf.toStdString();
+    Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(true));
+    EXPECT_GT(ExportRows(), 0);
+    // The rolled-forward data is saved as the next quarter's record; the
+    // quarter it came from stays as it was.
+    const Reply saved = Call("SaveDataTo", {I(doc), S("/Auto/East - 03/31/2025")});
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_EQ(saved.out, (QVariantList{true, false})) << Log().toStdString();
+    EXPECT_EQ(ProfileRecords("/Auto/East"), 2);
+    Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
+    const Reply end = Call("AtTheEndOfLastScript", {I(doc)});
+    ASSERT_TRUE(end.ok) << end.error.toStdString();
+    EXPECT_EQ(end.out, (QVariantList{true, false}));
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+    Expect("UnloadDatabaseMangager", {}, B(true));
+
+    // Every line the run wrote, in order: the fill's report, the summary
+    // export's head and count, the totals; nothing else.
+    QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 6) << Log().toStdString();
+    const int rows = ExportRows();
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("%1 records written  |  Time_Stamp = ").arg(rows)))
+        << lines[4].toStdString();
+    lines.removeAt(4);
+    EXPECT_EQ(
+        lines,
+        (QStringList{"Selected Development Factors Flood Fill Operation Completed!", "Table Name:  EXPORT_DATA_TBL",
+                     "Export Name: Quarter", "Export Type: All diagonals",
+                     QStringLiteral("Script Command Export Totals:  %1 record(s)  |  1 permutation(s)").arg(rows)}));
+}
+
+TEST_P(QuarterEndScript, FailuresGiveTheFailureResultAndALogLineAndLoseNothing) {
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    const int records = ProfileRecords("/Auto/East");
+
+    struct Case {
+        const char* what;
+        QString method;
+        QVariantList args;
+        QVariant result;
+        QString line;  // a log line the failure writes
+    };
+    const QString bad = m_root + "/damaged.qs5";
+    qs::test::WriteFile(bad.toStdString(), std::string(4096, 'x'));
+    const std::vector<Case> cases = {
+        {"bad handle",
+         "SaveData",
+         {I(doc + 1000)},
+         B(false),
+         QStringLiteral("[SaveData] No open document has the handle %1.").arg(doc + 1000)},
+        {"bad handle",
+         "AppendNewEvaluation",
+         {I(doc + 1000), B(true), B(true), B(false)},
+         B(false),
+         QStringLiteral("[AppendNewEvaluation] No open document has the handle %1.").arg(doc + 1000)},
+        {"missing template",
+         "LoadTemplate",
+         {I(m_template + 77)},
+         I(0),
+         QStringLiteral("Template %1 could not be loaded.").arg(m_template + 77)},
+        {"refused right",
+         "SaveDataTo",
+         {I(doc), S("/West/North - 12/31/2024")},
+         B(false),
+         QStringLiteral("Error while Saving Data To")},
+        {"damaged file",
+         "OpenQuillstoneFileForImport",
+         {S(bad)},
+         I(0),
+         QStringLiteral("Unknown error while performing [Quillstone File Import]")},
+        {"missing print list",
+         "Print",
+         {S("No Such List")},
+         B(false),
+         QStringLiteral("Printing of No Such List failed: the print list is missing or could not be printed.")},
+        {"unknown file type",
+         "QSEEBatchFileExport",
+         {S("EXCEL"), S("")},
+         B(false),
+         QStringLiteral("Bypassing File Export for this premutation!  For reason, see error in earlier log entry.")},
+        {"no profile in the text",
+         "SaveDataTo",
+         {I(doc), S("/Auto/East 12/31/2024")},
+         B(false),
+         QStringLiteral("Error while Saving Data To")},
+        {"unknown table",
+         "TableMathWithValue",
+         {I(doc), S("No Table - NET"), S("ADD"), QVariant(1.0)},
+         B(false),
+         QStringLiteral("Error while performing Table Math with value")},
+        {"unknown operation",
+         "TableMathWithValue",
+         {I(doc), S("Paid Loss - net"), S("POWER"), QVariant(1.0)},
+         B(false),
+         QStringLiteral("Error while performing Table Math with value- failed while verifying the type of operation.")},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = LogLineCount();
+        const Reply r = Call(c.method, c.args);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.Value(), c.result) << c.what;
+        EXPECT_TRUE(NewLines(before).contains(c.line)) << c.what << "\n" << Log().toStdString();
+    }
+    // The refused save stored nothing; the profile's record is as it was.
+    EXPECT_EQ(ProfileRecords("/West/North"), 0);
+    EXPECT_EQ(ProfileRecords("/Auto/East"), records);
+    // The document the script holds is still there and can be saved.
+    Expect("SaveData", {I(doc)}, B(true));
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+    // A closed document's handle names nothing any more.
+    Expect("CloseProjectDocument", {I(doc)}, B(false));
+}
+
+TEST_P(QuarterEndScript, TheInterfaceDescribesEveryMethodInDispatchOrder) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Introspectable", "Introspect");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 60000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString xml = reply.arguments().value(0).toString();
+    const QStringList order = {"LoadTemplate",
+                               "ModifyTemplate",
+                               "LoadQuery",
+                               "CreateFactorLibrary",
+                               "OpenFactorLibrary",
+                               "ShowServerWindow",
+                               "ShowDataWindow",
+                               "Break",
+                               "FloodFillMethodVariables",
+                               "FloodFillSDFs",
+                               "FloodFillUltimate",
+                               "SaveDataTo",
+                               "CloseAllWindows",
+                               "AppendNewEvaluation",
+                               "RemoveLastEvaluation",
+                               "AppendOldestExposurePeriod",
+                               "RemoveOldestExposurePeriod",
+                               "CompressRows",
+                               "CompressColumns",
+                               "AppendAllPriorExposurePeriod",
+                               "RemoveAllPriorExposurePeriod",
+                               "LoadDataObjectsIntoProjectDocument",
+                               "AddProjectDocumentToProjectDocument",
+                               "StoreDataObjectsIntoProjectDocument",
+                               "CloseProjectDocument",
+                               "LoadDatabaseMangager",
+                               "UnloadDatabaseMangager",
+                               "OpenQuillstoneFileForImport",
+                               "OpenQuillstoneFileAsTemplate",
+                               "CreateQuillstoneTemplate",
+                               "Print",
+                               "DuplicateTemplateInMemory",
+                               "SaveData",
+                               "CloseDFLDocument",
+                               "TableMathWithValue",
+                               "TableMathWithTable",
+                               "ManagePrintLists",
+                               "ManageUDOs",
+                               "DeleteUDO",
+                               "RedimProjectDocument",
+                               "SaveRollupDataAs",
+                               "AtTheEndOfLastScript",
+                               "ManageGraphStyles",
+                               "GenerateSummaryData",
+                               "ManageSummExportLists",
+                               "QuillstonePostProcess",
+                               "GetQstoneProcessID",
+                               "SoftCloseQstoneProcess",
+                               "SetLoginSecurityInfo",
+                               "ManageExportedDataTable",
+                               "CheckChangesInListObjects",
+                               "QSEEBatchFileExport",
+                               "FloodFillInterpolatedSDFs",
+                               "AtTheEndOfLastPermutation"};
+    ASSERT_EQ(order.size(), 54);
+    qsizetype at = xml.indexOf(QStringLiteral("<interface name=\"%1\">").arg(kInterface));
+    ASSERT_GE(at, 0) << xml.toStdString();
+    for (const QString& name : order) {
+        const qsizetype found = xml.indexOf(QStringLiteral("<method name=\"%1\">").arg(name), at);
+        ASSERT_GT(found, at) << name.toStdString();
+        at = found;
+    }
+    // By-reference arguments come back as out arguments beside the result.
+    const qsizetype from = xml.indexOf(QStringLiteral("<method name=\"SaveDataTo\">"));
+    const QString saveDataTo = xml.mid(from, xml.indexOf(QStringLiteral("</method>"), from) - from);
+    for (const char* arg : {"<arg name=\"doc\" type=\"i\" direction=\"in\"/>",
+                            "<arg name=\"profileAndDate\" type=\"s\" direction=\"in\"/>",
+                            "<arg name=\"flag\" type=\"b\" direction=\"out\"/>", "<arg type=\"b\" direction=\"out\"/>"})
+        EXPECT_TRUE(saveDataTo.contains(QLatin1String(arg))) << arg << "\n" << saveDataTo.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<arg name=\"layer\" type=\"n\" direction=\"in\"/>"))) << xml.toStdString();
+    // A call with arguments of the wrong types is refused, not guessed at.
+    const Reply wrong = Call("LoadTemplate", {S("12")});
+    EXPECT_FALSE(wrong.ok);
+    const Reply pid = Call("GetQstoneProcessID", {});
+    ASSERT_TRUE(pid.ok);
+    EXPECT_EQ(pid.out.value(0), QVariant(true));
+    EXPECT_GT(pid.out.value(1).toInt(), 0);
+}
+
+QS_INSTANTIATE_ENGINES(QuarterEndScript);
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The scripting server's pieces that need no bus: the texts a script hands
+// in (profile and date, table specifications, operation and period words),
+// the file names of profile data, the interface's method table, and the
+// batch step's Continue and Exit.
+#include <gtest/gtest.h>
+
+#include "CDocument.h"
+#include <QMetaMethod>
+
+#include "AutomationObject.h"
+#include "MessageBox.h"
+#include "automation/BatchSteps.h"
+#include "automation/CQuillstoneAutomationDoc.h"
+#include "automation/ScriptingAdaptor.h"
+
+namespace {
+
+TEST(ScriptingTexts, ProfileAndDateSplitAtTheLastDash) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* profile;
+        const char* date;
+    } cases[] = {
+        {"/Auto/East - 12/31/2024", true, "/Auto/East", "12/31/2024"},
+        // A dash inside the profile stays with it.
+        {"/Auto/East-Coast - 12/31/2024", true, "/Auto/East-Coast", "12/31/2024"},
+        // Without blanks around the dash nothing of either side is lost.
+        {"/Auto/East-12/31/2024", true, "/Auto/East", "12/31/2024"},
+        {"/Auto/East 12/31/2024", false, "", ""},
+        {" - 12/31/2024", false, "", ""},
+        {"/Auto/East - ", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        QString profile = "x", date = "x";
+        EXPECT_EQ(qs::app::SplitProfileAndDate(c.text, profile, date), c.ok) << c.text;
+        EXPECT_EQ(profile, c.profile) << c.text;
+        EXPECT_EQ(date, c.date) << c.text;
+    }
+}
+
+TEST(ScriptingTexts, TableSpecificationsOperationsAndPeriods) {
+    QString table;
+    int layer = 0;
+    EXPECT_TRUE(qs::app::SplitTableSpec("Paid Loss - gross", table, layer));
+    EXPECT_EQ(table, "Paid Loss");
+    EXPECT_EQ(layer, 2);
+    EXPECT_TRUE(qs::app::SplitTableSpec("Paid - Case - ASSUMED", table, layer));
+    EXPECT_EQ(table, "Paid - Case");
+    EXPECT_EQ(layer, 5);
+    EXPECT_FALSE(qs::app::SplitTableSpec("Paid Loss - TOTAL", table, layer));
+    EXPECT_FALSE(qs::app::SplitTableSpec("Paid Loss NET", table, layer));
+
+    EXPECT_EQ(qs::app::ParseTableMathOperation("add"), 0);
+    EXPECT_EQ(qs::app::ParseTableMathOperation("Subtract"), 1);
+    EXPECT_EQ(qs::app::ParseTableMathOperation("MULTIPLY"), 2);
+    EXPECT_EQ(qs::app::ParseTableMathOperation("divide"), 3);
+    EXPECT_EQ(qs::app::ParseTableMathOperation("power"), -1);
+
+    EXPECT_EQ(qs::app::ParsePeriodWord("quarters"), 3);
+    EXPECT_EQ(qs::app::ParsePeriodWord("Half Years"), 6);
+    EXPECT_EQ(qs::app::ParsePeriodWord("YEARS"), 12);
+    EXPECT_EQ(qs::app::ParsePeriodWord("Months"), 0);
+
+    EXPECT_EQ(qs::app::ProfileFileName("/Auto/East Coast", "12/31/2024"), "Auto_East_Coast_12_31_2024");
+    EXPECT_EQ(qs::app::EvaluationDateText(45657), "12/31/2024");
+    EXPECT_EQ(qs::app::EvaluationDateText(-1), "");
+}
+
+TEST(ScriptingInterface, FiftyFourMethodsInDispatchOrder) {
+    qs::automation::AutomationObject object;
+    auto* adaptor = new qs::app::ScriptingAdaptor(&object, nullptr);
+    const QMetaObject* meta = adaptor->metaObject();
+    QStringList names;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        if (meta->method(i).methodType() == QMetaMethod::Slot) names << QString::fromLatin1(meta->method(i).name());
+    ASSERT_EQ(names.size(), 54);
+    EXPECT_EQ(names.front(), "LoadTemplate");
+    EXPECT_EQ(names[7], "Break");
+    EXPECT_EQ(names[25], "LoadDatabaseMangager");
+    EXPECT_EQ(names.back(), "AtTheEndOfLastPermutation");
+    EXPECT_STREQ(meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value(), "org.quillstone.Quillstone_QSEE");
+    // Without a server document a call is refused, not answered with a guess.
+    EXPECT_EQ(adaptor->LoadTemplate(3), 0);
+    EXPECT_FALSE(adaptor->LastException().isEmpty());
+}
+
+struct FakeStep {
+    qs::app::BatchStepHost host;
+    int mode = 1;
+    bool window = true;
+    QStringList asked;
+    int answer = IDYES;
+    CDocument* library = nullptr;
+    FakeStep() {
+        host.batchControlWindow = [] { return HWND(nullptr); };
+        host.destroyBatchControlWindow = [this] { window = false; };
+        host.applicationMode = [this] { return mode; };
+        host.projectDocuments = [] { return std::vector<CProjectDoc*>{}; };
+        host.lastFactorLibrary = [this] { return library; };
+        host.mainWindowVisible = [] { return false; };
+        host.ask = [this](const QString& text, const QString& caption) {
+            asked << caption + ":" + text;
+            return answer;
+        };
+    }
+};
+
+TEST(BatchSteps, CancelAndExitAskByTheModeAndNoKeepsTheStepWaiting) {
+    for (int mode : {12, 13, 1}) {
+        FakeStep step;
+        step.mode = mode;
+        step.answer = IDNO;
+        qs::app::OnBatchExit(step.host);
+        ASSERT_EQ(step.asked.size(), 1) << mode;
+        EXPECT_TRUE(step.window) << mode;
+        EXPECT_EQ(step.asked.front(), "Confirmation...:" + qs::app::BatchExitQuestion(mode, false));
+        step.answer = IDYES;
+        qs::app::OnBatchExit(step.host);
+        EXPECT_FALSE(step.window) << mode;
+    }
+    EXPECT_EQ(qs::app::BatchExitQuestion(12, false), "\nCancel creating graphstyle?     \n");
+    // Modes 2 and 3 ask nothing; mode 6 only when the new profile holds changes.
+    for (int mode : {2, 3, 6}) {
+        FakeStep step;
+        step.mode = mode;
+        qs::app::OnBatchExit(step.host);
+        EXPECT_TRUE(step.asked.isEmpty()) << mode;
+        EXPECT_FALSE(step.window) << mode;
+    }
+    EXPECT_EQ(qs::app::BatchExitQuestion(6, true), "\nCancel creation of the new profile?     \n");
+}
+
+TEST(BatchSteps, ExitWithAnUnchangedFactorLibraryAsksNothing) {
+    FakeStep step;
+    step.mode = 7;
+    CDocument library;
+    step.library = &library;
+    qs::app::OnBatchExit(step.host);
+    EXPECT_TRUE(step.asked.isEmpty());
+    EXPECT_FALSE(step.window);
+}
+
+TEST(BatchSteps, ContinueEndsTheStepInAnyMode) {
+    for (int mode : {1, 6}) {
+        FakeStep step;
+        step.mode = mode;
+        qs::app::OnBatchContinue(step.host);
+        EXPECT_FALSE(step.window);
+        EXPECT_TRUE(step.asked.isEmpty());
+    }
+}
+
+}  // namespace
