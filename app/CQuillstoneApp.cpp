@@ -217,8 +217,22 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
         qs::views::Settings().fileMode = on ? 0 : 1;
         qs::print::Host().fileStorage = !on;
     };
+    // The window's own Close button (the system menu's Close); File > Exit
+    // and the program's own ending stay.
     h.setCloseEnabled = [a](bool on) {
-        if (CMainFrame* main = a->MainFrame()) main->m_bCloseLocked = !on;
+        CMainFrame* main = a->MainFrame();
+        if (main == nullptr) return;
+        const bool customized = main->windowFlags().testFlag(Qt::CustomizeWindowHint);
+        if (customized != on) return;
+        const bool visible = main->isVisible();
+        const Qt::WindowStates state = main->windowState();
+        main->setWindowFlags(on ? Qt::Window
+                                : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+        if (visible) {
+            main->setWindowState(state);
+            main->show();
+        }
     };
     h.setAutomationPresent = [a](bool on) { a->m_nAutomationActive = on ? 1 : 0; };
     h.openProjectDocument = [a](const QString& path) -> CProjectDoc* {
@@ -305,6 +319,16 @@ qs::app::BatchStepHost MakeBatchStepHost(CQuillstoneApp& app) {
         return a->m_pDFLTemplate->Documents().back();
     };
     h.mainWindowVisible = [a] { return a->MainFrame() != nullptr && a->MainFrame()->isVisible(); };
+    // A script that ran unseen goes on unseen: nothing it reports then
+    // waits for a person who has handed the step back.
+    h.stepEnded = [a] {
+        qs::app::ScriptingServer* server = a->Scripting();
+        if (server == nullptr || !server->HasDocument()) return;
+        ScriptingState& state = server->Document()->State();
+        if (!state.mainWindowHiddenAtBreak) return;
+        state.mainWindowHiddenAtBreak = false;
+        if (CMainFrame* main = a->MainFrame()) main->ShowWindow(SW_HIDE);
+    };
     h.ask = [a](const QString& text, const QString& caption) {
         return MessageBox(a->MainFrame(), text, caption, MB_YESNO | MB_ICONQUESTION);
     };

@@ -21,6 +21,7 @@ CProjectDoc* LastProject(BatchStepHost& host) {
 
 void EndStep(BatchStepHost& host) {
     if (host.destroyBatchControlWindow) host.destroyBatchControlWindow();
+    if (host.stepEnded) host.stepEnded();
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ struct BatchStepHost {
     // The last factor-library document, null when none is open.
     std::function<CDocument*()> lastFactorLibrary;
     std::function<bool()> mainWindowVisible;
+    // After the step ended: the window goes back to how the script had it
+    // (hidden again when it was hidden at the break).
+    std::function<void()> stepEnded;
     // A question over the main window (Yes/No, question icon): IDYES or IDNO.
     std::function<int(const QString& text, const QString& caption)> ask;
 };

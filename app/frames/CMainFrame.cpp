@@ -303,7 +303,6 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CMainFrame::OnCloseRequest() {
-    if (m_bCloseLocked) return true;
     if (!IsTailFactorProgramOpen()) return false;
     AfxMessageBox(ShellString(61484), MB_OK | MB_SETFOREGROUND);
     return true;

@@ -131,9 +131,6 @@ public:
     QWidget* m_pUpdateFrame = nullptr;
     bool m_bOldWindows = false;
     bool m_bTailFactorAvailable = false;
-    // Set while a script holds the database: the window's Close is refused
-    // (the script ends the program).
-    bool m_bCloseLocked = false;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
