@@ -100,7 +100,14 @@ bool CQuillstoneAutomationDoc::MainWindowVisible() const {
 }
 
 void CQuillstoneAutomationDoc::LogLine(const QString& text, int lineFeeds) {
-    if (m_host->logFilePath) qs::app::AppendScriptLog(m_host->logFilePath(), text, lineFeeds);
+    // Before a script names its log (LoadDatabaseMangager) the default one takes the lines.
+    std::string path = m_host->logFilePath ? m_host->logFilePath() : std::string();
+    if (path.empty()) {
+        const QString fallback = qs::app::ScriptLogPathFor(QString());
+        if (!qs::app::PrepareScriptLog(fallback)) return;
+        path = fallback.toStdString();
+    }
+    qs::app::AppendScriptLog(path, text, lineFeeds);
 }
 
 void CQuillstoneAutomationDoc::LogUnknownHandle(long handle, const char* method) {

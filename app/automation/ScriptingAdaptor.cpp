@@ -78,7 +78,13 @@ bool ScriptingAdaptor::ShowDataWindow(int doc, int objectId, short layer, bool o
 }
 
 int ScriptingAdaptor::Break(short unused, int doc) {
-    return Run(0, [&](Doc& d) { return static_cast<int>(d.Break(unused, doc)); });
+    // The step goes to a person: the window shows and what follows may ask.
+    CQuillstoneAutomationDoc* server = m_server ? m_server() : nullptr;
+    if (server == nullptr) {
+        RaiseException(1, QStringLiteral("The scripting server is not available."));
+        return 0;
+    }
+    return static_cast<int>(server->Break(unused, doc));
 }
 
 bool ScriptingAdaptor::FloodFillMethodVariables() {
