@@ -425,6 +425,34 @@ TEST_P(QuarterEndScript, TheDatabaseManagerIsLoadedOnlyForTheAccountAndTheDataba
     Expect("CloseProjectDocument", {I(doc)}, B(true));
 }
 
+// A run that exports into the XML summary file closes that file once: a
+// second post-process appends nothing. Factor libraries are documents of
+// their own handles.
+TEST_P(QuarterEndScript, TheXmlSummaryIsFinishedOnceAndLibrariesCloseByHandle) {
+    const QString xmlFolder = QString::fromStdString(m_layout.workingDirectory) + "/XML";
+    ASSERT_TRUE(QDir().mkpath(xmlFolder));
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(true));
+    const QString xml = xmlFolder + "/Quarter.xml";
+    ASSERT_TRUE(QFileInfo::exists(xml)) << Log().toStdString();
+    Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
+    const QByteArray finished = QByteArray::fromStdString(qs::test::ReadFile(xml.toStdString()));
+    EXPECT_TRUE(finished.trimmed().endsWith("</OBJECT_LIST>\n</QSEE_DATA_EXPORT>")) << finished.right(80).toStdString();
+    EXPECT_EQ(finished.count("</QSEE_DATA_EXPORT>"), 1);
+    Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
+    EXPECT_EQ(QByteArray::fromStdString(qs::test::ReadFile(xml.toStdString())), finished);
+
+    const long library = Handle("CreateFactorLibrary", {});
+    Expect("CloseDFLDocument", {I(library)}, B(true));
+    const qsizetype before = LogLineCount();
+    Expect("CloseDFLDocument", {I(library)}, B(false));
+    EXPECT_EQ(NewLines(before),
+              QStringList{QStringLiteral("[CloseDFLDocument] No open document has the handle %1.").arg(library)});
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+}
+
 TEST_P(QuarterEndScript, TheInterfaceDescribesEveryMethodInDispatchOrder) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Introspectable", "Introspect");
