@@ -116,7 +116,7 @@ void CQuillstoneAutomationDoc::LogUnknownHandle(long handle, const char* method)
 }
 
 void CQuillstoneAutomationDoc::Report(const QString& text) {
-    if (MainWindowVisible()) AfxMessageBoxIfVisible(text, MB_OK);
+    if (MainWindowVisible()) AfxMessageBox(text, MB_OK);
     if (!m_host->interactive || !m_host->interactive()) LogLine(text);
 }
 

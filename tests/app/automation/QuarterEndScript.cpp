@@ -344,30 +344,44 @@ TEST_P(QuarterEndScript, PeriodsStructureTableMathAndFileExport) {
     Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
     const QString file = QString::fromStdString(m_layout.filesPath) + "/Q1_Auto_East_12_31_2024.qs5";
     const std::vector<Step> steps = {
-        {"RemoveAllPriorExposurePeriod", {I(doc)}, B(false),
+        {"RemoveAllPriorExposurePeriod",
+         {I(doc)},
+         B(false),
          {"Prior row does not exist. [Remove AllPrior Exposure Period] script cannot be applied."}},
         {"AppendAllPriorExposurePeriod", {I(doc)}, B(true), {}},
-        {"AppendAllPriorExposurePeriod", {I(doc)}, B(false),
+        {"AppendAllPriorExposurePeriod",
+         {I(doc)},
+         B(false),
          {"Prior row already exits. [Append AllPrior Exposure Period] script cannot be applied."}},
         {"RemoveAllPriorExposurePeriod", {I(doc)}, B(true), {}},
-        {"CompressRows", {I(doc), S("Years")}, B(false),
+        {"CompressRows",
+         {I(doc), S("Years")},
+         B(false),
          {"Project does not have valid structure for [Compress Rows] script"}},
-        {"CompressColumns", {I(doc), S("half years")}, B(false),
+        {"CompressColumns",
+         {I(doc), S("half years")},
+         B(false),
          {"Project does not have valid structure for [Compress Columns] script"}},
         {"AppendOldestExposurePeriod", {I(doc)}, B(true), {}},
         {"RemoveOldestExposurePeriod", {I(doc)}, B(true), {}},
         {"AppendNewEvaluation", {I(doc), B(true), B(true), B(false)}, B(true), {}},
         {"RemoveLastEvaluation", {I(doc)}, B(true), {}},
-        {"RedimProjectDocument", {I(doc), N(10), N(5), N(1981), N(1), N(10), N(12), N(12), N(0)}, B(false),
+        {"RedimProjectDocument",
+         {I(doc), N(10), N(5), N(1981), N(1), N(10), N(12), N(12), N(0)},
+         B(false),
          {"Script [Redim Project] Failed", "The structure 10, 5, 1981, 1, 10, 12, 12 is not valid."}},
         {"TableMathWithValue", {I(doc), S("Paid Loss - net"), S("multiply"), QVariant(2.0)}, B(true), {}},
-        {"TableMathWithTable", {I(doc), S("Paid Loss - NET"), S("Add"), S("No Such Table - NET")}, B(false),
+        {"TableMathWithTable",
+         {I(doc), S("Paid Loss - NET"), S("Add"), S("No Such Table - NET")},
+         B(false),
          {"Error while performing TableMathWithTable", "The table \"No Such Table - NET\" is not known."}},
         {"ShowDataWindow", {I(doc), I(kPaid), N(1), B(true)}, B(true), {}},
         {"ShowDataWindow", {I(doc), I(kPaid), N(1), B(false)}, B(false), {}},
         {"CheckChangesInListObjects", {I(doc), I(0)}, B(false), {}},
         {"QuillstonePostProcess", {I(doc), I(7)}, B(true), {}},
-        {"QSEEBatchFileExport", {S("QUILLSTONE"), S("Q1")}, B(true),
+        {"QSEEBatchFileExport",
+         {S("QUILLSTONE"), S("Q1")},
+         B(true),
          {"Directory to which file will be exported:", file,
           "Successfully completed export to [Q1_Auto_East_12_31_2024] Quillstone file."}},
     };
@@ -383,10 +397,11 @@ TEST_P(QuarterEndScript, PeriodsStructureTableMathAndFileExport) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(m_root.toStdString() + "/windows/dbdata.ini")));
     const qsizetype before = LogLineCount();
     Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(false));
-    EXPECT_EQ(NewLines(before),
-              (QStringList{"Error: File network.ini not found in system directory.  All summary export batch commands "
-                           "will be bypassed!",
-                           "Bypassing Data Export for this premutation!  For reason, see error in earlier log entry."}));
+    EXPECT_EQ(
+        NewLines(before),
+        (QStringList{"Error: File network.ini not found in system directory.  All summary export batch commands "
+                     "will be bypassed!",
+                     "Bypassing Data Export for this premutation!  For reason, see error in earlier log entry."}));
     EXPECT_EQ(ExportRows(), 0);
     const Reply end = Call("AtTheEndOfLastPermutation", {I(doc)});
     EXPECT_EQ(end.out, (QVariantList{true, false}));
@@ -400,7 +415,9 @@ TEST_P(QuarterEndScript, TheDatabaseManagerIsLoadedOnlyForTheAccountAndTheDataba
     unknownMode[0] = I(7);
     QVariantList missingFile = {I(1), S(m_root + "/nowhere/x.qsdb"), S(m_log), S(QString())};
     const std::vector<Step> steps = {
-        {"LoadDatabaseMangager", unknownMode, B(false),
+        {"LoadDatabaseMangager",
+         unknownMode,
+         B(false),
          {"Database Manager could not be created",
           "Reason: Unknown database mode 7 (0 profile, 1 SQLite file, 2 PostgreSQL server)."}},
         {"LoadDatabaseMangager", missingFile, B(false), {"Database Manager could not be initialized"}},

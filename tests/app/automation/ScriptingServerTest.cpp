@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "CDocument.h"
+#include "CFrameWnd.h"
+#include "QsEnvironment.h"
+#include "QsSharedMemory.h"
+#include "TestEnvironment.h"
+
+#include <cstring>
 #include <QMetaMethod>
 
 #include "AutomationObject.h"
@@ -84,6 +90,63 @@ TEST(ScriptingInterface, FiftyFourMethodsInDispatchOrder) {
     // Without a server document a call is refused, not answered with a guess.
     EXPECT_EQ(adaptor->LoadTemplate(3), 0);
     EXPECT_FALSE(adaptor->LastException().isEmpty());
+}
+
+// The server over a main window of its own and a log in the test's folder.
+struct ServerOnAWindow {
+    CFrameWnd main;
+    std::string log = qs::test::MakeTempDir("qsee") + "/script.log";
+    bool interactive = false;
+    qs::app::ScriptingHost host;
+    std::unique_ptr<CQuillstoneAutomationDoc> server;
+    ServerOnAWindow() {
+        host.mainWindow = [this]() -> CWnd* { return &main; };
+        host.interactive = [this] { return interactive; };
+        host.logFilePath = [this] { return log; };
+        server = std::make_unique<CQuillstoneAutomationDoc>(&host);
+    }
+    QString Log() const { return QString::fromStdString(qs::test::ReadFile(log)); }
+};
+
+// Results go to a message box only while the window shows, and to the log
+// only while no person drives the program.
+TEST(ScriptingReports, BoxWhileVisibleLogLineWhileUnattended) {
+    ServerOnAWindow s;
+    {
+        qs::fw::MessageBoxScript boxes;
+        s.server->Report("hidden and unattended");
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    EXPECT_TRUE(s.Log().endsWith("  hidden and unattended")) << s.Log().toStdString();
+    EXPECT_TRUE(s.Log().startsWith("\n"));
+    s.main.show();
+    s.interactive = true;
+    {
+        qs::fw::MessageBoxScript boxes;
+        s.server->Report("visible and attended");
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "visible and attended");
+    }
+    EXPECT_FALSE(s.Log().contains("visible and attended"));
+    // A handle no document has is written whoever drives the program.
+    EXPECT_EQ(s.server->SaveData(4711), FALSE);
+    EXPECT_TRUE(s.Log().endsWith("  [SaveData] No open document has the handle 4711.")) << s.Log().toStdString();
+}
+
+// A locking configuration holding a non-zero value keeps the window hidden;
+// the method says TRUE either way.
+TEST(ScriptingWindow, TheLockingConfigurationKeepsTheWindowHidden) {
+    ServerOnAWindow s;
+    EXPECT_EQ(s.server->ShowServerWindow(TRUE), TRUE);
+    EXPECT_TRUE(s.main.isVisible());
+    EXPECT_EQ(s.server->ShowServerWindow(FALSE), TRUE);
+    EXPECT_FALSE(s.main.isVisible());
+    qs::ipc::SharedMemory lock;
+    ASSERT_TRUE(lock.Create("_LOCKING_CONFIG_" + qs::env::UserName(), 4));
+    const std::uint32_t one = 1;
+    std::memcpy(lock.Data(), &one, sizeof one);
+    EXPECT_EQ(s.server->ShowServerWindow(TRUE), TRUE);
+    EXPECT_FALSE(s.main.isVisible());
 }
 
 struct FakeStep {
