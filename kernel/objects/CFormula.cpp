@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "CArchive.h"
+#include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "KernelStream.h"
 
@@ -239,6 +240,8 @@ void CFormula::PropagateChanges(const std::vector<CFormula*>& changed, std::vect
     } restore{outer};
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         CFormula* node = *it;
+        // A waiting interface keeps its busy figure turning between objects.
+        KernelPulse();
         if (whole) {
             // Starts too: in a project every object is a start, and a method
             // or an exhibit must take the new shape as much as what reads it.

@@ -1,6 +1,7 @@
 #include "ProjectObjectStore.h"
 
 #include "CDataObject.h"
+#include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "ProjectPeriods.h"
 
@@ -89,6 +90,7 @@ ProjectObjectStore::Entries ProjectObjectStore::TakeIf(const std::function<bool(
 void ProjectObjectStore::ApplyShapes(const QSStructure& s, const std::vector<std::uint16_t>& staircase) {
     for (auto& [id, e] : m_entries)
         for (auto& inst : e.inst) {
+            KernelPulse();
             auto* d = dynamic_cast<CDataObject*>(inst.get());
             if (!d) continue;
             std::uint16_t rows = 0, cols = 0;

@@ -15,6 +15,7 @@
 #include "CProject.h"
 #include "FloodFill.h"
 #include "SummaryReports.h"
+#include "KernelGlobals.h"
 #include "KernelStream.h"
 
 namespace {
@@ -169,6 +170,7 @@ void CProject::WriteBody(KernelWriter& w, std::uint32_t generation) const {
     w.U32(stored);
     for (const auto& [id, e] : m_store) {
         if (!storedHere(e)) continue;
+        KernelPulse();
         w.I32(id);
         w.I32(e.subgroup);
         w.U8(e.layered ? 1 : 0);
@@ -267,6 +269,7 @@ QSSTATUS CProject::ReadBody(KernelReader& r, std::uint32_t generation) {
     std::map<QSID, ObjectEntry> objects;
     const std::uint32_t nObjects = r.Count(18);
     for (std::uint32_t i = 0; i < nObjects && !r.Failed(); ++i) {
+        KernelPulse();
         ObjectEntry e;
         e.baseId = r.I32();
         e.subgroup = r.I32();

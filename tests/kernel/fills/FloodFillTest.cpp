@@ -381,9 +381,11 @@ TEST(ProjectFloodFill, RulesAreKeptStoredAndRun) {
     SetKernelPulse(nullptr);
     ExpectRow(f.Row(loaded), {2, 1.5, 1.2, 1.1, 1.04});
     EXPECT_EQ(progress.steps, (std::vector<int>{0, 1}));
-    EXPECT_EQ(pulses, 1);
+    // One pulse for the exhibit, and more from the recalculation it starts.
+    EXPECT_GE(pulses, 1);
+    const int given = pulses;
     loaded.FloodFillSDF(&progress, SDF_SELECTED);
-    EXPECT_EQ(pulses, 1) << "no pulse once it is taken away";
+    EXPECT_EQ(pulses, given) << "no pulse once it is taken away";
 }
 
 TEST(ProjectFloodFill, FillSelectedsFromStatisticsAndFactorSets) {

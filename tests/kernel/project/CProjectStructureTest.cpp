@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "KernelGlobals.h"
 #include "ProjectFixture.h"
 
 namespace {
@@ -256,4 +259,25 @@ TEST(ProjectStructure, NoCommandGrowsAStructureBeyondTheLimit) {
     EXPECT_NE(large->AppendExposurePeriod(count, 2), 0);
     count = 1;
     EXPECT_EQ(large->AppendDevelopmentPeriod(count), 0);
+}
+
+// A structure change, a save and a load give a waiting interface pulses
+// between objects, so its busy figure keeps turning through them.
+TEST(ProjectStructure, LongProjectWorkPulsesBetweenObjects) {
+    static int pulses;
+    const auto counted = [](const std::function<void()>& work) {
+        pulses = 0;
+        SetKernelPulse([] { ++pulses; });
+        work();
+        SetKernelPulse(nullptr);
+        return pulses;
+    };
+    auto p = MakeTestProject(6, 6);
+    FillPaid(*p);
+    int grow = 1, growCols = 1, clear = 0, count = 1;
+    EXPECT_GT(counted([&] { ASSERT_EQ(p->AppendNewEvaluation(grow, growCols, clear, count), 0); }), 10);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_GT(counted([&] { bytes = p->SaveProject(); }), 10);
+    CProject loaded;
+    EXPECT_GT(counted([&] { ASSERT_EQ(loaded.LoadProject(bytes.data(), bytes.size()), 0); }), 10);
 }
