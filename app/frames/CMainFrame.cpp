@@ -71,6 +71,16 @@ void RegisterDefaultToolBars() {
         {qs::cmd::kFileSave, QStringLiteral("Save"), {}},   {ID_SEPARATOR, {}, {}},
         {qs::cmd::kPrint, QStringLiteral("Print"), {}},     {ID_SEPARATOR, {}, {}},
         {qs::cmd::kShowNavigator, QStringLiteral("Navigator"), {}}, {qs::cmd::kAbout, QStringLiteral("About"), {}},
+        // The project's commands that no menu carries: a project window in
+        // front enables them.
+        {ID_SEPARATOR, {}, {}},
+        {qs::cmd::kManagePrinting, QStringLiteral("Print Lists"), {}},
+        {qs::cmd::kFileDisplayOptions, QStringLiteral("Display Options"), {}},
+        {qs::cmd::kScalingFactor, QStringLiteral("Scaling Factor"), {}},
+        {qs::cmd::kAsOfDate, QStringLiteral("As Of Date"), {}},
+        {qs::cmd::kAppendDevelopmentPeriod, QStringLiteral("Append Development"), {}},
+        {qs::cmd::kExecuteSDFFloodFill, QStringLiteral("SDF Fill"), {}},
+        {qs::cmd::kExecuteInterpolatedFloodFill, QStringLiteral("Interpolated Fill"), {}},
     };
     if (!qs::fw::FindToolBar(CMainFrame::kStandardResource)) qs::fw::RegisterToolBar(CMainFrame::kStandardResource, buttons);
     if (!qs::fw::FindToolBar(CMainFrame::kEnterpriseToolBar)) qs::fw::RegisterToolBar(CMainFrame::kEnterpriseToolBar, buttons);
@@ -142,7 +152,7 @@ void CMainFrame::LoadMenu(UINT nIDResource) {
     CMDIFrameWnd::LoadMenu(nIDResource);
     HookMenus();
     for (QMenu* menu : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
-        if (menu->title() == QLatin1String("&Window"))
+        if (QString(menu->title()).remove(QLatin1Char('&')) == QLatin1String("Window"))
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
 }
 

@@ -408,4 +408,51 @@ TEST_F(MainFrameTest, MenuPromptsWidenPaneZeroUntilTheMenuCloses) {
     EXPECT_TRUE(m_frame->IsMenuActive());
 }
 
+// The Window menu lists the open windows, numbered, the active one checked;
+// choosing one brings it forward.
+TEST_F(MainFrameTest, TheWindowMenuListsTheOpenWindows) {
+    QPointer<QWidget> first = OpenChild<PlainView>("First table");
+    QPointer<QWidget> second = OpenChild<PlainView>("Second table");
+    ASSERT_TRUE(first && second);
+    m_frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(second.data()));
+    QMenu* window = nullptr;
+    for (QMenu* menu : m_frame->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        if (QString(menu->title()).remove(QLatin1Char('&')) == QLatin1String("Window")) window = menu;
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    QStringList listed;
+    QAction* firstEntry = nullptr;
+    for (QAction* action : window->actions())
+        if (action->isCheckable()) {
+            listed << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+            if (action->text().endsWith(QLatin1String("First table"))) firstEntry = action;
+        }
+    EXPECT_EQ(listed, (QStringList{"&1 First table", "&2 Second table *"}));
+    ASSERT_NE(firstEntry, nullptr);
+    firstEntry->trigger();
+    EXPECT_EQ(m_frame->MDIGetActive(), dynamic_cast<CMDIChildWnd*>(first.data()));
+    // Shown again, the list is not doubled.
+    emit window->aboutToShow();
+    int entries = 0;
+    for (QAction* action : window->actions()) entries += action->isCheckable() ? 1 : 0;
+    EXPECT_EQ(entries, 2);
+}
+
+// Bringing a window forward (Ctrl+F6, the Window list) takes the keyboard to
+// it, so the arrows act in the window the user sees in front.
+TEST_F(MainFrameTest, TheKeyboardFollowsTheWindowBroughtForward) {
+    m_frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_frame.get())) GTEST_SKIP() << "the platform activates no window";
+    QPointer<QWidget> first = OpenChild<PlainView>("First table");
+    QPointer<QWidget> second = OpenChild<PlainView>("Second table");
+    ASSERT_TRUE(first && second);
+    auto* one = dynamic_cast<CMDIChildWnd*>(first.data());
+    auto* two = dynamic_cast<CMDIChildWnd*>(second.data());
+    for (CMDIChildWnd* child : {one, two}) child->GetActiveView()->setFocusPolicy(Qt::StrongFocus);
+    m_frame->MDIActivate(one);
+    EXPECT_EQ(QApplication::focusWidget(), one->GetActiveView());
+    m_frame->MDIActivate(two);
+    EXPECT_EQ(QApplication::focusWidget(), two->GetActiveView());
+}
+
 }  // namespace
