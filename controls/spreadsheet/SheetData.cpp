@@ -555,6 +555,25 @@ void SheetData::FitColWidths(int col1, int col2, int minRow, int maxRow) {
     Notify();
 }
 
+void SheetData::WidenColsToHeadings(int col1, int col2) {
+    const QFontMetricsF fm(ToQFont(m_headingFont));
+    const double k = 1440.0 / SheetScreenDpi();
+    bool changed = false;
+    for (int c = std::max(col1, 1); c <= std::min(col2, int(m_colWidth.size())); ++c) {
+        if (m_colHidden[c - 1]) continue;
+        const auto found = m_colHeadings.constFind(c);
+        if (found == m_colHeadings.constEnd() || found->isEmpty()) continue;
+        double widest = 0;
+        for (const QString& line : found->split(u'\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+        const int twips = int(std::ceil(widest * k)) + kTextMarginTwips;
+        if (ColWidth(c) < twips) {
+            m_colWidth[c - 1] = twips;
+            changed = true;
+        }
+    }
+    if (changed) Notify();
+}
+
 void SheetData::FitRowHeights(int row1, int row2) {
     AutofitMeasurer measurer(*this);
     for (int r = row1; r <= row2; ++r) {

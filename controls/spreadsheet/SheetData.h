@@ -91,6 +91,9 @@ public:
     // Autofit: widths and heights from the contents (headings of the
     // columns included when shown), hidden ones untouched.
     void FitColWidths(int col1, int col2, int minRow = 1, int maxRow = kMaxRows);
+    // Widens columns whose heading text (in the heading font, each line of it)
+    // is wider than the column; narrower headings leave a column as it is.
+    void WidenColsToHeadings(int col1, int col2);
     void FitRowHeights(int row1, int row2);
     // Size of the text of a cell at 100%, in twips.
     QSizeF TextSizeTwips(int row, int col) const;

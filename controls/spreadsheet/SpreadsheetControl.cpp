@@ -683,6 +683,13 @@ int SpreadsheetControl::FitColWidths(int col1, int col2) {
     return SS_OK;
 }
 
+int SpreadsheetControl::WidenColsToHeadings(int col1, int col2) {
+    Range r;
+    if (!NormalizeRange(1, col1, 1, col2, r)) return SS_BadArgument;
+    m_sheet->WidenColsToHeadings(r.col1, r.col2);
+    return SS_OK;
+}
+
 int SpreadsheetControl::FitRowHeights(int row1, int row2) {
     Range r;
     if (!NormalizeRange(row1, 1, row2, 1, r)) return SS_BadArgument;

@@ -115,6 +115,8 @@ public:
     int SetColHidden(int col1, int col2, bool hidden);
     int SetRowHidden(int row1, int row2, bool hidden);
     int FitColWidths(int col1, int col2);
+    // Widens the columns whose heading is wider than they are.
+    int WidenColsToHeadings(int col1, int col2);
     int FitRowHeights(int row1, int row2);
     int SetHeadingRowHeight(int twips);
     int SetHeadingColWidth(int twips);

@@ -557,7 +557,17 @@ QString PlainCellText(SpreadsheetControl* ctrl, int row, int col) {
     const qs::ss::Cell* cell = ctrl->Sheet().CellAt(row, col);
     if (cell == nullptr || cell->kind == qs::ss::CellKind::Empty) return QString();
     if (cell->kind == qs::ss::CellKind::Number) return QString::number(cell->number, 'g', 15);
-    return cell->text.trimmed().left(255);
+    // A label wrapped over lines stays one cell: its breaks and tabs would
+    // start new rows and columns in whatever reads the copy.
+    QString text = cell->text.trimmed().left(255);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (const QChar breaker : {QChar(u'\n'), QChar(u'\r'), QChar(u'\t')}) text.replace(breaker, QLatin1Char(' '));
+    return text;
+}
+
+bool CellHoldsNumber(SpreadsheetControl* ctrl, int row, int col) {
+    const qs::ss::Cell* cell = ctrl->Sheet().CellAt(row, col);
+    return cell != nullptr && cell->kind == qs::ss::CellKind::Number;
 }
 
 QString CellName(SpreadsheetControl* ctrl, int row, int col) {
@@ -665,8 +675,11 @@ void CObjectView::OnEditPaste() {
             QString why;
             double value = 0.0;
             if (!IsEditableCell(row, col)) {
-                // An empty cell of a copied rectangle lands harmlessly outside the table.
+                // An empty cell of a copied rectangle lands harmlessly outside the table,
+                // and so does a label copied with its row onto a cell that is no number
+                // either (a row's name over a row's name).
                 if (field.isEmpty()) continue;
+                if (!ReadPastedNumber(field, value) && !CellHoldsNumber(ctrl, row, col)) continue;
                 why = QStringLiteral("lies outside the cells that take data");
             } else if (!ReadPastedNumber(field, value)) {
                 why = QStringLiteral("\"%1\" is not a number").arg(field.left(40));

@@ -795,6 +795,8 @@ BOOL CExhibitView::UpdateData(BOOL bSave) {
         }
     }
     ctrl->FitColWidths(2, std::max(2, m_layout.maxCol));
+    // An age heading ("108-120", "120-Ult") is often wider than its factors.
+    ctrl->WidenColsToHeadings(2, std::max(2, m_layout.maxCol));
     // A mark on a factor that no longer exists goes; the kernel then
     // recalculates and the view hears of it.
     if (!staleMarks.empty()) {
@@ -880,10 +882,15 @@ BOOL CExhibitView::IsEditable() const {
     ctrl->GetActiveCell(row, col);
     const int kind = RowKindOf(row);
     if (TargetOf(kind) == nullptr) return FALSE;
+    // Each range must reach a cell that takes values; a whole row chosen by
+    // its heading reaches the selection's factors however many they are.
     for (const qs::ss::Range& range : ctrl->Selection()) {
-        if (!IsValidTargetCell(range.row1, range.col1) && !IsValidTargetCell(range.row1, range.col2) &&
-            !IsValidTargetCell(range.row2, range.col1) && !IsValidTargetCell(range.row2, range.col2))
-            return FALSE;
+        const int row1 = std::max(range.row1, 1), row2 = range.row2 < 1 ? ctrl->MaxRow() : range.row2;
+        const int col1 = std::max(range.col1, 2), col2 = range.col2 < 1 ? ctrl->MaxCol() : range.col2;
+        bool reaches = false;
+        for (int r = row1; r <= std::min(row2, ctrl->MaxRow()) && !reaches && col1 <= col2; ++r)
+            reaches = IsValidTargetCell(r, col1);
+        if (!reaches) return FALSE;
     }
     return TRUE;
 }
@@ -1117,10 +1124,22 @@ void CExhibitView::MapExhibitCommands() {
                    m_pExhibit != nullptr && m_pExhibit->HasInterpolateSDF() &&
                    project->IsSDFSetWithFloodFill(IdWithLayer()));
     });
-    // The ultimates' flood fill belongs to summary reports, never to an exhibit.
+    // The ultimates' flood fill belongs to summary reports, never to an
+    // exhibit: in the enterprise database the exhibit's context menu offers
+    // it disabled. In a project file the context menu has no flood fills and
+    // the project's Tools entries stay the project's.
     for (UINT id : {UINT(33051), UINT(33052)}) {  // set and execute the ultimates' flood fill
-        MapCommand(id, [] {});
+        MapCommand(id, [this, id] {
+            if (FileMode())
+                if (CDocument* doc = GetDocument()) doc->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+        });
         MapUpdateCommand(id, [this](CCmdUI* ui) {
+            CDocument* doc = GetDocument();
+            if (FileMode() && doc != nullptr) {
+                if (!doc->OnCmdMsg(ui->m_nID, CN_UPDATE_COMMAND_UI, ui, nullptr))
+                    ui->Enable(doc->HasCommandHandler(ui->m_nID));
+                return;
+            }
             CProject* project = GetProject();
             ui->Enable(project != nullptr && project->IsIDSummaryReport(m_lObjectID));
         });

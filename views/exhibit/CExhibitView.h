@@ -99,6 +99,8 @@ public:
     BOOL UpdateData(BOOL bSave) override;
     BOOL SetAt(int row, int col, const QString& text, double value, CFormula* object = nullptr) override;
     BOOL IsEditable() const override;
+    // Only the selection rows' factor cells take typed or pasted values.
+    BOOL IsEditableCell(int row, int col) override { return IsValidTargetCell(row, col) ? TRUE : FALSE; }
     BOOL GetDataR(int) override { return OnUpdateData(FALSE); }
     BOOL GetDataC(int) override { return OnUpdateData(FALSE); }
     BOOL GetDataRC(int, int) override { return OnUpdateData(FALSE); }

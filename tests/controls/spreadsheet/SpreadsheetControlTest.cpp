@@ -457,6 +457,24 @@ TEST(SpreadsheetControl, InsertAndDeleteRowsMoveCellsAndHeadings) {
     EXPECT_EQ(std::vector<int>({r1, c1, r2, c2}), std::vector<int>({1, 3, 2, 5}));
 }
 
+// A column fitted to short numbers is widened to its longer heading (each
+// line of it); a column already wider than its heading keeps its width.
+TEST(SpreadsheetControl, ColumnsWidenToTheirHeadings) {
+    SpreadsheetControl grid;
+    grid.SetMaxCol(3);
+    for (int c = 1; c <= 3; ++c) grid.SetNumber(1, c, 1.5);
+    grid.FitColWidths(1, 3);
+    const int fitted = grid.GetColWidth(1);
+    grid.SetColHeadingText(1, QStringLiteral("120-Ult and beyond"));
+    grid.SetColHeadingText(2, QStringLiteral("12"));
+    grid.SetColHeadingText(3, QStringLiteral("Paid\nLoss development to ultimate"));
+    grid.SetColWidth(2, 2, 3000);
+    ASSERT_EQ(grid.WidenColsToHeadings(1, 3), SS_OK);
+    EXPECT_GT(grid.GetColWidth(1), 2 * fitted);
+    EXPECT_EQ(grid.GetColWidth(2), 3000);
+    EXPECT_GT(grid.GetColWidth(3), grid.GetColWidth(1));  // its longer line counts
+}
+
 TEST(SpreadsheetControl, SizesMeasureAndAutofit) {
     SpreadsheetControl grid;
     grid.SetColWidth(1, 3, 1000);

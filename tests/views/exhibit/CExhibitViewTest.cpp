@@ -5,6 +5,8 @@
 // the helper's rows, and a print shows the selections and the outliers' notes.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTest>
@@ -395,6 +397,82 @@ TEST_F(ExhibitViewTest, APastedRowReachesTheSelectionsAndTheMethods) {
     double product = 1;
     for (int c = 0; c < 10; ++c) product *= Cell(SDF(), 0, c) == 0 ? 1 : Cell(SDF(), 0, c);
     EXPECT_NEAR(c0, product, 1e-9);
+}
+
+// Every age column is at least as wide as its heading ("108-120", "120-Ult"),
+// from the first drawing and after a new evaluation adds a column.
+TEST_F(ExhibitViewTest, EveryColumnShowsItsWholeHeading) {
+    SelectVolumeWeighted();
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto headingsFit = [&] {
+        qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+        std::vector<int> before;
+        for (int c = 2; c <= ctrl->MaxCol(); ++c) before.push_back(ctrl->GetColWidth(c));
+        ctrl->WidenColsToHeadings(2, ctrl->MaxCol());
+        for (int c = 2; c <= ctrl->MaxCol(); ++c)
+            EXPECT_EQ(ctrl->GetColWidth(c), before[std::size_t(c - 2)])
+                << ctrl->ColHeadingText(c).toStdString() << " was cut";
+    };
+    headingsFit();
+    int grow = 1, growCols = 1, clear = 0, count = 1;
+    ASSERT_EQ(Project()->AppendNewEvaluation(grow, growCols, clear, count), 0);
+    ASSERT_TRUE(view->OnFormat(nullptr));
+    view->OnUpdateData(FALSE);
+    headingsFit();
+}
+
+// A row copied whole, its name included, pastes into every row that takes
+// values: the names land on the names, the factors reach the kernel as typed
+// ones do, and no cell refuses.
+TEST_F(ExhibitViewTest, AWholeRowCopiedWithItsNamePastesIntoEverySelectionRow) {
+    PrepareInterpolation();
+    SelectVolumeWeighted();
+    SetSwitches({"interp", 1, 0, 1, 1, 0, 1, 0});
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    const auto copyRow = [&](int row) {
+        ctrl->SetSelection(row, 1, row, ctrl->MaxCol());
+        ctrl->SetActiveCell(row, 1);
+        view->OnEditCopy();
+    };
+    const auto pasteRow = [&](int row) {
+        ctrl->SetSelection(row, 1, row, ctrl->MaxCol());
+        ctrl->SetActiveCell(row, 1);
+        qs::fw::MessageBoxScript boxes;
+        view->OnEditPaste();
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    };
+    const int stat = RowOf(*view, Kind::StatName, 1);
+    ASSERT_GT(stat, 0);
+    std::vector<double> wanted;
+    for (int c = 0; c < 9; ++c) wanted.push_back(Num(*view, stat, c + 2));
+    const QString selectedName = Text(*view, view->GetFirstSelectedRow(), 1);
+    copyRow(stat);
+    pasteRow(view->GetFirstSelectedRow());
+    for (int c = 0; c < 9; ++c) EXPECT_NEAR(Cell(SDF(), 0, c), wanted[c], 1e-12) << c;
+    EXPECT_EQ(Text(*view, view->GetFirstSelectedRow(), 1), selectedName);
+
+    const int result = RowOf(*view, Kind::InterpResult, 1);
+    ASSERT_GT(result, 0);
+    std::vector<double> interpolated;
+    for (int c = 0; c < 3; ++c) interpolated.push_back(Num(*view, result, c + 2));
+    copyRow(result);
+    pasteRow(view->GetSelectedInterpRow());
+    CDataObject* isdf = view->GetInterpolateSDF();
+    ASSERT_NE(isdf, nullptr);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Cell(isdf, 0, c), interpolated[c], 1e-12) << c;
+
+    // A factor pasted onto a name is still refused, and nothing is written.
+    const double before = Cell(SDF(), 0, 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1.5\t1.4"));
+    ctrl->SetSelection(view->GetFirstSelectedRow(), 1, view->GetFirstSelectedRow(), 2);
+    ctrl->SetActiveCell(view->GetFirstSelectedRow(), 1);
+    qs::fw::MessageBoxScript boxes;
+    view->OnEditPaste();
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 0), before);
 }
 
 // After a new evaluation grows a development column, the selected tail and
