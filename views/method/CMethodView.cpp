@@ -1,5 +1,7 @@
 #include "CMethodView.h"
 
+#include "CDocument.h"
+
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QPrinter>
@@ -173,7 +175,10 @@ void CMethodView::MapMethodCommands() {
     MapCommand(ID_EDIT_CLEAR, [this] { OnEditClear(); });
     MapCommand(ID_EDIT_CELLNOTE, [this] { OnEditCellNote(); });
     MapCommand(ID_SHOW_ATTACHED_REPORTS, [this] { OnShowAttachedReports(); });
-    MapCommand(ID_RUN_ULT_FLOODFILL, [this] { OnExecuteUltimatesFloodFill(); });
+    MapCommand(ID_RUN_ULT_FLOODFILL, [this] {
+        if (IsDatabaseMode()) OnExecuteUltimatesFloodFill();
+        else if (CDocument* doc = GetDocument()) doc->OnCmdMsg(ID_RUN_ULT_FLOODFILL, CN_COMMAND, nullptr, nullptr);
+    });
 
     const auto hasFormula = [this](CCmdUI* ui) {
         CDataObject* data = ActiveDataObject();
@@ -191,10 +196,21 @@ void CMethodView::MapMethodCommands() {
         ui->Enable(data != nullptr && !data->IsReadOnly());
     });
     MapUpdateCommand(ID_SHOW_ATTACHED_REPORTS, [](CCmdUI* ui) { ui->Enable(TRUE); });
-    // The ultimates flood fill is run from the enterprise database only.
-    MapUpdateCommand(ID_SET_ULT_FLOODFILL,
-                     [this](CCmdUI* ui) { ui->Enable(IsDatabaseMode() && m_ColumnMap.IsSummaryReport()); });
-    MapUpdateCommand(ID_RUN_ULT_FLOODFILL, [this](CCmdUI* ui) {
+    // The view's own ultimates flood fill is the enterprise database's (its
+    // context menu offers it there only). In a project file the project's
+    // Tools entries stay the project's, whatever window is in front.
+    const auto projectRule = [this](CCmdUI* ui) {
+        CDocument* doc = GetDocument();
+        if (doc != nullptr && !doc->OnCmdMsg(ui->m_nID, CN_UPDATE_COMMAND_UI, ui, nullptr))
+            ui->Enable(doc->HasCommandHandler(ui->m_nID));
+        else if (doc == nullptr) ui->Enable(FALSE);
+    };
+    MapUpdateCommand(ID_SET_ULT_FLOODFILL, [this, projectRule](CCmdUI* ui) {
+        if (!IsDatabaseMode()) return projectRule(ui);
+        ui->Enable(m_ColumnMap.IsSummaryReport());
+    });
+    MapUpdateCommand(ID_RUN_ULT_FLOODFILL, [this, projectRule](CCmdUI* ui) {
+        if (!IsDatabaseMode()) return projectRule(ui);
         CProject* project = GetProject();
         QSID id = m_lObjectID;
         SetIDLayer(id, m_nLayer);

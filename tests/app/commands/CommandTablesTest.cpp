@@ -38,6 +38,7 @@
 #include "CProjectDoc.h"
 #include "CQuillstoneApp.h"
 #include "CScalar.h"
+#include "CToolBar.h"
 #include "CommandIds.h"
 #include "CommandNotAvailable.h"
 #include "ExhibitDialogsHost.h"
@@ -693,6 +694,58 @@ TEST_F(CommandTablesTest, MenusReachEveryCommandWithItsTextAndUniqueMnemonics) {
         } else {
             EXPECT_TRUE(texts.contains(QString::fromUtf8(e.text)))
                 << e.id << " in menu " << e.menu << ": " << texts.join(" | ").toStdString();
+        }
+    }
+}
+
+// The project's commands that no menu carries sit on the main toolbar: with
+// no project they are off, with a project window in front they are on, and a
+// button runs its command (File display options opens its dialog).
+TEST_F(CommandTablesTest, TheProjectsCommandsWithoutAMenuEntryAreOnTheToolbar) {
+    CToolBar& bar = Main()->ToolBar();
+    const UINT ids[] = {33087, 32835, 32891, 32951, 32806, 33055, 33096};
+    for (UINT id : ids) ASSERT_NE(bar.ButtonAction(id), nullptr) << id;
+    bar.UpdateButtons(Main(), TRUE);
+    for (UINT id : ids) EXPECT_FALSE(bar.ButtonAction(id)->isEnabled()) << id;
+    EXPECT_EQ(qs::fw::LoadResourceString(33055), QStringLiteral("Execute SDF Flood Fill Options"));
+    EXPECT_EQ(qs::fw::LoadResourceString(32835), QStringLiteral("File display options"));
+
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CMDIChildWnd*>(doc->OpenObjectView(kPaidLoss, NET));
+    ASSERT_NE(frame, nullptr);
+    Main()->MDIActivate(frame);
+    bar.UpdateButtons(Main(), TRUE);
+    for (UINT id : ids) EXPECT_TRUE(bar.ButtonAction(id)->isEnabled()) << id;
+
+    bool shown = false;
+    ModalScript script;
+    script.Then<QDialog>([&](QDialog& dialog) {
+        shown = dialog.windowTitle().contains(QStringLiteral("Display"), Qt::CaseInsensitive);
+        dialog.reject();
+    });
+    bar.ButtonAction(32835)->trigger();
+    EXPECT_TRUE(shown);
+}
+
+// The ultimates' flood-fill entries of the Tools menu follow the project's
+// rule from every window of a project file; in the enterprise database an
+// exhibit in front keeps them off, as its own context menu shows them.
+TEST_F(CommandTablesTest, TheUltimatesFloodFillEntriesFollowTheProjectFromEveryWindow) {
+    MessageBoxScript boxes;
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    for (int category : {1000, 5000, 6000, 7000}) {
+        const QSID id = FirstOf(doc, category);
+        ASSERT_NE(id, 0) << category;
+        CFrameWnd* frame = doc->OpenObjectView(id, NET, TRUE, TRUE, TRUE);
+        ASSERT_NE(frame, nullptr) << category;
+        Main()->MDIActivate(frame);
+        for (UINT command : {33051u, 33052u}) EXPECT_TRUE(Enabled(*Main(), command)) << command << " " << category;
+        if (category == 5000) {
+            qs::views::Settings().fileMode = 0;
+            EXPECT_FALSE(Enabled(*Main(), 33051u));
+            qs::views::Settings().fileMode = 1;
         }
     }
 }
