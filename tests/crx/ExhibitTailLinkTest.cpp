@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include "CDataObject.h"
+#include "CFrameWnd.h"
 #include "CExhibit.h"
 #include "CExhibitView.h"
 #include "CTailFactorAnalysis.h"
@@ -136,6 +137,36 @@ TEST_F(ExhibitTailLink, NewRefitApplyShowsTheTailRowsInTheExhibit) {
         EXPECT_EQ(QString::fromStdString(crx->GetIDLongName()), "CRX " + longName);
     }
     EXPECT_TRUE(WaitGone()) << "crx ends once the view lets go";
+}
+
+// Apply refits the exhibit's frame (it opens the exhibit again and closes
+// this window); by then the analysis is back, so the window goes without a
+// word about the tail program and no second exhibit window stays.
+TEST_F(ExhibitTailLink, ApplyRefitsTheFrameAfterTheAnalysisIsBack) {
+    struct RefitFrame : CFrameWnd {
+        RefitFrame() {
+            MapCommand(32962, [this] {
+                ++refits;
+                keptOpen = view != nullptr && view->KeepOnMDIDestroy();
+            });
+        }
+        CExhibitView* view = nullptr;
+        int refits = 0;
+        bool keptOpen = false;
+    } frame;
+    frame.view = view.get();
+    view->setParent(&frame);
+    SelectRow(AverageRow());
+    qs::fw::MessageBoxScript boxes;
+    view->OnTailFactorNew();
+    ASSERT_TRUE(TailFactorLink::Shared().IsOpen()) << boxes.Texts().join('|').toStdString();
+    Act({"apply", 0b010});
+    ASSERT_TRUE(WaitAnswered());
+    for (int i = 0; i < 40 && frame.refits == 0; ++i) QTest::qWait(25);
+    EXPECT_EQ(frame.refits, 1);
+    EXPECT_FALSE(frame.keptOpen);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    view->setParent(nullptr);
 }
 
 TEST_F(ExhibitTailLink, CancelLeavesTheExhibitAndClosingTheViewLetsCrxGo) {

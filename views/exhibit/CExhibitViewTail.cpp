@@ -214,6 +214,7 @@ void CExhibitView::ClearAdjustedCutoffMark() {
 }
 
 LRESULT CExhibitView::OnTFRefresh(WPARAM wParam, LPARAM) {
+    bool refit = false;
     if (CWnd* main = AfxGetMainWnd()) main->ShowWindow(SW_SHOW);
     if (wParam == 1 && m_pExhibit != nullptr) {
         bool dirty = false;
@@ -245,10 +246,14 @@ LRESULT CExhibitView::OnTFRefresh(WPARAM wParam, LPARAM) {
             if (CDocument* doc = GetDocument()) doc->UpdateAllViews(this, 1, nullptr);
             // The curves' rows come or go: lay the rows out again before the values.
             if (OnFormat(nullptr)) OnUpdateData(FALSE);
-            if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_COMMAND, kFrameResizeCommand);
+            refit = true;
         }
     }
+    // The connection goes before the frame refits: the refit closes this
+    // window, which must not find its analysis still out in the tail program.
     ReleaseTailFactorServer();
+    if (refit)
+        if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_COMMAND, kFrameResizeCommand);
     if (CWnd* main = AfxGetMainWnd()) main->SetForegroundWindow();
     return 0;
 }

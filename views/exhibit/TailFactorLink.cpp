@@ -140,7 +140,10 @@ void TailFactorLink::Release(const void* owner) {
 void TailFactorLink::Drop() {
     // The stand-in for the last reference going: crx ends once its window
     // is closed. A crx that is gone already needs no telling.
+    // The owner is let go first: the call below may let queued window
+    // messages run (a frame refitting, a window closing), and they must see
+    // the analysis back already.
+    m_owner = nullptr;
     if (m_client.IsBound()) m_client.Call(QStringLiteral("Release"), {}, 5000);
     m_client.Release();
-    m_owner = nullptr;
 }
