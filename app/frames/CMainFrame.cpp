@@ -74,7 +74,6 @@ void RegisterDefaultToolBars() {
         // The project's commands that no menu carries: a project window in
         // front enables them.
         {ID_SEPARATOR, {}, {}},
-        {qs::cmd::kManagePrinting, QStringLiteral("Print Lists"), {}},
         {qs::cmd::kFileDisplayOptions, QStringLiteral("Display Options"), {}},
         {qs::cmd::kScalingFactor, QStringLiteral("Scaling Factor"), {}},
         {qs::cmd::kAsOfDate, QStringLiteral("As Of Date"), {}},

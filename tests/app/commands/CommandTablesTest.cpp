@@ -703,7 +703,7 @@ TEST_F(CommandTablesTest, MenusReachEveryCommandWithItsTextAndUniqueMnemonics) {
 // button runs its command (File display options opens its dialog).
 TEST_F(CommandTablesTest, TheProjectsCommandsWithoutAMenuEntryAreOnTheToolbar) {
     CToolBar& bar = Main()->ToolBar();
-    const UINT ids[] = {33087, 32835, 32891, 32951, 32806, 33055, 33096};
+    const UINT ids[] = {32835, 32891, 32951, 32806, 33055, 33096};
     for (UINT id : ids) ASSERT_NE(bar.ButtonAction(id), nullptr) << id;
     bar.UpdateButtons(Main(), TRUE);
     for (UINT id : ids) EXPECT_FALSE(bar.ButtonAction(id)->isEnabled()) << id;
