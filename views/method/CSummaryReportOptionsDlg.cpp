@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -40,6 +41,11 @@ QTreeWidget* MakeList(QWidget* owner, int id) {
     list->setHeaderLabels({QStringLiteral("Table Name")});
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setIconSize(QSize(16, 16));
+    // A table's name is never cut short: the column takes the longest name
+    // and the list scrolls sideways when it is narrower.
+    list->setTextElideMode(Qt::ElideNone);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     return list;
 }
 

@@ -68,9 +68,13 @@ TEST_F(SummaryReportOptionsTest, OpensTheStoredSelectionAndMovesTablesToTheEnds)
         ASSERT_GE(available.size(), 2u);
         for (QSID id : stored) EXPECT_EQ(std::count(available.begin(), available.end(), id), 0);
         // Every table is listed by its name; an ultimate by its method's.
+        // Every table is shown by its whole name, however long.
         for (QTreeWidget* list : {d.AvailableList(), d.SelectedList()})
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                EXPECT_FALSE(list->topLevelItem(i)->text(0).trimmed().isEmpty()) << i;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const QString name = list->topLevelItem(i)->text(0);
+                EXPECT_FALSE(name.trimmed().isEmpty()) << i;
+                EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+            }
         EXPECT_TRUE(d.SelectedList()->topLevelItem(0)->text(0).contains(
             QString::fromStdString(doc.Method(qsmethods::StandardMethodID(1))->GetIDLongName())))
             << d.SelectedList()->topLevelItem(0)->text(0).toStdString();
