@@ -131,23 +131,24 @@ Value FnSum(const std::vector<Value>& a, const CallContext&) {
         return out;
     }
     // Several arguments: cell by cell, a blank counting as 0 beside a value.
-    Value acc = a[0];
-    for (std::size_t k = 1; k < a.size(); ++k) {
-        const Value& b = a[k];
-        const Value prev = acc;
-        acc = Broadcast(prev, b, [&](Value& out, std::size_t o, std::size_t ia, std::size_t ib) {
-            const std::uint8_t fa = prev.f[ia], fb = b.f[ib];
-            if ((fa | fb) & kNotAvail) {
-                out.f[o] = kNotAvail;
-            } else if (!((fa | fb) & kHasValue)) {
-                out.f[o] = kBlank;
-            } else {
-                out.v[o] = ((fa & kHasValue) ? prev.v[ia] : 0.0) + ((fb & kHasValue) ? b.v[ib] : 0.0);
-                out.f[o] = std::isfinite(out.v[o]) ? kHasValue : kNotAvail;
-                if (out.f[o] == kNotAvail) out.v[o] = 0.0;
-            }
-        });
-    }
+    // The running total lends its cells to the next one.
+    auto add = [](Value& out, std::size_t o, const Value& x, std::size_t ia, const Value& y, std::size_t ib) {
+        const std::uint8_t fa = x.f[ia], fb = y.f[ib];
+        if ((fa | fb) & kNotAvail) {
+            out.v[o] = 0.0;
+            out.f[o] = kNotAvail;
+        } else if (!((fa | fb) & kHasValue)) {
+            out.v[o] = 0.0;
+            out.f[o] = kBlank;
+        } else {
+            const double s = ((fa & kHasValue) ? x.v[ia] : 0.0) + ((fb & kHasValue) ? y.v[ib] : 0.0);
+            const bool finite = std::isfinite(s);
+            out.v[o] = finite ? s : 0.0;
+            out.f[o] = finite ? kHasValue : kNotAvail;
+        }
+    };
+    Value acc = BroadcastOwned(a[0], a[1], add);
+    for (std::size_t k = 2; k < a.size(); ++k) acc = BroadcastOwned(std::move(acc), a[k], add);
     return acc;
 }
 

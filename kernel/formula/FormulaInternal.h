@@ -3,6 +3,8 @@
 // the kernel's interface.
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "FormulaLanguage.h"
@@ -44,6 +46,8 @@ struct BroadcastPlan {
     enum Mode { Same, ScalarA, ScalarB, Mixed } mode = Same;
 };
 Value PlanBroadcast(const Value& a, const Value& b, BroadcastPlan& plan);
+// The same result without its cells (v and f empty).
+Value PlanShape(const Value& a, const Value& b, BroadcastPlan& plan);
 
 // Index into v of the cell that result cell (r, c) of a mixed broadcast reads.
 inline std::size_t MixedIndex(const Value& v, int r, int c) {
@@ -80,6 +84,93 @@ Value Broadcast(const Value& a, const Value& b, F&& cell) {
     return out;
 }
 
+// Broadcast into cells it may take over: an operand passed as a temporary
+// (an rvalue) whose cells line up one for one with the result's lends them
+// to the result, so no whole table is allocated and cleared for it. Each
+// result cell reads its operands' cells before it is written, and
+// cell(out, o, a, ia, b, ib) must write the cell whole (value and flag),
+// reading the operands only through the references it is given.
+inline bool LinesUpWith(const Value& v, const Value& shape) {
+    return v.type == shape.type && v.rows == shape.rows && v.cols == shape.cols &&
+           v.v.size() == static_cast<std::size_t>(shape.rows) * shape.cols && v.f.size() == v.v.size();
+}
+
+template <class A, class B, class F>
+Value BroadcastOwned(A&& a, B&& b, F&& cell) {
+    constexpr bool lendA = std::is_rvalue_reference_v<A&&> && !std::is_const_v<std::remove_reference_t<A>>;
+    constexpr bool lendB = std::is_rvalue_reference_v<B&&> && !std::is_const_v<std::remove_reference_t<B>>;
+    BroadcastPlan plan;
+    Value out = PlanShape(a, b, plan);
+    const std::size_t n = static_cast<std::size_t>(out.rows) * out.cols;
+    const Value* pa = &a;
+    const Value* pb = &b;
+    bool lent = false;
+    if constexpr (lendA) {
+        if (LinesUpWith(a, out)) {
+            out.v = std::move(a.v);
+            out.f = std::move(a.f);
+            pa = &out;
+            lent = true;
+        }
+    }
+    if constexpr (lendB) {
+        if (!lent && LinesUpWith(b, out)) {
+            out.v = std::move(b.v);
+            out.f = std::move(b.f);
+            pb = &out;
+            lent = true;
+        }
+    }
+    if (!lent) {
+        out.v.assign(n, 0.0);
+        out.f.assign(n, kBlank);
+    }
+    const Value& va = *pa;
+    const Value& vb = *pb;
+    switch (plan.mode) {
+        case BroadcastPlan::Same:
+            for (std::size_t i = 0; i < n; ++i) cell(out, i, va, i, vb, i);
+            break;
+        case BroadcastPlan::ScalarA:
+            for (std::size_t i = 0; i < n; ++i) cell(out, i, va, 0, vb, i);
+            break;
+        case BroadcastPlan::ScalarB:
+            for (std::size_t i = 0; i < n; ++i) cell(out, i, va, i, vb, 0);
+            break;
+        case BroadcastPlan::Mixed:
+            // Indexed by the operands' shapes (kept when their cells are lent).
+            for (int r = 0; r < out.rows; ++r)
+                for (int c = 0; c < out.cols; ++c)
+                    cell(out, out.Index(r, c), va, MixedIndex(a, r, c), vb, MixedIndex(b, r, c));
+            break;
+    }
+    return out;
+}
+
+// Combine (below) on operands it may take over, cell for cell the same result.
+template <class A, class B, class Op>
+Value CombineOwned(A&& a, B&& b, Op op) {
+    return BroadcastOwned(std::forward<A>(a), std::forward<B>(b),
+                          [&](Value& out, std::size_t o, const Value& x, std::size_t ia, const Value& y, std::size_t ib) {
+                              const std::uint8_t fa = x.f[ia], fb = y.f[ib];
+                              double v = 0.0;
+                              std::uint8_t f = kBlank;
+                              if ((fa | fb) & kNotAvail) {
+                                  f = kNotAvail;
+                              } else if (fa & fb & kHasValue) {
+                                  const double r = op(x.v[ia], y.v[ib]);
+                                  if (std::isfinite(r)) {
+                                      v = r;
+                                      f = kHasValue;
+                                  } else {
+                                      f = kNotAvail;
+                                  }
+                              }
+                              out.v[o] = v;
+                              out.f[o] = f;
+                          });
+}
+
 // Broadcast with the common cell rule: not available wins, then blank, else
 // op of the two values (a result that is not finite is not available).
 template <class Op>
@@ -100,10 +191,9 @@ Value Combine(const Value& a, const Value& b, Op op) {
     });
 }
 
-// Applies op to every cell holding a value.
+// Applies op to every cell holding a value (in place on a temporary).
 template <class Op>
-Value Map(const Value& a, Op op) {
-    Value out = a;
+Value Map(Value out, Op op) {
     for (std::size_t i = 0; i < out.v.size(); ++i) {
         if (!(out.f[i] & kHasValue)) continue;
         const double x = op(out.v[i]);

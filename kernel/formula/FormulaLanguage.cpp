@@ -79,12 +79,20 @@ std::string Dims(const Value& v) {
 }
 }  // namespace
 
-Value PlanBroadcast(const Value& a, const Value& b, BroadcastPlan& plan) {
+Value PlanShape(const Value& a, const Value& b, BroadcastPlan& plan) {
     const int interval = CombinedInterval(a, b);
     Value out;
+    out.v.clear();
+    out.f.clear();
+    out.interval = interval;
+    auto shape = [&](int type, int rows, int cols) {
+        out.type = type;
+        out.rows = std::max(rows, 0);
+        out.cols = std::max(cols, 0);
+    };
     if (a.type == kScalar || b.type == kScalar) {
         const Value& big = a.type == kScalar ? b : a;
-        out = Value::Make(big.type, big.rows, big.cols, interval);
+        shape(big.type, big.rows, big.cols);
         out.rowLen = big.rowLen;
         plan.mode = a.type == kScalar ? (b.type == kScalar ? BroadcastPlan::Same : BroadcastPlan::ScalarA)
                                       : BroadcastPlan::ScalarB;
@@ -92,7 +100,7 @@ Value PlanBroadcast(const Value& a, const Value& b, BroadcastPlan& plan) {
     }
     if (a.type == b.type) {
         if (a.rows != b.rows || a.cols != b.cols) Fail(kShapeMismatch, "cannot combine " + Dims(a) + " with " + Dims(b));
-        out = Value::Make(a.type, a.rows, a.cols, interval);
+        shape(a.type, a.rows, a.cols);
         if (!a.rowLen.empty() && !b.rowLen.empty()) {
             out.rowLen.resize(a.rows);
             for (int r = 0; r < a.rows; ++r) out.rowLen[r] = std::min(a.rowLen[r], b.rowLen[r]);
@@ -110,13 +118,20 @@ Value PlanBroadcast(const Value& a, const Value& b, BroadcastPlan& plan) {
         const Value& vec = aTri ? b : a;
         if ((vec.type == kColumn && vec.rows != t.rows) || (vec.type == kRow && vec.cols != t.cols))
             Fail(kShapeMismatch, "cannot combine " + Dims(a) + " with " + Dims(b));
-        out = Value::Make(kTriangle, t.rows, t.cols, interval);
+        shape(kTriangle, t.rows, t.cols);
         out.rowLen = t.rowLen;
     } else {
         const Value& col = a.type == kColumn ? a : b;
         const Value& row = a.type == kRow ? a : b;
-        out = Value::Make(kTriangle, col.rows, row.cols, interval);
+        shape(kTriangle, col.rows, row.cols);
     }
+    return out;
+}
+
+Value PlanBroadcast(const Value& a, const Value& b, BroadcastPlan& plan) {
+    Value out = PlanShape(a, b, plan);
+    out.v.assign(static_cast<std::size_t>(out.rows) * out.cols, 0.0);
+    out.f.assign(out.v.size(), kBlank);
     return out;
 }
 
@@ -394,14 +409,16 @@ void CollectRefs(const Formula::Node& n, std::vector<QSID>& ids) {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Value BinaryOp(char op, const Value& a, const Value& b) {
+// The operands are temporaries of the evaluation: one of them lends its cells to the result.
+Value BinaryOp(char op, Value&& a, Value&& b) {
+    using detail::CombineOwned;
     switch (op) {
-        case '+': return detail::Combine(a, b, [](double x, double y) { return x + y; });
-        case '-': return detail::Combine(a, b, [](double x, double y) { return x - y; });
-        case '*': return detail::Combine(a, b, [](double x, double y) { return x * y; });
-        case '/': return detail::Combine(a, b, [](double x, double y) { return y == 0.0 ? kNaN : x / y; });
-        case '^': return detail::Combine(a, b, [](double x, double y) { return std::pow(x, y); });
-        default: return detail::Combine(a, b, [](double x, double y) { return x * (1.0 + y / 100.0); });
+        case '+': return CombineOwned(std::move(a), std::move(b), [](double x, double y) { return x + y; });
+        case '-': return CombineOwned(std::move(a), std::move(b), [](double x, double y) { return x - y; });
+        case '*': return CombineOwned(std::move(a), std::move(b), [](double x, double y) { return x * y; });
+        case '/': return CombineOwned(std::move(a), std::move(b), [](double x, double y) { return y == 0.0 ? kNaN : x / y; });
+        case '^': return CombineOwned(std::move(a), std::move(b), [](double x, double y) { return std::pow(x, y); });
+        default: return CombineOwned(std::move(a), std::move(b), [](double x, double y) { return x * (1.0 + y / 100.0); });
     }
 }
 
@@ -469,9 +486,9 @@ Value EvalCells(const Formula::Node& n, const IFormulaResolver& resolver, const 
         case Formula::Node::Negate:
             return detail::Map(EvalCells(*n.kids[0], resolver, cells, depth + 1), [](double x) { return -x; });
         case Formula::Node::Binary: {
-            const Value a = EvalCells(*n.kids[0], resolver, cells, depth + 1);
-            const Value b = EvalCells(*n.kids[1], resolver, cells, depth + 1);
-            return BinaryOp(n.op, a, b);
+            Value a = EvalCells(*n.kids[0], resolver, cells, depth + 1);
+            Value b = EvalCells(*n.kids[1], resolver, cells, depth + 1);
+            return BinaryOp(n.op, std::move(a), std::move(b));
         }
         case Formula::Node::Call: {
             std::vector<Value> args;
@@ -502,9 +519,9 @@ Value EvalColumns(const Formula::Node& n, const IFormulaResolver& resolver, cons
         case Formula::Node::Negate:
             return detail::Map(EvalColumns(*n.kids[0], resolver, cols, depth + 1), [](double x) { return -x; });
         case Formula::Node::Binary: {
-            const Value a = EvalColumns(*n.kids[0], resolver, cols, depth + 1);
-            const Value b = EvalColumns(*n.kids[1], resolver, cols, depth + 1);
-            return BinaryOp(n.op, a, b);
+            Value a = EvalColumns(*n.kids[0], resolver, cols, depth + 1);
+            Value b = EvalColumns(*n.kids[1], resolver, cols, depth + 1);
+            return BinaryOp(n.op, std::move(a), std::move(b));
         }
         case Formula::Node::Call: {
             std::vector<Value> args;
@@ -574,9 +591,9 @@ Value Eval(const Formula::Node& n, const IFormulaResolver& resolver, int depth) 
         case Formula::Node::Negate:
             return detail::Map(Eval(*n.kids[0], resolver, depth + 1), [](double x) { return -x; });
         case Formula::Node::Binary: {
-            const Value a = Eval(*n.kids[0], resolver, depth + 1);
-            const Value b = Eval(*n.kids[1], resolver, depth + 1);
-            return BinaryOp(n.op, a, b);
+            Value a = Eval(*n.kids[0], resolver, depth + 1);
+            Value b = Eval(*n.kids[1], resolver, depth + 1);
+            return BinaryOp(n.op, std::move(a), std::move(b));
         }
         case Formula::Node::Call: {
             // The diagonal of a table or of arithmetic on tables reads only

@@ -270,19 +270,45 @@ bool ProjectFormulaResolver::Read(const CFormula& object, Value& out) {
     int type = qsformula::kTriangle;
     if (d->GetVectorType() == CDataObject::VT_ROW) type = qsformula::kRow;
     if (d->GetVectorType() == CDataObject::VT_COLUMN) type = qsformula::kColumn;
-    out = Value::Make(type, rows, cols, type == qsformula::kColumn ? 0 : d->GetInterval());
+    const int interval = type == qsformula::kColumn ? 0 : d->GetInterval();
+    const std::size_t n = static_cast<std::size_t>(rows) * cols;
+    if (!d->HasCellStorage() || d->Values().size() < n || d->Flags().size() < n) {
+        out = Value::Make(type, rows, cols, interval);
+        if (type == qsformula::kTriangle && !d->GetRowLengths().empty())
+            out.rowLen.assign(d->GetRowLengths().begin(), d->GetRowLengths().end());
+        if (!d->HasCellStorage()) return true;  // every cell blank, as made
+        const auto& values = d->Values();
+        const auto& flags = d->Flags();
+        for (std::size_t i = 0; i < out.v.size() && i < values.size() && i < flags.size(); ++i) {
+            if (flags[i] & CDataObject::CF_NOTAVAIL) {
+                out.f[i] = qsformula::kNotAvail;
+            } else if (flags[i] & CDataObject::CF_VALUE) {
+                out.v[i] = values[i];
+                out.f[i] = qsformula::kHasValue;
+            }
+        }
+        return true;
+    }
+    // Every cell written once, without clearing the whole table first.
+    out.type = type;
+    out.rows = rows;
+    out.cols = cols;
+    out.interval = interval;
+    out.rowLen.clear();
     if (type == qsformula::kTriangle && !d->GetRowLengths().empty())
         out.rowLen.assign(d->GetRowLengths().begin(), d->GetRowLengths().end());
-    if (!d->HasCellStorage()) return true;  // every cell blank, as made
-    const auto& values = d->Values();
-    const auto& flags = d->Flags();
-    for (std::size_t i = 0; i < out.v.size() && i < values.size(); ++i) {
-        if (flags[i] & CDataObject::CF_NOTAVAIL) {
-            out.f[i] = qsformula::kNotAvail;
-        } else if (flags[i] & CDataObject::CF_VALUE) {
-            out.v[i] = values[i];
-            out.f[i] = qsformula::kHasValue;
-        }
+    const double* values = d->Values().data();
+    const std::uint8_t* flags = d->Flags().data();
+    out.v.assign(values, values + n);
+    out.f.resize(n);
+    double* v = out.v.data();
+    std::uint8_t* f = out.f.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t fl = flags[i];
+        const bool na = fl & CDataObject::CF_NOTAVAIL;
+        const bool has = !na && (fl & CDataObject::CF_VALUE);
+        f[i] = na ? qsformula::kNotAvail : has ? qsformula::kHasValue : qsformula::kBlank;
+        if (!has) v[i] = 0.0;
     }
     return true;
 }
@@ -328,16 +354,30 @@ std::vector<std::uint32_t> StoreFormulaValue(const Value& value, CDataObject& ta
     int type = qsformula::kTriangle;
     if (target.GetVectorType() == CDataObject::VT_ROW) type = qsformula::kRow;
     if (target.GetVectorType() == CDataObject::VT_COLUMN) type = qsformula::kColumn;
-    const Value shape = Value::Make(type, rows, cols);
-    Value fitted;
-    bool fits = false;
-    try {
-        fitted = qsformula::detail::Broadcast(shape, value, [&](Value& out, std::size_t o, std::size_t, std::size_t iv) {
-            out.v[o] = value.v[iv];
-            out.f[o] = value.f[iv];
-        });
-        fits = fitted.type == type && fitted.rows == rows && fitted.cols == cols;
-    } catch (const qsformula::detail::FormulaError&) {
+    // The value spread over the table's shape; a value of that shape already is its own fit.
+    Value shape;
+    shape.type = type;
+    shape.rows = rows;
+    shape.cols = cols;
+    shape.v.clear();
+    shape.f.clear();
+    const std::size_t cells = static_cast<std::size_t>(rows) * cols;
+    Value spread;
+    const Value* fitted = &value;
+    bool fits = value.type == type && value.rows == rows && value.cols == cols && value.v.size() == cells &&
+                value.f.size() == cells;
+    if (!fits) {
+        try {
+            spread = qsformula::detail::BroadcastOwned(
+                shape, value,
+                [](Value& out, std::size_t o, const Value&, std::size_t, const Value& x, std::size_t iv) {
+                    out.v[o] = x.v[iv];
+                    out.f[o] = x.f[iv];
+                });
+            fits = spread.type == type && spread.rows == rows && spread.cols == cols;
+            fitted = &spread;
+        } catch (const qsformula::detail::FormulaError&) {
+        }
     }
     // Compared with the stored cells; a table that keeps none is read as blank without making them.
     std::vector<double> values;
@@ -357,10 +397,10 @@ std::vector<std::uint32_t> StoreFormulaValue(const Value& value, CDataObject& ta
             double v = 0.0;
             std::uint8_t f = CDataObject::CF_BLANK | CDataObject::CF_NOTAVAIL;
             if (fits) {
-                if (fitted.f[i] & qsformula::kHasValue) {
-                    v = fitted.v[i];
+                if (fitted->f[i] & qsformula::kHasValue) {
+                    v = fitted->v[i];
                     f = CDataObject::CF_VALUE;
-                } else if (!(fitted.f[i] & qsformula::kNotAvail)) {
+                } else if (!(fitted->f[i] & qsformula::kNotAvail)) {
                     f = CDataObject::CF_BLANK;
                 }
             }
