@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -33,6 +34,9 @@ namespace {
 
 constexpr QSID kLabelsObject = 101010016;  // the project's row and column labels
 constexpr double kCellLimit = 1e17;
+// Rows of the export table one INSERT carries, and the most values it binds.
+constexpr int kRowsPerStatement = 256;
+constexpr int kValuesPerStatement = 999;
 
 std::string Std(const QString& s) { return s.toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -257,6 +261,15 @@ bool CSummaryDataExporter::LoadLabels() {
 }
 
 // ---------------------------------------------------------------- tables
+
+bool CSummaryDataExporter::CancelSeen() {
+    // The flag lives in the profile file: within a table it is read at most
+    // every 50 ms. Whether a table ended cancelled is always read afresh
+    // once the table is done (ExportTable and its kin).
+    if (m_cancelClock.isValid() && m_cancelClock.elapsed() < 50) return false;
+    m_cancelClock.start();
+    return m_run.CancelRequested();
+}
 
 void CSummaryDataExporter::SetTables(std::vector<QSID>& ids, const QStringList& names) {
     std::vector<QSID> out;
@@ -506,7 +519,7 @@ bool CSummaryDataExporter::CollectDiagonalCells(const CDataObject& table) {
     table.GetMaxRowsCols(rows, cols);
     const int diagonals = m_nExportType != 0 && table.GetVectorType() != CDataObject::VT_ROW ? 1 : cols;
     for (int d = 0; d < diagonals; ++d) {
-        if (m_run.CancelRequested()) return true;
+        if (CancelSeen()) return true;
         for (int r = 0; r < rows; ++r) {
             std::uint16_t n = 0;
             if (table.GetNumColsInRow(static_cast<std::uint16_t>(r), n) != 0) continue;
@@ -526,7 +539,7 @@ bool CSummaryDataExporter::CollectUltimateColumn(const CDataObject& table) {
     std::uint16_t rows = 0, cols = 0;
     table.GetMaxRowsCols(rows, cols);
     for (int r = 0; r < rows; ++r) {
-        if (m_run.CancelRequested()) return true;
+        if (CancelSeen()) return true;
         if (cols > 0) TakeCell(table, r, cols - 1);
     }
     return true;
@@ -560,16 +573,39 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
     for (const QString& name : m_classNames) columns += QStringLiteral(", ") + m_pManager->QuoteName(DatabaseManager::ClassColumnName(name));
     columns += QStringLiteral(", EVAL_DATE, NAME, LAYER, SOURCE, ROW_LABEL, COLUMN_LABEL, SHAPE, DATA, TIME_STAMP, "
                               "GROUP_ID, GROUP_NAME");
-    const int values = 13 + static_cast<int>(m_classNames.size());
-    QStringList marks;
-    for (int i = 0; i < values; ++i) marks << QStringLiteral("?");
-    // The table's name was checked to be a plain name of an existing table (OpenSummaryTable).
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 ( %2 ) VALUES ( %3 )").arg(m_strTableName, columns, marks.join(", "));
+    const int perRow = 13 + static_cast<int>(m_classNames.size());
+    // Several rows go in with one statement: one round trip to a server and
+    // one statement step for a block of rows instead of one per row. The
+    // block stays under 999 values, the smallest limit an SQLite build has.
+    const int block = std::max(1, std::min(kRowsPerStatement, kValuesPerStatement / perRow));
+    const auto statement = [&](int rows) {
+        QString one = QStringLiteral("(?");
+        for (int i = 1; i < perRow; ++i) one += QStringLiteral(", ?");
+        one += QLatin1Char(')');
+        QString sql = QStringLiteral("INSERT INTO %1 ( %2 ) VALUES ").arg(m_strTableName, columns);
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0) sql += QStringLiteral(", ");
+            sql += one;
+        }
+        return sql;
+    };
 
-    const QString timeStamp = m_run.timeStamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // What every row of the table shares, made once.
+    const QVariant exportName(m_strExportName), name(m_strName), layer(m_strLayer), kind(m_strKind),
+        shape(m_strShape), timeStamp(m_run.timeStamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+        groupId(m_nGroupId), groupName(m_strGroupName);
     const QVariant evalDate = m_evalDate.isValid() ? QVariant(m_evalDate.toString(Qt::ISODate))
                                                    : QVariant(QMetaType(QMetaType::QString));
+    QVariantList classValues;
+    for (int k = 0; k < m_classNames.size(); ++k) classValues << (k < m_classValues.size() ? m_classValues[k] : QString());
+    QVariantList rowLabels, colLabels;
+    for (const QString& label : m_rowLabels) rowLabels << label;
+    int widest = 0;
+    for (const Cell& cell : m_cells) widest = std::max(widest, cell.col + 1);
+    for (int c = 0; c < widest; ++c)
+        colLabels << (!ages.isEmpty() ? (c < ages.size() ? ages[c] : QString()) : ColumnLabel(c, m_colLabels, m_nPeriodMonths));
+    const QVariant noLabel{QString()};
+
     int executed = 0;
     // The keys are drawn (and kept drawn) before the rows go in, so a table
     // that fails burns its keys rather than handing them to the next one.
@@ -581,31 +617,41 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
     }
     bool ok = m_pManager->BeginTransaction() >= 0;
     QSqlQuery q(m_pManager->Database());
-    if (ok && !q.prepare(sql)) ok = false;
-    for (int i = 0; ok && i < count; ++i) {
-        const Cell& cell = m_cells[static_cast<std::size_t>(i)];
+    int prepared = 0;  // the rows the prepared statement takes
+    for (int first = 0; ok && first < count; first += block) {
+        const int rows = std::min(block, count - first);
+        if (rows != prepared) {
+            q = QSqlQuery(m_pManager->Database());
+            if (!q.prepare(statement(rows))) {
+                ok = false;
+                break;
+            }
+            prepared = rows;
+        }
         int at = 0;
         const auto bind = [&q, &at](const QVariant& v) { q.bindValue(at++, v); };
-        bind(key + i);
-        bind(m_strExportName);
-        for (int k = 0; k < m_classNames.size(); ++k) bind(k < m_classValues.size() ? m_classValues[k] : QString());
-        bind(evalDate);
-        bind(m_strName);
-        bind(m_strLayer);
-        bind(m_strKind);
-        bind(cell.row < m_rowLabels.size() ? m_rowLabels[cell.row] : QString());
-        bind(!ages.isEmpty() ? (cell.col < ages.size() ? ages[cell.col] : QString())
-                             : ColumnLabel(cell.col, m_colLabels, m_nPeriodMonths));
-        bind(m_strShape);
-        bind(DataText(cell.value));
-        bind(timeStamp);
-        bind(m_nGroupId);
-        bind(m_strGroupName);
+        for (int i = first; i < first + rows; ++i) {
+            const Cell& cell = m_cells[static_cast<std::size_t>(i)];
+            bind(key + i);
+            bind(exportName);
+            for (const QVariant& v : classValues) bind(v);
+            bind(evalDate);
+            bind(name);
+            bind(layer);
+            bind(kind);
+            bind(cell.row < rowLabels.size() ? rowLabels[cell.row] : noLabel);
+            bind(cell.col >= 0 && cell.col < colLabels.size() ? colLabels[cell.col] : noLabel);
+            bind(shape);
+            bind(DataText(cell.value));
+            bind(timeStamp);
+            bind(groupId);
+            bind(groupName);
+        }
         if (!q.exec()) {
             ok = false;
             break;
         }
-        ++executed;
+        executed += rows;
     }
     const QString why = q.lastError().text().trimmed().isEmpty() ? m_pManager->LastError() : q.lastError().text();
     if (ok && m_pManager->CommitTransaction() >= 0) {
@@ -655,7 +701,7 @@ bool CSummaryDataExporter::WriteXmlObject(const CDataObject& table) {
     table.GetMaxRowsCols(rows, cols);
     for (int y = 0; y < rows; ++y) {
         // A cancel drops the object before any of it reaches the file.
-        if (m_run.CancelRequested()) return true;
+        if (CancelSeen()) return true;
         const QString rowLabel = y < m_rowLabels.size() ? m_rowLabels[y] : QString();
         doc.AddChildElement(QStringLiteral("YEAR"));
         doc.SetChildAttribute(QStringLiteral("Label"), rowLabel);

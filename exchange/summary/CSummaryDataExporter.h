@@ -16,6 +16,7 @@
 //   leaves nothing behind in either mode: its rows are not inserted and its
 //   OBJECT is not written.
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +85,7 @@ private:
     void MakeTimeStamp();
     bool LoadLabels();
     bool InsertCells(QSID id);
+    bool CancelSeen();
     bool TakeCell(const CDataObject& table, int row, int col);
     void Log(const QString& text) const;
     void LogDatabaseError(const QString& action, const QString& description) const;
@@ -118,4 +120,5 @@ private:
     QStringList m_rowLabels, m_colLabels;
     int m_nPeriodMonths = 12;
     std::vector<Cell> m_cells;
+    QElapsedTimer m_cancelClock;
 };

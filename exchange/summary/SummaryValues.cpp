@@ -1,6 +1,8 @@
 #include "SummaryValues.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -12,32 +14,50 @@ namespace qs::summary {
 
 QString FixedText(double value, int decimals) {
     if (!std::isfinite(value)) return QStringLiteral("0");
+    decimals = std::clamp(decimals, 0, 100);
     // The value as the shortest decimal that reads back as the same double
     // (what was entered: 1.23456785, not the binary 1.2345678499999...),
-    // rounded once on its digits, half away from zero.
-    char buffer[512];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed).ptr;
-    const std::string text(buffer, end);
-    const auto point = text.find('.');
-    std::string whole = point == std::string::npos ? text : text.substr(0, point);
-    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-    const bool up = static_cast<int>(fraction.size()) > decimals && fraction[static_cast<std::size_t>(decimals)] >= '5';
-    fraction.resize(static_cast<std::size_t>(decimals), '0');
-    std::string digits = whole + fraction;
+    // rounded once on its digits, half away from zero. Built on the stack:
+    // an export formats every cell it writes.
+    char text[400];  // the widest double in fixed notation has 309 digits
+    const char* const end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed).ptr;
+    const char* const point = std::find(static_cast<const char*>(text), end, '.');
+    const int wholeSize = static_cast<int>(point - text);
+    const char* const fraction = point == end ? end : point + 1;
+    const int fractionSize = static_cast<int>(end - fraction);
+    const bool up = fractionSize > decimals && fraction[decimals] >= '5';
+
+    // The digits without the point, one spare place in front for a carry.
+    char buffer[sizeof text + 104];
+    char* digits = buffer + 1;
+    std::memcpy(digits, text, static_cast<std::size_t>(wholeSize));
+    for (int i = 0; i < decimals; ++i) digits[wholeSize + i] = i < fractionSize ? fraction[i] : '0';
+    int size = wholeSize + decimals;
     if (up) {
-        int i = static_cast<int>(digits.size()) - 1;
-        for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) digits[static_cast<std::size_t>(i)] = '0';
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
-        else
-            ++digits[static_cast<std::size_t>(i)];
+        int i = size - 1;
+        for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+        if (i < 0) {
+            *--digits = '1';
+            ++size;
+        } else {
+            ++digits[i];
+        }
     }
-    std::string out = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
-    if (out.empty()) out = "0";
-    if (decimals > 0) out += "." + digits.substr(digits.size() - static_cast<std::size_t>(decimals));
-    const bool zero = digits.find_first_not_of('0') == std::string::npos;
-    if (value < 0 && !zero) out.insert(out.begin(), '-');
-    return QString::fromStdString(out);
+    const bool zero = std::all_of(digits, digits + size, [](char c) { return c == '0'; });
+
+    char out[sizeof buffer + 4];
+    int n = 0;
+    if (value < 0 && !zero) out[n++] = '-';
+    const int whole = size - decimals;
+    if (whole == 0) out[n++] = '0';
+    std::memcpy(out + n, digits, static_cast<std::size_t>(whole));
+    n += whole;
+    if (decimals > 0) {
+        out[n++] = '.';
+        std::memcpy(out + n, digits + whole, static_cast<std::size_t>(decimals));
+        n += decimals;
+    }
+    return QString::fromLatin1(out, n);
 }
 
 QString KindText(QSID id) {

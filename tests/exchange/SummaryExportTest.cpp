@@ -4,6 +4,7 @@
 // script names them, a table failing halfway, a cancelled batch.
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QXmlStreamReader>
 
@@ -292,6 +293,58 @@ TEST_P(SummaryExportTest, ACancelledBatchSaysSoAndWritesNothing) {
     EXPECT_TRUE(Rows().empty());
 }
 
+// Sets the cancel flag as the second table starts, as a user's Cancel would.
+class CancellingExporter : public CSummaryDataExporter {
+public:
+    CancellingExporter(SummaryExportRun& run, QString profile) : CSummaryDataExporter(run), m_profile(std::move(profile)) {}
+    int started = 0;
+
+protected:
+    bool ExportObject(CFormula* object, QSID id, int cumulative) override {
+        if (++started == 2) qs::profile::WriteString(m_profile.toStdString(), "BATCH RUN", "Cancel Flag", "1");
+        return CSummaryDataExporter::ExportObject(object, id, cumulative);
+    }
+
+private:
+    QString m_profile;
+};
+
+TEST_P(SummaryExportTest, ACancelMidRunDropsTheTableInHandInBothModes) {
+    const QString before = QDir::currentPath();
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "rows");
+        WriteIni("qstoneee.ini", "BATCH RUN", "Cancel Flag", "0");
+        if (xml) QDir().mkpath(m_work + "/XML");
+        CancellingExporter exporter(m_run, m_dir + "/qstoneee.ini");
+        ASSERT_TRUE(exporter.Prepare(m_project.get(), "Cut", 0));
+        EXPECT_EQ(exporter.IsXmlMode(), xml);
+        std::vector<QSID> ids{Layered(kPaid, NET), kScaling};
+        exporter.SetTables(ids, {"Paid Loss", ""});
+        EXPECT_TRUE(exporter.Export());
+        EXPECT_TRUE(exporter.WasCancelled());
+        EXPECT_EQ(exporter.started, 2);
+        if (!xml) {
+            // The first table whole, nothing of the cancelled one.
+            const auto rows = Rows();
+            EXPECT_EQ(rows.size(), 13u);
+            for (const Row& r : rows) EXPECT_EQ(r.source, "ARRAY");
+            continue;
+        }
+        ASSERT_TRUE(m_run.FinishXmlFile());
+        QFile file(m_work + "/XML/Cut.xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&file);
+        QStringList objects;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"OBJECT")
+                objects << reader.attributes().value("Type").toString();
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(objects, QStringList{"INPUT_ARRAY"});
+    }
+    // Looking for the "XML" folder never moved the process's current folder.
+    EXPECT_EQ(QDir::currentPath(), before);
+}
+
 TEST_P(SummaryExportTest, PrepareRefusesWhatItCannotUse) {
     CSummaryDataExporter empty(m_run);
     EXPECT_FALSE(empty.Prepare(m_project.get(), "", 0));
@@ -414,6 +467,16 @@ TEST_P(SummaryExportTest, AListIsSavedReopenedRefusedWhileAScriptNamesItAndDelet
     EXPECT_EQ(told[0], "Summary Export List:  [Reserves] is  \ncurrently in use by the following scripts:\n\nquarter\n\nThe "
                        "Summary Export List will not be deleted!");
     ASSERT_TRUE(AdminDb().Exec(q, "DELETE FROM SCRIPT_TBL WHERE SCRIPT_ID = 2"));
+    // Scripts that cannot be read hold the list too.
+    told.clear();
+    QSqlQuery ddl(AdminDb().Database());  // DDL cannot be prepared on every engine
+    ASSERT_TRUE(ddl.exec("ALTER TABLE SCRIPT_TBL RENAME TO SCRIPT_TBL_AWAY")) << ddl.lastError().text().toStdString();
+    EXPECT_EQ(byName.DeleteSummExportList(), 0);
+    ASSERT_TRUE(ddl.exec("ALTER TABLE SCRIPT_TBL_AWAY RENAME TO SCRIPT_TBL")) << ddl.lastError().text().toStdString();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], "Summary Export List:  [Reserves] could not be checked against the stored scripts.\n\nThe Summary "
+                       "Export List will not be deleted!");
+    EXPECT_EQ(byName.FindSummExportListByName(), 1);
     EXPECT_EQ(byName.DeleteSummExportList(), 1);
     EXPECT_EQ(byName.FindSummExportListByName(), 0);
     SummExportListMessageSink() = nullptr;
