@@ -573,31 +573,37 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
     for (const QString& name : m_classNames) columns += QStringLiteral(", ") + m_pManager->QuoteName(DatabaseManager::ClassColumnName(name));
     columns += QStringLiteral(", EVAL_DATE, NAME, LAYER, SOURCE, ROW_LABEL, COLUMN_LABEL, SHAPE, DATA, TIME_STAMP, "
                               "GROUP_ID, GROUP_NAME");
-    const int perRow = 13 + static_cast<int>(m_classNames.size());
-    // Several rows go in with one statement: one round trip to a server and
-    // one statement step for a block of rows instead of one per row. The
-    // block stays under 999 values, the smallest limit an SQLite build has.
-    const int block = std::max(1, std::min(kRowsPerStatement, kValuesPerStatement / perRow));
+    // A block of rows goes in with one statement: what every row of the
+    // table shares is bound once per statement, each row brings only its
+    // key, labels and value. One round trip to a server per block, and a
+    // tenth of the values to bind. The block stays under 999 values, the
+    // smallest limit an SQLite build has. PostgreSQL is told the parameters'
+    // types (it cannot infer them in a select list); SQLite takes the values
+    // as they are, its column affinities doing what they do for a plain
+    // INSERT.
+    const bool typed = m_pManager->GetEngine() == qs::db::Engine::PostgreSQL;
+    const auto param = [typed](const char* type) {
+        return typed ? QStringLiteral("CAST(? AS %1)").arg(QLatin1String(type)) : QStringLiteral("?");
+    };
+    const QString text = param("VARCHAR");
+    QString shared = QStringLiteral("v.column1, ") + text;  // key, export name
+    for (int k = 0; k < m_classNames.size(); ++k) shared += QStringLiteral(", ") + text;
+    shared += QStringLiteral(", %1, %2, %2, %2, v.column2, v.column3, %2, v.column4, %3, %4, %2")
+                  .arg(param("DATE"), text, param("TIMESTAMP"), param("INTEGER"));
+    const int sharedValues = 9 + static_cast<int>(m_classNames.size());
+    constexpr int perRow = 4;
+    const int block = std::max(1, std::min(kRowsPerStatement, (kValuesPerStatement - sharedValues) / perRow));
+    const QString oneRow =
+        QStringLiteral("(%1, %2, %2, %3)").arg(param("INTEGER"), text, param("NUMERIC"));
     const auto statement = [&](int rows) {
-        QString one = QStringLiteral("(?");
-        for (int i = 1; i < perRow; ++i) one += QStringLiteral(", ?");
-        one += QLatin1Char(')');
-        QString sql = QStringLiteral("INSERT INTO %1 ( %2 ) VALUES ").arg(m_strTableName, columns);
+        QString sql = QStringLiteral("INSERT INTO %1 ( %2 ) SELECT %3 FROM ( VALUES ").arg(m_strTableName, columns, shared);
         for (int r = 0; r < rows; ++r) {
             if (r > 0) sql += QStringLiteral(", ");
-            sql += one;
+            sql += oneRow;
         }
-        return sql;
+        return sql + QStringLiteral(" ) AS v");
     };
 
-    // What every row of the table shares, made once.
-    const QVariant exportName(m_strExportName), name(m_strName), layer(m_strLayer), kind(m_strKind),
-        shape(m_strShape), timeStamp(m_run.timeStamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-        groupId(m_nGroupId), groupName(m_strGroupName);
-    const QVariant evalDate = m_evalDate.isValid() ? QVariant(m_evalDate.toString(Qt::ISODate))
-                                                   : QVariant(QMetaType(QMetaType::QString));
-    QVariantList classValues;
-    for (int k = 0; k < m_classNames.size(); ++k) classValues << (k < m_classValues.size() ? m_classValues[k] : QString());
     QVariantList rowLabels, colLabels;
     for (const QString& label : m_rowLabels) rowLabels << label;
     int widest = 0;
@@ -627,25 +633,29 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
                 break;
             }
             prepared = rows;
+            // What the rows share, in the order of the select list; bound
+            // values stay bound from one execution to the next.
+            int at = 0;
+            q.bindValue(at++, m_strExportName);
+            for (int k = 0; k < m_classNames.size(); ++k)
+                q.bindValue(at++, k < m_classValues.size() ? m_classValues[k] : QString());
+            q.bindValue(at++, m_evalDate.isValid() ? QVariant(m_evalDate.toString(Qt::ISODate))
+                                                   : QVariant(QMetaType(QMetaType::QString)));
+            q.bindValue(at++, m_strName);
+            q.bindValue(at++, m_strLayer);
+            q.bindValue(at++, m_strKind);
+            q.bindValue(at++, m_strShape);
+            q.bindValue(at++, m_run.timeStamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            q.bindValue(at++, m_nGroupId);
+            q.bindValue(at++, m_strGroupName);
         }
-        int at = 0;
-        const auto bind = [&q, &at](const QVariant& v) { q.bindValue(at++, v); };
+        int at = sharedValues;
         for (int i = first; i < first + rows; ++i) {
             const Cell& cell = m_cells[static_cast<std::size_t>(i)];
-            bind(key + i);
-            bind(exportName);
-            for (const QVariant& v : classValues) bind(v);
-            bind(evalDate);
-            bind(name);
-            bind(layer);
-            bind(kind);
-            bind(cell.row < rowLabels.size() ? rowLabels[cell.row] : noLabel);
-            bind(cell.col >= 0 && cell.col < colLabels.size() ? colLabels[cell.col] : noLabel);
-            bind(shape);
-            bind(DataText(cell.value));
-            bind(timeStamp);
-            bind(groupId);
-            bind(groupName);
+            q.bindValue(at++, key + i);
+            q.bindValue(at++, cell.row < rowLabels.size() ? rowLabels[cell.row] : noLabel);
+            q.bindValue(at++, cell.col >= 0 && cell.col < colLabels.size() ? colLabels[cell.col] : noLabel);
+            q.bindValue(at++, DataText(cell.value));
         }
         if (!q.exec()) {
             ok = false;
