@@ -77,6 +77,22 @@ CPrjPage1::CPrjPage1(int showEvalDate) : CPropertyPage(IDD, QStringLiteral("Stru
     for (QWidget* label : labels) label->setMinimumWidth(widest);
 }
 
+void CPrjPage1::showEvent(QShowEvent* event) {
+    CPropertyPage::showEvent(event);
+    // The evaluation date stands outside the boxes, whose frames push their
+    // fields in: its label takes the difference once the page is laid out.
+    QWidget* field = GetDlgItem(IDC_EVAL_DATE);
+    QWidget* boxed = GetDlgItem(IDC_NUM_DEV);
+    QWidget* label = GetDlgItem(IDC_EVAL_LABEL);
+    if (field == nullptr || boxed == nullptr || label == nullptr || layout() == nullptr) return;
+    layout()->activate();
+    const int shift = boxed->mapTo(this, QPoint(0, 0)).x() - field->mapTo(this, QPoint(0, 0)).x();
+    if (shift != 0) {
+        label->setMinimumWidth(std::max(0, label->minimumWidth() + shift));
+        layout()->activate();
+    }
+}
+
 int CPrjPage1::LengthIndexOf(int months) {
     for (int i = 0; i < 4; ++i)
         if (kPeriodMonths[i] == months) return i;

@@ -44,4 +44,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnKillActive() override;
     void DoDataExchange(CDataExchange* pDX) override;
+
+protected:
+    // Lines the evaluation date's field up with the fields inside the boxes.
+    void showEvent(QShowEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "CDisplayDefaults.h"
+#include "CPrjPage1.h"
 #include "CPrjSheet.h"
 #include "CPrjSheetEnvironment.h"
 #include "CProject.h"
@@ -399,6 +401,19 @@ TEST_F(PrjSheetTest, SaveAsDefaultAsksAndStoresOnlyOnYes) {
     sheet.m_Page5.m_display.decimals = 7;
     EXPECT_EQ(sheet.m_Page5.SerializeDefaults(FALSE), 0);
     EXPECT_EQ(sheet.m_Page5.m_display.decimals, 7);
+}
+
+// The structure page's fields stand in one column, the rows' above the
+// columns' and the evaluation date's, whatever their labels' lengths.
+TEST(PrjStructurePage, TheFieldsStandInOneColumn) {
+    CPrjPage1 page(1);
+    page.resize(520, 480);
+    page.show();
+    QApplication::processEvents();
+    const auto left = [&](int id) { return page.GetDlgItem(id)->mapTo(&page, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(CPrjPage1::IDC_NUM_EXP), left(CPrjPage1::IDC_NUM_DEV));
+    EXPECT_EQ(left(CPrjPage1::IDC_FIRST_YEAR), left(CPrjPage1::IDC_NUM_DEV));
+    EXPECT_EQ(left(CPrjPage1::IDC_EVAL_DATE), left(CPrjPage1::IDC_NUM_DEV));
 }
 
 }  // namespace

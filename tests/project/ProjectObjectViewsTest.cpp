@@ -32,6 +32,7 @@
 #include "TestEnvironment.h"
 #include "ViewIcons.h"
 #include "ViewSettings.h"
+#include "WaitCursor.h"
 
 namespace {
 
@@ -187,6 +188,24 @@ TEST_F(ProjectObjectViewsTest, ObjectThatCannotOpenLeavesNoWindowAndKeepsTheDocu
     EXPECT_TRUE(doc->Views().empty());
     EXPECT_NE(doc->GetProject(), nullptr);
     doc->m_bAutoDelete = FALSE;
+}
+
+// Opening an object window shows the busy cursor from its first step (the
+// window is made under it) and takes it away afterwards.
+TEST_F(ProjectObjectViewsTest, AWindowOpensUnderTheBusyCursor) {
+    auto doc = NewDocument();
+    int depthWhileMade = -1;
+    const auto tables = qs::project::Host().viewTemplate;
+    qs::project::Host().viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        depthWhileMade = qs::fw::WaitCursorDepth();
+        return tables(kind);
+    };
+    const int before = qs::fw::WaitCursorDepth();
+    CFrameWnd* frame = doc->OpenObjectView(kPaid, NET);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GT(depthWhileMade, before);
+    EXPECT_EQ(qs::fw::WaitCursorDepth(), before);
+    frame->DestroyWindow();
 }
 
 TEST_F(ProjectObjectViewsTest, StructuralChangeDetachesAndReattachesTheWindow) {

@@ -4,6 +4,8 @@
 // opened twice needs two closings.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <QComboBox>
 #include <QPrinter>
 #include <QProcess>
@@ -92,6 +94,16 @@ TEST_F(GraphFramesTest, NewGraphFromTheNavigatorIsKeptAndRenamed) {
     ASSERT_NE(frame, nullptr);
     CGraphView* view = ActiveGraphView();
     ASSERT_NE(view, nullptr);
+    // However narrow the window, the bar's buttons keep their whole text.
+    frame->GetSubWindow()->resize(160, frame->GetSubWindow()->height());
+    QCoreApplication::processEvents();
+    int buttons = 0;
+    for (QPushButton* button : frame->findChildren<QPushButton*>())
+        if (button->isVisible()) {
+            ++buttons;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    EXPECT_GT(buttons, 2);
     EXPECT_EQ(view->GetGraph()->GetNumTables(), 2);
     EXPECT_EQ(view->Chart()->SeriesCount(), 2);
     EXPECT_TRUE(frame->GetWindowText().contains("Graph of "));
