@@ -35,7 +35,9 @@ namespace {
 constexpr QSID kLabelsObject = 101010016;  // the project's row and column labels
 constexpr double kCellLimit = 1e17;
 // Rows of the export table one INSERT carries, and the most values it binds.
-constexpr int kRowsPerStatement = 256;
+// Longer statements bind no faster: the database's work per bound value
+// grows with the statement's count of them.
+constexpr int kRowsPerStatement = 64;
 constexpr int kValuesPerStatement = 999;
 
 std::string Std(const QString& s) { return s.toStdString(); }
