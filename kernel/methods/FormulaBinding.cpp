@@ -676,7 +676,8 @@ void CUserTable::AfterLoad() {
 }
 
 void CUserTable::AfterLoadStored() {
-    CDataObject::AfterLoadStored();
+    // (The base's AfterLoad, called by name: this class's would evaluate.)
+    CDataObject::AfterLoad();
     if (m_def.IsEmpty()) return;
     // Not evaluated since: the first change it reads evaluates it whole.
     m_evaluated = false;
@@ -739,6 +740,32 @@ void CUserExhibit::AfterLoad() {
     PrepareTable();
     m_table.AfterLoad();
     SetSource(&m_table);
+}
+
+void CUserExhibit::AfterLoadStored() {
+    if (!GetOwner() || !m_table.HasValidFormula() || GetSource() == &m_table) return AfterLoad();
+    PrepareTable();
+    m_table.AfterLoadStored();  // bound; the first change it reads evaluates it whole
+    LinkSourceStale(&m_table);
+}
+
+void CUserExhibit::EnsureTable() {
+    if (!m_table.m_evaluated && m_table.HasValidFormula() && GetSource() == &m_table) m_table.RecalculateWhole();
+}
+
+bool CUserExhibit::Recalculate() {
+    EnsureTable();
+    return CExhibit::Recalculate();
+}
+
+const CUserTable& CUserExhibit::GetFormulaTable() const {
+    const_cast<CUserExhibit*>(this)->EnsureTable();
+    return m_table;
+}
+
+std::unique_ptr<CFormula> CUserExhibit::Clone() const {
+    const_cast<CUserExhibit*>(this)->EnsureCalculated();  // a copy has the results
+    return std::make_unique<CUserExhibit>(*this);
 }
 
 void CUserExhibit::Write(KernelWriter& w) const {

@@ -144,7 +144,7 @@ public:
     CUserExhibit(const CUserExhibit& other);  // definition and values; no graph links
     ~CUserExhibit() override;
     CUserExhibit& operator=(const CUserExhibit&) = delete;
-    std::unique_ptr<CFormula> Clone() const override { return std::make_unique<CUserExhibit>(*this); }
+    std::unique_ptr<CFormula> Clone() const override;
 
     // The formula yields the triangle the exhibit's factors are taken from
     // (a column or row is spread across it). Statuses as CUserTable's.
@@ -152,18 +152,24 @@ public:
     QSSTATUS SetFormula(const CStringStack& raw, const CStringStack& resolved) override;
     QSSTATUS ClearFormula() override;
     bool HasValidFormula() const override { return m_table.HasValidFormula(); }
-    // The calculated source triangle.
-    const CUserTable& GetFormulaTable() const { return m_table; }
+    // The calculated source triangle (calculated now if a load left it to the first reader).
+    const CUserTable& GetFormulaTable() const;
+    // Evaluates the formula first when a load left the table to the first reader.
+    bool Recalculate() override;
 
     int GetStorageTag() const override { return kStorageTag; }
     void Write(KernelWriter& w) const override;
     void Read(KernelReader& r, int version) override;
     void AfterLoad() override;
-    // The formula's table is not stored: it is calculated on loading.
-    void AfterLoadStored() override { AfterLoad(); }
+    // The formula's table is not stored: it is bound on loading and
+    // evaluated, with the factors and statistics, when first read or when
+    // something it reads changes.
+    void AfterLoadStored() override;
 
 private:
     void PrepareTable();
+    // Evaluates the table whole if a load left it unevaluated.
+    void EnsureTable();
 
     CUserTable m_table;
 };

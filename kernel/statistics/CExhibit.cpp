@@ -184,15 +184,22 @@ void CExhibit::AfterLoad() {
 void CExhibit::AfterLoadStored() {
     // (Read already by a method's formula, it is linked and calculated.)
     if (!m_sourceId || m_source) return AfterLoad();
-    TakeProjectDefinitions();
+    CDataObject* d = nullptr;
     if (const IObjectOwner* p = GetOwner()) {
         const unsigned short layer = GetIDLayer(m_sourceId) ? GetIDLayer(m_sourceId) : GetLayer();
-        if (CDataObject* d = p->FindDataObject(m_sourceId, layer)) {
-            m_source = d;
-            AddSource(d);
-            ShapeFromSource();
-            m_stale = true;
-        }
+        d = p->FindDataObject(m_sourceId, layer);
+    }
+    LinkSourceStale(d);
+}
+
+void CExhibit::LinkSourceStale(CDataObject* d) {
+    TakeProjectDefinitions();
+    if (d && d != m_source) {
+        if (m_source) RemoveSource(m_source);
+        m_source = d;
+        AddSource(d);
+        ShapeFromSource();
+        m_stale = true;
     }
     // The selections are stored; the rows derived from them are one row each.
     RecalcSelections();

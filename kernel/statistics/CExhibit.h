@@ -113,11 +113,17 @@ public:
     // are not stored) are calculated when first read or when a source changes.
     void AfterLoadStored() override;
 
+protected:
+    // Links source as AfterLoadStored links a loaded exhibit's source: the
+    // factors and statistics are left to be calculated when first read or
+    // when the source changes.
+    void LinkSourceStale(CDataObject* source);
+    // Calculates the factors and statistics left from a load, if any.
+    void EnsureCalculated();
+
 private:
     void LinkInternals();
     void TakeProjectDefinitions();
-    // Calculates the factors and statistics left from a load, if any.
-    void EnsureCalculated();
     void ShapeFromSource();
     void RecalcFactors();
     // True when the factor, outlier and selection objects have the shapes
