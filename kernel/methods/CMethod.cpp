@@ -452,6 +452,7 @@ QSSTATUS CMethod::GetLabels(QSStringArray& rows, QSStringArray& cols, std::strin
 }
 
 QSSTATUS CMethod::GetColStatus(int pos) const {
+    if (m_stale) const_cast<CMethod*>(this)->Recalculate();  // the statuses are not stored
     const Column* c = Col(pos);
     return c ? c->status : qsk::kFail;
 }
@@ -628,6 +629,7 @@ bool CMethod::SummariesChanged(const std::vector<double>& before) const {
 bool CMethod::Recalculate() {
     const IObjectOwner* p = GetOwner();
     if (!p) return false;
+    m_stale = false;
     const std::vector<double> before = Summaries();
     ProjectFormulaResolver resolver(*p, GetLayer());
     bool changed = false;
@@ -672,7 +674,7 @@ CFormula::Change CMethod::RecalculateChanges() {
     if (!whole)
         for (const Column& c : m_cols)
             partial = partial || (!c.def.IsEmpty() && c.status == 0 && c.def.Compiled().IsDiagonalOfColumnLocal(resolver));
-    if (whole || !partial) {
+    if (whole || !partial || m_stale) {
         Recalculate();
         return Change{};
     }
@@ -728,6 +730,24 @@ void CMethod::AfterLoad() {
     if (!GetOwner()) return;
     Bind();
     Recalculate();
+}
+
+void CMethod::AfterLoadStored() {
+    const IObjectOwner* p = GetOwner();
+    if (!p) return;
+    Bind();
+    // As Recalculate, without evaluating the columns.
+    ProjectFormulaResolver resolver(*p, GetLayer());
+    for (std::size_t k = 0; k < m_cols.size(); ++k) {
+        Column& c = m_cols[k];
+        ShapeColumn(*c.data, resolver.Info());
+        c.data->SetReadOnly(!c.def.IsEmpty());
+        resolver.AddLocal(ColumnID(c.serial), c.data.get());
+        ComputeSummaries(c, resolver, static_cast<int>(k));
+    }
+    NoteRowsLeftOutOfTotals();
+    m_stale = std::any_of(m_cols.begin(), m_cols.end(),
+                          [](const Column& c) { return !c.def.IsEmpty() && !c.def.Compiled().IsEmpty(); });
 }
 
 void CMethod::Write(KernelWriter& w) const {

@@ -161,6 +161,11 @@ public:
     void Write(KernelWriter& w) const override;
     void Read(KernelReader& r, int version) override;
     void AfterLoad() override;
+    // The columns' stored values are their results: the formulas are bound
+    // and the summaries taken from the stored values; the columns are
+    // evaluated again at the first change they read (or when a column's
+    // status is asked for).
+    void AfterLoadStored() override;
 
 private:
     // The summary rows of every column as shown, and whether they differ
@@ -198,6 +203,8 @@ private:
     void ShapeColumn(CDataObject& data) const;
     void ShapeColumn(CDataObject& data, const qsformula::ProjectInfo& info) const;
     void Bind();
+    // Loaded and not evaluated since (AfterLoadStored).
+    bool m_stale = false;
     void Unbind();
     void ComputeSummaries(Column& c, const ProjectFormulaResolver& resolver, int pos);
     // After the columns: the rows each total leaves out and their messages.

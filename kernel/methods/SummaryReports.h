@@ -47,6 +47,8 @@ public:
     void Write(KernelWriter& w) const override;
     void Read(KernelReader& r, int version) override;
     void AfterLoad() override;
+    // Its columns are gathered from the methods on loading, stored or not.
+    void AfterLoadStored() override { AfterLoad(); }
 
 private:
     void BindTables();
