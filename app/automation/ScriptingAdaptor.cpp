@@ -1,5 +1,7 @@
 #include "automation/ScriptingAdaptor.h"
 
+#include <QDBusMessage>
+
 #include <memory>
 
 #include "MessageBox.h"
@@ -44,7 +46,14 @@ Result ScriptingAdaptor::Run(Result fallback, Work work) {
         return fallback;
     }
     UnattendedGuard guard(*doc);
-    return work(*doc);
+    // Nothing a method throws reaches the bus: the call fails and says so.
+    try {
+        return work(*doc);
+    } catch (...) {
+        const QString method = calledFromDBus() ? message().member() : QStringLiteral("script");
+        doc->Report(QStringLiteral("Unknown error while performing [%1] script").arg(method));
+        return fallback;
+    }
 }
 
 using Doc = CQuillstoneAutomationDoc;

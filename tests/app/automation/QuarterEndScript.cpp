@@ -470,6 +470,29 @@ TEST_P(QuarterEndScript, TheXmlSummaryIsFinishedOnceAndLibrariesCloseByHandle) {
     Expect("CloseProjectDocument", {I(doc)}, B(true));
 }
 
+// A management task needs a person: unseen, it makes its default-valued
+// template and says so. Ending the process at once leaves nothing that
+// refuses the next start.
+TEST_P(QuarterEndScript, ManagementTasksWaitForAPersonAndASoftCloseLeavesNothingBehind) {
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    qsizetype before = LogLineCount();
+    const long task = Handle("ManagePrintLists", {I(0)});
+    EXPECT_EQ(NewLines(before),
+              QStringList{"Print lists are managed by a person: show the window first (ShowServerWindow)."});
+    Expect("CloseProjectDocument", {I(task)}, B(true));
+
+    const Reply first = Call("GetQstoneProcessID", {});
+    ASSERT_TRUE(first.ok);
+    const Reply closed = Call("SoftCloseQstoneProcess", {}, 20000);
+    EXPECT_FALSE(closed.ok);  // the program ends without answering
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(); }, 20000));
+    const Reply second = Call("GetQstoneProcessID", {});
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    EXPECT_GT(second.out.value(1).toInt(), 0);
+    EXPECT_NE(second.out.value(1), first.out.value(1));
+}
+
 TEST_P(QuarterEndScript, TheInterfaceDescribesEveryMethodInDispatchOrder) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Introspectable", "Introspect");
