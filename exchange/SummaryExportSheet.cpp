@@ -1,5 +1,7 @@
 #include "SummaryExportSheet.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -584,8 +586,23 @@ bool CSummExpListDBasePage::Refresh() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
     }
     if (m_pList->topLevelItemCount() > 0) m_pList->setCurrentItem(m_pList->topLevelItem(0));
+    FitColumns();
     ShowCount();
     return true;
+}
+
+void CSummExpListDBasePage::FitColumns() {
+    // The group and the whole time stamp show; the export name takes what
+    // is left of the list's width.
+    m_pList->resizeColumnToContents(1);
+    m_pList->resizeColumnToContents(2);
+    const int rest = m_pList->viewport()->width() - m_pList->columnWidth(1) - m_pList->columnWidth(2);
+    m_pList->setColumnWidth(0, std::max(120, std::min(240, rest)));
+}
+
+void CSummExpListDBasePage::showEvent(QShowEvent* event) {
+    CPropertyPage::showEvent(event);
+    FitColumns();
 }
 
 void CSummExpListDBasePage::ShowCount() {

@@ -120,9 +120,11 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowCount();
+    void FitColumns();
     qs::db::DatabaseManager* m_pManager = nullptr;
 };
 

@@ -179,6 +179,9 @@ TEST_P(SummaryExportSheetTest, AListIsComposedSavedExportedAndItsDataDeleted) {
             EXPECT_EQ(data->m_pList->topLevelItem(0)->text(0), "Quarter");
             EXPECT_EQ(data->m_pList->topLevelItem(0)->text(1), "N/A");  // a group member sees the group's own
             EXPECT_EQ(data->m_pCount->text(), "6  records");
+            // The time stamp shows whole.
+            EXPECT_GT(data->m_pList->columnWidth(2),
+                      data->m_pList->fontMetrics().horizontalAdvance(data->m_pList->topLevelItem(0)->text(2)));
             data->m_pDelete->click();
             EXPECT_EQ(data->m_pList->topLevelItemCount(), 0);
             sheet.EndDialog(IDCANCEL);
