@@ -3,6 +3,10 @@
 // "Net" exports the thirty triangles of one entered layer (about 218,000
 // rows); "all layers" every layer's (the calculated ones included, about
 // 1.1 million rows). The goal: the Net export under 2 s on SQLite.
+// Measured on a shared 8-core machine at a load average of 16 to 30: one row
+// per statement, 4.5 s (1.7 s CPU) on SQLite and 26.6 s (5.6 s CPU) on
+// PostgreSQL; blocks of 64 rows binding what rows share once per block,
+// 1.8 to 2.3 s (0.7 to 0.9 s CPU) and 3.7 to 7 s (0.55 to 0.7 s CPU).
 //
 // PostgreSQL runs as a private cluster started here (as the tests do); when
 // it cannot start, its cases are skipped with the reason.
