@@ -1,6 +1,7 @@
 #include "CQuillstoneApp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -13,7 +14,7 @@
 #include <ctime>
 
 #include "commands/AppCommandTable.h"
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 #include "Automation.h"
 #include "CLOGFONT.h"
 #include "FaultboxApi.h"
@@ -33,6 +34,7 @@
 #include "QsProfile.h"
 #include "shell/QuitOnSignals.h"
 #include "shell/ShellRegistration.h"
+#include "shell/AutomationClasses.h"
 #include "SystemInfo.h"
 #include "startup/VersionCheck.h"
 #include "startup/WorkstationSettings.h"
@@ -53,26 +55,32 @@
 #include "CDFLView.h"
 #include "CExhibitView.h"
 #include "CGraphView.h"
-#include "frames/GraphBinding.h"
+#include "projectservices/GraphBinding.h"
 #include "CInfoView.h"
 #include "CMethodView.h"
 #include "CPPAView.h"
-#include "files/FactorLibraryFiles.h"
 #include "PrintHost.h"
 #include "ViewSettings.h"
 #include "automation/BatchSteps.h"
+#include "automation/ScriptLog.h"
 #include "automation/ScriptingServer.h"
 #include "files/AppPrinting.h"
+#include "FactorLibraryResources.h"
+#include "commands/AppMenus.h"
 #include "CScalarView.h"
 #include "CTriang2View.h"
 #include "CTriang4View.h"
 #include "CTriangView.h"
 #include "CWorkstationSetupDlg.h"
-#include "ViewServices.h"
+#include "viewsetup/ViewServices.h"
 #include "frames/CBSParamsFrame.h"
 #include "frames/CGraphFrame.h"
 #include "frames/CPPAFrame.h"
 #include "frames/CUpdateFrame.h"
+#include "projectservices/ProjectServices.h"
+#include "startup/CTipDlg.h"
+#include "startup/CWelcomeDlg.h"
+#include "QsCommandIds.h"
 
 namespace si = qs::sysinfo;
 using qs::app::Settings;
@@ -112,39 +120,13 @@ UINT IconType(si::MessageIcon icon) {
 
 CQuillstoneApp::CQuillstoneApp() : CWinApp(QStringLiteral("Qstone")) {
     g_currentApp = this;
+    qs::app::SetRunningState(this);
     m_pszProfileName = QString::fromLatin1(kDefaultProfileName);
-    m_showProjectInNavigator = [this](CProjectDoc* doc) { PlaceProjectInNavigator(doc); };
-    qs::cmd::MapCommandTable<CQuillstoneApp>(*this, *this, qs::app::ApplicationCommands());
+    qs::cmd::MapCommandTable<qs::app::AppCommandTarget>(*this, *this, qs::app::ApplicationCommands());
 }
 
-void CQuillstoneApp::OnFilePrintSetup() {
-    // The choice is kept for the rest of the run, as the framework's own
-    // printer settings are.
-    if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>();
-    QPrintDialog dialog(m_pPrinter.get(), qs::fw::MainWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    qs::fw::RunModal(dialog);
-}
-
-void CQuillstoneApp::OnHelpContents() { ShowHelpTopic(m_pszHelpFilePath); }
-
-void CQuillstoneApp::ShowHelpTopic(const QString& topic) {
-    // The desktop's handler opens the help file at its contents: it cannot be
-    // sent to one topic. Without the file the program's own guide serves: at
-    // its support topic for a topic inside the file (technical support), else
-    // at the topic of the active window.
-    const QString path = topic.section(QStringLiteral("::/"), 0, 0);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        QString guideTopic = QStringLiteral("support");
-        if (!topic.contains(QStringLiteral("::/"))) {
-            const CView* active = nullptr;
-            if (auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow())) active = main->GetActiveView();
-            guideTopic = qs::app::UserGuideTopicOf(active);
-        }
-        qs::app::ShowUserGuide(guideTopic);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+QString CQuillstoneApp::SystemDirectory() {
+    return GetProfileString(QStringLiteral("Settings"), QStringLiteral("System Directory"), QString());
 }
 
 bool CQuillstoneApp::CheckTailFactorAnalysisOpen() {
@@ -174,25 +156,22 @@ CQuillstoneApp::~CQuillstoneApp() {
     m_pVersionThread.reset();
     qs::trace::CloseConsoleTrace();
     if (g_currentApp == this) g_currentApp = nullptr;
+    if (qs::app::RunningState() == this) qs::app::SetRunningState(nullptr);
 }
 
 CQuillstoneApp* CQuillstoneApp::Current() { return g_currentApp; }
 
-void CQuillstoneApp::ReportStartupError(const QString& text, bool onlyIfVisible) {
-    if (onlyIfVisible)
-        AfxMessageBoxIfVisible(text, MB_OK);
-    else
-        AfxMessageBox(text, MB_OK);
-    if (m_bInteractive) return;
-    gbLogFileContainsError = true;
-    if (FILE* log = std::fopen(m_strLogFilePath.c_str(), "a")) {
-        char stamp[64];
-        const std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-        std::fprintf(log, "\n%s%s", stamp, text.toUtf8().constData());
-        std::fclose(log);
-    }
+CDocTemplate* CQuillstoneApp::ProjectTemplate() const { return m_pProjectTemplate; }
+
+CDocTemplate* CQuillstoneApp::LibraryTemplate() const { return m_pDFLTemplate; }
+
+QString CQuillstoneApp::ScriptPdfFile() const { return qs::app::ScriptPdfFile(); }
+
+bool CQuillstoneApp::PromptFileName(QString& name, const QString& title, CDocTemplate* tmpl) {
+    return DoPromptFileName(name, title, FALSE, tmpl) != FALSE;
 }
+
+CDocument* CQuillstoneApp::OpenDocumentFile(const QString& path) { return m_files.OpenDocumentFile(path); }
 
 namespace {
 
@@ -211,7 +190,7 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
     h.logFilePath = [a] { return a->m_strLogFilePath; };
     h.setLogFilePath = [a](const std::string& path) {
         a->m_strLogFilePath = path;
-        a->m_summaryRun.defaultLogPath = QString::fromStdString(path);
+        a->Files().m_summaryRun.defaultLogPath = QString::fromStdString(path);
     };
     h.setDatabaseMode = [](bool on) {
         qs::views::Settings().fileMode = on ? 0 : 1;
@@ -259,8 +238,8 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
         tmpl->InitialUpdateFrame(frame, doc, FALSE);
         return doc;
     };
-    h.showProjectInNavigator = [a](CProjectDoc* doc) { a->ShowProjectInNavigator(doc); };
-    h.refreshNavigator = [a] { a->RefreshNavigator(); };
+    h.showProjectInNavigator = [a](CProjectDoc* doc) { a->Files().ShowProjectInNavigator(doc); };
+    h.refreshNavigator = [a] { a->Navigator().RefreshNavigator(); };
     h.setNavigatorCaption = [](const QString& caption) {
         if (qs::project::Host().setNavigatorCaption) qs::project::Host().setNavigatorCaption(caption);
     };
@@ -272,9 +251,9 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
         s.viewSelectedTables = 0;
     };
     h.activeProjectDocument = [a]() -> CProjectDoc* {
-        CProject* active = a->GetActiveProject();
+        CProject* active = a->Navigator().GetActiveProject();
         std::vector<CProjectDoc*> docs;
-        a->GetProjectDocuments(docs);
+        a->Navigator().GetProjectDocuments(docs);
         for (CProjectDoc* doc : docs)
             if (active != nullptr && doc->GetProject() == active) return doc;
         return nullptr;
@@ -283,13 +262,13 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
     h.batchControlWindow = [a] { return a->m_hBatchControlWnd; };
     h.batchContinue = [a] { a->OnBatchContinue(); };
     h.batchCancel = [a] { a->OnBatchExit(); };
-    h.closeAllWindows = [a] { a->OnCloseAllChildWindows(); };
-    h.managePrinting = [a](CProjectDoc* doc) { a->OnManagePrinting(doc); };
-    h.printNamedList = [a](const QString& name, CProjectDoc* doc) { return a->PrintNamedList(name, doc); };
+    h.closeAllWindows = [a] { qs::app::OnCloseAllChildWindows(a->MainFrame()); };
+    h.managePrinting = [a](CProjectDoc* doc) { a->Files().OnManagePrinting(doc); };
+    h.printNamedList = [a](const QString& name, CProjectDoc* doc) { return a->Files().PrintNamedList(name, doc); };
     h.generateSummaryData = [a](const QString& list, CProjectDoc* doc, const QString& exportName, int option) {
-        return a->GenerateSummaryData(list, doc, exportName, option);
+        return a->Files().GenerateSummaryData(list, doc, exportName, option);
     };
-    h.summaryRun = [a] { return &a->m_summaryRun; };
+    h.summaryRun = [a] { return &a->Files().m_summaryRun; };
     h.filesPath = [] { return QString::fromStdString(qs::app::Settings().filesPath); };
     h.systemDirectory = [] { return QString::fromStdString(qs::app::Settings().systemDirectory); };
     h.profilePath = [a] { return a->ProfilePath(); };
@@ -311,7 +290,7 @@ qs::app::BatchStepHost MakeBatchStepHost(CQuillstoneApp& app) {
     h.applicationMode = [a] { return a->m_nApplicationMode; };
     h.projectDocuments = [a] {
         std::vector<CProjectDoc*> docs;
-        a->GetProjectDocuments(docs);
+        a->Navigator().GetProjectDocuments(docs);
         return docs;
     };
     h.lastFactorLibrary = [a]() -> CDocument* {
@@ -504,9 +483,45 @@ void CQuillstoneApp::RegisterWithShell() {
 void CQuillstoneApp::BindTemplatesAndServices() {
     CMainFrame::SetBatchHandlers([this] { OnBatchContinue(); }, [this] { OnBatchExit(); });
     CreateViewTemplates();
-    BindProjectFiles();
-    BindSummaryExport();
-    BindNavigator();
+    m_files.Bind();
+    // The object windows' templates are the application's own.
+    qs::project::ProjectHost& host = qs::project::Host();
+    host.viewTemplate = [](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        CQuillstoneApp* app = Current();
+        if (app == nullptr) return nullptr;
+        using K = qs::project::ObjectViewKind;
+        switch (kind) {
+        case K::Info: return app->m_pInfoTemplate;
+        case K::Graph: return app->m_pGraphTemplate;
+        case K::Update: return app->m_pUpdateTriangleTemplate;
+        case K::PPA: return app->m_pPPATemplate;
+        case K::Scalar: return app->m_pScalarTemplate;
+        case K::Params: return app->m_pParamsTemplate;
+        case K::Table: return app->m_pTriangleTemplate;
+        case K::Exhibit: return app->m_pExhibitTemplate;
+        case K::Method: return app->m_pMethodTemplate;
+        case K::None: break;
+        }
+        return nullptr;
+    };
+    host.tailFactorProgramOpen = [] { return Current() && Current()->CheckTailFactorAnalysisOpen(); };
+    qs::app::BindProjectServices();
+    m_files.BindProjectServices();
+    qs::app::ProjectServicesHost& services = qs::app::ServicesHost();
+    services.closeAllWindows = [] {
+        CQuillstoneApp* a = Current();
+        if (a == nullptr) return;
+        a->OnCmdMsg(qs::cmd::kCloseAllChildWindows, CN_COMMAND, nullptr, nullptr);
+        // The windows are asked by posted messages; the caller goes on only
+        // once they have answered.
+        QCoreApplication::sendPostedEvents();
+    };
+    host.showExtension = [] {
+        return Current() ? int(Current()->GetProfileInt("Settings", "Show Extension", 1)) : 1;
+    };
+    m_files.BindPrinting();
+    m_files.BindSummaryExport();
+    m_navigator.Bind();
     COleObjectFactory::UpdateRegistryAll(true);
 }
 
@@ -647,7 +662,9 @@ void CQuillstoneApp::CreateServerTemplates() {
     m_pDFLTemplate = new CMultiDocTemplate(kDFLIds.Pick(std), RUNTIME_CLASS(::CDFLDoc), RUNTIME_CLASS(CMDIChildWnd),
                                            RUNTIME_CLASS(::CDFLView));
     AddDocTemplate(m_pDFLTemplate);
-    qs::app::BindFactorLibraries(*this);
+    m_files.BindFactorLibraries();
+    for (UINT id : {qs::factors::kLibraryMenuId, qs::factors::kLibraryMenuIdEnterprise})
+        qs::app::AddApplicationEntries(id);
     // The server templates are the application's own, not in its list.
     if (qs::app::IsEnterpriseFamily(m_nInstallationType))
         m_pAutomationTemplate = new CMultiDocTemplate(kAutomationId, RUNTIME_CLASS(::CQuillstoneAutomationDoc),
@@ -673,7 +690,7 @@ void CQuillstoneApp::CreateViewTemplates() {
     add(m_pPPATemplate, kViewIds.Pick(std), RUNTIME_CLASS(CPPAFrame), RUNTIME_CLASS(::CPPAView));
     add(m_pParamsTemplate, kViewIds.Pick(std), RUNTIME_CLASS(CBSParamsFrame), RUNTIME_CLASS(::CTriang4View));
     add(m_pGraphTemplate, kViewIds.Pick(std), RUNTIME_CLASS(CGraphFrame), RUNTIME_CLASS(CGraphView));
-    qs::app::BindGraphs(*this);
+    qs::app::BindGraphs();
 }
 
 void CQuillstoneApp::AddToRecentFileList(const QString& path) {
@@ -773,4 +790,68 @@ void CQuillstoneApp::NameAutomationDocument() {
     // the program: it is the file the export goes by, and the user finds it
     // there afterwards. (Files automation merely opens stay out of it.)
     CWinApp::AddToRecentFileList(path);
+}
+
+BOOL CQuillstoneApp::SaveAllModified() {
+    // An open input-array update must be finished first; the user may keep it.
+    if (CMainFrame* main = MainFrame(); main && main->m_pUpdateFrame) {
+        if (CWnd* update = CWnd::FromWidget(main->m_pUpdateFrame)) update->SendMessage(WM_COMMAND, qs::cmd::kCloseWindow, 0);
+        if (main->m_pUpdateFrame) return FALSE;
+    }
+    if (m_pProjectTemplate) {
+        for (CDocument* d : m_pProjectTemplate->Documents()) {
+            auto* doc = static_cast<CProjectDoc*>(d);
+            if (doc->GetProject() && doc->GetProject()->IsModified()) doc->SetModifiedFlag(TRUE);
+        }
+    }
+    if (!CWinApp::SaveAllModified()) return FALSE;
+    if (m_pProjectTemplate)
+        for (CDocument* d : m_pProjectTemplate->Documents()) d->m_bAutoDelete = TRUE;
+    return TRUE;
+}
+
+void CQuillstoneApp::OnStart() {
+    // The tip of the day comes first, when the start showed the splash and
+    // the user has not switched tips off; then the Welcome dialog.
+    ShowTipAtStartup(m_bShowSplash);
+    if (qs::app::Settings().showStartDialog == 0) return;
+    CWelcomeDlg dialog(m_recentFiles, m_pMainWnd ? m_pMainWnd->GetWidget() : nullptr);
+    const int result = qs::fw::RunModal(dialog);
+    // The check box counts on Cancel too.
+    qs::app::Settings().showStartDialog = dialog.DoNotShow()->isChecked() ? 0 : 1;
+    if (result != IDOK || m_pMainWnd == nullptr) return;
+    UINT command = 0;
+    if (dialog.Choice() == 0)
+        command = qs::cmd::kFileNewProject;
+    else if (dialog.SelectedText() == QLatin1String(CWelcomeDlg::kMoreFiles))
+        command = qs::cmd::kFileOpen;
+    else if (dialog.SelectedIndex() >= 0 && dialog.SelectedIndex() <= 3)
+        command = 57616 + UINT(dialog.SelectedIndex());  // the recent-file commands 1 to 4
+    if (command != 0) m_pMainWnd->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CQuillstoneApp::RegisterDocumentStrings() { qs::app::RegisterDocumentStrings(); }
+
+void CQuillstoneApp::ConnectServerTemplates(bool startedForAutomation) {
+    // The project class is offered only by the standard family.
+    qs::app::ConnectServerTemplates({.project = m_server,
+                                     .scripting = m_automationServer,
+                                     .import = m_standaloneServer,
+                                     .offerProject = qs::app::IsStandardFamily(m_nInstallationType),
+                                     .standardResources = m_bStandardResources,
+                                     .offerScripting = m_pAutomationTemplate != nullptr,
+                                     .offerImport = m_pStandaloneTemplate != nullptr},
+                                    startedForAutomation);
+}
+
+HWND CQuillstoneApp::CreateBatchControlWindow(BYTE flag) {
+    m_nBatchControlFlag = flag;
+    DestroyBatchControlWindow();
+    m_hBatchControlWnd = qs::app::CreateBatchControlWindow();
+    return m_hBatchControlWnd;
+}
+
+void CQuillstoneApp::DestroyBatchControlWindow() {
+    qs::app::DestroyBatchControlWindow(m_hBatchControlWnd);
+    m_hBatchControlWnd = nullptr;
 }

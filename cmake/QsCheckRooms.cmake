@@ -1,9 +1,13 @@
-# cmake -DROOT=<folder> -DLEVELS=<levels> -P QsCheckRooms.cmake
+# cmake -DROOT=<folder> -DLEVELS=<levels> [-DPREFIXED=ON] -P QsCheckRooms.cmake
 # Checks that the rooms (subfolders) of one library include upward nowhere.
 # LEVELS lists the levels lowest first, separated by "|"; a level names its
 # rooms separated by blanks. A file may include a header of its own room or
 # of a room of a lower level; rooms of one level do not include each other.
-# Headers are matched by file name, as the rooms are include directories.
+# Without PREFIXED the rooms are include directories and headers are matched
+# by file name. With PREFIXED a room's header is included by its room
+# ("frames/CMainFrame.h"), and the files at ROOT itself stand above every
+# room: a room that includes one of them includes upward.
+cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT OR NOT LEVELS)
   message(FATAL_ERROR "QsCheckRooms: ROOT and LEVELS are required")
 endif()
@@ -18,16 +22,36 @@ foreach(entry ${levels})
     list(APPEND all_rooms ${room})
     file(GLOB headers RELATIVE ${ROOT}/${room} ${ROOT}/${room}/*.h)
     foreach(h ${headers})
-      set(room_of_${h} ${room})
+      if(PREFIXED)
+        set(room_of_${room}/${h} ${room})
+      else()
+        set(room_of_${h} ${room})
+      endif()
     endforeach()
   endforeach()
   math(EXPR level "${level} + 1")
 endforeach()
+if(PREFIXED)
+  # The files at the root: the top level.
+  set(level_of_. ${level})
+  file(GLOB headers RELATIVE ${ROOT} ${ROOT}/*.h)
+  foreach(h ${headers})
+    set(room_of_${h} .)
+  endforeach()
+  # A folder that is no room would go unchecked: refuse it.
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${ROOT}/${entry} AND NOT entry IN_LIST all_rooms)
+      message(FATAL_ERROR "${entry}/ is not in the order of the rooms; add it to their levels")
+    endif()
+  endforeach()
+endif()
 
 set(faults)
 foreach(room ${all_rooms})
   file(GLOB files ${ROOT}/${room}/*.h ${ROOT}/${room}/*.cpp)
   foreach(file ${files})
+    file(RELATIVE_PATH shown ${ROOT} ${file})
     file(STRINGS ${file} lines REGEX "^#include \"[^\"]+\"")
     foreach(line ${lines})
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
@@ -39,7 +63,6 @@ foreach(room ${all_rooms})
         continue()
       endif()
       if(NOT level_of_${target} LESS level_of_${room})
-        file(RELATIVE_PATH shown ${ROOT} ${file})
         list(APPEND faults "${shown} includes ${header} of room ${target}")
       endif()
     endforeach()

@@ -13,14 +13,14 @@
 
 #include "CommandRegistry.h"
 #include "WindowsTypes.h"
+#include "commands/AppCommandTarget.h"
 
 class CCmdTarget;
-class CQuillstoneApp;
 
 namespace qs::app {
 
 // The application's own command table.
-qs::cmd::CommandTable<CQuillstoneApp> ApplicationCommands();
+qs::cmd::CommandTable<AppCommandTarget> ApplicationCommands();
 // Menu entries whose command the active view, its document or a frame
 // answers: only their texts live here.
 qs::cmd::CommandTable<CCmdTarget> RoutedCommands();
@@ -57,5 +57,13 @@ ShellFailure ShellOpenFailure(int answer, const QString& path);
 // The help topic Technical Support shows: the help file, "::/",
 // "Customer_Support.htm" and " > mainwin".
 QString TechnicalSupportTopic(const QString& helpFilePath);
+
+// The small handlers of the application's table (AppCommands.cpp).
+void OnTable100(ProjectNavigator& navigator);
+void OnViewCalendar(AppCommandTarget& app);
+// Runs the document runner; a shell failure is shown in a message box.
+void OnRunPdf(const QString& systemDirectory);
+// Asks every window but the navigator once to close.
+void OnCloseAllChildWindows(CMainFrame* main);
 
 }  // namespace qs::app

@@ -2,7 +2,7 @@
 // Close All Windows, Workstation Setup, Technical Support, the document
 // runner and the calendar switch) and the pieces of them tests reach without
 // a running program.
-#include "CQuillstoneApp.h"
+#include "commands/AppCommandTable.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -24,10 +24,10 @@
 #include "CommandIds.h"
 #include "CommandNotAvailable.h"
 #include "MessageBox.h"
-#include "ViewServices.h"
+#include "viewsetup/ViewServices.h"
 #include "ViewSettings.h"
-#include "commands/AppCommandTable.h"
 #include "commands/AppMenus.h"
+#include "navigator/ProjectNavigator.h"
 #include "frames/CChildFrame.h"
 #include "frames/CMainFrame.h"
 #include "navigator/CTreeFrame.h"
@@ -95,24 +95,18 @@ QString TechnicalSupportTopic(const QString& helpFilePath) {
     return helpFilePath + QStringLiteral("::/") + QStringLiteral("Customer_Support.htm") + QStringLiteral(" > mainwin");
 }
 
-}  // namespace qs::app
-
-void CQuillstoneApp::OnTable100() {
-    qs::app::Settings().scale = 100;
+void OnTable100(ProjectNavigator& navigator) {
+    Settings().scale = 100;
     qs::views::Settings().scale = 100;
-    UpdateAllProjectViews(nullptr, HINT_SCALE, nullptr);
+    navigator.UpdateAllProjectViews(nullptr, HINT_SCALE, nullptr);
 }
 
-void CQuillstoneApp::OnViewZoom() { qs::app::RunZoom(MainFrame()); }
-
-void CQuillstoneApp::OnWorkstationSetup() { qs::app::RunWorkstationSetup(MainFrame()); }
-
-void CQuillstoneApp::OnViewCalendar() {
+void OnViewCalendar(AppCommandTarget& app) {
     g_bCalendarView = g_bCalendarView ? 0 : 1;
-    UpdateAllProjectViews(nullptr, HINT_CALENDAR, nullptr);
+    app.Navigator().UpdateAllProjectViews(nullptr, HINT_CALENDAR, nullptr);
     // A table window that is not maximised takes the size of its table in
     // the new layout.
-    CMainFrame* main = MainFrame();
+    CMainFrame* main = app.MainFrame();
     BOOL maximized = FALSE;
     CMDIChildWnd* child = main ? main->MDIGetActive(&maximized) : nullptr;
     if (child == nullptr || maximized) return;
@@ -121,24 +115,15 @@ void CQuillstoneApp::OnViewCalendar() {
     child->SendMessage(WM_COMMAND, qs::cmd::kResizeWindow, 0);
 }
 
-void CQuillstoneApp::OnTechnicalSupport() { ShowHelpTopic(qs::app::TechnicalSupportTopic(m_pszHelpFilePath)); }
-
-void CQuillstoneApp::OnRunPdf() {
-    const QString path = qs::app::PdfRunnerPath(
-        GetProfileString(QStringLiteral("Settings"), QStringLiteral("System Directory"), QString()));
-    const int answer = qs::app::ShellOpenProgram(path);
+void OnRunPdf(const QString& systemDirectory) {
+    const QString path = PdfRunnerPath(systemDirectory);
+    const int answer = ShellOpenProgram(path);
     if (answer > 32) return;
-    const qs::app::ShellFailure failure = qs::app::ShellOpenFailure(answer, path);
+    const ShellFailure failure = ShellOpenFailure(answer, path);
     ::MessageBox(nullptr, failure.text, failure.caption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CQuillstoneApp::OnFileNewFactorLibrary() {
-    if (m_pDFLTemplate == nullptr || m_pDFLTemplate->OpenDocumentFile(QString(), TRUE) == nullptr)
-        ReportStartupError(QStringLiteral("Failed to create empty document."), true);
-}
-
-void CQuillstoneApp::OnCloseAllChildWindows() {
-    CMainFrame* main = MainFrame();
+void OnCloseAllChildWindows(CMainFrame* main) {
     if (main == nullptr) return;
     // Each window but the navigator is asked once to close. The question is
     // posted, so a window that asks about unsaved changes does so after this
@@ -168,3 +153,5 @@ void CQuillstoneApp::OnCloseAllChildWindows() {
         skipped = 0;
     }
 }
+
+}  // namespace qs::app

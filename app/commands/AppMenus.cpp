@@ -1,6 +1,7 @@
 #include "commands/AppMenus.h"
 
 #include "commands/AppCommandTable.h"
+#include "frames/CMainFrame.h"
 #include "CommandIds.h"
 #include "Resources.h"
 
@@ -148,6 +149,15 @@ Items ProjectMenu(Edition edition) {
     return menu;
 }
 
+}  // namespace
+
+namespace {
+// The main frame registers the menus before it loads its own; the menus
+// tell it how when the program's library loads.
+[[maybe_unused]] const bool kMenusKnownToMainFrame = [] {
+    CMainFrame::MenuRegistrar() = RegisterAppMenus;
+    return true;
+}();
 }  // namespace
 
 void RegisterAppMenus() {

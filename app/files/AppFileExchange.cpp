@@ -2,7 +2,7 @@
 // makes the batch object of its format, hands it the program's services and
 // runs one driver of the import and export subsystem. The summary data of
 // the scripting server (GenerateSummaryData) is here too.
-#include "CQuillstoneApp.h"
+#include "files/FileServices.h"
 
 #include <QProgressBar>
 
@@ -13,6 +13,8 @@
 #include "CDocTemplate.h"
 #include "CProjectDoc.h"
 #include "ProjectHost.h"
+#include "core/AppState.h"
+#include "files/StatisticsImportRun.h"
 #include "ViewSettings.h"
 #include "files/CConvertPC5Dlg.h"
 #include "frames/CBusyDialog.h"
@@ -60,14 +62,20 @@ private:
     bool m_registered = false;
 };
 
+}  // namespace
+
+namespace qs::app {
+
 // The program's services as a batch run needs them.
-qs::exchange::BatchHost MakeBatchHost(CQuillstoneApp& app) {
+qs::exchange::BatchHost FileServices::MakeBatchHost() {
     qs::exchange::BatchHost host;
-    CMainFrame* main = app.MainFrame();
+    CMainFrame* main = m_host.MainFrame();
     host.mainWindow = main;
-    host.projectTemplate = app.m_pProjectTemplate;
-    host.flushStatus = [main] {
-        if (main) main->SendMessage(WM_USER, 0, 0);
+    host.projectTemplate = m_host.ProjectTemplate();
+    // The status text so far goes to the status bar and the busy state ends.
+    StatusSink* status = main;
+    host.flushStatus = [status] {
+        if (status) status->EndBusy();
     };
     host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
     host.writeStatus = [](const QString& text) { StatusWindowWrite(text); };
@@ -82,22 +90,21 @@ qs::exchange::BatchHost MakeBatchHost(CQuillstoneApp& app) {
     host.redrawMainWindow = [main] {
         if (main && main->GetWidget() && main->GetWidget()->isVisible()) main->GetWidget()->repaint();
     };
-    host.openForEditing = [&app](const QString& path) { app.OpenDocumentFile(path); };
+    host.openForEditing = [this](const QString& path) { OpenDocumentFile(path); };
     // The active window's project; with the navigator (or the status
     // window) in front, the project selected in the navigator.
-    host.activeDocument = [&app, main]() -> CProjectDoc* {
+    host.activeDocument = [this, main]() -> CProjectDoc* {
         if (main)
             if (auto* doc = dynamic_cast<CProjectDoc*>(main->GetActiveDocument())) return doc;
-        CPrjTreeView* navigator = app.GetNavigator();
+        CPrjTreeView* navigator = m_host.Navigator().GetNavigator();
         return navigator ? navigator->GetCurrentProject() : nullptr;
     };
-    host.chooseExportSources = [&app](QStringList& paths) {
+    host.chooseExportSources = [this](QStringList& paths) {
         QString title = QStringLiteral("Export file(s)");
-        return app.ChooseProjectFiles(title, 0, 0x81200, true, app.m_pProjectTemplate, &paths,
-                                      QStringLiteral("Export"));
+        return ChooseProjectFiles(title, 0, 0x81200, true, m_host.ProjectTemplate(), &paths, QStringLiteral("Export"));
     };
-    host.selectProjectItem = [&app](CProjectDoc* doc) {
-        CPrjTreeView* navigator = app.GetNavigator();
+    host.selectProjectItem = [this](CProjectDoc* doc) {
+        CPrjTreeView* navigator = m_host.Navigator().GetNavigator();
         return navigator == nullptr || navigator->SelectProjectItem(doc, false);
     };
     host.saveDocumentAs = [](CProjectDoc* doc) { doc->DoSave(QString(), TRUE); };
@@ -106,7 +113,7 @@ qs::exchange::BatchHost MakeBatchHost(CQuillstoneApp& app) {
         (void)main;
         return dialog.DoModal() == IDOK;
     };
-    host.setBatchRunning = [&app](bool running) { app.m_nBatchRunning = running ? 1 : 0; };
+    host.setBatchRunning = [this](bool running) { m_host.State().m_nBatchRunning = running ? 1 : 0; };
     host.fileProjects = qs::views::Settings().fileMode;
     const qs::project::ProjectHost& project = qs::project::Host();
     host.filesPath = project.filesPath;
@@ -115,79 +122,78 @@ qs::exchange::BatchHost MakeBatchHost(CQuillstoneApp& app) {
     return host;
 }
 
-}  // namespace
-
-void CQuillstoneApp::OnImportLotus() {
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnImportLotus() {
+    qs::exchange::BatchHost host = MakeBatchHost();
     CLotusBatchContext batch(host);
     batch.BatchImport();
 }
 
-void CQuillstoneApp::OnImportEnhancedAscii() {
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnImportEnhancedAscii() {
+    qs::exchange::BatchHost host = MakeBatchHost();
     CEnhancedAsciiBatchContext batch(host);
     batch.BatchImportEnhancedAscii();
 }
 
-void CQuillstoneApp::OnImportAscii() {
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnImportAscii() {
+    qs::exchange::BatchHost host = MakeBatchHost();
     CAsciiBatchContext batch(host);
     batch.BatchImport();
 }
 
-void CQuillstoneApp::OnConvertPC5Files() {
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnConvertPC5Files() {
+    qs::exchange::BatchHost host = MakeBatchHost();
     CConvertPC5BatchContext batch(host);
     batch.BatchImport();
 }
 
-void CQuillstoneApp::OnExportLotus() {
-    NameAutomationDocument();
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnExportLotus() {
+    m_host.NameAutomationDocument();
+    qs::exchange::BatchHost host = MakeBatchHost();
     CLotusBatchContext batch(host);
     batch.BatchExport();
 }
 
-void CQuillstoneApp::OnExportEnhancedAscii() {
-    NameAutomationDocument();
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnExportEnhancedAscii() {
+    m_host.NameAutomationDocument();
+    qs::exchange::BatchHost host = MakeBatchHost();
     CEnhancedAsciiBatchContext batch(host);
     batch.BatchExport();
 }
 
-void CQuillstoneApp::OnExportAscii() {
-    NameAutomationDocument();
-    qs::exchange::BatchHost host = MakeBatchHost(*this);
+void FileServices::OnExportAscii() {
+    m_host.NameAutomationDocument();
+    qs::exchange::BatchHost host = MakeBatchHost();
     CAsciiBatchContext batch(host);
     batch.BatchExport();
 }
 
-void CQuillstoneApp::OnExportExcel() {
+void FileServices::OnExportExcel() {
     qs::exchange::ExcelExportHost host;
-    CMainFrame* main = MainFrame();
+    CMainFrame* main = m_host.MainFrame();
     host.mainWindow = main;
     host.mainWindowVisible = main != nullptr && main->isVisible();
     host.navigatorSelection = [this](CProjectDoc*& doc, unsigned short& layer, QSID& id) {
-        GetNavigatorSelection(doc, layer, id);
+        m_host.Navigator().GetNavigatorSelection(doc, layer, id);
     };
     host.openDocuments = [this] {
         std::vector<CProjectDoc*> docs;
-        GetProjectDocuments(docs);
+        m_host.Navigator().GetProjectDocuments(docs);
         return docs;
     };
     host.chooseProjectFiles = [this](QStringList& paths) {
         QString title = QStringLiteral("Select Files");
-        return ChooseProjectFiles(title, 0, 0x81200, true, m_pProjectTemplate, &paths, QStringLiteral("Select"));
+        return ChooseProjectFiles(title, 0, 0x81200, true, m_host.ProjectTemplate(), &paths, QStringLiteral("Select"));
     };
     host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
     host.writeStatus = [](const QString& text) { StatusWindowWrite(text); };
     host.openInvisible = [this](const QString& path) -> CProjectDoc* {
-        if (m_pProjectTemplate == nullptr) return nullptr;
-        return dynamic_cast<CProjectDoc*>(m_pProjectTemplate->OpenDocumentFile(path, FALSE));
+        CDocTemplate* projects = m_host.ProjectTemplate();
+        if (projects == nullptr) return nullptr;
+        return dynamic_cast<CProjectDoc*>(projects->OpenDocumentFile(path, FALSE));
     };
     host.closeDocument = [](CProjectDoc* doc) { doc->OnCloseDocument(); };
     host.fileProjects = qs::views::Settings().fileMode;
-    const qs::app::WorkstationSettings& settings = qs::app::Settings();
+    const qs::app::WorkstationSettings& settings = Settings();
     host.viewEntered = settings.viewEntered;
     host.viewCalculated = settings.viewCalculated;
     host.viewSelected = settings.viewSelectedTables;
@@ -198,9 +204,9 @@ void CQuillstoneApp::OnExportExcel() {
     qs::exchange::RunExcelExport(host);
 }
 
-bool CQuillstoneApp::GenerateSummaryData(const QString& listName, CProjectDoc* doc, const QString& exportName,
+bool FileServices::GenerateSummaryData(const QString& listName, CProjectDoc* doc, const QString& exportName,
                                          int option) {
-    CMainFrame* main = MainFrame();
+    CMainFrame* main = m_host.MainFrame();
     const auto status = [main](const QString& text) {
         if (main) main->SetStatusMessage(text);
     };
@@ -219,9 +225,11 @@ bool CQuillstoneApp::GenerateSummaryData(const QString& listName, CProjectDoc* d
         exported = m_summaryExport.runBatch(*doc, ids, names, exportName.isEmpty() ? listName : exportName, option);
     } catch (const std::exception&) {
         // A run that stopped is never reported as done.
-        ReportStartupError(QStringLiteral("Error: Summary data generation abnormal termination!\n"));
+        m_host.State().ReportStartupError(QStringLiteral("Error: Summary data generation abnormal termination!\n"));
         return false;
     }
     status(QStringLiteral("Summary data generation done."));
     return exported;
 }
+
+}  // namespace qs::app

@@ -1,7 +1,7 @@
-// The application's side of project files: opening by extension, the one
-// project-file chooser, New, Open, Close All, the save-all check at exit,
-// and the project document's hooks into the application.
-#include "CQuillstoneApp.h"
+// The file services' side of project files: opening by extension, the one
+// project-file chooser, New, Open, Close All, and the project document's
+// hooks into the program.
+#include "files/FileServices.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPrinter>
 #include <QVBoxLayout>
 
 #include "files/AppPrinting.h"
@@ -17,11 +18,11 @@
 #include "dialogs/ProjectDialogs.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
+#include "core/AppState.h"
+#include "frames/CMainFrame.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CView.h"
-#include "startup/CTipDlg.h"
-#include "startup/CWelcomeDlg.h"
 #include "WindowMessages.h"
 #include "startup/WorkstationSettings.h"
 #include "MessageBox.h"
@@ -89,15 +90,28 @@ private:
     QListWidget* m_list;
 };
 
-void CQuillstoneApp::BindProjectFiles() {
+namespace qs::app {
+
+namespace {
+FileServices* g_running = nullptr;
+}
+
+FileServices::FileServices(FilesHost& host) : m_host(host) { g_running = this; }
+
+FileServices::~FileServices() {
+    if (g_running == this) g_running = nullptr;
+}
+
+FileServices* FileServices::Running() { return g_running; }
+
+void FileServices::Bind() {
     // The hooks outlive no application: documents that close while the
     // application object is going away find none and do without.
-    using App = CQuillstoneApp;
     qs::project::ProjectHost& host = qs::project::Host();
-    host.isInteractive = [] { return App::Current() == nullptr || App::Current()->m_bInteractive != 0; };
-    host.applicationMode = [] { return App::Current() ? App::Current()->m_nApplicationMode : 0; };
+    host.isInteractive = [] { return IsInteractive(); };
+    host.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
     host.setInteractive = [](bool on) {
-        if (App::Current()) App::Current()->m_bInteractive = on ? TRUE : FALSE;
+        if (RunningState()) RunningState()->m_bInteractive = on ? TRUE : FALSE;
     };
     host.saveTemplateAsDialog = [](QString& name, QString& description) {
         CSaveTemplateAsDlg dialog(name, description);
@@ -107,38 +121,20 @@ void CQuillstoneApp::BindProjectFiles() {
         return true;
     };
     host.setApplicationMode = [](int mode) {
-        if (App::Current()) App::Current()->m_nApplicationMode = mode;
+        if (RunningState()) RunningState()->m_nApplicationMode = mode;
     };
-    host.logFilePath = [] { return App::Current() ? App::Current()->m_strLogFilePath : std::string(); };
+    host.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };
     host.setStatusMessage = [](const QString& text) {
-        if (App::Current() && App::Current()->MainFrame()) App::Current()->MainFrame()->SetStatusMessage(text);
+        if (Running() && Running()->m_host.MainFrame()) Running()->m_host.MainFrame()->SetStatusMessage(text);
     };
     host.defaultShow = [] { return qs::views::Settings().defaultShow; };
     host.chooseSaveFile = [](QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl) {
-        return App::Current() && App::Current()->ChooseProjectFiles(name, titleId, flags, false, tmpl, nullptr);
+        return Running() && Running()->ChooseProjectFiles(name, titleId, flags, false, tmpl, nullptr);
     };
     host.postCommand = [](unsigned command, CProjectDoc* doc) {
         if (command != qs::cmd::kFileSaveAs || doc == nullptr) return;
         QMetaObject::invokeMethod(
             qApp, [doc] { doc->DoSave(QString(), TRUE); }, Qt::QueuedConnection);
-    };
-    host.viewTemplate = [](qs::project::ObjectViewKind kind) -> CDocTemplate* {
-        App* app = App::Current();
-        if (app == nullptr) return nullptr;
-        using K = qs::project::ObjectViewKind;
-        switch (kind) {
-        case K::Info: return app->m_pInfoTemplate;
-        case K::Graph: return app->m_pGraphTemplate;
-        case K::Update: return app->m_pUpdateTriangleTemplate;
-        case K::PPA: return app->m_pPPATemplate;
-        case K::Scalar: return app->m_pScalarTemplate;
-        case K::Params: return app->m_pParamsTemplate;
-        case K::Table: return app->m_pTriangleTemplate;
-        case K::Exhibit: return app->m_pExhibitTemplate;
-        case K::Method: return app->m_pMethodTemplate;
-        case K::None: break;
-        }
-        return nullptr;
     };
     host.refillNavigatorLists = [](CProjectDoc& doc) {
         for (CView* view : doc.Views())
@@ -158,12 +154,11 @@ void CQuillstoneApp::BindProjectFiles() {
         auto* project = dynamic_cast<CProjectDoc*>(document);
         return project != nullptr && project->OpenNewObjectFrame(oldFrame) != nullptr;
     });
-    host.tailFactorProgramOpen = [] { return App::Current() && App::Current()->CheckTailFactorAnalysisOpen(); };
-    host.beginProgress = [](const QString& caption) { qs::app::BeginStatusProgress(caption); };
-    host.endProgress = [](const QString& text) { qs::app::EndStatusProgress(text); };
+    host.beginProgress = [](const QString& caption) { BeginStatusProgress(caption); };
+    host.endProgress = [](const QString& text) { EndStatusProgress(text); };
     host.openBusyWindow = [](const QString& title, const QString& message) -> std::shared_ptr<void> {
         auto busy = std::make_unique<CBusyDialog>();
-        if (!busy->Create(App::Current() ? App::Current()->MainFrame() : nullptr, false)) return nullptr;
+        if (!busy->Create(Running() ? Running()->m_host.MainFrame() : nullptr, false)) return nullptr;
         busy->setWindowTitle(title);
         busy->SetMessage(message);
         busy->SetPosLower();
@@ -174,17 +169,46 @@ void CQuillstoneApp::BindProjectFiles() {
             delete dialog;
         });
     };
-    host.statusWindowVisible = [] { return qs::app::IsStatusWindowVisible(); };
+    host.statusWindowVisible = [] { return IsStatusWindowVisible(); };
     host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
     host.writeStatusWindow = [](const QString& text) { StatusWindowWrite(text); };
     // The folders the document works with, as the settings gave them.
-    host.filesPath = QString::fromStdString(qs::app::Settings().filesPath);
-    host.workingDirectory = QString::fromStdString(qs::app::Settings().workingDirectory);
-    qs::app::BindProjectServices(*this);
-    qs::app::BindPrinting(*this);
+    host.filesPath = QString::fromStdString(Settings().filesPath);
+    host.workingDirectory = QString::fromStdString(Settings().workingDirectory);
 }
 
-CDocument* CQuillstoneApp::FindOpenDocument(const QString& path, CDocTemplate* tmpl) const {
+void FileServices::BindProjectServices() {
+    // Flags of the project-file chooser: explorer, file must exist, several
+    // files, no read-only box.
+    constexpr DWORD kChooseExistingFiles = 0x81204;
+    ProjectServicesHost& host = ServicesHost();
+    host.chooseProjectFiles = [](const QString& title, const QString& okCaption, QStringList& paths) {
+        FileServices* files = Running();
+        if (files == nullptr) return false;
+        QString name = title;  // title id 0: the chooser takes its title from the name
+        return files->ChooseProjectFiles(name, 0, kChooseExistingFiles, true, files->m_host.ProjectTemplate(), &paths,
+                                         okCaption) &&
+               !paths.isEmpty();
+    };
+    host.findOpenProject = [](const QString& path) -> CProjectDoc* {
+        FileServices* files = Running();
+        return files ? dynamic_cast<CProjectDoc*>(files->FindOpenDocument(path, files->m_host.ProjectTemplate()))
+                     : nullptr;
+    };
+    host.findOpenLibrary = [](const QString& path) -> CDocument* {
+        FileServices* files = Running();
+        return files ? files->FindOpenDocument(path, files->m_host.LibraryTemplate()) : nullptr;
+    };
+    host.printDefaultList = [] {
+        if (FileServices* files = Running()) files->OnFilePrint();
+    };
+    host.managePrinting = [](CProjectDoc& doc) {
+        if (FileServices* files = Running())
+            files->OnManagePrinting(files->m_host.Navigator().NavigatorProject() ? nullptr : &doc);
+    };
+}
+
+CDocument* FileServices::FindOpenDocument(const QString& path, CDocTemplate* tmpl) const {
     if (tmpl == nullptr) return nullptr;
     const QString full = qs::project::NormalizeOpenPath(path);
     for (CDocument* doc : tmpl->Documents())
@@ -192,48 +216,48 @@ CDocument* CQuillstoneApp::FindOpenDocument(const QString& path, CDocTemplate* t
     return nullptr;
 }
 
-CDocument* CQuillstoneApp::OpenDocumentFile(const QString& path) {
+CDocument* FileServices::OpenDocumentFile(const QString& path) {
     using qs::project::OpenKind;
     const OpenKind kind = qs::project::OpenKindOfPath(path);
     if (kind == OpenKind::FactorLibrary) {
-        if (CDocument* open = FindOpenDocument(path, m_pDFLTemplate)) {
+        if (CDocument* open = FindOpenDocument(path, m_host.LibraryTemplate())) {
             if (!open->Views().empty())
                 if (CFrameWnd* frame = open->Views().front()->GetParentFrame()) {
                     frame->ActivateFrame();
                     // The library's window is brought forward together with the program.
-                    if (CMainFrame* main = MainFrame(); main != nullptr && main != frame) main->ActivateFrame();
+                    if (CMainFrame* main = m_host.MainFrame(); main != nullptr && main != frame) main->ActivateFrame();
                 }
             return open;
         }
-        CDocument* doc = m_pDFLTemplate ? m_pDFLTemplate->OpenDocumentFile(path, TRUE) : nullptr;
-        if (doc == nullptr) ReportStartupError(QStringLiteral("Error: Open DF Library file failed."), true);
+        CDocument* doc = m_host.LibraryTemplate() ? m_host.LibraryTemplate()->OpenDocumentFile(path, TRUE) : nullptr;
+        if (doc == nullptr) m_host.State().ReportStartupError(QStringLiteral("Error: Open DF Library file failed."), true);
         return doc;
     }
 
     QString convertedName;
     if (kind == OpenKind::Predecessor) {
-        ReportStartupError(QStringLiteral("This is an PLATECRAFT5 file.\nPlease supply a new file path/name so that "
+        m_host.State().ReportStartupError(QStringLiteral("This is an PLATECRAFT5 file.\nPlease supply a new file path/name so that "
                                           "Quillstone may save the converted file using the new format."),
                            true);
         convertedName = qs::project::SuggestedConvertedName(path);
         for (;;) {
-            if (!DoPromptFileName(convertedName, QStringLiteral("Save As"), FALSE, m_pProjectTemplate)) return nullptr;
-            if (FindOpenDocument(convertedName, m_pProjectTemplate) == nullptr) break;
-            ReportStartupError(QStringLiteral("Cannot save this file the same name as an open Document"), true);
+            if (!m_host.PromptFileName(convertedName, QStringLiteral("Save As"), m_host.ProjectTemplate())) return nullptr;
+            if (FindOpenDocument(convertedName, m_host.ProjectTemplate()) == nullptr) break;
+            m_host.State().ReportStartupError(QStringLiteral("Cannot save this file the same name as an open Document"), true);
         }
         // Where the predecessor's direct/assumed data go; the conversion reads the choice.
         CConvertPC5Dlg options;
         if (options.DoModal() != IDOK) return nullptr;
     }
 
-    if (CDocument* open = FindOpenDocument(path, m_pProjectTemplate)) {
+    if (CDocument* open = FindOpenDocument(path, m_host.ProjectTemplate())) {
         if (qs::project::Host().selectInNavigator)
             qs::project::Host().selectInNavigator(static_cast<CProjectDoc*>(open));
-        ShowNavigator();
+        m_host.Navigator().ShowNavigator();
         return open;
     }
-    if (m_pProjectTemplate == nullptr) return nullptr;
-    auto* doc = static_cast<CProjectDoc*>(m_pProjectTemplate->OpenDocumentFile(path, FALSE));
+    if (m_host.ProjectTemplate() == nullptr) return nullptr;
+    auto* doc = static_cast<CProjectDoc*>(m_host.ProjectTemplate()->OpenDocumentFile(path, FALSE));
     if (doc == nullptr) return nullptr;
     if (!convertedName.isEmpty()) doc->DoSave(convertedName, TRUE);
     ShowProjectInNavigator(doc);
@@ -244,29 +268,23 @@ CDocument* CQuillstoneApp::OpenDocumentFile(const QString& path) {
         const int showTableId = project->GetShowTableID();
         project->SetShowTableID(0);
         doc->CheckDuplicateTableNames(path.toUpper());
-        if (qs::app::IsStatusWindowVisible())
-            if (CMainFrame* main = MainFrame(); main != nullptr && qs::app::StatusWindowFrame() != nullptr)
-                main->MDIActivate(qs::app::StatusWindowFrame());
+        if (IsStatusWindowVisible())
+            if (CMainFrame* main = m_host.MainFrame(); main != nullptr && StatusWindowFrame() != nullptr)
+                main->MDIActivate(StatusWindowFrame());
         project->SetShowTableID(showTableId);
     }
     qs::project::Host().folderNotChosen = false;
     return doc;
 }
 
-void CQuillstoneApp::ShowProjectInNavigator(CProjectDoc* doc) {
+void FileServices::ShowProjectInNavigator(CProjectDoc* doc) {
     if (doc == nullptr) return;
     // The navigator keeps the project open when its last window closes.
     doc->m_bAutoDelete = FALSE;
-    if (m_showProjectInNavigator) {
-        m_showProjectInNavigator(doc);
-        return;
-    }
-    if (!doc->Views().empty())
-        if (CFrameWnd* frame = doc->Views().front()->GetParentFrame())
-            m_pProjectTemplate->InitialUpdateFrame(frame, doc, TRUE);
+    m_host.Navigator().PlaceProject(doc);
 }
 
-bool CQuillstoneApp::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD extraFlags, bool open,
+bool FileServices::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD extraFlags, bool open,
                                         CDocTemplate* tmpl, QStringList* paths, const QString& okCaption) {
     QString title = ChooserTitle(titleId);
     if (titleId == 0) {
@@ -281,7 +299,7 @@ bool CQuillstoneApp::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD e
     // Any number of files: a selection longer than the dialog's buffer is
     // held by the dialog itself.
     CMultiFileDialogUnlimited dialog(okCaption, open ? TRUE : FALSE, QString(), QString(),
-                                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | extraFlags, QString(), m_pMainWnd);
+                                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | extraFlags, QString(), m_host.MainWindow());
     dialog.m_ofn.lpstrTitle = title;
 
     QStringList filters;
@@ -289,13 +307,13 @@ bool CQuillstoneApp::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD e
     if (tmpl != nullptr) {
         if (const QString f = TemplateFilter(tmpl); !f.isEmpty()) filters << f;
     } else {
-        if (const QString f = TemplateFilter(m_pProjectTemplate); !f.isEmpty()) filters << f;
-        if (const QString f = TemplateFilter(m_pDFLTemplate); !f.isEmpty()) filters << f;
+        if (const QString f = TemplateFilter(m_host.ProjectTemplate()); !f.isEmpty()) filters << f;
+        if (const QString f = TemplateFilter(m_host.LibraryTemplate()); !f.isEmpty()) filters << f;
     }
     if (open) {
         for (const char* g : {"1", "2", "3", "4", "5"})
             filters << QStringLiteral("Quillstone Files (*.qs%1)").arg(QLatin1String(g));
-        if (tmpl == nullptr || tmpl == m_pProjectTemplate) filters << QStringLiteral("PLATECRAFT5 Files (*.pc5)");
+        if (tmpl == nullptr || tmpl == m_host.ProjectTemplate()) filters << QStringLiteral("PLATECRAFT5 Files (*.pc5)");
         filters << QStringLiteral("All Files (*)");
     }
     dialog.setNameFilters(filters);
@@ -306,7 +324,7 @@ bool CQuillstoneApp::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD e
         folder = host.lastProjectFolder;
     } else {
         host.folderNotChosen = false;
-        if (tmpl == nullptr || tmpl == m_pProjectTemplate || tmpl == m_pDFLTemplate || m_nBatchRunning == 1)
+        if (tmpl == nullptr || tmpl == m_host.ProjectTemplate() || tmpl == m_host.LibraryTemplate() || m_host.State().m_nBatchRunning == 1)
             folder = host.filesPath;
     }
     if (!folder.isEmpty()) dialog.setDirectory(folder);
@@ -323,16 +341,16 @@ bool CQuillstoneApp::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD e
     return true;
 }
 
-void CQuillstoneApp::OnFileNewChoice() {
+void FileServices::OnFileNewChoice() {
     // A scripting or import-server session wants a project, asking nothing.
-    if (m_nAutomationActive) {
+    if (m_host.State().m_nAutomationActive) {
         OnFileNewProject();
         return;
     }
     QString project, library;
-    if (m_pProjectTemplate) m_pProjectTemplate->GetDocString(project, CDocTemplate::fileNewName);
-    if (m_pDFLTemplate) m_pDFLTemplate->GetDocString(library, CDocTemplate::fileNewName);
-    CNewFileDlg dialog({project, library}, m_pMainWnd ? m_pMainWnd->GetWidget() : nullptr);
+    if (m_host.ProjectTemplate()) m_host.ProjectTemplate()->GetDocString(project, CDocTemplate::fileNewName);
+    if (m_host.LibraryTemplate()) m_host.LibraryTemplate()->GetDocString(library, CDocTemplate::fileNewName);
+    CNewFileDlg dialog({project, library}, m_host.MainWindow() ? m_host.MainWindow()->GetWidget() : nullptr);
     if (qs::fw::RunModal(dialog) != IDOK) return;
     if (dialog.Selected() == 1) {
         OnFileNewFactorLibrary();
@@ -341,14 +359,20 @@ void CQuillstoneApp::OnFileNewChoice() {
     OnFileNewProject();
 }
 
-CProjectDoc* CQuillstoneApp::OnFileNewProject() {
-    if (m_pProjectTemplate == nullptr) return nullptr;
-    auto* doc = static_cast<CProjectDoc*>(m_pProjectTemplate->OpenDocumentFile(QString(), FALSE));
+CProjectDoc* FileServices::OnFileNewProject() {
+    if (m_host.ProjectTemplate() == nullptr) return nullptr;
+    auto* doc = static_cast<CProjectDoc*>(m_host.ProjectTemplate()->OpenDocumentFile(QString(), FALSE));
     if (doc) ShowProjectInNavigator(doc);
     return doc;
 }
 
-void CQuillstoneApp::OnFileOpenProjects() {
+void FileServices::OnFileNewFactorLibrary() {
+    CDocTemplate* libraries = m_host.LibraryTemplate();
+    if (libraries == nullptr || libraries->OpenDocumentFile(QString(), TRUE) == nullptr)
+        m_host.State().ReportStartupError(QStringLiteral("Failed to create empty document."), true);
+}
+
+void FileServices::OnFileOpenProjects() {
     QString name;
     QStringList paths;
     if (!ChooseProjectFiles(name, 61440, kOfnFileMustExist | kOfnAllowMultiSelect, true, nullptr, &paths)) return;
@@ -356,9 +380,9 @@ void CQuillstoneApp::OnFileOpenProjects() {
         if (OpenDocumentFile(path) == nullptr) break;
 }
 
-void CQuillstoneApp::OnCloseAll() {
-    if (m_pProjectTemplate == nullptr) return;
-    const std::vector<CDocument*> docs = m_pProjectTemplate->Documents();
+void FileServices::OnCloseAll() {
+    if (m_host.ProjectTemplate() == nullptr) return;
+    const std::vector<CDocument*> docs = m_host.ProjectTemplate()->Documents();
     for (CDocument* d : docs) {
         auto* doc = static_cast<CProjectDoc*>(d);
         if (qs::project::Host().selectInNavigator) qs::project::Host().selectInNavigator(doc);
@@ -366,7 +390,7 @@ void CQuillstoneApp::OnCloseAll() {
         if (!doc->SaveModified()) return;
         bool stop = false;
         if (qs::project::Host().removeFromNavigator && !qs::project::Host().removeFromNavigator(doc)) {
-            ReportStartupError(QStringLiteral("Error: CPrjTreeView::RemoveProject\n"), true);
+            m_host.State().ReportStartupError(QStringLiteral("Error: CPrjTreeView::RemoveProject\n"), true);
             stop = true;
         }
         doc->m_bAutoDelete = TRUE;
@@ -375,40 +399,4 @@ void CQuillstoneApp::OnCloseAll() {
     }
 }
 
-BOOL CQuillstoneApp::SaveAllModified() {
-    // An open input-array update must be finished first; the user may keep it.
-    if (CMainFrame* main = MainFrame(); main && main->m_pUpdateFrame) {
-        if (CWnd* update = CWnd::FromWidget(main->m_pUpdateFrame)) update->SendMessage(WM_COMMAND, qs::cmd::kCloseWindow, 0);
-        if (main->m_pUpdateFrame) return FALSE;
-    }
-    if (m_pProjectTemplate) {
-        for (CDocument* d : m_pProjectTemplate->Documents()) {
-            auto* doc = static_cast<CProjectDoc*>(d);
-            if (doc->GetProject() && doc->GetProject()->IsModified()) doc->SetModifiedFlag(TRUE);
-        }
-    }
-    if (!CWinApp::SaveAllModified()) return FALSE;
-    if (m_pProjectTemplate)
-        for (CDocument* d : m_pProjectTemplate->Documents()) d->m_bAutoDelete = TRUE;
-    return TRUE;
-}
-
-void CQuillstoneApp::OnStart() {
-    // The tip of the day comes first, when the start showed the splash and
-    // the user has not switched tips off; then the Welcome dialog.
-    ShowTipAtStartup(m_bShowSplash);
-    if (qs::app::Settings().showStartDialog == 0) return;
-    CWelcomeDlg dialog(m_recentFiles, m_pMainWnd ? m_pMainWnd->GetWidget() : nullptr);
-    const int result = qs::fw::RunModal(dialog);
-    // The check box counts on Cancel too.
-    qs::app::Settings().showStartDialog = dialog.DoNotShow()->isChecked() ? 0 : 1;
-    if (result != IDOK || m_pMainWnd == nullptr) return;
-    UINT command = 0;
-    if (dialog.Choice() == 0)
-        command = qs::cmd::kFileNewProject;
-    else if (dialog.SelectedText() == QLatin1String(CWelcomeDlg::kMoreFiles))
-        command = qs::cmd::kFileOpen;
-    else if (dialog.SelectedIndex() >= 0 && dialog.SelectedIndex() <= 3)
-        command = 57616 + UINT(dialog.SelectedIndex());  // the recent-file commands 1 to 4
-    if (command != 0) m_pMainWnd->PostMessage(WM_COMMAND, command, 0);
-}
+}  // namespace qs::app

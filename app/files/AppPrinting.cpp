@@ -3,6 +3,9 @@
 // of the automation server, the print-field expansion, and the printing
 // host: what the printing subsystem asks of the running program.
 #include <QFileInfo>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QStatusBar>
 
@@ -15,11 +18,9 @@
 #include "CPrintList.h"
 #include "CPrintListDlg.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
-
-#include <QPrinterInfo>
-
-#include "automation/ScriptLog.h"
+#include "core/AppState.h"
+#include "files/FileServices.h"
+#include "ModalScript.h"
 #include "PrintFields.h"
 #include "PrintHost.h"
 #include "ProjectHost.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-using App = CQuillstoneApp;
-
 // Documents a batch run opened, held until the run closes them.
 std::vector<std::unique_ptr<CProjectDoc>>& BatchDocuments() {
     static std::vector<std::unique_ptr<CProjectDoc>> docs;
@@ -41,8 +40,9 @@ std::vector<std::unique_ptr<CProjectDoc>>& BatchDocuments() {
 }
 
 void EnableMainWindow(bool enable) {
-    if (App* a = App::Current(); a != nullptr && a->m_pMainWnd != nullptr)
-        if (QWidget* w = a->m_pMainWnd->GetWidget()) w->setEnabled(enable);
+    using qs::app::FileServices;
+    if (FileServices* files = FileServices::Running(); files != nullptr && files->MainWindow() != nullptr)
+        if (QWidget* w = files->MainWindow()->GetWidget()) w->setEnabled(enable);
 }
 
 }  // namespace
@@ -57,31 +57,30 @@ void SyncPrintHost() {
     host.fileStorage = qs::views::Settings().fileMode == 1;
 }
 
-void BindPrinting(CQuillstoneApp& app) {
-    (void)app;
+void FileServices::BindPrinting() {
     qs::print::PrintHost& host = qs::print::Host();
     SyncPrintHost();
-    host.isInteractive = [] { return App::Current() == nullptr || App::Current()->m_bInteractive == 1; };
-    host.applicationMode = [] { return App::Current() ? App::Current()->m_nApplicationMode : 0; };
+    host.isInteractive = [] { return RunningState() == nullptr || RunningState()->m_bInteractive == 1; };
+    host.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
     host.expandPrintFields = [](const QString& text, CPrintInfo* info, CProjectDoc* doc, CFormula* object) {
-        App* a = App::Current();
+        FileServices* a = Running();
         return a ? a->ExpandPrintFields(text, info, doc, object)
                  : qs::print::ExpandPrintFields(text, info, doc, object, true);
     };
     // The table views' titles and footnotes go through the same routine.
     qs::views::Settings().expandPrintFields = [](const QString& text, CPrintInfo* info, CObjectView* view) {
         auto* doc = view != nullptr ? dynamic_cast<CProjectDoc*>(view->GetDocument()) : nullptr;
-        App* a = App::Current();
+        FileServices* a = Running();
         CFormula* object = view != nullptr ? view->GetObject() : nullptr;
         return a ? a->ExpandPrintFields(text, info, doc, object)
                  : qs::print::ExpandPrintFields(text, info, doc, object, true);
     };
     host.preparePrinter = [](QPrinter& printer, CProjectDoc* doc, const QString& title) {
-        App* a = App::Current();
+        FileServices* a = Running();
         return a ? a->PreparePrinter(printer, doc, title) : qs::print::PrepareDefaultPrinter(printer, doc, title);
     };
     host.printerSetup = [] {
-        if (App* a = App::Current()) a->OnFilePrintSetup();
+        if (FileServices* a = Running()) a->OnFilePrintSetup();
     };
     host.enableMainWindow = EnableMainWindow;
     host.defaultPageSetup = [](CProjectDoc* doc) {
@@ -100,9 +99,9 @@ void BindPrinting(CQuillstoneApp& app) {
             status(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
     };
     host.openProjectForBatch = [](const QString& path, bool& opened) -> CProjectDoc* {
-        App* a = App::Current();
+        FileServices* a = Running();
         if (a == nullptr) return nullptr;
-        for (CDocument* open : a->m_pProjectTemplate->Documents())
+        for (CDocument* open : a->m_host.ProjectTemplate()->Documents())
             if (open->GetPathName().compare(path, Qt::CaseInsensitive) == 0) return dynamic_cast<CProjectDoc*>(open);
         std::unique_ptr<CProjectDoc> doc = OpenProjectWithoutWindow(path);
         if (!doc) return nullptr;
@@ -119,8 +118,17 @@ void BindPrinting(CQuillstoneApp& app) {
                 docs.erase(it);
                 break;
             }
-        // The main window learns that a document went (its menus and title).
-        if (App* a = App::Current(); a != nullptr && a->m_pMainWnd != nullptr) a->m_pMainWnd->PostMessage(WM_USER, 0, 0);
+        // The main window learns that a document went (its menus and title):
+        // its status sink ends the busy state once the run has returned.
+        if (FileServices* a = Running(); a != nullptr && a->m_host.MainFrame() != nullptr) {
+            QPointer<CMainFrame> main = a->m_host.MainFrame();
+            QMetaObject::invokeMethod(
+                main.data(),
+                [main] {
+                    if (StatusSink* status = main.data()) status->EndBusy();
+                },
+                Qt::QueuedConnection);
+        }
     };
     host.chooseProjectFiles = [](QStringList& paths) {
         auto& choose = ServicesHost().chooseProjectFiles;
@@ -139,58 +147,51 @@ void BindPrinting(CQuillstoneApp& app) {
     };
 }
 
-}  // namespace qs::app
-
-CProjectDoc* CQuillstoneApp::NavigatorProject() const {
-    CPrjTreeView* navigator = GetNavigator();
-    return navigator != nullptr ? navigator->GetCurrentProject() : nullptr;
-}
-
-void CQuillstoneApp::OnFilePrint() {
-    CProjectDoc* doc = NavigatorProject();
+void FileServices::OnFilePrint() {
+    CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    qs::app::SyncPrintHost();
+    SyncPrintHost();
     std::unique_ptr<CPrintList> list = CPrintList::createDefaultPrintList(doc);
     list->edit();
 }
 
-void CQuillstoneApp::OnFilePrintDirect() {
-    CProjectDoc* doc = NavigatorProject();
+void FileServices::OnFilePrintDirect() {
+    CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    qs::app::SyncPrintHost();
+    SyncPrintHost();
     std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc);
     // No current object: nothing to print.
     if (list->entryCount() == 0) return;
     list->print();
 }
 
-void CQuillstoneApp::OnManagePrinting(CProjectDoc* doc) {
-    if (doc == nullptr) doc = NavigatorProject();
+void FileServices::OnManagePrinting(CProjectDoc* doc) {
+    if (doc == nullptr) doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    qs::app::SyncPrintHost();
+    SyncPrintHost();
     std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc);
     CPrintListDlg dialog(list.get(), qs::fw::MainWindow());
     dialog.DoModal();
 }
 
-void CQuillstoneApp::OnBatchPrint() {
-    CProjectDoc* doc = NavigatorProject();
+void FileServices::OnBatchPrint() {
+    CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    qs::app::SyncPrintHost();
+    SyncPrintHost();
     CBatchJob job(doc);
     job.EditJob();
 }
 
-int CQuillstoneApp::PrintNamedList(const QString& name, CProjectDoc* doc) {
+int FileServices::PrintNamedList(const QString& name, CProjectDoc* doc) {
     if (doc == nullptr) return 0;
-    qs::app::SyncPrintHost();
+    SyncPrintHost();
     std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc);
     // A list that does not exist, or does not print to its end, is a failure.
     if (!list->loadByName(name)) return 0;
     return list->print() ? 1 : 0;
 }
 
-bool CQuillstoneApp::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QString& jobTitle) const {
+bool FileServices::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QString& jobTitle) const {
     if (m_pPrinter && m_pPrinter->isValid() && m_pPrinter->outputFormat() == QPrinter::NativeFormat &&
         !m_pPrinter->printerName().isEmpty()) {
         printer.setPrinterName(m_pPrinter->printerName());
@@ -199,8 +200,8 @@ bool CQuillstoneApp::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const Q
     }
     // A script's print job with no printer goes to the PDF file the script's
     // run named; nobody is there to choose a file.
-    if (!m_bInteractive && QPrinterInfo::defaultPrinter().isNull()) {
-        const QString pdf = qs::app::ScriptPdfFile();
+    if (!m_host.State().m_bInteractive && QPrinterInfo::defaultPrinter().isNull()) {
+        const QString pdf = m_host.ScriptPdfFile();
         if (pdf.isEmpty()) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -209,7 +210,18 @@ bool CQuillstoneApp::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const Q
     return qs::print::PrepareDefaultPrinter(printer, doc, jobTitle);
 }
 
-QString CQuillstoneApp::ExpandPrintFields(const QString& text, CPrintInfo* info, CProjectDoc* doc,
+QString FileServices::ExpandPrintFields(const QString& text, CPrintInfo* info, CProjectDoc* doc,
                                           CFormula* object) const {
-    return qs::print::ExpandPrintFields(text, info, doc, object, m_bInteractive == 1);
+    return qs::print::ExpandPrintFields(text, info, doc, object, m_host.State().m_bInteractive == 1);
 }
+
+void FileServices::OnFilePrintSetup() {
+    // The choice is kept for the rest of the run, as the framework's own
+    // printer settings are.
+    if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>();
+    QPrintDialog dialog(m_pPrinter.get(), qs::fw::MainWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    qs::fw::RunModal(dialog);
+}
+
+}  // namespace qs::app

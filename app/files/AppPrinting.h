@@ -1,12 +1,9 @@
 #pragma once
-// The printing host: binds the printing subsystem to the running program
-// (settings, printers, the batch run's projects, the print fields, the
-// project's Default Page Setup command).
-class CQuillstoneApp;
+// The printing host's settings: the file services bind the printing
+// subsystem to the running program (FileServices::BindPrinting).
 
 namespace qs::app {
 
-void BindPrinting(CQuillstoneApp& app);
 // Takes the settings the user may have changed since (working directory,
 // file mode) into the printing host.
 void SyncPrintHost();

@@ -1,6 +1,6 @@
 // The statistics-database import command: the wizard, then the import run
 // with the program's own dialogs and documents.
-#include "CQuillstoneApp.h"
+#include "files/FileServices.h"
 
 #include <QDir>
 
@@ -9,12 +9,17 @@
 #include "files/StatisticsImportRun.h"
 #include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"
+#include "startup/LexigroveLoader.h"
 
-void CQuillstoneApp::OnStatisticsDbImport() {
-    if (!m_lexigrove.IsLoaded()) return;
-    qs::app::StatisticsImportChoices choices;
+namespace qs::app {
+
+void FileServices::OnStatisticsDbImport() {
+    const LexigroveLoader& lexigrove = m_host.Lexigrove();
+    CMainFrame* main = m_host.MainFrame();
+    if (!lexigrove.IsLoaded()) return;
+    StatisticsImportChoices choices;
     {
-        CLXPropSheet sheet(MainFrame(), m_lexigrove.GetInstance(), m_lexigrove.ReleaseInstance(), MainFrame());
+        CLXPropSheet sheet(main, lexigrove.GetInstance(), lexigrove.ReleaseInstance(), main);
         if (sheet.DoModal() != ID_WIZFINISH) return;
         choices.companies = sheet.m_companies;
         choices.lobs = sheet.m_lobs;
@@ -24,17 +29,19 @@ void CQuillstoneApp::OnStatisticsDbImport() {
         choices.priorRow = sheet.m_priorRow != 0;
     }  // the sheet hands the engine back; the run starts a session of its own
     if (!StatusWindowOpen(QStringLiteral("Statistics Database Import Status"))) return;
-    qs::app::StatisticsImportHost host;
-    host.get = m_lexigrove.GetInstance();
-    host.release = m_lexigrove.ReleaseInstance();
-    host.isOpen = [this](const QString& path) { return FindOpenDocument(path, m_pProjectTemplate) != nullptr; };
-    host.askConflict = [this](const QString& message) {
-        CStatsImportConflictDlg dlg(MainFrame());
+    StatisticsImportHost host;
+    host.get = lexigrove.GetInstance();
+    host.release = lexigrove.ReleaseInstance();
+    host.isOpen = [this](const QString& path) { return FindOpenDocument(path, m_host.ProjectTemplate()) != nullptr; };
+    host.askConflict = [main](const QString& message) {
+        CStatsImportConflictDlg dlg(main);
         dlg.SetMessage(message);
         return static_cast<int>(dlg.DoModal());
     };
     host.openProject = [this](const QString& path) { OpenDocumentFile(path); };
     host.write = [](const QString& line) { StatusWindowWrite(line); };
-    host.status = MainFrame();
-    qs::app::RunStatisticsImport(choices, host);
+    host.status = main;
+    RunStatisticsImport(choices, host);
 }
+
+}  // namespace qs::app

@@ -3,32 +3,36 @@
 // data, Manage Summary Export's sheet, and how they tell a person.
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
+#include "core/AppState.h"
+#include "files/FileServices.h"
 #include "CSummExportList.h"
 #include "MessageBox.h"
 #include "ProjectHost.h"
 #include "QsEnvironment.h"
 #include "SummaryExportSheet.h"
+#include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"
 
-void CQuillstoneApp::BindSummaryExport() {
-    using App = CQuillstoneApp;
+namespace qs::app {
+
+void FileServices::BindSummaryExport() {
     m_summaryRun = qs::summary::SummaryExportRun::ForCurrentUser();
     // The user's profile folder is the one this program reads its settings from.
-    const QString profile = m_pszProfileName;
+    const QString profile = m_host.ProfileName();
     if (profile.contains(QLatin1Char('/'))) m_summaryRun.userFolder = profile.section(QLatin1Char('/'), 0, -2);
     m_summaryRun.defaultLogPath = QString::fromStdString(
-        m_strLogFilePath.empty() ? qs::env::UserDataDirectory() + "/summary_export.log" : m_strLogFilePath);
+        m_host.State().m_strLogFilePath.empty() ? qs::env::UserDataDirectory() + "/summary_export.log"
+                                                : m_host.State().m_strLogFilePath);
     m_summaryRun.showMessage = [](const QString& text) {
-        if (App::Current() && App::Current()->m_bInteractive) AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        if (RunningState() && RunningState()->m_bInteractive) AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     };
     SummExportListMessageSink() = [](const QString& text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); };
     CSummExportList::ActiveProjectSource() = []() -> CProject* {
-        App* app = App::Current();
-        if (app == nullptr) return nullptr;
-        if (CProjectDoc* doc = app->NavigatorProject()) return doc->GetProject();
+        ProjectNavigator* navigator = Running() ? &Running()->m_host.Navigator() : nullptr;
+        if (navigator == nullptr) return nullptr;
+        if (CProjectDoc* doc = navigator->NavigatorProject()) return doc->GetProject();
         std::vector<CProjectDoc*> docs;
-        app->GetProjectDocuments(docs);
+        navigator->GetProjectDocuments(docs);
         return docs.empty() ? nullptr : docs.back()->GetProject();
     };
     m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names) {
@@ -45,11 +49,13 @@ void CQuillstoneApp::BindSummaryExport() {
     };
     qs::project::ProjectHost& host = qs::project::Host();
     host.summaryExportRun = []() -> qs::summary::SummaryExportRun* {
-        return App::Current() ? &App::Current()->m_summaryRun : nullptr;
+        return Running() ? &Running()->m_summaryRun : nullptr;
     };
     host.manageSummaryExport = [](CProjectDoc& doc) { ShowManageSummaryExport(doc); };
     host.stepProgress = [] {
-        if (App::Current() && App::Current()->MainFrame()) App::Current()->MainFrame()->OnStep();
+        if (Running() && Running()->m_host.MainFrame()) Running()->m_host.MainFrame()->Step();
     };
     if (!host.writeStatusWindow) host.writeStatusWindow = [](const QString& text) { StatusWindowWrite(text); };
 }
+
+}  // namespace qs::app

@@ -1,7 +1,6 @@
 #include "frames/CMainFrame.h"
 
 #include "Automation.h"
-#include "commands/AppMenus.h"
 #include "frames/CBusyDialog.h"
 #include "CCmdUI.h"
 #include "CInfoView.h"
@@ -93,15 +92,20 @@ CView* ViewOfChild(CMDIChildWnd* child) {
 
 }  // namespace
 
-#include "CQuillstoneApp.h"
 #include "QsCommandIds.h"
+#include "core/AppState.h"
 
 namespace {
 int ApplicationMode() {
-    const CQuillstoneApp* app = CQuillstoneApp::Current();
-    return app ? app->m_nApplicationMode : 0;
+    const qs::app::AppState* state = qs::app::RunningState();
+    return state ? state->m_nApplicationMode : 0;
 }
 }  // namespace
+
+std::function<void()>& CMainFrame::MenuRegistrar() {
+    static std::function<void()> registrar;
+    return registrar;
+}
 
 bool IsTailFactorProgramOpen() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -143,7 +147,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
-    qs::app::RegisterAppMenus();
+    if (MenuRegistrar()) MenuRegistrar()();
     return CMDIFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext);
 }
 

@@ -70,6 +70,9 @@ public:
     BOOL LoadFrame(UINT nIDResource = kStandardResource,
                    DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* pParentWnd = nullptr,
                    CCreateContext* pContext = nullptr) override;
+    // Registers the program's menus before a frame loads its own (set by the
+    // menus themselves when the program's library loads).
+    static std::function<void()>& MenuRegistrar();
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,12 +1,12 @@
 #include "frames/Placeholders.h"
 
-#include "CQuillstoneApp.h"
+#include "core/AppState.h"
 
 namespace qs::app::placeholder {
 
 namespace {
 void SetAutomationActive(int on) {
-    if (CQuillstoneApp* app = CQuillstoneApp::Current()) app->m_nAutomationActive = on;
+    if (AppState* state = RunningState()) state->m_nAutomationActive = on;
 }
 }  // namespace
 

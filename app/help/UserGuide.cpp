@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QPointer>
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include "CExhibitView.h"
+#include "CMDIFrameWnd.h"
+#include "MessageBox.h"
 #include "CMethodView.h"
 #include "CObjectView.h"
 #include "CTriangView.h"
@@ -75,5 +79,24 @@ void ShowUserGuide(const QString& topic) {
 
 QWidget* UserGuideWindow() { return g_window.data(); }
 QTextBrowser* UserGuideBrowser() { return g_browser.data(); }
+
+void ShowHelpTopic(const QString& topic) {
+    // The desktop's handler opens the help file at its contents: it cannot be
+    // sent to one topic. Without the file the program's own guide serves: at
+    // its support topic for a topic inside the file (technical support), else
+    // at the topic of the active window.
+    const QString path = topic.section(QStringLiteral("::/"), 0, 0);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        QString guideTopic = QStringLiteral("support");
+        if (!topic.contains(QStringLiteral("::/"))) {
+            const CView* active = nullptr;
+            if (auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow())) active = main->GetActiveView();
+            guideTopic = UserGuideTopicOf(active);
+        }
+        ShowUserGuide(guideTopic);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 }  // namespace qs::app

@@ -22,4 +22,9 @@ void ShowUserGuide(const QString& topic);
 QWidget* UserGuideWindow();
 QTextBrowser* UserGuideBrowser();
 
+// Shows a help topic ("file::/topic > window"): the help file opens with the
+// desktop's handler; without the file the guide serves, at its support topic
+// for a topic inside the file, else at the topic of the active window.
+void ShowHelpTopic(const QString& topic);
+
 }  // namespace qs::app

@@ -12,7 +12,7 @@
 #include "navigator/CPrjTreeView.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
+#include "core/AppState.h"
 #include "navigator/CTreeFrame.h"
 #include "KernelIds.h"
 #include "QsCommandIds.h"
@@ -222,8 +222,7 @@ const MenuItem* CPrjListView::ContextPopup() const {
     const std::vector<MenuItem>* menu = qs::fw::FindMenu(kContextMenu);
     if (menu == nullptr || menu->empty()) return nullptr;
     const bool selected = !GetListCtrl().selectedItems().isEmpty();
-    CQuillstoneApp* app = CQuillstoneApp::Current();
-    const bool interactive = app == nullptr || app->m_bInteractive != 0;
+    const bool interactive = qs::app::IsInteractive();
     const bool graph = selected && nav::IsGraphObject(GetSelectedObject());
     if (graph && !interactive && menu->size() > 1) return &(*menu)[1];
     return &menu->front();

@@ -14,7 +14,7 @@
 #include "navigator/CPrjListView.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
+#include "navigator/ProjectNavigator.h"
 #include "navigator/CTreeFrame.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -34,8 +34,8 @@ constexpr int kMaxSubgroupDepth = 32;
 
 // The open project documents, in the template's order.
 std::vector<CDocument*> NavigatorDocuments(const CDocument* current) {
-    if (CQuillstoneApp* app = CQuillstoneApp::Current(); app && app->m_pProjectTemplate)
-        return app->m_pProjectTemplate->Documents();
+    if (const auto* navigator = qs::app::ProjectNavigator::Running(); navigator && navigator->ProjectTemplate())
+        return navigator->ProjectTemplate()->Documents();
     if (current && current->GetDocTemplate()) return current->GetDocTemplate()->Documents();
     return {};
 }
@@ -75,7 +75,8 @@ CPrjTreeView::CPrjTreeView() {
 }
 
 CPrjTreeView::~CPrjTreeView() {
-    if (CQuillstoneApp* app = CQuillstoneApp::Current(); app && app->GetNavigator() == this) app->SetNavigator(nullptr);
+    if (auto* navigator = qs::app::ProjectNavigator::Running(); navigator && navigator->GetNavigator() == this)
+        navigator->SetNavigator(nullptr);
     if (IsDragging() && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     delete m_dragImage.data();
 }
@@ -90,7 +91,8 @@ CPrjListView* CPrjTreeView::ListView() const {
 }
 
 void CPrjTreeView::OnInitialUpdate() {
-    if (CQuillstoneApp* app = CQuillstoneApp::Current(); app && !app->NavigatorExists()) app->SetNavigator(this);
+    if (auto* navigator = qs::app::ProjectNavigator::Running(); navigator && !navigator->NavigatorExists())
+        navigator->SetNavigator(this);
     CTreeView::OnInitialUpdate();
 }
 

@@ -11,7 +11,7 @@
 #include "navigator/CPrjTreeView.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
+#include "navigator/ProjectNavigator.h"
 #include "CToolBar.h"
 #include "SmallViewDialogs.h"  // CViewSelectionDlg
 #include "KernelIds.h"
@@ -143,8 +143,8 @@ BOOL CTreeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
 void CTreeFrame::OnClose() {
     // The navigator itself stays; other project frames (those that opening a
     // further project made) close as usual.
-    CQuillstoneApp* app = CQuillstoneApp::Current();
-    if (app != nullptr && m_pTree != nullptr && app->GetNavigator() == m_pTree) return;
+    const qs::app::ProjectNavigator* navigator = qs::app::ProjectNavigator::Running();
+    if (navigator != nullptr && m_pTree != nullptr && navigator->GetNavigator() == m_pTree) return;
     // A second navigator frame of a project the navigator keeps open: it
     // goes without asking, the document stays.
     CDocument* doc = GetActiveDocument();

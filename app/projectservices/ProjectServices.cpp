@@ -10,16 +10,15 @@
 #include "CProjectDoc.h"
 #include "DatabaseManager.h"
 #include "startup/CAboutDlg.h"
-#include "CQuillstoneApp.h"
 #include "KernelIds.h"
 #include "KernelTypes.h"
 #include "ProjectHost.h"
 #include "SmallViewDialogs.h"
-#include "commands/AppMenus.h"
 #include "frames/CMainFrame.h"
 #include "navigator/CPrjListView.h"
 #include "navigator/CPrjTreeView.h"
 #include "navigator/CTreeFrame.h"
+#include "navigator/ProjectNavigator.h"
 #include "CView.h"
 #include "startup/WorkstationSettings.h"
 
@@ -27,19 +26,14 @@ namespace qs::app {
 
 namespace {
 
-// Flags of the project-file chooser: explorer, file must exist, several
-// files, no read-only box.
-constexpr DWORD kChooseExistingFiles = 0x81204;
-
 // Replicate is offered from the navigator only: its category filter shows
 // tables (not the ultimates), an object of a category is selected, and in a
 // database project the user works in a group. Asked on every idle pass, so
 // the document's current object stays as it was.
 bool CanReplicate(CProjectDoc& doc) {
-    using App = CQuillstoneApp;
-    App* a = App::Current();
-    CMainFrame* main = a ? a->MainFrame() : nullptr;
-    CTreeFrame* navigator = a ? a->NavigatorFrame() : nullptr;
+    const ProjectNavigator* running = ProjectNavigator::Running();
+    CMainFrame* main = running ? running->MainFrame() : nullptr;
+    CTreeFrame* navigator = running ? running->NavigatorFrame() : nullptr;
     CView* view = main ? main->GetActiveView() : nullptr;
     if (navigator == nullptr || (dynamic_cast<CPrjListView*>(view) == nullptr && dynamic_cast<CPrjTreeView*>(view) == nullptr))
         return false;
@@ -62,28 +56,16 @@ ProjectServicesHost& ServicesHost() {
     return host;
 }
 
-void BindProjectServices(CQuillstoneApp& app) {
-    (void)app;
-    using App = CQuillstoneApp;
+void BindProjectServices() {
+    using Navigator = ProjectNavigator;
     ProjectServicesHost& host = ServicesHost();
-    host.chooseProjectFiles = [](const QString& title, const QString& okCaption, QStringList& paths) {
-        App* a = App::Current();
-        if (a == nullptr) return false;
-        QString name = title;  // title id 0: the chooser takes its title from the name
-        return a->ChooseProjectFiles(name, 0, kChooseExistingFiles, true, a->m_pProjectTemplate, &paths, okCaption) &&
-               !paths.isEmpty();
-    };
-    host.findOpenProject = [](const QString& path) -> CProjectDoc* {
-        App* a = App::Current();
-        return a ? dynamic_cast<CProjectDoc*>(a->FindOpenDocument(path, a->m_pProjectTemplate)) : nullptr;
-    };
     host.openProjects = [] {
         std::vector<CProjectDoc*> docs;
-        if (App* a = App::Current()) a->GetProjectDocuments(docs);
+        if (Navigator* n = Navigator::Running()) n->GetProjectDocuments(docs);
         return docs;
     };
     host.refreshNavigator = [] {
-        if (App* a = App::Current()) a->RefreshNavigator();
+        if (Navigator* n = Navigator::Running()) n->RefreshNavigator();
     };
     host.selectInNavigator = [](CProjectDoc* doc) {
         if (qs::project::Host().selectInNavigator == nullptr || doc == nullptr) return false;
@@ -93,23 +75,8 @@ void BindProjectServices(CQuillstoneApp& app) {
     // The object the user means: the navigator's selection, or the object
     // the active window shows.
     host.activeObject = [](CProjectDoc& doc) { return doc.GetActiveObject(); };
-    host.hasOpenWindows = [] { return App::Current() && App::Current()->HasOpenDataWindows(); };
-    host.closeAllWindows = [] {
-        App* a = App::Current();
-        if (a == nullptr) return;
-        a->OnCmdMsg(cmd::kCloseAllChildWindows, CN_COMMAND, nullptr, nullptr);
-        // The windows are asked by posted messages; the caller goes on only
-        // once they have answered.
-        QCoreApplication::sendPostedEvents();
-    };
+    host.hasOpenWindows = [] { return Navigator::Running() && Navigator::Running()->HasOpenDataWindows(); };
     BindFactorChoosers(host);
-    host.findOpenLibrary = [](const QString& path) -> CDocument* {
-        App* a = App::Current();
-        return a ? a->FindOpenDocument(path, a->m_pDFLTemplate) : nullptr;
-    };
-    qs::project::Host().showExtension = [] {
-        return App::Current() ? int(App::Current()->GetProfileInt("Settings", "Show Extension", 1)) : 1;
-    };
     qs::project::Host().displayGraphLockItem = [] { return Settings().displayGraphLockItem; };
     // The About box names the version of the database the last bound project uses.
     CAboutDlg::SetDatabaseProvider([]() -> std::shared_ptr<IAboutDatabase> {
@@ -123,7 +90,7 @@ void BindProjectServices(CQuillstoneApp& app) {
             }
         };
         std::vector<CProjectDoc*> docs;
-        if (App* a = App::Current()) a->GetProjectDocuments(docs);
+        if (Navigator* n = Navigator::Running()) n->GetProjectDocuments(docs);
         for (auto it = docs.rbegin(); it != docs.rend(); ++it)
             if (auto db = (*it)->DatabaseAccess()) {
                 auto v = std::make_shared<Version>();
@@ -136,8 +103,8 @@ void BindProjectServices(CQuillstoneApp& app) {
         qs::cmd::MapCommandTable<CProjectDoc>(doc, doc, ProjectServiceCommands());
     };
     qs::project::Host().setNavigatorCaption = [](const QString& caption) {
-        if (App* a = App::Current(); a != nullptr && a->NavigatorFrame() != nullptr)
-            a->NavigatorFrame()->SetWindowText(caption);
+        if (Navigator* n = Navigator::Running(); n != nullptr && n->NavigatorFrame() != nullptr)
+            n->NavigatorFrame()->SetWindowText(caption);
     };
     // The display options' read-only pattern is a workstation setting.
     qs::project::Host().setReadOnlyPattern = [](int pattern, std::uint32_t foreground, std::uint32_t background) {
@@ -146,8 +113,8 @@ void BindProjectServices(CQuillstoneApp& app) {
         Settings().patternROBG = background;
     };
     CViewSelectionDlg::DisplaySelectionRunner() = [](CWnd* parent) {
-        App* a = App::Current();
-        qs::project::RunDisplaySelection(a ? a->GetActiveProject() : nullptr, parent);
+        Navigator* n = Navigator::Running();
+        qs::project::RunDisplaySelection(n ? n->GetActiveProject() : nullptr, parent);
     };
 }
 
@@ -161,11 +128,11 @@ const qs::cmd::CommandEntry<Doc> kServiceCommands[] = {
     // object's list in the Print List dialog.
     {.id = cmd::kPrintDatabase, .menuText = "&Print...\tCtrl+P", .enabled = Always<Doc>,
      .handler = [](Doc&) {
-         if (CQuillstoneApp* a = CQuillstoneApp::Current()) a->OnFilePrint();
+         if (ServicesHost().printDefaultList) ServicesHost().printDefaultList();
      }},
     {.id = cmd::kManagePrinting, .prompt = "Manage direct and batch printing\nPrint", .enabled = Always<Doc>,
      .handler = [](Doc& d) {
-         if (CQuillstoneApp* a = CQuillstoneApp::Current()) a->OnManagePrinting(a->NavigatorProject() ? nullptr : &d);
+         if (ServicesHost().managePrinting) ServicesHost().managePrinting(d);
      }},
     {.id = cmd::kFileProperties, .menuText = "P&roperties...", .prompt = "File properties", .enabled = Always<Doc>,
      .handler = OnFileProperties},

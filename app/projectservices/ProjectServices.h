@@ -22,7 +22,6 @@ class CDocument;
 class CFSLib;
 class CProject;
 class CProjectDoc;
-class CQuillstoneApp;
 
 namespace qs::app {
 
@@ -62,6 +61,10 @@ struct ProjectServicesHost {
     std::function<bool(CProjectDoc&, FactorSetChoice& choice)> chooseFactorSet;
     // The open factor-library document of a ".dfl" path, or null.
     std::function<CDocument*(const QString& path)> findOpenLibrary;
+    // The print commands of a database project: the default print list of
+    // the navigator's project, and the print management of the document.
+    std::function<void()> printDefaultList;
+    std::function<void(CProjectDoc&)> managePrinting;
 };
 
 ProjectServicesHost& ServicesHost();
@@ -71,9 +74,11 @@ ProjectServicesHost& ServicesHost();
 // choosing one set (FactorChoosers.cpp).
 void BindFactorChoosers(ProjectServicesHost& host);
 
-// Fills the host from the application and routes the commands below to
-// every project document made from now on.
-void BindProjectServices(CQuillstoneApp& app);
+// Fills the host with what the navigator and the workstation settings give
+// and routes the commands below to every project document made from now on;
+// the application fills in the file choosers, the open documents and the
+// print commands.
+void BindProjectServices();
 // The command table of these services: entries of the project document's
 // commands whose work needs the running program (see CommandRegistry.h).
 qs::cmd::CommandTable<CProjectDoc> ProjectServiceCommands();

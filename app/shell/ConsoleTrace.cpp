@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 
 namespace qs::trace {
 

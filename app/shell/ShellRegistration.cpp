@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 #include "QsEnvironment.h"
 
 namespace qs::app {

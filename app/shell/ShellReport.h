@@ -5,10 +5,10 @@
 // kernel's error flag set.
 #include <QString>
 
+#include "core/AppState.h"  // IsInteractive
+
 namespace qs::app {
 
 void ReportShellFailure(const QString& text);
-// The application's interactive flag (true when no application object exists).
-bool IsInteractive();
 
 }  // namespace qs::app

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 #include "startup/CNetworkEnvironment.h"
 #include "startup/InstallationType.h"
 #include "startup/LexigroveLoader.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 #include "CLOGFONT.h"
 #include "CaptureStderr.h"
 #include "FaultboxApi.h"

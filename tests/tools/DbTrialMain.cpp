@@ -81,7 +81,7 @@ private:
             m_nApplicationMode = 3;
             doc->UpdateTitle();
             doc->UpdateAllViews(nullptr);
-            RefreshNavigator();
+            Navigator().RefreshNavigator();
             std::fprintf(stderr, "qs-dbtrial: %s bound to %s as template \"%s\"\n", qPrintable(path),
                          qPrintable(manager->Settings().Describe()), name.c_str());
         }

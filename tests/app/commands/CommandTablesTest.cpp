@@ -50,7 +50,7 @@
 #include "SmallViewDialogs.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
-#include "ViewServices.h"
+#include "viewsetup/ViewServices.h"
 #include "commands/AppCommandTable.h"
 #include "commands/AppMenus.h"
 #include "frames/CMainFrame.h"
@@ -102,7 +102,7 @@ protected:
     }
     // Makes the navigator's list the active view with the object selected.
     void SelectInNavigator(CProjectDoc* doc, QSID id) {
-        CTreeFrame* frame = app->NavigatorFrame();
+        CTreeFrame* frame = app->Navigator().NavigatorFrame();
         ASSERT_NE(frame, nullptr);
         frame->GoToObject(id, NET, doc);
         Main()->MDIActivate(frame);
@@ -197,7 +197,7 @@ TEST_F(CommandTablesTest, EveryApplicationCommandReachesTheApplicationAndFollows
         {"a batch step of mode 13", true, FALSE, 100, true, 13},
     };
     for (const AppState& s : states) {
-        if (s.project && !app->NavigatorExists()) {
+        if (s.project && !app->Navigator().NavigatorExists()) {
             ASSERT_NE(OpenSample(), nullptr);
         }
         app->m_bInteractive = s.interactive;
@@ -329,7 +329,7 @@ TEST_F(CommandTablesTest, EveryProjectCommandReachesTheDocumentWhateverIsActive)
     auto* stored = dynamic_cast<CScalar*>(doc->GetProject()->FindObject(scalarId, NET));
     ASSERT_NE(stored, nullptr);
     stored->SetValue(0.25);
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
     const Place places[] = {
         {"navigator, input array", 1000, true},
         {"navigator, exhibit", 5000, true},      {"navigator, method", 6000, true},
@@ -384,7 +384,7 @@ TEST_F(CommandTablesTest, EveryProjectCommandReachesTheDocumentWhateverIsActive)
     doc->GetProject()->SetMode(RM_FILE);
     // The ultimates filter offers nothing to replicate, and the update leaves
     // the document's current object as it was.
-    app->NavigatorFrame()->OnCategory(33103);
+    app->Navigator().NavigatorFrame()->OnCategory(33103);
     doc->m_nCurrentObjectId = 42;
     EXPECT_FALSE(Enabled(*doc, 32933));
     EXPECT_EQ(doc->m_nCurrentObjectId, 42);
@@ -450,7 +450,7 @@ TEST_F(CommandTablesTest, CloseAllWindowsLeavesTheNavigatorAndEndsWhenAWindowRef
     app->RouteCommand(qs::cmd::kCloseAllChildWindows);
     QApplication::processEvents();
     EXPECT_EQ(childCount(), navigatorOnly);
-    EXPECT_NE(app->NavigatorFrame(), nullptr);
+    EXPECT_NE(app->Navigator().NavigatorFrame(), nullptr);
 
     // Two tables and a changed factor library whose owner cancels its save.
     ASSERT_NE(doc->OpenObjectView(kPaidLoss, NET), nullptr);
@@ -466,7 +466,7 @@ TEST_F(CommandTablesTest, CloseAllWindowsLeavesTheNavigatorAndEndsWhenAWindowRef
     QApplication::processEvents();
     EXPECT_EQ(childCount(), navigatorOnly + 1) << "the library's window stays";
     EXPECT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(app->NavigatorFrame(), nullptr);
+    EXPECT_NE(app->Navigator().NavigatorFrame(), nullptr);
     EXPECT_EQ(app->m_pDFLTemplate->Documents().size(), 1u);
     library->SetModifiedFlag(FALSE);
 }

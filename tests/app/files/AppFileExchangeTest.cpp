@@ -118,7 +118,7 @@ TEST_F(AppFileExchangeTest, MenusExportTheSampleToEachFormatAndImportItBack) {
         }
         EXPECT_TRUE(StatusText().contains("File(s) successfully imported!")) << StatusText().toStdString();
         auto* imported =
-            dynamic_cast<CProjectDoc*>(app->FindOpenDocument(folder + "/sample.qs5", app->m_pProjectTemplate));
+            dynamic_cast<CProjectDoc*>(app->Files().FindOpenDocument(folder + "/sample.qs5", app->m_pProjectTemplate));
         ASSERT_NE(imported, nullptr) << "opened for editing";
         EXPECT_EQ(PaidValues(imported), expected);
     }
@@ -161,7 +161,7 @@ TEST_F(AppFileExchangeTest, ConvertPC5FilesMakesAProjectAndOpensIt) {
     Command(qs::cmd::kConvertPC5Files);
     EXPECT_TRUE(script.AllHandled());
     EXPECT_EQ(okText, "Convert");
-    auto* doc = dynamic_cast<CProjectDoc*>(app->FindOpenDocument(folder + "/raa.qs5", app->m_pProjectTemplate));
+    auto* doc = dynamic_cast<CProjectDoc*>(app->Files().FindOpenDocument(folder + "/raa.qs5", app->m_pProjectTemplate));
     ASSERT_NE(doc, nullptr) << StatusText().toStdString();
     EXPECT_EQ(PaidValues(doc).front(), 5012.0);  // RAA 1981 at 12 months
 }
@@ -176,14 +176,14 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
     ASSERT_NE(doc, nullptr);
     const auto pending = [this] { return app->MainFrame()->PendingStatusText(); };
     std::vector<QSID> ran;
-    app->m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names) {
+    app->Files().m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names) {
         if (name == "missing") return false;
         if (name == "empty") return true;
         ids = {101000001};
         names = {"Paid Loss"};
         return true;
     };
-    app->m_summaryExport.runBatch = [&](CProjectDoc&, const std::vector<QSID>& ids, const QStringList&,
+    app->Files().m_summaryExport.runBatch = [&](CProjectDoc&, const std::vector<QSID>& ids, const QStringList&,
                                         const QString& exportName, int) {
         if (ids.empty()) throw std::runtime_error("never");
         ran = ids;
@@ -192,22 +192,22 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
     app->MainFrame()->GetWidget()->show();  // failures are reported over a visible main window
     {
         MessageBoxScript boxes;
-        EXPECT_TRUE(app->GenerateSummaryData("list", doc));
+        EXPECT_TRUE(app->Files().GenerateSummaryData("list", doc));
         EXPECT_EQ(ran, std::vector<QSID>{101000001});
         EXPECT_EQ(pending(), "Summary data generation done.");
         EXPECT_EQ(boxes.Count(), 0u);
     }
     {
         MessageBoxScript boxes;
-        app->GenerateSummaryData("empty", doc);
+        app->Files().GenerateSummaryData("empty", doc);
         EXPECT_EQ(pending(), "No tables to export.");
     }
-    app->m_summaryExport.runBatch = [](CProjectDoc&, const std::vector<QSID>&, const QStringList&, const QString&,
+    app->Files().m_summaryExport.runBatch = [](CProjectDoc&, const std::vector<QSID>&, const QStringList&, const QString&,
                                        int) -> bool { throw std::runtime_error("the batch stopped"); };
     for (const char* list : {"missing", "list"}) {
         SCOPED_TRACE(list);
         MessageBoxScript boxes;
-        EXPECT_FALSE(app->GenerateSummaryData(list, doc));
+        EXPECT_FALSE(app->Files().GenerateSummaryData(list, doc));
         EXPECT_NE(pending(), "Summary data generation done.");
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().text, "Error: Summary data generation abnormal termination!\n");

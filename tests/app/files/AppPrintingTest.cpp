@@ -96,7 +96,7 @@ TEST_F(AppPrintingTest, ThePageSetupCommandEditsTheProjectsDefaultPageSetup) {
 }
 
 TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
-    EXPECT_EQ(app->PrintNamedList(QString::fromStdString(root + "/missing.lst"), doc), 0);
+    EXPECT_EQ(app->Files().PrintNamedList(QString::fromStdString(root + "/missing.lst"), doc), 0);
     EXPECT_TRUE(pdfs.empty());
     CFilePrintList list(nullptr);
     QSID paid = kPaidLoss;
@@ -104,7 +104,7 @@ TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
     list.addEntry(paid, "  1 - Paid Loss");
     const QString path = QString::fromStdString(root + "/paid.lst");
     ASSERT_TRUE(list.writeFile(path));
-    EXPECT_EQ(app->PrintNamedList(path, doc), 1);
+    EXPECT_EQ(app->Files().PrintNamedList(path, doc), 1);
     EXPECT_EQ(pdfs.size(), 1u);
 }
 

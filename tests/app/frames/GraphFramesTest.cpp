@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(GraphFramesTest, NewGraphFromTheNavigatorIsKeptAndRenamed) {
-    app->NavigatorFrame()->GoToObject(kPaidLoss, NET, doc);
+    app->Navigator().NavigatorFrame()->GoToObject(kPaidLoss, NET, doc);
     ModalScript script;
     script.Then<CSelectDataSourceDlg>([](CSelectDataSourceDlg& d) {
         d.ShowTab(0);
@@ -130,9 +130,9 @@ TEST_F(GraphFramesTest, NewGraphFromTheNavigatorIsKeptAndRenamed) {
     EXPECT_TRUE(frame->GetWindowText().contains("Paid development"));
 
     // Rename from the navigator: the dialog shows the names, the ID is fixed.
-    app->NavigatorFrame()->GoToObject(kept, NET, doc);
-    app->MainFrame()->MDIActivate(app->NavigatorFrame());
-    app->NavigatorFrame()->SetActiveView(app->NavigatorFrame()->ListView());
+    app->Navigator().NavigatorFrame()->GoToObject(kept, NET, doc);
+    app->MainFrame()->MDIActivate(app->Navigator().NavigatorFrame());
+    app->Navigator().NavigatorFrame()->SetActiveView(app->Navigator().NavigatorFrame()->ListView());
     ModalScript rename;
     rename.Then<CNewGraphDlg>([](CNewGraphDlg& d) {
         EXPECT_TRUE(d.IdEdit()->isReadOnly());

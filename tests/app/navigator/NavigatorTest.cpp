@@ -106,8 +106,8 @@ protected:
         QApplication::processEvents();
         return doc;
     }
-    CTreeFrame* Frame() const { return app->NavigatorFrame(); }
-    CPrjTreeView* Tree() const { return app->GetNavigator(); }
+    CTreeFrame* Frame() const { return app->Navigator().NavigatorFrame(); }
+    CPrjTreeView* Tree() const { return app->Navigator().GetNavigator(); }
     CPrjListView* List() const { return Frame()->ListView(); }
     QTreeWidget& TreeCtrl() const { return Tree()->GetTreeCtrl(); }
     QTreeWidget& ListCtrl() const { return List()->GetListCtrl(); }
@@ -158,12 +158,12 @@ TEST(NavigatorModel, KindsCategoriesAndDrops) {
 
 TEST_F(NavigatorTest, OpeningProjectsFillsOneNavigatorByCategoryAndLayer) {
     qs::app::Settings().workingDefaultLayer = 3;
-    EXPECT_FALSE(app->NavigatorExists());
+    EXPECT_FALSE(app->Navigator().NavigatorExists());
     // The installed sample first.
     auto* a = static_cast<CProjectDoc*>(
         app->OpenDocumentFile(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5")));
     ASSERT_NE(a, nullptr);
-    ASSERT_TRUE(app->NavigatorExists());
+    ASSERT_TRUE(app->Navigator().NavigatorExists());
     EXPECT_EQ(Frame()->windowTitle(), "Navigator");
     EXPECT_TRUE(Frame()->isVisible());
     // The keyboard is in the object list once the opening event is over.
@@ -190,11 +190,11 @@ TEST_F(NavigatorTest, OpeningProjectsFillsOneNavigatorByCategoryAndLayer) {
     // "Show Table ID#" is off by default: bare names; on, the table numbers.
     EXPECT_TRUE(Texts(ListCtrl()).contains("Paid Loss"));
     qs::app::Settings().showTableId = true;
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
     ASSERT_TRUE(Tree()->SelectNode(qsk::kCatInput, nullptr, true));
     EXPECT_TRUE(Texts(ListCtrl()).contains("  1 - Paid Loss"));
     qs::app::Settings().showTableId = false;
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
     ASSERT_TRUE(Tree()->SelectNode(qsk::kCatInput, nullptr, true));
     QStringList sorted = Texts(ListCtrl());
     sorted.sort(Qt::CaseSensitive);
@@ -222,12 +222,12 @@ TEST_F(NavigatorTest, OpeningProjectsFillsOneNavigatorByCategoryAndLayer) {
     // A refresh in the middle of a drag ends it rather than keep items it drops.
     ASSERT_TRUE(Tree()->BeginDragObject(kPaidLoss, b));
     Tree()->DragOver(Node(b, qsk::kNodeAdjustments));
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
     EXPECT_FALSE(Tree()->IsDragging());
 
     // A read-only project says so after its title.
     b->m_bReadOnly = TRUE;
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
     EXPECT_EQ(Tree()->FindRootItem(b)->text(0), b->GetTitle() + " (Read Only)");
     EXPECT_EQ(Tree()->FindRootItem(a)->text(0), a->GetTitle());
     EXPECT_EQ(TreeCtrl().indexOfTopLevelItem(Tree()->FindRootItem(a)), 0);
@@ -240,17 +240,17 @@ TEST_F(NavigatorTest, OpeningProjectsFillsOneNavigatorByCategoryAndLayer) {
     EXPECT_EQ(TreeCtrl().topLevelItemCount(), 1);
     EXPECT_EQ(Tree()->GetCurrentProject(), a);
     a->OnFileClose();
-    EXPECT_FALSE(app->NavigatorExists());
+    EXPECT_FALSE(app->Navigator().NavigatorExists());
     EXPECT_TRUE(app->m_pProjectTemplate->Documents().empty());
     // The next project makes a new navigator, at once and after the old
     // one's widgets are gone.
     CProjectDoc* c = Open("gamma.qs5");
-    ASSERT_TRUE(app->NavigatorExists());
+    ASSERT_TRUE(app->Navigator().NavigatorExists());
     EXPECT_EQ(NavigatorFrames(), 1);
     EXPECT_EQ(TreeCtrl().topLevelItemCount(), 1);
     EXPECT_EQ(Tree()->GetCurrentProject(), c);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(app->NavigatorExists());
+    ASSERT_TRUE(app->Navigator().NavigatorExists());
     EXPECT_EQ(Tree()->GetCurrentProject(), c);
 }
 
@@ -258,9 +258,9 @@ TEST_F(NavigatorTest, NewProjectsGoToTheNavigator) {
     qs::fw::ModalScript script;
     for (int i = 0; i < 2; ++i)
         script.Then<CPrjSheet>([](CPrjSheet& sheet) { sheet.PressButton(PSBTN_OK); });
-    CProjectDoc* first = app->OnFileNewProject();
+    CProjectDoc* first = app->Files().OnFileNewProject();
     ASSERT_NE(first, nullptr) << boxes.Texts().join(" | ").toStdString();
-    CProjectDoc* second = app->OnFileNewProject();
+    CProjectDoc* second = app->Files().OnFileNewProject();
     ASSERT_NE(second, nullptr);
     QApplication::processEvents();
     EXPECT_TRUE(script.AllHandled());
@@ -277,7 +277,7 @@ TEST_F(NavigatorTest, ANewProjectShowsItsTablesAndTakesTheDefaultPageSetup) {
     // The installation's defaults file is empty: the kernel's defaults.
     qs::fw::ModalScript script;
     script.Then<CPrjSheet>([](CPrjSheet& sheet) { sheet.PressButton(PSBTN_OK); });
-    CProjectDoc* plain = app->OnFileNewProject();
+    CProjectDoc* plain = app->Files().OnFileNewProject();
     ASSERT_NE(plain, nullptr) << boxes.Texts().join(" | ").toStdString();
     EXPECT_TRUE(plain->GetProject()->GetPageSetup() == CPageSetup());
 
@@ -295,7 +295,7 @@ TEST_F(NavigatorTest, ANewProjectShowsItsTablesAndTakesTheDefaultPageSetup) {
     }
     qs::app::Settings().viewDataOnly = 1;
     script.Then<CPrjSheet>([](CPrjSheet& sheet) { sheet.PressButton(PSBTN_OK); });
-    CProjectDoc* doc = app->OnFileNewProject();
+    CProjectDoc* doc = app->Files().OnFileNewProject();
     ASSERT_NE(doc, nullptr);
     QApplication::processEvents();
     EXPECT_TRUE(script.AllHandled());
@@ -307,7 +307,7 @@ TEST_F(NavigatorTest, ANewProjectShowsItsTablesAndTakesTheDefaultPageSetup) {
     // Cancel creates nothing and leaves the filter alone.
     qs::app::Settings().viewDataOnly = 1;
     script.Then<CPrjSheet>([](CPrjSheet& sheet) { sheet.PressButton(PSBTN_CANCEL); });
-    EXPECT_EQ(app->OnFileNewProject(), nullptr);
+    EXPECT_EQ(app->Files().OnFileNewProject(), nullptr);
     EXPECT_EQ(qs::app::Settings().viewDataOnly, 1);
 }
 
@@ -321,7 +321,7 @@ TEST_F(NavigatorTest, CategoriesKeepTheirSelectionsAndFiltersNarrowTheList) {
     ASSERT_EQ(p->AddNewFormulaObject(proto, 4, 1, 5060, true, exA), 0);
     proto.SetIDLongName("Development B");
     ASSERT_EQ(p->AddNewFormulaObject(proto, 4, 1, 5060, true, exB), 0);
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
 
     Frame()->SendMessage(WM_COMMAND, 32927);  // View exhibits
     EXPECT_EQ(Frame()->GetCategoryId(), qsk::kCatExhibit);
@@ -392,7 +392,7 @@ TEST_F(NavigatorTest, EnterAndDoubleClickOpenTheSelectedObjectInTheSelectedLayer
     EXPECT_EQ(doc->Views().size(), views + 1);
     EXPECT_EQ(GetLayerNeutralID(doc->m_nCurrentObjectId), kIncurredLoss);
     EXPECT_EQ(doc->m_nCurrentLayer, 4);
-    EXPECT_TRUE(app->HasOpenDataWindows());
+    EXPECT_TRUE(app->Navigator().HasOpenDataWindows());
 
     ASSERT_TRUE(List()->SelectObject(kPaidLoss, true));
     QTreeWidgetItem* item = ListCtrl().currentItem();
@@ -417,7 +417,7 @@ TEST_F(NavigatorTest, DraggingAnObjectMovesItThroughTheKernel) {
     proto.SetIDShortName("SL");
     ASSERT_EQ(p->AddNewObject(proto, small, 1), 0);
     ASSERT_EQ(p->GetSubgroupFromID(large), qsk::kNodeUserInput);
-    app->RefreshNavigator();
+    app->Navigator().RefreshNavigator();
     ASSERT_TRUE(Tree()->SelectNode(qsk::kNodeUserInput, doc, true));
     ASSERT_EQ(Names(ListCtrl()), QStringList({"Large Losses", "Small Losses"}));
 
@@ -475,7 +475,7 @@ TEST_F(NavigatorTest, CloseAllStopsAtACancelAndKeepsTheRestInTheNavigator) {
     boxes.SetResponder([](const qs::fw::MessageBoxRecord& box) {
         return box.text.contains("b.qs5") ? IDCANCEL : IDNO;
     });
-    app->OnCloseAll();
+    app->Files().OnCloseAll();
     EXPECT_EQ(Tree()->FindRootItem(a), nullptr);
     EXPECT_NE(Tree()->FindRootItem(b), nullptr);
     EXPECT_NE(Tree()->FindRootItem(c), nullptr);
@@ -573,7 +573,7 @@ TEST_F(NavigatorTest, GoToObjectShowsItsCategoryLayerSubgroupAndItem) {
     ASSERT_NE(b, nullptr);
     Frame()->SendMessage(WM_COMMAND, 32929);  // Reports
     // From a table view: the object in project A (the navigator shows B).
-    app->SelectNavigatorObject(kPaidLoss, 5, a, true);
+    app->Navigator().SelectNavigatorObject(kPaidLoss, 5, a, true);
     EXPECT_EQ(Tree()->GetCurrentProject(), a);
     EXPECT_EQ(Frame()->GetCategoryIndex(), 0);
     EXPECT_EQ(Frame()->GetSelectedLayer(), 5);
@@ -602,9 +602,9 @@ TEST_F(NavigatorTest, ServicesFollowTheNavigator) {
     EXPECT_TRUE(ui.m_enabled);
 
     std::vector<CProjectDoc*> docs;
-    app->GetProjectDocuments(docs);
+    app->Navigator().GetProjectDocuments(docs);
     EXPECT_EQ(docs, (std::vector<CProjectDoc*>{a, b}));
-    EXPECT_FALSE(app->HasOpenDataWindows());
+    EXPECT_FALSE(app->Navigator().HasOpenDataWindows());
 
     // The navigator's project and layer; its current object once it has one.
     ASSERT_TRUE(Tree()->SelectProjectItem(a, true));
@@ -612,16 +612,16 @@ TEST_F(NavigatorTest, ServicesFollowTheNavigator) {
     CProjectDoc* doc = nullptr;
     unsigned short layer = 0;
     QSID id = -5;
-    app->GetNavigatorSelection(doc, layer, id);
+    app->Navigator().GetNavigatorSelection(doc, layer, id);
     EXPECT_EQ(doc, a);
     EXPECT_EQ(layer, 3);
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(app->GetActiveProject(), a->GetProject());
+    EXPECT_EQ(app->Navigator().GetActiveProject(), a->GetProject());
     a->OpenObjectView(kIncurredLoss, 4);
-    app->GetNavigatorSelection(doc, layer, id);
+    app->Navigator().GetNavigatorSelection(doc, layer, id);
     EXPECT_EQ(id, kIncurredLoss);
     EXPECT_EQ(layer, 4);
-    EXPECT_TRUE(app->HasOpenDataWindows());
+    EXPECT_TRUE(app->Navigator().HasOpenDataWindows());
 
     // A new temporary graph of the navigator's project in its layer: its
     // data source dialog picks the first table there is.

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 #include "Automation.h"
 #include "CDocTemplate.h"
 #include "COleObjectFactory.h"

@@ -24,7 +24,7 @@
 #include "InstalledWorkstation.h"
 #include "QsCommandIds.h"
 #include "TestEnvironment.h"
-#include "ViewServices.h"
+#include "viewsetup/ViewServices.h"
 #include "ViewSettings.h"
 #include "startup/WorkstationSettings.h"
 

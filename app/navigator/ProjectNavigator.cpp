@@ -1,7 +1,9 @@
-// The application's side of the project navigator: where a newly opened
-// project goes, showing the navigator and an object in it, and the services
-// that views, documents and commands ask of the application about the open
-// projects and the navigator's selection.
+// The project navigator's service: where a newly opened project goes,
+// showing the navigator and an object in it, and the services that views,
+// documents and commands ask about the open projects and the navigator's
+// selection.
+#include "navigator/ProjectNavigator.h"
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,65 +15,83 @@
 #include "navigator/CPrjTreeView.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
 #include "navigator/CTreeFrame.h"
 #include "KernelIds.h"
 #include "navigator/NavigatorSelection.h"
 #include "ProjectHost.h"
 #include "QsCommandIds.h"
+#include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"
 #include "ViewSettings.h"
 #include "WaitCursor.h"
 
-void CQuillstoneApp::BindNavigator() {
-    using App = CQuillstoneApp;
+namespace qs::app {
+
+namespace {
+ProjectNavigator* g_running = nullptr;
+}
+
+ProjectNavigator::ProjectNavigator(NavigatorHost& host) : m_host(host) {
+    g_running = this;
+}
+
+ProjectNavigator::~ProjectNavigator() {
+    if (g_running == this) g_running = nullptr;
+}
+
+ProjectNavigator* ProjectNavigator::Running() { return g_running; }
+
+void ProjectNavigator::Bind() {
     qs::project::ProjectHost& host = qs::project::Host();
     host.refreshNavigator = [] {
-        if (App::Current()) App::Current()->RefreshNavigator();
+        if (Running()) Running()->RefreshNavigator();
     };
     host.selectInNavigator = [](CProjectDoc* doc) {
-        if (CPrjTreeView* navigator = App::Current() ? App::Current()->GetNavigator() : nullptr)
+        if (CPrjTreeView* navigator = Running() ? Running()->GetNavigator() : nullptr)
             navigator->SelectProjectItem(doc, true);
     };
     host.navigatorCategory = [](const CView* view) -> int {
-        const CTreeFrame* frame = App::Current() ? App::Current()->NavigatorFrame() : nullptr;
+        const CTreeFrame* frame = Running() ? Running()->NavigatorFrame() : nullptr;
         return frame != nullptr && view != nullptr && view->GetParentFrame() == frame ? int(frame->GetCategoryId()) : 0;
     };
     host.showInNavigator = [](QSID id, unsigned short layer, CProjectDoc* doc) {
-        if (App::Current()) App::Current()->SelectNavigatorObject(id, layer, doc, true);
+        if (Running()) Running()->SelectNavigatorObject(id, layer, doc, true);
     };
     host.removeFromNavigator = [](CProjectDoc* doc) {
-        CPrjTreeView* navigator = App::Current() ? App::Current()->GetNavigator() : nullptr;
+        CPrjTreeView* navigator = Running() ? Running()->GetNavigator() : nullptr;
         return navigator == nullptr || navigator->RemoveProject(doc);
     };
     qs::views::ViewSettings& views = qs::views::Settings();
     views.selectNavigatorObject = [](long id, unsigned short layer) {
-        if (App::Current()) App::Current()->SelectNavigatorObject(QSID(id), layer, nullptr, false);
+        if (Running()) Running()->SelectNavigatorObject(QSID(id), layer, nullptr, false);
     };
     views.updateAllProjectViews = [](CView* sender, long hint, CObject* pHint) {
-        if (App::Current()) App::Current()->UpdateAllProjectViews(sender, hint, pHint);
+        if (Running()) Running()->UpdateAllProjectViews(sender, hint, pHint);
     };
 }
 
-bool CQuillstoneApp::NavigatorExists() const { return GetNavigator() != nullptr; }
-
-CPrjTreeView* CQuillstoneApp::GetNavigator() const {
+CPrjTreeView* ProjectNavigator::GetNavigator() const {
     // A navigator whose frame is destroyed (it went with the last project)
     // is gone, even while its widgets wait to be deleted.
-    auto* view = static_cast<CPrjTreeView*>(m_pNavigator.data());
+    auto* view = static_cast<CPrjTreeView*>(m_view.data());
     if (view == nullptr) return nullptr;
     CFrameWnd* frame = view->GetParentFrame();
     return frame != nullptr && frame->GetSafeHwnd() != nullptr ? view : nullptr;
 }
 
-void CQuillstoneApp::SetNavigator(CPrjTreeView* view) { m_pNavigator = view; }
+void ProjectNavigator::SetNavigator(CPrjTreeView* view) { m_view = view; }
 
-CTreeFrame* CQuillstoneApp::NavigatorFrame() const {
+CProjectDoc* ProjectNavigator::NavigatorProject() const {
+    CPrjTreeView* navigator = GetNavigator();
+    return navigator != nullptr ? navigator->GetCurrentProject() : nullptr;
+}
+
+CTreeFrame* ProjectNavigator::NavigatorFrame() const {
     CPrjTreeView* navigator = GetNavigator();
     return navigator ? navigator->NavigatorFrame() : nullptr;
 }
 
-void CQuillstoneApp::PlaceProjectInNavigator(CProjectDoc* doc) {
+void ProjectNavigator::PlaceProject(CProjectDoc* doc) {
     if (doc == nullptr) return;
     CFrameWnd* frame = doc->Views().empty() ? nullptr : doc->Views().front()->GetParentFrame();
     CPrjTreeView* navigator = GetNavigator();
@@ -97,7 +117,7 @@ void CQuillstoneApp::PlaceProjectInNavigator(CProjectDoc* doc) {
                 sub->setGeometry(0, 0, std::max(treeFrame->ToolBarWidth() + 30, roomy), std::max(height, 200));
             }
         }
-        if (m_pProjectTemplate) m_pProjectTemplate->InitialUpdateFrame(frame, doc, TRUE);
+        if (CDocTemplate* tmpl = m_host.ProjectTemplate()) tmpl->InitialUpdateFrame(frame, doc, TRUE);
     }
     navigator = GetNavigator();
     if (navigator == nullptr) return;
@@ -105,7 +125,7 @@ void CQuillstoneApp::PlaceProjectInNavigator(CProjectDoc* doc) {
     if (navigator->NavigatorFrame()) ShowNavigator();
 }
 
-void CQuillstoneApp::ShowNavigator() {
+void ProjectNavigator::ShowNavigator() {
     CTreeFrame* frame = NavigatorFrame();
     if (frame == nullptr) return;
     if (QMdiSubWindow* sub = frame->GetSubWindow(); sub && sub->isMinimized()) sub->showNormal();
@@ -126,54 +146,56 @@ void CQuillstoneApp::ShowNavigator() {
             pane = &frame->ListView()->GetListCtrl();
         if (pane != nullptr) pane->setFocus(Qt::OtherFocusReason);
     });
-    if (CMainFrame* main = MainFrame())
+    if (CMainFrame* main = m_host.MainFrame())
         if (QAction* button = main->ToolBar().ButtonAction(qs::cmd::kShowNavigator)) {
             button->setCheckable(true);
             button->setChecked(!main->isMinimized());
         }
 }
 
-void CQuillstoneApp::SelectNavigatorObject(QSID id, unsigned short layer, CProjectDoc* doc, bool show) {
+void ProjectNavigator::SelectNavigatorObject(QSID id, unsigned short layer, CProjectDoc* doc, bool show) {
     CTreeFrame* frame = NavigatorFrame();
     if (frame == nullptr) return;
     frame->GoToObject(id, layer, doc);
     if (show) ShowNavigator();
 }
 
-void CQuillstoneApp::UpdateAllProjectViews(CView* sender, LPARAM hint, CObject* pHint) {
-    if (m_pProjectTemplate == nullptr) return;
-    const std::vector<CDocument*> docs = m_pProjectTemplate->Documents();
+void ProjectNavigator::UpdateAllProjectViews(CView* sender, LPARAM hint, CObject* pHint) {
+    CDocTemplate* tmpl = m_host.ProjectTemplate();
+    if (tmpl == nullptr) return;
+    const std::vector<CDocument*> docs = tmpl->Documents();
     for (CDocument* doc : docs) doc->UpdateAllViews(sender, hint, pHint);
 }
 
-bool CQuillstoneApp::HasOpenDataWindows() const {
-    if (m_pProjectTemplate != nullptr)
-        for (CDocument* doc : m_pProjectTemplate->Documents())
+bool ProjectNavigator::HasOpenDataWindows() const {
+    if (CDocTemplate* tmpl = m_host.ProjectTemplate())
+        for (CDocument* doc : tmpl->Documents())
             for (CView* view : doc->Views())
                 if (dynamic_cast<CTreeView*>(view) == nullptr && dynamic_cast<CListView*>(view) == nullptr) return true;
-    return qs::app::IsStatusWindowVisible();
+    return IsStatusWindowVisible();
 }
 
-void CQuillstoneApp::RefreshNavigator() {
+void ProjectNavigator::RefreshNavigator() {
     CWaitCursor wait;
     if (CTreeFrame* frame = NavigatorFrame()) frame->SendMessage(WM_COMMAND, CTreeFrame::kCmdRefresh, 0);
 }
 
-void CQuillstoneApp::GetProjectDocuments(std::vector<CProjectDoc*>& docs) const {
-    if (m_pProjectTemplate == nullptr) return;
-    for (CDocument* doc : m_pProjectTemplate->Documents())
+void ProjectNavigator::GetProjectDocuments(std::vector<CProjectDoc*>& docs) const {
+    CDocTemplate* tmpl = m_host.ProjectTemplate();
+    if (tmpl == nullptr) return;
+    for (CDocument* doc : tmpl->Documents())
         if (auto* project = dynamic_cast<CProjectDoc*>(doc)) docs.push_back(project);
 }
 
-void CQuillstoneApp::GetNavigatorSelection(CProjectDoc*& doc, unsigned short& layer, QSID& objectId) const {
+void ProjectNavigator::GetNavigatorSelection(CProjectDoc*& doc, unsigned short& layer, QSID& objectId) const {
     std::vector<CProjectDoc*> docs;
     GetProjectDocuments(docs);
-    std::vector<qs::app::OpenProjectState> open;
+    std::vector<OpenProjectState> open;
     for (CProjectDoc* d : docs)
         open.push_back({d, d->m_nCurrentObjectId != 0, d->m_nCurrentObjectId, d->m_nCurrentLayer});
     CPrjTreeView* navigator = GetNavigator();
     CTreeFrame* frame = NavigatorFrame();
-    const qs::app::NavigatorSelection selection = qs::app::ResolveNavigatorSelection(
+    const NavigatorSelection selection = ResolveNavigatorSelection(
         open, navigator ? navigator->GetCurrentProject() : nullptr,
         static_cast<unsigned short>(frame ? frame->GetSelectedLayer() : 0));
     doc = static_cast<CProjectDoc*>(const_cast<void*>(selection.document));
@@ -181,7 +203,7 @@ void CQuillstoneApp::GetNavigatorSelection(CProjectDoc*& doc, unsigned short& la
     objectId = selection.objectId;
 }
 
-CProject* CQuillstoneApp::GetActiveProject() const {
+CProject* ProjectNavigator::GetActiveProject() const {
     CProjectDoc* doc = nullptr;
     unsigned short layer = 0;
     QSID id = 0;
@@ -189,7 +211,7 @@ CProject* CQuillstoneApp::GetActiveProject() const {
     return doc ? doc->GetProject() : nullptr;
 }
 
-void CQuillstoneApp::OnGraph() {
+void ProjectNavigator::OnGraph() {
     // A new temporary graph of the navigator's project in its layer.
     CPrjTreeView* navigator = GetNavigator();
     CProjectDoc* doc = navigator ? navigator->GetCurrentProject() : nullptr;
@@ -198,3 +220,5 @@ void CQuillstoneApp::OnGraph() {
     const QSID id = doc->GetProject()->GetNextTempGraphID();
     doc->OpenObjectView(id, static_cast<unsigned short>(frame->GetSelectedLayer()), TRUE, TRUE, FALSE);
 }
+
+}  // namespace qs::app

@@ -1,13 +1,10 @@
-// The application's classes for automation clients: the document strings of
-// its templates, the three template servers and their registration, and the
-// batch control window that marks a scripted step waiting for the user.
-#include "CQuillstoneApp.h"
+#include "shell/AutomationClasses.h"
 
 #include <QLineEdit>
 
 #include "CDocTemplate.h"
 #include "COleObjectFactory.h"
-#include "startup/InstallationType.h"
+#include "CWnd.h"
 #include "Resources.h"
 
 namespace {
@@ -51,37 +48,35 @@ QString TemplateString(UINT id, CDocTemplate::DocStringIndex index) {
 
 }  // namespace
 
-void CQuillstoneApp::RegisterDocumentStrings() {
+namespace qs::app {
+
+void RegisterDocumentStrings() {
     // A string some other part already registered (a test, a translation) stays.
     for (const DocumentStrings& s : kDocumentStrings)
         if (!qs::fw::HasResourceString(s.id)) qs::fw::RegisterString(s.id, QString::fromUtf8(s.text));
 }
 
-void CQuillstoneApp::ConnectServerTemplates(bool startedForAutomation) {
+void ConnectServerTemplates(const TemplateServers& servers, bool startedForAutomation) {
     // A program started for a client ends with the bus; one a person started does not.
     COleObjectFactory::SetQuitWithBus(startedForAutomation);
     auto connect = [](COleTemplateServer& server, const char* clsid, UINT resource) {
         server.ConnectTemplate(QString::fromLatin1(clsid), TemplateString(resource, CDocTemplate::regFileTypeId),
                                TemplateString(resource, CDocTemplate::regFileTypeName), false);
     };
-    // The project class is offered only by the standard family.
-    if (qs::app::IsStandardFamily(m_nInstallationType))
-        connect(m_server, kProjectClassId, m_bStandardResources ? 224 : 326);
-    if (m_pAutomationTemplate) connect(m_automationServer, kScriptingClassId, 300);
-    if (m_pStandaloneTemplate) connect(m_standaloneServer, kImportClassId, 301);
+    if (servers.offerProject) connect(servers.project, kProjectClassId, servers.standardResources ? 224 : 326);
+    if (servers.offerScripting) connect(servers.scripting, kScriptingClassId, 300);
+    if (servers.offerImport) connect(servers.import, kImportClassId, 301);
 }
 
-HWND CQuillstoneApp::CreateBatchControlWindow(BYTE flag) {
-    m_nBatchControlFlag = flag;
-    DestroyBatchControlWindow();
+HWND CreateBatchControlWindow() {
     auto* window = new BatchControlWindow;
-    m_hBatchControlWnd = window->GetSafeHwnd();
-    return m_hBatchControlWnd;
+    return window->GetSafeHwnd();
 }
 
-void CQuillstoneApp::DestroyBatchControlWindow() {
+void DestroyBatchControlWindow(HWND window) {
     // Destroying delivers WM_DESTROY to the window and frees it.
-    if (m_hBatchControlWnd != nullptr && ::IsWindow(m_hBatchControlWnd))
-        if (CWnd* window = CWnd::FromHandle(m_hBatchControlWnd)) window->DestroyWindow();
-    m_hBatchControlWnd = nullptr;
+    if (window != nullptr && ::IsWindow(window))
+        if (CWnd* wnd = CWnd::FromHandle(window)) wnd->DestroyWindow();
 }
+
+}  // namespace qs::app

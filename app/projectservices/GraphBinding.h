@@ -3,10 +3,8 @@
 // the navigator's display settings the data source dialog lists tables by,
 // renaming a graph from the project's Edit command, and printing graph
 // items of print lists.
-class CQuillstoneApp;
-
 namespace qs::app {
 
-void BindGraphs(CQuillstoneApp& app);
+void BindGraphs();
 
 }  // namespace qs::app

@@ -1,21 +1,21 @@
-#include "frames/GraphBinding.h"
+#include "projectservices/GraphBinding.h"
 
 #include "CGraphDataBar.h"
 #include "CGraphView.h"
 #include "CNewGraphDlg.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
 #include "GraphHost.h"
 #include "PrintHost.h"
 #include "ProjectHost.h"
 #include "dialogs/ProjectDialogs.h"
 #include "frames/CGraphFrame.h"
+#include "navigator/ProjectNavigator.h"
 #include "startup/WorkstationSettings.h"
 
 namespace qs::app {
 
-void BindGraphs(CQuillstoneApp&) {
+void BindGraphs() {
     CGraphFrame::SetDataBarFactory([](const QString& title, CGraphFrame* frame, UINT) {
         return qs::graphs::CreateGraphDataBarDock(title, frame);
     });
@@ -43,7 +43,7 @@ void BindGraphs(CQuillstoneApp&) {
     };
     qs::graphs::Host().reloadGraphs = [](CProject* project) {
         std::vector<CProjectDoc*> docs;
-        if (CQuillstoneApp* a = CQuillstoneApp::Current()) a->GetProjectDocuments(docs);
+        if (ProjectNavigator* navigator = ProjectNavigator::Running()) navigator->GetProjectDocuments(docs);
         for (CProjectDoc* doc : docs)
             if (doc->GetProject() == project) return doc->ReloadGraphs();
         return -1;

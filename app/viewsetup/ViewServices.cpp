@@ -1,4 +1,4 @@
-#include "ViewServices.h"
+#include "viewsetup/ViewServices.h"
 
 #include <QComboBox>
 
@@ -9,7 +9,9 @@
 #include "CObjectView.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CQuillstoneApp.h"
+#include "core/AppState.h"
+#include "files/FileServices.h"
+#include "navigator/ProjectNavigator.h"
 #include "CUltFloodFillOptionDlg.h"
 #include "CWorkstationSetupDlg.h"
 #include "ExhibitDialogsHost.h"
@@ -66,22 +68,22 @@ bool EditStatistic(qs::views::StatisticDefinition& def) {
 
 void SyncExhibitDialogsHost() {
     qs::views::ExhibitDialogsHost& h = qs::views::ExhibitHost();
-    h.applicationMode = [] { return CQuillstoneApp::Current() ? CQuillstoneApp::Current()->m_nApplicationMode : 0; };
+    h.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
     h.workingDirectory = QString::fromStdString(Settings().workingDirectory);
     h.filesPath = QString::fromStdString(Settings().filesPath);
     h.filesFolderSwitch = qs::project::Host().folderNotChosen;
     h.navigatorLayer = []() -> unsigned short {
-        CQuillstoneApp* app = CQuillstoneApp::Current();
-        if (app == nullptr) return 0;
+        ProjectNavigator* navigator = ProjectNavigator::Running();
+        if (navigator == nullptr) return 0;
         CProjectDoc* doc = nullptr;
         unsigned short layer = 0;
         QSID id = 0;
-        app->GetNavigatorSelection(doc, layer, id);
+        navigator->GetNavigatorSelection(doc, layer, id);
         return layer;
     };
     h.activeProject = []() -> CProject* {
-        CQuillstoneApp* app = CQuillstoneApp::Current();
-        return app != nullptr ? app->GetActiveProject() : nullptr;
+        ProjectNavigator* navigator = ProjectNavigator::Running();
+        return navigator != nullptr ? navigator->GetActiveProject() : nullptr;
     };
     h.logFilePath = [] { return qs::project::Host().logFilePath ? qs::project::Host().logFilePath() : std::string(); };
     h.editStatistic = EditStatistic;
@@ -101,27 +103,28 @@ void SyncViewSettings() {
     v.scaleChanged = [](int scale) { Settings().scale = scale; };
     v.reopeningTable = [] { return CChildFrame::IsRefitInProgress(); };
     CUltFloodFillOptionDlg::NavigatorLayer() = []() -> unsigned short {
-        CQuillstoneApp* app = CQuillstoneApp::Current();
-        if (app == nullptr) return 0;
+        ProjectNavigator* navigator = ProjectNavigator::Running();
+        if (navigator == nullptr) return 0;
         CProjectDoc* doc = nullptr;
         unsigned short layer = 0;
         QSID id = 0;
-        app->GetNavigatorSelection(doc, layer, id);
+        navigator->GetNavigatorSelection(doc, layer, id);
         return layer;
     };
     SyncExhibitDialogsHost();
     v.statusMessage = [](const QString& text) {
-        if (CQuillstoneApp* app = CQuillstoneApp::Current(); app != nullptr && app->MainFrame() != nullptr)
-            app->MainFrame()->SetStatusMessage(text);
+        if (ProjectNavigator* navigator = ProjectNavigator::Running(); navigator != nullptr && navigator->MainFrame())
+            navigator->MainFrame()->SetStatusMessage(text);
     };
 }
 
 void UpdateAllProjectViews(CView* sender, long hint, CObject* hintObject) {
-    if (CQuillstoneApp* app = CQuillstoneApp::Current()) app->UpdateAllProjectViews(sender, hint, hintObject);
+    if (ProjectNavigator* navigator = ProjectNavigator::Running())
+        navigator->UpdateAllProjectViews(sender, hint, hintObject);
 }
 
 void UpdateAllFactorLibraryViews(CView* sender, long hint, CObject* hintObject) {
-    if (CQuillstoneApp* app = CQuillstoneApp::Current()) UpdateDocumentsOf(app->m_pDFLTemplate, sender, hint, hintObject);
+    if (FileServices* files = FileServices::Running()) UpdateDocumentsOf(files->LibraryTemplate(), sender, hint, hintObject);
 }
 
 void LoadWorkstationSetup(CWorkstationSetupDlg& dialog) {
@@ -180,12 +183,11 @@ bool RunWorkstationSetup(CWnd* parent) {
     if (dialog.DoModal() != IDOK) return false;
     CWaitCursor wait;
     CommitWorkstationSetup(dialog);
-    CQuillstoneApp* app = CQuillstoneApp::Current();
-    if (app != nullptr) {
-        app->RefreshNavigator();
+    if (ProjectNavigator* navigator = ProjectNavigator::Running()) {
+        navigator->RefreshNavigator();
         // Object names carry their table number or not, in every project.
         std::vector<CProjectDoc*> docs;
-        app->GetProjectDocuments(docs);
+        navigator->GetProjectDocuments(docs);
         for (CProjectDoc* doc : docs)
             if (CProject* project = doc->GetProject()) project->SetShowTableID(Settings().showTableId ? 1 : 0);
     }

@@ -1,4 +1,4 @@
-#include "AppRegistry.h"
+#include "core/AppRegistry.h"
 
 #include "QsRegistry.h"
 

@@ -1,0 +1,37 @@
+#include "core/AppState.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "KernelGlobals.h"
+#include "MessageBox.h"
+
+namespace qs::app {
+
+namespace {
+AppState* g_running = nullptr;
+}
+
+AppState* RunningState() { return g_running; }
+
+void SetRunningState(AppState* state) { g_running = state; }
+
+bool IsInteractive() { return g_running == nullptr || g_running->m_bInteractive != 0; }
+
+void AppState::ReportStartupError(const QString& text, bool onlyIfVisible) const {
+    if (onlyIfVisible)
+        AfxMessageBoxIfVisible(text, MB_OK);
+    else
+        AfxMessageBox(text, MB_OK);
+    if (m_bInteractive) return;
+    gbLogFileContainsError = true;
+    if (FILE* log = std::fopen(m_strLogFilePath.c_str(), "a")) {
+        char stamp[64];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
+        std::fprintf(log, "\n%s%s", stamp, text.toUtf8().constData());
+        std::fclose(log);
+    }
+}
+
+}  // namespace qs::app
