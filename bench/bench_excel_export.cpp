@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "BenchProject120.h"
@@ -46,6 +47,12 @@ void BM_ExportEveryTable120(benchmark::State& state) {
         }
     }
     state.counters["bytes"] = double(QFile(path).size());
+    // QS_BENCH_EXCEL_KEEP names a path to keep the workbook at, to look
+    // into it or to compare it with another build's.
+    if (const char* keep = std::getenv("QS_BENCH_EXCEL_KEEP"); keep && *keep) {
+        QFile::remove(QString::fromLocal8Bit(keep));
+        QFile::rename(path, QString::fromLocal8Bit(keep));
+    }
     QFile::remove(path);
 }
 BENCHMARK(BM_ExportEveryTable120)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,9 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 namespace qs::ss {
 
@@ -36,14 +37,13 @@ uint8_t VerticalToLxw(int v) {
     }
 }
 
-lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s, const FontSpec& defaultFont) {
+lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
     lxw_format* f = workbook_add_format(wb);
     if (!s.numberFormat.isEmpty()) format_set_num_format(f, s.numberFormat.toUtf8().constData());
     // Cells that never got a font keep the file's own default font, so that
     // they match the cells written without any format.
-    const bool ownFont = s.hasFont || !(defaultFont == FontSpec{});
-    const FontSpec& font = s.hasFont ? s.font : defaultFont;
-    if (ownFont) {
+    const FontSpec& font = s.hasFont ? s.font : FontSpec{};
+    if (s.hasFont) {
         format_set_font_name(f, font.face.toUtf8().constData());
         format_set_font_size(f, font.size);
     }
@@ -79,12 +79,119 @@ bool ShowsWhenEmpty(const CellStyle& s) {
     return false;
 }
 
-QString CellRef(int row, int col) { return QStringLiteral("$%1$%2").arg(SheetData::ColumnLetters(col)).arg(row); }
+QString ColumnLetters(int col) {
+    QString letters;
+    for (; col > 0; col = (col - 1) / 26) letters.prepend(QChar(u'A' + (col - 1) % 26));
+    return letters;
+}
+
+QString CellRef(int row, int col) { return QStringLiteral("$%1$%2").arg(ColumnLetters(col)).arg(row); }
 
 }  // namespace
 
-Workbook::Workbook() { InsertSheets(1, 1); }
+Workbook::Workbook() {
+    Intern(CellStyle{});  // index 0: the default look
+    InsertSheets(1, 1);
+}
 Workbook::~Workbook() = default;
+
+size_t Workbook::StyleHash::operator()(const CellStyle& s) const {
+    size_t h = qHash(s.numberFormat);
+    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(size_t(s.hasFont));
+    if (s.hasFont) {
+        mix(qHash(s.font.face));
+        mix(qHash(s.font.size));
+        mix(size_t(s.font.bold) | size_t(s.font.italic) << 1 | size_t(s.font.underline) << 2 |
+            size_t(s.font.strikeout) << 3);
+        mix(s.font.color.rgba());
+    }
+    mix(size_t(s.pattern));
+    mix(s.patternFg.rgba());
+    mix(s.patternBg.rgba());
+    for (const BorderSide& b : s.border) mix(size_t(b.style) << 32 | b.color.rgba());
+    mix(size_t(s.hAlign) | size_t(s.vAlign) << 8 | size_t(s.wrap) << 16 | size_t(s.orientation) << 24);
+    return h;
+}
+
+quint32 Workbook::Intern(const CellStyle& style) {
+    const auto it = m_styleIndex.find(style);
+    if (it != m_styleIndex.end()) return it->second;
+    m_styles.push_back(style);
+    const quint32 index = quint32(m_styles.size() - 1);
+    m_styleIndex.emplace(style, index);
+    return index;
+}
+
+Workbook::BookCell& Workbook::Touch(int row, int col) {
+    BookCell fresh;
+    fresh.col = quint16(col);
+    SheetEntry& sheet = Current();
+    std::vector<RowCells>& rows = sheet.rows;
+    if (int(rows.size()) < row) rows.resize(size_t(row));
+    RowCells& cells = rows[size_t(row - 1)];
+    if (cells.empty() || cells.back().col < col) {
+        if (cells.capacity() == 0) cells.reserve(std::max<size_t>(sheet.lastWidth, 4));
+        cells.push_back(fresh);
+        sheet.lastWidth = cells.size();
+        return cells.back();
+    }
+    const auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                                     [](const BookCell& c, int wanted) { return c.col < wanted; });
+    if (it != cells.end() && it->col == col) return *it;
+    return *cells.insert(it, fresh);
+}
+
+const Workbook::BookCell* Workbook::Find(int row, int col) const {
+    const std::vector<RowCells>& rows = Current().rows;
+    if (row < 1 || row > int(rows.size())) return nullptr;
+    const RowCells& cells = rows[size_t(row - 1)];
+    const auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                                     [](const BookCell& c, int wanted) { return c.col < wanted; });
+    return it != cells.end() && it->col == col ? &*it : nullptr;
+}
+
+void Workbook::PutText(BookCell& cell, const QString& text) {
+    std::vector<QString>& texts = Current().texts;
+    if (text.isEmpty()) {
+        cell.kind = Kind::Empty;
+        cell.number = 0.0;
+    } else if (cell.kind == Kind::Text) {
+        texts[size_t(cell.text)] = text;
+    } else {
+        cell.kind = Kind::Text;
+        cell.text = qint32(texts.size());
+        texts.push_back(text);
+    }
+}
+
+template <typename Change>
+void Workbook::ModifySelection(const Range& range, Change&& change) {
+    // A selection holds few distinct looks: the new style of each is
+    // worked out once.
+    std::vector<std::pair<quint32, quint32>> done;
+    auto changed = [&](quint32 index) {
+        for (const auto& [from, to] : done)
+            if (from == index) return to;
+        CellStyle s = m_styles[index];
+        change(s);
+        const quint32 result = Intern(s);
+        done.emplace_back(index, result);
+        return result;
+    };
+    if (range.WholeRows() || range.WholeCols()) {
+        std::vector<RowCells>& rows = Current().rows;
+        for (int r = range.row1; r <= std::min(range.row2, int(rows.size())); ++r)
+            for (BookCell& c : rows[size_t(r - 1)])
+                if (c.col >= range.col1 && c.col <= range.col2) c.style = changed(c.style);
+        return;
+    }
+    for (int r = range.row1; r <= range.row2; ++r)
+        for (int c = range.col1; c <= range.col2; ++c) {
+            BookCell& cell = Touch(r, c);
+            cell.style = changed(cell.style);
+        }
+}
 
 QString Workbook::UniqueName() const {
     for (int n = 1;; ++n) {
@@ -100,7 +207,6 @@ int Workbook::InsertSheets(int at, int count) {
     for (int i = 0; i < count; ++i) {
         SheetEntry e;
         e.name = UniqueName();
-        e.data = std::make_unique<SheetData>();
         m_sheets.insert(m_sheets.begin() + (at - 1 + i), std::move(e));
     }
     return SS_OK;
@@ -140,7 +246,9 @@ int Workbook::SetNumber(int row, int col, double value) {
     if (row < 1 || row > kMaxRows) return SS_BadRow;
     if (col < 1 || col > kMaxCols) return SS_BadColumn;
     if (!std::isfinite(value)) return SS_BadArgument;
-    Current().data->SetNumber(row, col, value);
+    BookCell& c = Touch(row, col);
+    c.kind = Kind::Number;
+    c.number = value;
     return SS_OK;
 }
 
@@ -148,22 +256,29 @@ int Workbook::SetText(int row, int col, const QString& text) {
     if (row < 1 || row > kMaxRows) return SS_BadRow;
     if (col < 1 || col > kMaxCols) return SS_BadColumn;
     if (text.size() > kMaxCellText) return SS_BadArgument;
-    Current().data->SetText(row, col, text);
+    PutText(Touch(row, col), text);
     return SS_OK;
 }
 
 int Workbook::GetNumber(int row, int col, double& value) const {
     if (row < 1 || row > kMaxRows) return SS_BadRow;
     if (col < 1 || col > kMaxCols) return SS_BadColumn;
-    const Cell* c = Current().data->CellAt(row, col);
-    value = c && c->kind == CellKind::Number ? c->number : 0.0;
+    const BookCell* c = Find(row, col);
+    value = c && c->kind == Kind::Number ? c->number : 0.0;
     return SS_OK;
 }
 
 int Workbook::GetText(int row, int col, QString& text) const {
     if (row < 1 || row > kMaxRows) return SS_BadRow;
     if (col < 1 || col > kMaxCols) return SS_BadColumn;
-    text = Current().data->DisplayText(row, col);
+    text.clear();
+    const BookCell* c = Find(row, col);
+    if (!c || c->kind == Kind::Empty) return SS_OK;
+    const QString& code = m_styles[c->style].numberFormat;
+    auto it = m_formats.find(code);
+    if (it == m_formats.end()) it = m_formats.insert(code, NumberFormat(code));
+    text = c->kind == Kind::Number ? it->Format(c->number).text
+                                   : it->FormatText(Current().texts[size_t(c->text)]).text;
     return SS_OK;
 }
 
@@ -184,22 +299,25 @@ int Workbook::SetSelectionText(const QString& text) {
     if (text.size() > kMaxCellText) return SS_BadArgument;
     const Range& s = m_selection;
     for (int r = s.row1; r <= std::min(s.row2, kMaxRows); ++r)
-        for (int c = s.col1; c <= s.col2; ++c) Current().data->SetText(r, c, text);
+        for (int c = s.col1; c <= s.col2; ++c) PutText(Touch(r, c), text);
     return SS_OK;
 }
 
 int Workbook::SetNumberFormat(const QString& format) {
-    if (!NumberFormat(format).IsValid()) return SS_BadFormat;
-    Current().data->ModifyStyle(m_selection, [&](CellStyle& s) { s.numberFormat = format; });
+    // Exported tables give the same few codes row after row: each is read once.
+    if (!m_validFormats.contains(format)) {
+        if (!NumberFormat(format).IsValid()) return SS_BadFormat;
+        m_validFormats.insert(format);
+    }
+    ModifySelection(m_selection, [&](CellStyle& s) { s.numberFormat = format; });
     return SS_OK;
 }
 
 int Workbook::SetFont(const QString& face, double size, bool bold, bool italic, bool underline, bool strikeout,
                       const QColor& color) {
     if (size <= 0) return SS_BadArgument;
-    const FontSpec spec{face.isEmpty() ? Current().data->DefaultFont().face : face, size, bold, italic, underline,
-                        strikeout, color};
-    Current().data->ModifyStyle(m_selection, [&](CellStyle& s) {
+    const FontSpec spec{face.isEmpty() ? FontSpec{}.face : face, size, bold, italic, underline, strikeout, color};
+    ModifySelection(m_selection, [&](CellStyle& s) {
         s.hasFont = true;
         s.font = spec;
     });
@@ -209,7 +327,7 @@ int Workbook::SetFont(const QString& face, double size, bool bold, bool italic, 
 int Workbook::SetAlignment(int horizontal, bool wrap, int vertical) {
     if (horizontal < SSH_General || horizontal > SSH_CenterAcross || vertical < SSV_Top || vertical > SSV_Bottom)
         return SS_BadArgument;
-    Current().data->ModifyStyle(m_selection, [&](CellStyle& s) {
+    ModifySelection(m_selection, [&](CellStyle& s) {
         s.hAlign = horizontal;
         s.wrap = wrap;
         s.vAlign = vertical;
@@ -219,7 +337,7 @@ int Workbook::SetAlignment(int horizontal, bool wrap, int vertical) {
 
 int Workbook::SetPattern(int pattern, const QColor& fg, const QColor& bg) {
     if (pattern < 0 || pattern >= kPatternCount) return SS_BadArgument;
-    Current().data->ModifyStyle(m_selection, [&](CellStyle& s) {
+    ModifySelection(m_selection, [&](CellStyle& s) {
         s.pattern = pattern;
         s.patternFg = fg;
         s.patternBg = bg;
@@ -230,12 +348,11 @@ int Workbook::SetPattern(int pattern, const QColor& fg, const QColor& bg) {
 int Workbook::SetBorder(int outline, const QColor& color) {
     if (outline < 0 || outline > SSB_Hair) return SS_BadArgument;
     const Range& r = m_selection;
-    SheetData& d = *Current().data;
     auto side = [&](int which) { return [=](CellStyle& s) { s.border[which] = BorderSide{outline, color}; }; };
-    d.ModifyStyle(Range{r.row1, r.col1, r.row2, r.col1}, side(SideLeft));
-    d.ModifyStyle(Range{r.row1, r.col2, r.row2, r.col2}, side(SideRight));
-    d.ModifyStyle(Range{r.row1, r.col1, r.row1, r.col2}, side(SideTop));
-    d.ModifyStyle(Range{r.row2, r.col1, r.row2, r.col2}, side(SideBottom));
+    ModifySelection(Range{r.row1, r.col1, r.row2, r.col1}, side(SideLeft));
+    ModifySelection(Range{r.row1, r.col2, r.row2, r.col2}, side(SideRight));
+    ModifySelection(Range{r.row1, r.col1, r.row1, r.col2}, side(SideTop));
+    ModifySelection(Range{r.row2, r.col1, r.row2, r.col2}, side(SideBottom));
     return SS_OK;
 }
 
@@ -288,7 +405,7 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
         tempPath = probe.fileName();
     }
     const QByteArray tempName = QFile::encodeName(tempPath);
-    // Cells are written row by row (ForEachCell's order), so the writer can
+    // Cells are written row by row, so the writer can
     // stream each row out as the next begins instead of keeping every cell;
     // texts are then stored in their cells rather than in a shared table.
     lxw_workbook_options options{};
@@ -299,6 +416,19 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
         return fail(QStringLiteral("Cannot create the workbook %1.").arg(path));
     }
     QString problem;
+    // One format of the file for each look, whatever sheet shows it; the
+    // default look is written without one.
+    std::vector<lxw_format*> formats(m_styles.size(), nullptr);
+    std::vector<char> made(m_styles.size(), 0), showsEmpty(m_styles.size(), 0);
+    auto formatFor = [&](quint32 style) -> lxw_format* {
+        if (style == 0) return nullptr;
+        if (!made[style]) {
+            made[style] = 1;
+            formats[style] = MakeFormat(wb, m_styles[style]);
+            showsEmpty[style] = ShowsWhenEmpty(m_styles[style]);
+        }
+        return formats[style];
+    };
     for (const SheetEntry& sheet : m_sheets) {
         lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.toUtf8().constData());
         if (!ws) {
@@ -308,33 +438,26 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
         for (const auto& [col, width] : sheet.widths) worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr);
         if (!sheet.header.isEmpty()) worksheet_set_header(ws, sheet.header.toUtf8().constData());
         if (!sheet.footer.isEmpty()) worksheet_set_footer(ws, sheet.footer.toUtf8().constData());
-        std::unordered_map<quint32, lxw_format*> formats;
-        const SheetData& data = *sheet.data;
-        auto formatFor = [&](int row, int col) -> lxw_format* {
-            const quint32 index = data.ResolvedIndex(row, col);
-            if (index == 1 && data.DefaultFont() == FontSpec{}) return nullptr;
-            auto it = formats.find(index);
-            if (it == formats.end())
-                it = formats.emplace(index, MakeFormat(wb, data.StyleByIndex(index), data.DefaultFont())).first;
-            return it->second;
-        };
-        data.ForEachCell([&](int row, int col, const Cell& cell) {
-            const lxw_row_t r = lxw_row_t(row - 1);
-            const lxw_col_t c = lxw_col_t(col - 1);
-            lxw_format* f = formatFor(row, col);
-            switch (cell.kind) {
-            case CellKind::Number: worksheet_write_number(ws, r, c, cell.number, f); break;
-            case CellKind::Text: worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), f); break;
-            case CellKind::Empty:
-                // An empty cell is written only when its format shows
-                // without a value (a fill, a border, a title centred
-                // across it); number formats and fonts of empty cells would
-                // double the cells of every triangle.
-                if (f && ShowsWhenEmpty(data.StyleByIndex(data.ResolvedIndex(row, col))))
-                    worksheet_write_blank(ws, r, c, f);
-                break;
+        for (size_t r = 0; r < sheet.rows.size(); ++r) {
+            for (const BookCell& cell : sheet.rows[r]) {
+                const lxw_row_t row = lxw_row_t(r);
+                const lxw_col_t col = lxw_col_t(cell.col - 1);
+                lxw_format* f = formatFor(cell.style);
+                switch (cell.kind) {
+                case Kind::Number: worksheet_write_number(ws, row, col, cell.number, f); break;
+                case Kind::Text:
+                    worksheet_write_string(ws, row, col, sheet.texts[size_t(cell.text)].toUtf8().constData(), f);
+                    break;
+                case Kind::Empty:
+                    // An empty cell is written only when its format shows
+                    // without a value (a fill, a border, a title centred
+                    // across it); number formats and fonts of empty cells
+                    // would double the cells of every triangle.
+                    if (f && showsEmpty[cell.style]) worksheet_write_blank(ws, row, col, f);
+                    break;
+                }
             }
-        });
+        }
     }
     for (const auto& [name, reference] : m_names)
         if (problem.isEmpty() && workbook_define_name(wb, name.toUtf8().constData(), reference.toUtf8().constData()) != LXW_NO_ERROR)

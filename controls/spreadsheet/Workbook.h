@@ -3,13 +3,22 @@
 // formats, fonts, alignment, fills, borders, column widths, defined names
 // and print header and footer; formatting calls apply to the selection of
 // the current sheet, as in the grid. Rows and columns count from 1.
-#include "SheetData.h"
+//
+// The book keeps only the cells written or formatted (a sheet of exported
+// tables is mostly empty and a book can hold hundreds of thousands of
+// values), and its styles are shared by every sheet, so each distinct look
+// becomes one format of the file however many sheets show it. A selection
+// of whole rows or columns formats the cells stored in it.
+#include "NumberFormat.h"
 #include "SpreadsheetTypes.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <map>
-#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace qs::ss {
@@ -30,7 +39,6 @@ public:
     QString SheetName(int index) const;
     int SetCurrentSheet(int index);
     int CurrentSheet() const { return m_current; }
-    SheetData& Sheet(int index) { return *m_sheets[index - 1].data; }
 
     // --- cells of the current sheet -------------------------------------------
     // The longest text a cell takes; longer texts are refused so that the
@@ -70,20 +78,53 @@ public:
     bool Write(const QString& path, int fileType = kFileTypeExcel, QString* error = nullptr) const;
 
 private:
+    enum class Kind : quint8 { Empty, Number, Text };
+    // Sixteen bytes a cell: a book of exported tables holds millions.
+    struct BookCell {
+        union {
+            double number = 0.0;
+            qint32 text;  // index into the sheet's texts
+        };
+        quint32 style = 0;  // index into m_styles; 0 is the default look
+        quint16 col = 0;
+        Kind kind = Kind::Empty;
+    };
+    static_assert(kMaxCols <= 65535);
+    // One row's stored cells, ascending by column (rows are written left
+    // to right, so a new cell is nearly always appended).
+    using RowCells = std::vector<BookCell>;
     struct SheetEntry {
         QString name;
-        std::unique_ptr<SheetData> data;
+        std::vector<RowCells> rows;  // rows[row-1], grown on demand
+        // The cells of the row written last: a new row takes room for as
+        // many at once, since the rows of a table are alike.
+        size_t lastWidth = 0;
+        std::vector<QString> texts;
         std::map<int, double> widths;
         QString header, footer;
     };
     SheetEntry& Current() { return m_sheets[m_current - 1]; }
     const SheetEntry& Current() const { return m_sheets[m_current - 1]; }
     QString UniqueName() const;
+    BookCell& Touch(int row, int col);
+    const BookCell* Find(int row, int col) const;
+    void PutText(BookCell& cell, const QString& text);
+    quint32 Intern(const CellStyle& style);
+    // Applies `change` to the style of every cell of the selection.
+    template <typename Change>
+    void ModifySelection(const Range& range, Change&& change);
 
     std::vector<SheetEntry> m_sheets;
     int m_current = 1;
     Range m_selection{1, 1, 1, 1};
     std::vector<std::pair<QString, QString>> m_names;
+    std::vector<CellStyle> m_styles;  // [0]: the default look
+    struct StyleHash {
+        size_t operator()(const CellStyle& s) const;
+    };
+    std::unordered_map<CellStyle, quint32, StyleHash> m_styleIndex;
+    QSet<QString> m_validFormats;
+    mutable QHash<QString, NumberFormat> m_formats;
 };
 
 }  // namespace qs::ss

@@ -63,6 +63,48 @@ TEST(Workbook, WritesSheetsCellsFormatsWidthsAndNames) {
         << workbook;
 }
 
+// The book keeps only the cells written: cells written right to left, a
+// format set before its value, and values replaced by other kinds come out
+// in order, each once, with the last value and its format.
+TEST(Workbook, CellsWrittenInAnyOrderAndReplacedComeOutOnceInOrder) {
+    Workbook book;
+    book.SetSelection(3, 2, 3, 2);
+    ASSERT_EQ(book.SetNumberFormat("0.000"), SS_OK);
+    for (int c = 5; c >= 1; --c) book.SetNumber(3, c, c * 1.5);
+    book.SetText(1, 4, "first");
+    book.SetNumber(1, 4, 42);           // text replaced by a number
+    book.SetNumber(1, 2, 7);
+    book.SetText(1, 2, "seventh");      // a number replaced by text
+    book.SetText(1, 3, "gone");
+    book.SetText(1, 3, QString());      // emptied
+    QString shown;
+    book.GetText(3, 2, shown);
+    EXPECT_EQ(shown, "3.000");
+    book.GetText(1, 2, shown);
+    EXPECT_EQ(shown, "seventh");
+    double v = 0;
+    book.GetNumber(1, 4, v);
+    EXPECT_EQ(v, 42);
+
+    const QString path = QString::fromStdString(qs::test::MakeTempDir("xlsxorder")) + "/book.xlsx";
+    ASSERT_TRUE(book.Write(path));
+    const std::string sheet = qs::test::ReadZipMember(path.toStdString(), "xl/worksheets/sheet1.xml");
+    const std::string row1 = sheet.substr(sheet.find("<row r=\"1\""), sheet.find("</row>") - sheet.find("<row r=\"1\""));
+    EXPECT_NE(row1.find("<c r=\"B1\" t=\"inlineStr\"><is><t>seventh</t></is></c><c r=\"D1\"><v>42</v></c>"),
+              std::string::npos)
+        << row1;
+    EXPECT_EQ(sheet.find("C1"), std::string::npos) << "an emptied cell without a format is not written";
+    const size_t row3 = sheet.find("<row r=\"3\"");
+    ASSERT_NE(row3, std::string::npos);
+    size_t at = row3;
+    for (const char* ref : {"A3", "B3", "C3", "D3", "E3"}) {
+        const size_t next = sheet.find(std::string("<c r=\"") + ref + "\"", at);
+        ASSERT_NE(next, std::string::npos) << ref << " in order";
+        at = next;
+    }
+    EXPECT_NE(sheet.find("<c r=\"B3\" s=\"1\"><v>3</v></c>"), std::string::npos) << sheet;
+}
+
 TEST(Workbook, RefusesBadInputAndNeverLeavesAHalfWrittenFile) {
     Workbook book;
     EXPECT_EQ(book.SetSheetName(1, "bad/name"), SS_BadArgument);
