@@ -15,6 +15,7 @@
 #include "CMainFrame.h"
 #include "COleObjectFactory.h"
 #include "CrxMessages.h"
+#include "RemoteWindow.h"
 #include "MessageBox.h"
 #include "QsRegistry.h"
 #include "Resources.h"
@@ -118,7 +119,7 @@ BOOL CCrxApp::InitInstance() {
         qWarning("crx: %s", qPrintable(error));
         return FALSE;
     }
-    auto* frame = new CMainFrame;
+    auto* frame = new CMainFrame(*this);
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
         delete frame;
         return FALSE;
@@ -234,7 +235,7 @@ HRESULT CCrxApp::RunAnalysis() {
     OpenGraphFrame();
     OpenGridFrame();
     frame->TileVertically();
-    frame->PostMessage(MSG_RECALC);
+    Recalculate();
     return S_OK;
 }
 
@@ -242,7 +243,7 @@ HRESULT CCrxApp::RegisterCallback(const QString& window) {
     const auto handle = qs::automation::WindowHandle::FromString(window);
     if (!IsWindowAlive(handle)) return E_FAIL;
     m_caller = handle;
-    if (CMainFrame* frame = MainFrame()) frame->PostMessage(MSG_START_WATCH);
+    crx::Later(MainFrame(), [](CMainFrame* frame) { frame->StartWatch(); });
     return S_OK;
 }
 
@@ -296,7 +297,7 @@ void CCrxApp::OpenGraphFrame() {
         m_pGraphFrame->MDIActivate();
         return;
     }
-    auto* frame = new CGraphFrame;
+    auto* frame = new CGraphFrame(*this);
     if (!frame->LoadFrame(IDR_GRAPHFRAME, WS_OVERLAPPEDWINDOW, m_pMainWnd)) {
         delete frame;
         return;
@@ -311,7 +312,7 @@ void CCrxApp::OpenGridFrame() {
         m_pGridFrame->MDIActivate();
         return;
     }
-    auto* frame = new CGridFrame;
+    auto* frame = new CGridFrame(*this);
     if (!frame->LoadFrame(IDR_GRIDFRAME, WS_OVERLAPPEDWINDOW, m_pMainWnd)) {
         delete frame;
         return;
@@ -319,4 +320,56 @@ void CCrxApp::OpenGridFrame() {
     m_pGridFrame = frame;
     DressChild(frame, IDR_GRIDFRAME);
     frame->ActivateFrame();
+}
+
+int CCrxApp::Precision() const {
+    if (m_caller.IsNull()) return 0;
+    bool ok = false;
+    const auto result = qs::automation::SendWindowMessage(m_caller, TfGetPrecisionMessage(), 0, 0, &ok);
+    // A caller that does not answer sensibly gets the program's own default.
+    return ok && result >= 0 && result <= 15 ? int(result) : 0;
+}
+
+int CCrxApp::CurveShown() const { return m_pGridFrame ? m_pGridFrame->CurveShown() : -1; }
+
+bool CCrxApp::IsCurveDrawn(int curve) const { return !m_pGraphFrame || m_pGraphFrame->IsCurveShown(curve); }
+
+void CCrxApp::Recalculate() {
+    crx::Later(MainFrame(), [](CMainFrame* frame) { frame->Recalculate(); });
+}
+
+void CCrxApp::RefreshWindows() {
+    crx::Later(m_pGridFrame, [](CGridFrame* frame) { frame->Refresh(); });
+    crx::Later(m_pGraphFrame, [](CGraphFrame* frame) { frame->Refresh(); });
+}
+
+void CCrxApp::CurveChosen(int) {
+    // The grid reads the chosen curve from the bar's tab when it refreshes.
+    crx::Later(m_pGridFrame, [](CGridFrame* frame) { frame->ShowChosenCurve(); });
+    crx::Later(m_pGraphFrame, [](CGraphFrame* frame) { frame->Refresh(); });
+}
+
+void CCrxApp::ToggleCurve(int curve) {
+    crx::Later(m_pGraphFrame, [curve](CGraphFrame* frame) { frame->ToggleCurve(curve); });
+}
+
+void CCrxApp::ResetZoom() {
+    crx::Later(m_pGraphFrame, [](CGraphFrame* frame) { frame->ResetZoom(); });
+}
+
+void CCrxApp::Apply() {
+    crx::Later(MainFrame(), [](CMainFrame* frame) { frame->OnApply(); });
+}
+
+void CCrxApp::Reset() {
+    crx::Later(MainFrame(), [](CMainFrame* frame) { frame->OnReset(); });
+}
+
+void CCrxApp::Cancel() {
+    crx::Later(MainFrame(), [](CMainFrame* frame) { frame->OnCancel(); });
+}
+
+void CCrxApp::Forget(const CMDIChildWnd* frame) {
+    if (m_pGraphFrame == frame) m_pGraphFrame = nullptr;
+    if (m_pGridFrame == frame) m_pGridFrame = nullptr;
 }

@@ -3,6 +3,7 @@
 // analysis (the saved one the caller gets back, the working one every window
 // shows and edits), the caller's window, the child frames, and serves the
 // automation class "Crx.CRX_App" whose methods are the ICRX_App calls below.
+// The windows reach it, and one another, through CrxWindows alone.
 #include <QByteArray>
 #include <QVariant>
 
@@ -12,6 +13,7 @@
 #include "Automation.h"
 #include "CTailFactorAnalysis.h"
 #include "CWinApp.h"
+#include "CrxWindows.h"
 #include "HResult.h"
 
 namespace qs::automation {
@@ -23,7 +25,7 @@ class CGridFrame;
 class CMainFrame;
 class COleObjectFactory;
 
-class CCrxApp : public CWinApp {
+class CCrxApp : public CWinApp, public CrxWindows {
 public:
     static constexpr char kProgId[] = "Crx.CRX_App";
     static constexpr char kClassId[] = "{7E209D34-E2FF-11D3-95F8-00C04F227A14}";
@@ -49,7 +51,23 @@ public:
     CTailFactorAnalysis GetSaved() const { return m_saved; }
     void SetSaved(const CTailFactorAnalysis& analysis) { m_saved = analysis; }
     CTailFactorAnalysis GetWorking() const { return m_working; }
-    void SetWorking(const CTailFactorAnalysis& analysis) { m_working = analysis; }
+    void SetWorking(const CTailFactorAnalysis& analysis) override { m_working = analysis; }
+
+    // What the windows ask (CrxWindows).
+    CTailFactorAnalysis Working() const override { return m_working; }
+    int Precision() const override;
+    int CurveShown() const override;
+    bool IsCurveDrawn(int curve) const override;
+    void Recalculate() override;
+    void CurveChosen(int curve) override;
+    void ToggleCurve(int curve) override;
+    void ResetZoom() override;
+    void Apply() override;
+    void Reset() override;
+    void Cancel() override;
+    void Forget(const CMDIChildWnd* frame) override;
+    // The grid's and the graph's contents again, after a recalculation.
+    void RefreshWindows();
 
     // The ICRX_App methods.
     void Test();

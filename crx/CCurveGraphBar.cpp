@@ -4,11 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "CCrxApp.h"
 #include "CCurveGraphWnd.h"
-#include "CGraphFrame.h"
-#include "CMainFrame.h"
 #include "CrxMessages.h"
+#include "CrxWindows.h"
 #include "CrxNumbers.h"
 
 CColorCheckButton::CColorCheckButton(const QString& caption, const QColor& color, QWidget* parent)
@@ -22,7 +20,7 @@ CColorCheckButton::CColorCheckButton(const QString& caption, const QColor& color
     setFont(f);
 }
 
-CCurveGraphBar::CCurveGraphBar(QWidget* parent) : QWidget(parent) {
+CCurveGraphBar::CCurveGraphBar(CrxWindows& windows, QWidget* parent) : QWidget(parent), m_windows(windows) {
     AttachWidget(this);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -32,9 +30,7 @@ CCurveGraphBar::CCurveGraphBar(QWidget* parent) : QWidget(parent) {
         box->setChecked(true);
         SetControlId(box, 1001 + c);
         grid->addWidget(box, 0, c + 1);
-        QObject::connect(box, &QCheckBox::clicked, this, [c] {
-            if (CGraphFrame* frame = CrxApp()->m_pGraphFrame) frame->PostMessage(MSG_TOGGLE_CURVE, WPARAM(c));
-        });
+        QObject::connect(box, &QCheckBox::clicked, this, [this, c] { m_windows.ToggleCurve(c); });
         for (int row = 1; row <= 2; ++row) {
             auto* value = new QLabel;
             value->setMinimumWidth(80);
@@ -47,27 +43,21 @@ CCurveGraphBar::CCurveGraphBar(QWidget* parent) : QWidget(parent) {
     auto* reset = new QPushButton(QStringLiteral("Reset Zoom"));
     SetControlId(reset, 1028);
     grid->addWidget(reset, 0, kCurveCount + 1);
-    QObject::connect(reset, &QPushButton::clicked, this, [] {
-        if (CGraphFrame* frame = CrxApp()->m_pGraphFrame) frame->PostMessage(MSG_RESET_ZOOM);
-    });
+    QObject::connect(reset, &QPushButton::clicked, this, [this] { m_windows.ResetZoom(); });
     auto* fit = new QCheckBox(QStringLiteral("Fit values less than 1"));
     SetControlId(fit, 1029);
-    fit->setChecked(CrxApp()->GetWorking().GetFitNegative());
+    fit->setChecked(m_windows.Working().GetFitNegative());
     grid->addWidget(fit, 1, kCurveCount + 1);
     QObject::connect(fit, &QCheckBox::clicked, this, [this](bool on) { OnFitNegative(on); });
     grid->setColumnStretch(kCurveCount + 2, 1);
-    MapMessage(MSG_REFRESH_GRAPH, [this](WPARAM, LPARAM) -> LRESULT {
-        Fill();
-        return 1;
-    });
     Fill();
 }
 
 CCurveGraphBar::~CCurveGraphBar() { DetachWidget(); }
 
 void CCurveGraphBar::Fill() {
-    const int p = CMainFrame::Precision();
-    const CTailFactorAnalysis w = CrxApp()->GetWorking();
+    const int p = m_windows.Precision();
+    const CTailFactorAnalysis w = m_windows.Working();
     for (int c = 0; c < kCurveCount; ++c) {
         SetDlgItemText(1021 + c, crx::FormatNumber(w.GetRSquared(c), p));
         SetDlgItemText(1024 + c, crx::FormatNumber(w.GetTail(c), p));
@@ -75,10 +65,10 @@ void CCurveGraphBar::Fill() {
 }
 
 void CCurveGraphBar::OnFitNegative(bool on) {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     w.SetFitNegative(on);
     for (int c = 0; c < kCurveCount; ++c)
         for (int i = 0; i < w.GetNumPoints(); ++i) w.SetExclude(c, i, !w.IsValueValid(w.GetEffectiveValue(c, i)));
-    CrxApp()->SetWorking(w);
-    CrxApp()->MainFrame()->PostMessage(MSG_RECALC);
+    m_windows.SetWorking(w);
+    m_windows.Recalculate();
 }

@@ -7,6 +7,8 @@
 
 #include "CWnd.h"
 
+class CrxWindows;
+
 class CColorCheckButton : public QCheckBox {
 public:
     CColorCheckButton(const QString& caption, const QColor& color, QWidget* parent = nullptr);
@@ -14,10 +16,13 @@ public:
 
 class CCurveGraphBar : public QWidget, public CWnd {
 public:
-    explicit CCurveGraphBar(QWidget* parent = nullptr);
+    explicit CCurveGraphBar(CrxWindows& windows, QWidget* parent = nullptr);
     ~CCurveGraphBar() override;
 
     void Fill();
     // Box 1029: the new setting, with every point's exclusion recomputed.
     void OnFitNegative(bool on);
+
+private:
+    CrxWindows& m_windows;
 };

@@ -14,12 +14,10 @@
 #include <cstdio>
 #include <cmath>
 
-#include "CCrxApp.h"
-#include "CGraphFrame.h"
-#include "CMainFrame.h"
 #include "ChartControl.h"
 #include "CrxDialogs.h"
 #include "CrxMessages.h"
+#include "CrxWindows.h"
 #include "CrxNumbers.h"
 
 using qs::chart::ChartControl;
@@ -30,15 +28,10 @@ namespace {
 // More divisions than this cannot be told apart on screen.
 constexpr int kMaxDivisions = 50;
 
-int CurveShown() {
-    CMainFrame* frame = CrxApp()->MainFrame();
-    const LRESULT c = frame ? frame->SendMessage(MSG_GET_CURVE) : -1;
-    return c >= 0 && c < kCurveCount ? int(c) : 0;
-}
-
-bool CurveDrawn(int curve) {
-    CGraphFrame* frame = CrxApp()->m_pGraphFrame;
-    return !frame || frame->SendMessage(MSG_IS_CURVE_SHOWN, WPARAM(curve)) != 0;
+// The curve the grid's tab shows (the first without a grid).
+int CurveShown(const CrxWindows& windows) {
+    const int c = windows.CurveShown();
+    return c >= 0 && c < kCurveCount ? c : 0;
 }
 
 QString PointText(double v) {
@@ -57,7 +50,8 @@ QColor CurveColor(int curve) {
     }
 }
 
-CPointMarkerWnd::CPointMarkerWnd(int point, QWidget* parent) : QWidget(parent), m_point(point) {
+CPointMarkerWnd::CPointMarkerWnd(int point, CrxWindows& windows, QWidget* parent)
+    : QWidget(parent), m_point(point), m_windows(windows) {
     AttachWidget(this);
     setFixedSize(6, 6);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -92,19 +86,19 @@ void CPointMarkerWnd::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CPointMarkerWnd::OnExclude() {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     for (int c = 0; c < kCurveCount; ++c) w.SetExclude(c, m_point, true);
-    CrxApp()->SetWorking(w);
-    CrxApp()->MainFrame()->PostMessage(MSG_RECALC);
+    m_windows.SetWorking(w);
+    m_windows.Recalculate();
 }
 
 void CPointMarkerWnd::OnModify() {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
-    CModifyPointDlg dialog(w.GetEffectiveValue(CurveShown(), m_point), this);
+    CTailFactorAnalysis w = m_windows.Working();
+    CModifyPointDlg dialog(w.GetEffectiveValue(CurveShown(m_windows), m_point), this);
     if (dialog.DoModal() != IDOK) return;
     for (int c = 0; c < kCurveCount; ++c) w.SetValue(c, false, m_point, dialog.m_newValue);
-    CrxApp()->SetWorking(w);
-    CrxApp()->MainFrame()->PostMessage(MSG_RECALC);
+    m_windows.SetWorking(w);
+    m_windows.Recalculate();
 }
 
 CCurveGraphWnd::Ranges CCurveGraphWnd::AutomaticRanges(const CTailFactorAnalysis& a) {
@@ -140,7 +134,7 @@ CCurveGraphWnd::Ranges CCurveGraphWnd::AutomaticRanges(const CTailFactorAnalysis
     return r;
 }
 
-CCurveGraphWnd::CCurveGraphWnd(QWidget* parent) : QWidget(parent) {
+CCurveGraphWnd::CCurveGraphWnd(CrxWindows& windows, QWidget* parent) : QWidget(parent), m_windows(windows) {
     AttachWidget(this);
     SetControlId(this, 0xE900);
     auto* layout = new QVBoxLayout(this);
@@ -158,15 +152,7 @@ CCurveGraphWnd::CCurveGraphWnd(QWidget* parent) : QWidget(parent) {
         view->viewport()->setMouseTracking(true);
     }
     setFocusPolicy(Qt::StrongFocus);
-    MapMessage(MSG_REFRESH_GRAPH, [this](WPARAM, LPARAM) -> LRESULT {
-        Refresh();
-        return 1;
-    });
-    MapMessage(MSG_RESET_ZOOM, [this](WPARAM, LPARAM) -> LRESULT {
-        ResetZoom();
-        return 1;
-    });
-    EnsureMarkers(CrxApp()->GetWorking().GetNumPoints());
+    EnsureMarkers(m_windows.Working().GetNumPoints());
     Refresh();
 }
 
@@ -178,7 +164,7 @@ CCurveGraphWnd::~CCurveGraphWnd() {
 void CCurveGraphWnd::EnsureMarkers(int count) {
     if (int(m_markers.size()) > count) m_markers.resize(size_t(count));
     for (int i = int(m_markers.size()); i < count; ++i)
-        m_markers.push_back(std::make_unique<CPointMarkerWnd>(i, m_chart));
+        m_markers.push_back(std::make_unique<CPointMarkerWnd>(i, m_windows, m_chart));
 }
 
 void CCurveGraphWnd::ApplyRanges(const Ranges& r) {
@@ -188,8 +174,8 @@ void CCurveGraphWnd::ApplyRanges(const Ranges& r) {
 
 void CCurveGraphWnd::Refresh() {
     // A new analysis may bring a different number of points.
-    EnsureMarkers(CrxApp()->GetWorking().GetNumPoints());
-    if (m_zoom.isEmpty()) ApplyRanges(AutomaticRanges(CrxApp()->GetWorking()));
+    EnsureMarkers(m_windows.Working().GetNumPoints());
+    if (m_zoom.isEmpty()) ApplyRanges(AutomaticRanges(m_windows.Working()));
     Relayout();
 }
 
@@ -199,7 +185,7 @@ void CCurveGraphWnd::ResetZoom() {
 }
 
 void CCurveGraphWnd::Relayout() {
-    const CTailFactorAnalysis w = CrxApp()->GetWorking();
+    const CTailFactorAnalysis w = m_windows.Working();
     m_plot = m_chart->PlotRect();
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     m_chart->AxisRange(qs::chart::AxisX, &x0, &x1);
@@ -212,7 +198,7 @@ void CCurveGraphWnd::Relayout() {
     m_chart->SetDataSize(1, samples, 2 * kCurveCount);
     for (int c = 0; c < kCurveCount; ++c) {
         m_chart->SetSeriesPen(c + 1, CurveColor(c), 2.0);
-        m_chart->SetSeriesHidden(c + 1, !CurveDrawn(c));
+        m_chart->SetSeriesHidden(c + 1, !m_windows.IsCurveDrawn(c));
         for (int i = 0; i < samples; ++i) {
             const double x = x0 + (x1 - x0) * i / (samples - 1);
             const double y = w.GetIncFactor(c, x);
@@ -223,7 +209,7 @@ void CCurveGraphWnd::Relayout() {
     }
     m_chart->SetRedraw(true);
 
-    const int shown = CurveShown();
+    const int shown = CurveShown(m_windows);
     for (const auto& marker : m_markers) {
         const int i = marker->Point();
         QPointF at;

@@ -14,6 +14,7 @@
 #include "CWnd.h"
 
 class QRubberBand;
+class CrxWindows;
 namespace qs::chart {
 class ChartControl;
 }
@@ -23,7 +24,7 @@ QColor CurveColor(int curve);
 
 class CPointMarkerWnd : public QWidget, public CWnd {
 public:
-    CPointMarkerWnd(int point, QWidget* parent);
+    CPointMarkerWnd(int point, CrxWindows& windows, QWidget* parent);
     ~CPointMarkerWnd() override;
     int Point() const { return m_point; }
     void SetLabel(const QString& label);
@@ -38,6 +39,7 @@ protected:
 
 private:
     int m_point;
+    CrxWindows& m_windows;
     QString m_label;
 };
 
@@ -52,7 +54,7 @@ public:
     // The ranges the graph takes when no zoom is kept.
     static Ranges AutomaticRanges(const CTailFactorAnalysis& analysis);
 
-    explicit CCurveGraphWnd(QWidget* parent = nullptr);
+    explicit CCurveGraphWnd(CrxWindows& windows, QWidget* parent = nullptr);
     ~CCurveGraphWnd() override;
 
     qs::chart::ChartControl* Chart() const { return m_chart; }
@@ -79,6 +81,7 @@ private:
     void ApplyRanges(const Ranges& r);
     void EnsureMarkers(int count);
 
+    CrxWindows& m_windows;
     qs::chart::ChartControl* m_chart;
     QRubberBand* m_band;
     std::vector<std::unique_ptr<CPointMarkerWnd>> m_markers;

@@ -8,11 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "CCrxApp.h"
-#include "CGridFrame.h"
-#include "CMainFrame.h"
 #include "CrxDialogs.h"
 #include "CrxMessages.h"
+#include "CrxWindows.h"
 #include "CrxNumbers.h"
 #include "MessageBox.h"
 
@@ -23,10 +21,6 @@ enum : int {
     IDC_SET_C = 1019, IDC_SET_CUTOFF = 1017, IDC_RESET = 1027, IDC_APPLY = 1028, IDC_CANCEL = 1029,
     IDC_TABS = 1002,
 };
-
-void PostToMain(UINT message) {
-    if (CMainFrame* frame = CrxApp()->MainFrame()) frame->PostMessage(message);
-}
 
 }  // namespace
 
@@ -41,7 +35,8 @@ QString CurveFormulaText(int curve, bool fitNegative) {
     }
 }
 
-CFormulaPanel::CFormulaPanel(int curve, QWidget* parent) : QWidget(parent), m_curve(curve) {
+CFormulaPanel::CFormulaPanel(int curve, CrxWindows& windows, QWidget* parent)
+    : QWidget(parent), m_curve(curve), m_windows(windows) {
     AttachWidget(this);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("FORMULA:")), 0, 0);
@@ -90,28 +85,24 @@ CFormulaPanel::CFormulaPanel(int curve, QWidget* parent) : QWidget(parent), m_cu
     }
     MapCommand(IDC_SET_C, [this] { OnConstant(); });
     MapCommand(IDC_SET_CUTOFF, [this] { OnCutoff(); });
-    MapCommand(IDC_RESET, [] { PostToMain(MSG_RESET); });
-    MapCommand(IDC_APPLY, [] { PostToMain(MSG_APPLY); });
-    MapCommand(IDC_CANCEL, [] { PostToMain(MSG_CANCEL); });
-    MapMessage(MSG_REFRESH_GRID, [this](WPARAM, LPARAM) -> LRESULT {
-        Fill();
-        return 1;
-    });
+    MapCommand(IDC_RESET, [this] { m_windows.Reset(); });
+    MapCommand(IDC_APPLY, [this] { m_windows.Apply(); });
+    MapCommand(IDC_CANCEL, [this] { m_windows.Cancel(); });
 }
 
 CFormulaPanel::~CFormulaPanel() { DetachWidget(); }
 
 void CFormulaPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        PostToMain(MSG_CANCEL);
+        m_windows.Cancel();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
 void CFormulaPanel::Fill() {
-    const int p = CMainFrame::Precision();
-    const CTailFactorAnalysis w = CrxApp()->GetWorking();
+    const int p = m_windows.Precision();
+    const CTailFactorAnalysis w = m_windows.Working();
     auto show = [this, p](int id, double v) { SetDlgItemText(id, crx::TrimNumber(crx::FormatNumber(v, p))); };
     show(IDC_A, w.GetYIntercept(m_curve));
     show(IDC_B, w.GetSlope(m_curve));
@@ -122,53 +113,46 @@ void CFormulaPanel::Fill() {
 }
 
 void CFormulaPanel::OnConstant() {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     CValueDlg dialog(CValueDlg::Constant, GetDlgItemText(IDC_C), w.GetInitialAge(), this);
     if (dialog.DoModal() != IDOK) return;
     w.SetConstant(m_curve, dialog.m_value);
-    CrxApp()->SetWorking(w);
-    PostToMain(MSG_RECALC);
+    m_windows.SetWorking(w);
+    m_windows.Recalculate();
 }
 
 void CFormulaPanel::OnCutoff() {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     CValueDlg dialog(CValueDlg::Cutoff, GetDlgItemText(IDC_CUTOFF), w.GetInitialAge(), this);
     if (dialog.DoModal() != IDOK) return;
     if (!w.SetCutoff(m_curve, dialog.m_value)) {
         MessageBox(QString::fromUtf8(crx::kMsgCutoffRefused), QString(), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    CrxApp()->SetWorking(w);
-    PostToMain(MSG_RECALC);
+    m_windows.SetWorking(w);
+    m_windows.Recalculate();
 }
 
-CCurveGridBar::CCurveGridBar(QWidget* parent) : QWidget(parent) {
+CCurveGridBar::CCurveGridBar(CrxWindows& windows, QWidget* parent) : QWidget(parent) {
     AttachWidget(this);
     m_tabs = new QTabWidget;
     SetControlId(m_tabs, IDC_TABS);
     const char* names[kCurveCount] = {"Inverse Power", "Exponential", "Weibull"};
     for (int i = 0; i < kCurveCount; ++i) {
-        auto* panel = new CFormulaPanel(i);
+        auto* panel = new CFormulaPanel(i, windows);
         m_panels.push_back(panel);
         m_tabs->addTab(panel, QString::fromLatin1(names[i]));
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
-    QObject::connect(m_tabs, &QTabWidget::currentChanged, this, [](int index) {
-        CCrxApp* app = CrxApp();
-        if (app->m_pGridFrame) app->m_pGridFrame->PostMessage(MSG_CURVE_CHANGED, WPARAM(index));
-        PostToMain(MSG_REFRESH_GRAPH);
-    });
-    MapMessage(MSG_GET_CURVE, [this](WPARAM, LPARAM) -> LRESULT { return m_tabs->currentIndex(); });
-    MapMessage(MSG_REFRESH_GRID, [this](WPARAM, LPARAM) -> LRESULT {
-        for (CFormulaPanel* panel : m_panels) panel->PostMessage(MSG_REFRESH_GRID);
-        return 1;
-    });
-    MapMessage(MSG_CURVE_CHANGED, [](WPARAM w, LPARAM) -> LRESULT {
-        if (CCrxApp* app = CrxApp(); app->m_pGridFrame) app->m_pGridFrame->PostMessage(MSG_CURVE_CHANGED, w);
-        return -1;
-    });
+    QObject::connect(m_tabs, &QTabWidget::currentChanged, this, [&windows](int index) { windows.CurveChosen(index); });
+}
+
+int CCurveGridBar::CurveShown() const { return m_tabs->currentIndex(); }
+
+void CCurveGridBar::Refresh() {
+    for (CFormulaPanel* panel : m_panels) crx::Later(panel, [](CFormulaPanel* p) { p->Fill(); });
 }
 
 CCurveGridBar::~CCurveGridBar() { DetachWidget(); }

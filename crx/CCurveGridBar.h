@@ -11,10 +11,11 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class CrxWindows;
 
 class CFormulaPanel : public QWidget, public CWnd {
 public:
-    CFormulaPanel(int curve, QWidget* parent = nullptr);
+    CFormulaPanel(int curve, CrxWindows& windows, QWidget* parent = nullptr);
     ~CFormulaPanel() override;
     int Curve() const { return m_curve; }
 
@@ -28,16 +29,21 @@ protected:
 
 private:
     int m_curve;
+    CrxWindows& m_windows;
     QLabel* m_formula;
 };
 
 class CCurveGridBar : public QWidget, public CWnd {
 public:
-    explicit CCurveGridBar(QWidget* parent = nullptr);
+    explicit CCurveGridBar(CrxWindows& windows, QWidget* parent = nullptr);
     ~CCurveGridBar() override;
 
     QTabWidget* Tabs() const { return m_tabs; }
     CFormulaPanel* Panel(int curve) const { return m_panels.at(size_t(curve)); }
+    // The curve of the tab shown.
+    int CurveShown() const;
+    // Every panel shows the working analysis again.
+    void Refresh();
 
 private:
     QTabWidget* m_tabs;

@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CCrxApp.h"
-#include "CMainFrame.h"
 #include "CrxMessages.h"
+#include "CrxWindows.h"
 #include "CrxNumbers.h"
 #include "SpreadsheetControl.h"
 
@@ -23,7 +22,7 @@ constexpr int kColExclude = 4;
 
 }  // namespace
 
-CCurveGridWnd::CCurveGridWnd(QWidget* parent) : QWidget(parent) {
+CCurveGridWnd::CCurveGridWnd(CrxWindows& windows, QWidget* parent) : QWidget(parent), m_windows(windows) {
     AttachWidget(this);
     SetControlId(this, 0xE900);
     auto* layout = new QVBoxLayout(this);
@@ -39,14 +38,6 @@ CCurveGridWnd::CCurveGridWnd(QWidget* parent) : QWidget(parent) {
     QObject::connect(m_grid, &SpreadsheetControl::Notified, this,
                      [this](int code, int row, int col, qs::ss::Notification* n) { OnNotified(code, row, col, n); },
                      Qt::DirectConnection);
-    MapMessage(MSG_REFRESH_GRID, [this](WPARAM, LPARAM) -> LRESULT {
-        Refresh();
-        return 1;
-    });
-    MapMessage(MSG_CURVE_CHANGED, [this](WPARAM, LPARAM) -> LRESULT {
-        Refresh();
-        return 1;
-    });
 }
 
 CCurveGridWnd::~CCurveGridWnd() { DetachWidget(); }
@@ -61,20 +52,19 @@ int CCurveGridWnd::RowCount(const CTailFactorAnalysis& a, int curve) {
 }
 
 int CCurveGridWnd::Curve() const {
-    CMainFrame* frame = CrxApp() ? CrxApp()->MainFrame() : nullptr;
-    const LRESULT c = frame ? frame->SendMessage(MSG_GET_CURVE) : -1;
-    return c >= 0 && c < kCurveCount ? int(c) : 0;
+    const int c = m_windows.CurveShown();
+    return c >= 0 && c < kCurveCount ? c : 0;
 }
 
 void CCurveGridWnd::Store(const CTailFactorAnalysis& w) {
-    CrxApp()->SetWorking(w);
-    if (CMainFrame* frame = CrxApp()->MainFrame()) frame->PostMessage(MSG_RECALC);
+    m_windows.SetWorking(w);
+    m_windows.Recalculate();
 }
 
 void CCurveGridWnd::Refresh() {
     const int c = Curve();
-    const int p = CMainFrame::Precision();
-    const CTailFactorAnalysis w = CrxApp()->GetWorking();
+    const int p = m_windows.Precision();
+    const CTailFactorAnalysis w = m_windows.Working();
     const auto saved = m_grid->Selection();
     const int rows = RowCount(w, c);
     const int n = w.GetNumPoints();
@@ -142,7 +132,7 @@ void CCurveGridWnd::OnNotified(int code, int row, int col, qs::ss::Notification*
 }
 
 void CCurveGridWnd::OnClick(int row, int col) {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     const int i = row - 1;
     if (col != kColExclude || i < 0 || i >= w.GetNumPoints()) return;
     const int c = Curve();
@@ -153,7 +143,7 @@ void CCurveGridWnd::OnClick(int row, int col) {
 }
 
 bool CCurveGridWnd::OnStartEdit(int row, int col) {
-    const int n = CrxApp()->GetWorking().GetNumPoints();
+    const int n = m_windows.Working().GetNumPoints();
     // The click that came before already toggled an "Exclude" cell; the edit
     // that a double click starts must not toggle it a second time.
     if (col == kColExclude) return false;
@@ -163,7 +153,7 @@ bool CCurveGridWnd::OnStartEdit(int row, int col) {
 }
 
 void CCurveGridWnd::OnEndEdit(int row, int col, const QString& text) {
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     const int i = row - 1;
     if (col != kColModified || i < 0 || i >= w.GetNumPoints()) return;
     const int c = Curve();
@@ -175,7 +165,7 @@ void CCurveGridWnd::OnEndEdit(int row, int col, const QString& text) {
 
 bool CCurveGridWnd::OnKeyDown(int row, int col, int key) {
     if (key != Qt::Key_Delete) return false;
-    CTailFactorAnalysis w = CrxApp()->GetWorking();
+    CTailFactorAnalysis w = m_windows.Working();
     const int i = row - 1;
     if (i < 0 || i >= w.GetNumPoints()) return false;
     const int c = Curve();

@@ -9,6 +9,8 @@
 #include "CTailFactorAnalysis.h"
 #include "CWnd.h"
 
+class CrxWindows;
+
 namespace qs::ss {
 class SpreadsheetControl;
 struct Notification;
@@ -19,7 +21,7 @@ public:
     // A grid never grows past this many rows, whatever the cutoff and step.
     static constexpr int kMaxRows = 16384;  // the spreadsheet's last row
 
-    explicit CCurveGridWnd(QWidget* parent = nullptr);
+    explicit CCurveGridWnd(CrxWindows& windows, QWidget* parent = nullptr);
     ~CCurveGridWnd() override;
 
     qs::ss::SpreadsheetControl* Control() const { return m_grid; }
@@ -43,5 +45,6 @@ private:
     int Curve() const;
     void Store(const CTailFactorAnalysis& w);
 
+    CrxWindows& m_windows;
     qs::ss::SpreadsheetControl* m_grid = nullptr;
 };

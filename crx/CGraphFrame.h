@@ -5,10 +5,11 @@
 
 class CCurveGraphBar;
 class CCurveGraphWnd;
+class CrxWindows;
 
 class CGraphFrame : public CMDIChildWnd {
 public:
-    CGraphFrame();
+    explicit CGraphFrame(CrxWindows& windows);
     ~CGraphFrame() override;
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
@@ -18,7 +19,15 @@ public:
     CCurveGraphBar* Bar() const { return m_bar; }
     CCurveGraphWnd* Graph() const { return m_graph; }
 
+    // The graph and its bar show the working analysis again.
+    void Refresh();
+    bool IsCurveShown(int curve) const { return curve >= 0 && curve < 3 && m_curveShown[curve]; }
+    void ToggleCurve(int curve);
+    void ResetZoom();
+
 private:
+    CrxWindows& m_windows;
+    bool m_forgotten = false;  // the windows' owner was told the frame went
     CCurveGraphBar* m_bar = nullptr;
     CCurveGraphWnd* m_graph = nullptr;
     bool m_curveShown[3] = {true, true, true};

@@ -30,36 +30,8 @@ UINT TfGetPrecisionMessage() {
     return message;
 }
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(CCrxApp& app) : m_app(app) {
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    MapMessage(MSG_RECALC, [this](WPARAM, LPARAM) { return OnRecalc(); });
-    MapMessage(MSG_GET_CURVE, [](WPARAM, LPARAM) -> LRESULT {
-        CCrxApp* app = CrxApp();
-        if (!app || !app->m_pGridFrame) return -1;
-        return app->m_pGridFrame->SendMessage(MSG_GET_CURVE);
-    });
-    MapMessage(MSG_REFRESH_GRAPH, [](WPARAM, LPARAM) -> LRESULT {
-        if (CCrxApp* app = CrxApp(); app && app->m_pGraphFrame) app->m_pGraphFrame->PostMessage(MSG_REFRESH_GRAPH);
-        return 1;
-    });
-    MapMessage(MSG_GET_PRECISION, [](WPARAM, LPARAM) -> LRESULT { return Precision(); });
-    MapMessage(MSG_APPLY, [this](WPARAM, LPARAM) -> LRESULT {
-        OnApply();
-        return 1;
-    });
-    MapMessage(MSG_RESET, [this](WPARAM, LPARAM) -> LRESULT {
-        OnReset();
-        return 1;
-    });
-    MapMessage(MSG_CANCEL, [this](WPARAM, LPARAM) -> LRESULT {
-        OnCancel();
-        return 1;
-    });
-    MapMessage(MSG_START_WATCH, [this](WPARAM, LPARAM) -> LRESULT {
-        KillTimer(kWatchTimer);
-        SetTimer(kWatchTimer, kWatchPeriodMs);
-        return 1;
-    });
     MapCommand(ID_CRX_APPLY, [this] { OnApply(); });
     MapCommand(ID_CRX_CANCEL, [this] { OnCancel(); });
     MapCommand(ID_CRX_RESET, [this] { OnReset(); });
@@ -69,8 +41,8 @@ CMainFrame::CMainFrame() {
     MapCommand(ID_APP_EXIT, [this] { SendMessage(WM_CLOSE); });
     MapCommand(ID_APP_ABOUT, [this] { CrxShowAbout(this); });
     MapCommand(ID_FILE_NEW, [] {});
-    MapCommand(ID_VIEW_GRAPH, [] { CrxApp()->OpenGraphFrame(); });
-    MapCommand(ID_VIEW_GRID, [] { CrxApp()->OpenGridFrame(); });
+    MapCommand(ID_VIEW_GRAPH, [this] { m_app.OpenGraphFrame(); });
+    MapCommand(ID_VIEW_GRID, [this] { m_app.OpenGridFrame(); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -92,29 +64,21 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return 0;
 }
 
-int CMainFrame::Precision() {
-    CCrxApp* app = CrxApp();
-    if (!app || app->CallerWindow().IsNull()) return 0;
-    bool ok = false;
-    const auto result = qs::automation::SendWindowMessage(app->CallerWindow(), TfGetPrecisionMessage(), 0, 0, &ok);
-    // A caller that does not answer sensibly gets the program's own default.
-    return ok && result >= 0 && result <= 15 ? int(result) : 0;
+void CMainFrame::Recalculate() {
+    CTailFactorAnalysis w = m_app.GetWorking();
+    w.Calculate();
+    m_app.SetWorking(w);
+    m_app.RefreshWindows();
 }
 
-LRESULT CMainFrame::OnRecalc() {
-    CCrxApp* app = CrxApp();
-    CTailFactorAnalysis w = app->GetWorking();
-    w.Calculate();
-    app->SetWorking(w);
-    if (app->m_pGridFrame) app->m_pGridFrame->PostMessage(MSG_REFRESH_GRID);
-    if (app->m_pGraphFrame) app->m_pGraphFrame->PostMessage(MSG_REFRESH_GRAPH);
-    return 1;
+void CMainFrame::StartWatch() {
+    KillTimer(kWatchTimer);
+    SetTimer(kWatchTimer, kWatchPeriodMs);
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent != kWatchTimer) return CMDIFrameWnd::OnTimer(nIDEvent);
-    CCrxApp* app = CrxApp();
-    if (app->IsCallerAlive()) return;
+    if (m_app.IsCallerAlive()) return;
     // The caller is gone: nobody will read an Apply, so the program ends
     // without asking.
     KillTimer(kWatchTimer);
@@ -142,39 +106,35 @@ void CMainFrame::OnMDIDestroy(CMDIChildWnd*) {}
 void CMainFrame::OnApply() {
     CApplyDlg dialog(this);
     if (dialog.DoModal() != IDOK) return;
-    CCrxApp* app = CrxApp();
-    CTailFactorAnalysis w = app->GetWorking();
+    CTailFactorAnalysis w = m_app.GetWorking();
     for (int c = 0; c < kCurveCount; ++c) w.EnableCurve(c, dialog.m_curves[c]);
-    app->SetSaved(w);
-    if (!app->CallerWindow().IsNull()) qs::automation::PostWindowMessage(app->CallerWindow(), TfRefreshMessage(), 1, 0);
+    m_app.SetSaved(w);
+    if (!m_app.CallerWindow().IsNull()) qs::automation::PostWindowMessage(m_app.CallerWindow(), TfRefreshMessage(), 1, 0);
     CloseWithoutApply();
 }
 
 void CMainFrame::OnCancel() {
-    CCrxApp* app = CrxApp();
-    if (app->CallerWindow().IsNull()) return;
+    if (m_app.CallerWindow().IsNull()) return;
     // Only changes not applied are worth a question.
-    const bool changed = CCrxApp::StreamOf(app->GetWorking()) != CCrxApp::StreamOf(app->GetSaved());
+    const bool changed = CCrxApp::StreamOf(m_app.GetWorking()) != CCrxApp::StreamOf(m_app.GetSaved());
     if (changed &&
         AfxMessageBox(QStringLiteral("Are you sure you want to exit Duvi Rozire Vididaze without saving your changes?"),
                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    qs::automation::PostWindowMessage(app->CallerWindow(), TfRefreshMessage(), 2, 0);
+    qs::automation::PostWindowMessage(m_app.CallerWindow(), TfRefreshMessage(), 2, 0);
     CloseWithoutApply();
 }
 
 void CMainFrame::CloseWithoutApply() {
-    CCrxApp* app = CrxApp();
     hide();
     // Nobody holds the program (started by hand, or the caller is gone): it ends.
-    if (app->CallerWindow().IsNull() || !app->IsCallerAlive())
+    if (m_app.CallerWindow().IsNull() || !m_app.IsCallerAlive())
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 CTailFactorAnalysis CMainFrame::ResetCurve(int c) const {
-    CCrxApp* app = CrxApp();
-    const CTailFactorAnalysis s = app->GetSaved();
-    CTailFactorAnalysis w = app->GetWorking();
+    const CTailFactorAnalysis s = m_app.GetSaved();
+    CTailFactorAnalysis w = m_app.GetWorking();
     w.SetConstant(c, s.GetConstant(c));
     w.SetCutoff(c, s.GetCutoff(c));
     for (int i = 0; i < s.GetNumPoints(); ++i) {
@@ -186,37 +146,33 @@ CTailFactorAnalysis CMainFrame::ResetCurve(int c) const {
 }
 
 void CMainFrame::OnReset() {
-    CCrxApp* app = CrxApp();
-    if (!app->m_pGridFrame) return;
-    const LRESULT curve = SendMessage(MSG_GET_CURVE);
+    if (!m_app.m_pGridFrame) return;
+    const int curve = m_app.CurveShown();
     if (curve < 0 || curve >= kCurveCount) return;
-    app->SetWorking(ResetCurve(int(curve)));
-    PostMessage(MSG_RECALC);
+    m_app.SetWorking(ResetCurve(curve));
+    m_app.Recalculate();
 }
 
 void CMainFrame::OnEditCopy() {
-    CCrxApp* app = CrxApp();
-    if (!app->m_pGridFrame || !app->m_pGridFrame->Grid()) return;
-    app->m_pGridFrame->Grid()->Control()->EditCopy();
+    if (!m_app.m_pGridFrame || !m_app.m_pGridFrame->Grid()) return;
+    m_app.m_pGridFrame->Grid()->Control()->EditCopy();
 }
 
 bool CMainFrame::CanPaste() const {
-    CCrxApp* app = CrxApp();
-    if (!app || !app->m_pGridFrame || !app->m_pGridFrame->Grid()) return false;
+    if (!m_app.m_pGridFrame || !m_app.m_pGridFrame->Grid()) return false;
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    if (app->m_pGridFrame->Grid()->Control()->GetSelection(0, r1, c1, r2, c2) != 0) return false;
+    if (m_app.m_pGridFrame->Grid()->Control()->GetSelection(0, r1, c1, r2, c2) != 0) return false;
     return c1 == 3 || c2 == 4;
 }
 
 void CMainFrame::OnEditPaste() {
-    CCrxApp* app = CrxApp();
     if (!CanPaste()) return;
-    CCurveGridWnd* grid = app->m_pGridFrame->Grid();
+    CCurveGridWnd* grid = m_app.m_pGridFrame->Grid();
     grid->Control()->EditPaste();
-    const LRESULT curve = SendMessage(MSG_GET_CURVE);
+    const int curve = m_app.CurveShown();
     if (curve < 0 || curve >= kCurveCount) return;
-    app->SetWorking(grid->ReadPasted(app->GetWorking(), int(curve)));
-    PostMessage(MSG_RECALC);
+    m_app.SetWorking(grid->ReadPasted(m_app.GetWorking(), curve));
+    m_app.Recalculate();
 }
 
 void CMainFrame::TileVertically() {

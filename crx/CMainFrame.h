@@ -1,14 +1,15 @@
 #pragma once
 // The tail program's main window: an MDI frame holding the graph and grid
-// frames. It recalculates the working analysis on MSG_RECALC and refreshes
-// both windows, answers the windows' questions (curve shown, precision),
-// runs Apply, Cancel, Reset, Copy and Paste, and watches the caller: once
-// the caller's window is gone the program ends.
+// frames. It recalculates the working analysis and has both windows
+// refreshed, runs Apply, Cancel, Reset, Copy and Paste, and watches the
+// caller: once the caller's window is gone the program ends. It belongs to
+// the application object it is made for.
 #include <memory>
 
 #include "CMDIFrameWnd.h"
 #include "CTailFactorAnalysis.h"
 
+class CCrxApp;
 class CInstanceHeartbeat;
 
 class CStatusBar;
@@ -19,7 +20,7 @@ public:
     static constexpr UINT_PTR kWatchTimer = 8;
     static constexpr UINT kWatchPeriodMs = 1000;
 
-    CMainFrame();
+    explicit CMainFrame(CCrxApp& app);
     ~CMainFrame() override;
 
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
@@ -42,8 +43,10 @@ public:
     // program ends at once when nobody holds it, else when its caller lets go.
     void CloseWithoutApply();
 
-    // The analysis as the windows see it after a recalculation.
-    static int Precision();
+    // The working analysis recalculated; the grid and the graph refresh.
+    void Recalculate();
+    // Starts watching the caller (once it registered its window).
+    void StartWatch();
 
     // The program's presence record (slot 2: the main program holds slot 1),
     // rewritten every second while the frame lives.
@@ -54,9 +57,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    LRESULT OnRecalc();
     CTailFactorAnalysis ResetCurve(int curve) const;
 
+    CCrxApp& m_app;
     CToolBar* m_toolBar = nullptr;
     CStatusBar* m_statusBar = nullptr;
     bool m_closing = false;

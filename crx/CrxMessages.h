@@ -1,23 +1,7 @@
 #pragma once
-// The messages the windows of the tail program exchange, the two messages
-// it sends its caller, and its command ids.
+// The two messages the tail program sends its caller, and its command ids.
+// (Its windows do not message one another: they ask through CrxWindows.)
 #include "WindowMessages.h"
-
-enum : UINT {
-    MSG_RECALC = WM_USER + 500,         // main frame: recalculate, then refresh grid and graph
-    MSG_GET_CURVE = WM_USER + 501,      // result: the curve shown (the grid's tab)
-    MSG_REFRESH_GRID = WM_USER + 502,
-    MSG_REFRESH_GRAPH = WM_USER + 503,
-    MSG_CURVE_CHANGED = WM_USER + 504,  // wParam: the new curve
-    MSG_GET_PRECISION = WM_USER + 505,  // result: decimals, asked of the caller
-    MSG_APPLY = WM_USER + 506,
-    MSG_RESET = WM_USER + 507,
-    MSG_CANCEL = WM_USER + 508,
-    MSG_IS_CURVE_SHOWN = WM_USER + 509,  // wParam: curve
-    MSG_TOGGLE_CURVE = WM_USER + 510,    // wParam: curve
-    MSG_RESET_ZOOM = WM_USER + 511,
-    MSG_START_WATCH = WM_USER + 512,
-};
 
 enum : UINT {
     ID_VIEW_GRAPH = 32771,

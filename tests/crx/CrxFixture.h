@@ -45,7 +45,7 @@ class CrxFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         CCrxApp::RegisterResources();
-        frame = new CMainFrame;
+        frame = new CMainFrame(app);
         ASSERT_TRUE(frame->LoadFrame(128));
         app.m_pMainWnd = frame;
         frame->resize(1200, 800);

@@ -199,7 +199,7 @@ TEST_F(CrxGrid, InvalidPointStaysExcluded) {
 
 TEST_F(CrxGrid, TypedValuesFollowTheCurveShown) {
     ShowCurve(1);
-    EXPECT_EQ(app.MainFrame()->SendMessage(MSG_GET_CURVE), 1);
+    EXPECT_EQ(app.CurveShown(), 1);
     grid->OnEndEdit(4, 3, "(1.2)");  // reads as -1.2: invalid, so excluded
     Settle();
     const CTailFactorAnalysis w = app.GetWorking();
@@ -421,7 +421,7 @@ TEST_F(CrxGraph, ToggledCurveHidesItsLineNotTheMarkers) {
     EXPECT_TRUE(chart->Series(3)->hidden);
     EXPECT_FALSE(chart->Series(1)->hidden);
     EXPECT_FALSE(weibull->isChecked());
-    EXPECT_EQ(app.m_pGraphFrame->SendMessage(MSG_IS_CURVE_SHOWN, 2), 0);
+    EXPECT_FALSE(app.m_pGraphFrame->IsCurveShown(2));
     EXPECT_TRUE(graph->Markers()[3]->isVisible());
 }
 

@@ -1,0 +1,27 @@
+# cmake -DROOT=<crx folder> -P QsCheckCrxWindows.cmake
+# The tail program's windows are handed what they ask of one another
+# (CrxWindows): none reaches the application object through its global, and
+# none sends or posts the others private window messages.
+cmake_minimum_required(VERSION 3.20)
+if(NOT ROOT)
+  message(FATAL_ERROR "QsCheckCrxWindows: ROOT is required")
+endif()
+set(faults)
+file(GLOB sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
+foreach(shown ${sources})
+  if(shown MATCHES "^(CCrxApp\\.(h|cpp)|main\\.cpp)$")
+    continue()
+  endif()
+  file(READ ${ROOT}/${shown} text)
+  if(text MATCHES "CrxApp\\(\\)")
+    list(APPEND faults "${shown} reaches the application through CrxApp()")
+  endif()
+  if(text MATCHES "(Send|Post)Message\\([^)]*WM_USER|MSG_[A-Z_]+")
+    list(APPEND faults "${shown} messages another window of the program")
+  endif()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "The tail program's windows reach each other around CrxWindows:\n  ${text}")
+endif()
+message(STATUS "The tail program's windows ask through CrxWindows alone")
