@@ -405,13 +405,13 @@ int CExcelExporter::ApplyNumberFormat(int row1, int col1, int row2, int col2, co
         const int height = std::abs(font.m_lfHeight);
         Check(m_pBook->SetFont(QString::fromStdString(font.GetFace()), height > 0 ? height / 10.0 : 10.0,
                                font.m_lfWeight >= 700, false, false, false, QColor(Qt::black)));
-        // Only the first row of a block shows the currency symbol or the
-        // percent sign; the rows below keep their room with padding.
-        if (row2 > row1 && (currency || percent)) {
-            const QString rest =
-                currency ? qs::views::AccountingFormatCode(negativeStyle, before, grouped, decimals, QString())
-                               .replace(QStringLiteral("\"\""), qs::views::PaddedSymbol(sym))
-                         : qs::views::PaddedPercentCode(code);
+        // Only the first row of a block shows the currency symbol; the rows
+        // below keep its room with padding. Percents keep their sign in
+        // every row: a spreadsheet scales by 100 only for the sign, so a
+        // padded sign would show 70% as 0.7.
+        if (row2 > row1 && currency) {
+            const QString rest = qs::views::AccountingFormatCode(negativeStyle, before, grouped, decimals, QString())
+                                     .replace(QStringLiteral("\"\""), qs::views::PaddedSymbol(sym));
             Check(m_pBook->SetSelection(row1 + 1, col1, row2, col2));
             Check(m_pBook->SetNumberFormat(rest));
         }

@@ -300,6 +300,26 @@ TEST_F(ExcelExportTest, LongAwkwardNamesAndXlsPathsInAnyCaseExport) {
     EXPECT_TRUE(refused.reason.contains("The exported file name could not be determined.")) << refused.reason.toStdString();
 }
 
+// A percent column shows its sign in every row: a format that only pads
+// for the sign would show 70% as 0.7 in a spreadsheet, which has no percent
+// without the sign.
+TEST_F(ExcelExportTest, PercentsKeepTheirSignInEveryRow) {
+    std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
+    ASSERT_NE(doc, nullptr);
+    CDataObject* paid = doc->GetProject()->FindDataObject(kPaid, NET);
+    ASSERT_NE(paid, nullptr);
+    paid->SetDisplayType(CFormula::DT_PERCENT);
+    ASSERT_TRUE(paid->IsPercent() && !paid->IsFixed());
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "Paid Loss"));
+    const QString target = Path("percent.xlsx");
+    const auto result = ExportTablesToWorkbook(*doc->GetProject(), target, CTableExporter::kCumulative, selection);
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    const std::string styles = Member(target, "xl/styles.xml");
+    EXPECT_TRUE(std::regex_search(styles, std::regex("formatCode=\"[^\"]*0%"))) << styles;
+    EXPECT_FALSE(Has(styles, "_%")) << styles;
+}
+
 TEST_F(ExcelExportTest, ASelectionWithoutDataWritesNoWorkbook) {
     std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
     ASSERT_NE(doc, nullptr);
