@@ -21,6 +21,10 @@
 #include "CCmdUI.h"
 #include "ModalScript.h"
 #include "CDocTemplate.h"
+#include "automation/ImportAutomationDoc.h"
+#include "automation/ImportAutomationHost.h"
+#include "automation/ImportAutomationServer.h"
+#include "automation/ImportAutomationLog.h"
 #include "frames/CMainFrame.h"
 #include "help/UserGuide.h"
 #include "CKDVVantor.h"
@@ -438,6 +442,28 @@ bool CQuillstoneApp::MayRunOnItsOwn(const CCommandLineInfo& cmdInfo) {
     return false;
 }
 
+namespace {
+
+// What the import server is given of the application.
+class AppImportAutomationHost : public qs::app::ImportAutomationHost {
+public:
+    explicit AppImportAutomationHost(CQuillstoneApp& app) : m_app(app) {}
+    CDocTemplate* ProjectTemplate() const override { return m_app.m_pProjectTemplate; }
+    void ShowProjectInNavigator(CProjectDoc* doc) override { m_app.ShowProjectInNavigator(doc); }
+    QWidget* MainWindow() const override { return m_app.MainFrame(); }
+    bool IsInteractive() const override { return m_app.m_bInteractive != 0; }
+    void SetInteractive(bool on) override { m_app.m_bInteractive = on ? TRUE : FALSE; }
+    std::string ScriptLogPath() const override {
+        return m_app.m_strLogFilePath.empty() ? qs::app::DefaultScriptLogPath() : m_app.m_strLogFilePath;
+    }
+    void SetAutomationActive(bool on) override { m_app.m_nAutomationActive = on ? 1 : 0; }
+
+private:
+    CQuillstoneApp& m_app;
+};
+
+}  // namespace
+
 // The document strings, the template servers and the class factories.
 void CQuillstoneApp::RegisterAutomationClasses(const CCommandLineInfo& cmdInfo) {
     RegisterDocumentStrings();
@@ -446,6 +472,13 @@ void CQuillstoneApp::RegisterAutomationClasses(const CCommandLineInfo& cmdInfo) 
     if (m_pAutomationTemplate) m_scripting = std::make_unique<qs::app::ScriptingServer>(MakeScriptingHost(*this));
     COleObjectFactory::RegisterAll();
     if (m_scripting) m_scripting->Bind(m_automationServer, m_pAutomationTemplate);
+    // The import server: offered by the edition's template; on the bus when
+    // its class could be registered.
+    if (m_pStandaloneTemplate) {
+        m_pImportHost = std::make_unique<AppImportAutomationHost>(*this);
+        m_pImportServer = std::make_unique<qs::app::ImportAutomationServer>(*m_pImportHost);
+        if (m_standaloneServer.IsRegistered()) m_pImportServer->Attach(m_standaloneServer.Server()->Object());
+    }
 }
 
 void CQuillstoneApp::OnBatchContinue() {
@@ -728,8 +761,11 @@ int CQuillstoneApp::ExitInstance() {
         if (left >= 0 && left - 1 < 0 && m_bSettingsLoaded) qs::app::SaveSettings(ProfilePath());
     }
     m_counter.reset();
-    // The classes are no longer offered to clients.
+    // The classes are no longer offered to clients; the import server's
+    // document goes before the documents it may hold do.
     COleObjectFactory::RevokeAll();
+    m_pImportServer.reset();
+    m_pImportHost.reset();
     // The two automation templates.
     delete m_pAutomationTemplate;
     m_pAutomationTemplate = nullptr;

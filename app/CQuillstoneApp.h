@@ -45,6 +45,8 @@ class InstanceCounter;
 }
 namespace qs::app {
 class ScriptingServer;
+class ImportAutomationHost;
+class ImportAutomationServer;
 }
 
 class CQuillstoneApp : public CWinApp, public qs::app::AppState, private qs::app::FilesHost,
@@ -156,6 +158,10 @@ public:
     COleTemplateServer m_server;
     COleTemplateServer m_automationServer;
     COleTemplateServer m_standaloneServer;
+    // The import server behind m_standaloneServer, and what it is given of
+    // the application (while the import server is registered).
+    std::unique_ptr<qs::app::ImportAutomationHost> m_pImportHost;
+    std::unique_ptr<qs::app::ImportAutomationServer> m_pImportServer;
 
 private:
     // The steps of InitInstance, in their order.

@@ -16,18 +16,5 @@
 // subsystem names it, in a namespace of their own so the real classes can
 // arrive without a clash.
 namespace qs::app::placeholder {
-// The views among them say in their window that they are not available yet.
-using CView = qs::app::CNotYetView;
-#define QS_PLACEHOLDER(Name, Base) \
-    class Name : public Base {     \
-    };
-// The import server's document marks the application's automation as
-// active while it exists.
-class CQuillstoneStandaloneDoc : public CDocument {
-public:
-    CQuillstoneStandaloneDoc();
-    ~CQuillstoneStandaloneDoc() override;
-};
-QS_PLACEHOLDER(CQuillstoneStandaloneView, CView)
-#undef QS_PLACEHOLDER
+// (None is left: every class the templates name is the real one.)
 }  // namespace qs::app::placeholder

@@ -26,7 +26,7 @@ constexpr DocumentStrings kDocumentStrings[] = {
     {130, "\nFactor Library\nFactor Library\nFactor Library (*.dfl)\n.dfl\nDFL.Document\nFactor Library"},
     {327, "\nFactor Library\nFactor Library\nFactor Library (*.dfl)\n.dfl\nDFL.Document\nFactor Library"},
     {300, "\nQSEE\n\n\n\nQuillstone.QSEE\nQuillstone Scripting Server"},
-    {301, "\nAutomation\n\n\n\nQuillstone.Automation\nQuillstone Import Server"},
+    {301, "\nQuillstone Automation\nQuillstone Automation\n\n\nQuillstone.Automation\nQuillstone Automation"},
 };
 
 // The batch control window: an invisible, disabled edit without parent.

@@ -37,6 +37,13 @@ void AutomationObject::Unexport() {
     m_path.clear();
 }
 
+bool AutomationObject::ReplyWithError(const QString& name, const QString& text) {
+    // The bus gives an adaptor's call context to the object it belongs to.
+    if (!calledFromDBus()) return false;
+    sendErrorReply(name, text);
+    return true;
+}
+
 QVariant AutomationObject::CallLocal(const QString& method, QVariantList& args, QString* error) {
     auto found = m_methods.find(method);
     if (found == m_methods.end()) {

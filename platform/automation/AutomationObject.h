@@ -42,6 +42,11 @@ public:
     void Unexport();
     QString Path() const { return m_path; }
 
+    // While this object or one of its adaptors serves a bus call: ends that
+    // call with the error instead of its result (true). A call from this
+    // process has nobody to tell (false).
+    bool ReplyWithError(const QString& name, const QString& text);
+
     // Runs a method in this process (what a remote call does, without the bus).
     QVariant CallLocal(const QString& method, QVariantList& args, QString* error = nullptr);
 

@@ -7,8 +7,22 @@
 
 namespace qs::automation {
 
+namespace {
+// The application object the servers of this process share; it lives while
+// one of them does.
+std::shared_ptr<AutomationObject> SharedApplicationObject() {
+    static std::weak_ptr<AutomationObject> shared;
+    std::shared_ptr<AutomationObject> object = shared.lock();
+    if (!object) {
+        object = std::make_shared<AutomationObject>();
+        shared = object;
+    }
+    return object;
+}
+}  // namespace
+
 AutomationServer::AutomationServer(const QString& progId, QObject* parent)
-    : QObject(parent), m_progId(progId) {}
+    : QObject(parent), m_progId(progId), m_object(SharedApplicationObject()) {}
 
 AutomationServer::~AutomationServer() { Stop(); }
 
@@ -18,13 +32,14 @@ bool AutomationServer::Start(QString* error) {
         if (error) *error = QStringLiteral("no session bus");
         return false;
     }
-    if (!m_object.Export(QString::fromLatin1(kApplicationPath))) {
+    const bool exportedHere = m_object->Path().isEmpty();
+    if (exportedHere && !m_object->Export(QString::fromLatin1(kApplicationPath))) {
         if (error) *error = QStringLiteral("cannot export the application object");
         return false;
     }
     if (!bus.registerService(ServiceNameOf(m_progId))) {
         if (error) *error = bus.lastError().message();
-        m_object.Unexport();
+        if (exportedHere) m_object->Unexport();
         return false;
     }
     // The library turns the closing of the connection into this local signal
@@ -46,7 +61,8 @@ void AutomationServer::Stop() {
     if (!m_started) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(ServiceNameOf(m_progId));
-    m_object.Unexport();
+    // The last server of the process takes the object off the bus.
+    if (m_object.use_count() == 1) m_object->Unexport();
     m_started = false;
 }
 

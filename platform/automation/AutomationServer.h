@@ -4,6 +4,8 @@
 // server would otherwise outlive its bus).
 #include <QObject>
 
+#include <memory>
+
 #include "AutomationObject.h"
 
 namespace qs::automation {
@@ -15,7 +17,11 @@ public:
     explicit AutomationServer(const QString& progId, QObject* parent = nullptr);
     ~AutomationServer() override;
 
-    AutomationObject& Object() { return m_object; }
+    // The application object. One process serves all its ProgIDs through
+    // one object at kApplicationPath (a bus connection has one object tree,
+    // whichever of its names a client calls): each server adds its methods,
+    // its typed interfaces come as adaptors of their own interface names.
+    AutomationObject& Object() { return *m_object; }
     const QString& ProgId() const { return m_progId; }
 
     // Exports the application object and takes the ProgID's name. False when
@@ -35,7 +41,7 @@ private slots:
 
 private:
     QString m_progId;
-    AutomationObject m_object;
+    std::shared_ptr<AutomationObject> m_object;
     bool m_started = false;
     bool m_quitOnDisconnect = true;
     bool m_disconnectSeen = false;

@@ -8,7 +8,6 @@
 // The interface name is the server's bus name (InterfaceNameOf): for the
 // ProgID "Quillstone.Automation", "org.quillstone.Quillstone_Automation".
 #include <QDBusAbstractAdaptor>
-#include <QDBusContext>
 
 #include "AutomationObject.h"
 
@@ -20,11 +19,12 @@ inline constexpr char kExceptionError[] = "org.quillstone.Automation.Exception";
 
 QString InterfaceNameOf(const QString& progId);
 
-class DispatchAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class DispatchAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
 
 public:
     explicit DispatchAdaptor(AutomationObject* object);
+    AutomationObject* Object() const { return m_object; }
 
 protected:
     // Ends the current bus call with a dispatch exception instead of its
@@ -37,6 +37,7 @@ public:
     void ClearException() { m_lastException.clear(); }
 
 private:
+    AutomationObject* m_object;
     QString m_lastException;
 };
 
