@@ -565,6 +565,10 @@ bool CQuillstoneApp::RunStartCommand(CCommandLineInfo& cmdInfo) {
     if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew) cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
     if (!ProcessShellCommand(cmdInfo)) return false;
     if (!cmdInfo.m_bRunAutomated && !cmdInfo.m_bRunEmbedded) m_pMainFrame->showMaximized();
+    // A program started for a client lives as long as its bus: the windows
+    // it shows while hidden (a question to the user) must not end it when
+    // they close.
+    else if (qApp != nullptr) qApp->setQuitOnLastWindowClosed(false);
     return true;
 }
 

@@ -39,6 +39,7 @@ CImportActionDlg::CImportActionDlg(CWnd* parent, QWidget* parentWidget) : CDialo
     setWindowTitle(QStringLiteral("Importing from Zoltravane"));
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* message = new QLabel(this);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -56,10 +56,12 @@ CProjectDoc* CQuillstoneStandaloneDoc::FindProjectDoc(std::int32_t handle) {
 
 void CQuillstoneStandaloneDoc::ReturnToUserWhenDone() {
     CDocTemplate* tmpl = g_host ? g_host->ProjectTemplate() : nullptr;
-    std::erase_if(m_opened, [tmpl](CProjectDoc* doc) {
+    auto closed = [tmpl](CProjectDoc* doc) {
         return tmpl == nullptr ||
                std::find(tmpl->Documents().begin(), tmpl->Documents().end(), doc) == tmpl->Documents().end();
-    });
+    };
+    std::erase_if(m_opened, closed);
+    std::erase_if(m_newFilePaths, [&closed](const auto& entry) { return closed(entry.first); });
     if (m_opened.empty() && g_host) g_host->SetInteractive(true);
 }
 
@@ -180,6 +182,7 @@ void CQuillstoneStandaloneDoc::Discard(CProjectDoc* doc) {
     if (doc == nullptr) return;
     m_handles.Forget(doc);
     m_opened.erase(doc);
+    m_newFilePaths.erase(doc);
     if (CProject* project = doc->GetProject()) project->SetModifiedFlag(false);
     doc->SetModifiedFlag(FALSE);
     doc->m_bAutoDelete = TRUE;
@@ -242,6 +245,7 @@ std::int32_t CQuillstoneStandaloneDoc::OpenFile(const ImportStructure& values, c
             return -1;
         }
         m_opened.insert(doc);
+        m_newFilePaths[doc] = path;
         if (g_host) g_host->ShowProjectInNavigator(doc);
         return m_handles.HandleOf(doc);
     }
@@ -356,6 +360,7 @@ BOOL CQuillstoneStandaloneDoc::SaveDocument(std::int32_t handle, const QString& 
         return FALSE;
     }
     QString name = doc->GetPathName().isEmpty() ? path : doc->GetPathName();
+    if (name.isEmpty() && m_newFilePaths.count(doc)) name = m_newFilePaths[doc];
     if (name.isEmpty()) {
         Log(QStringLiteral("Error while saving %1: no file name to save under").arg(doc->GetTitle()));
         return FALSE;
@@ -397,6 +402,7 @@ BOOL CQuillstoneStandaloneDoc::CloseProjectDocument(std::int32_t handle) {
     if (closed) {
         m_handles.Forget(doc);
         m_opened.erase(doc);
+        m_newFilePaths.erase(doc);
     }
     ReturnToUserWhenDone();
     if (!closed) {

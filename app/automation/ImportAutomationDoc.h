@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -96,6 +97,9 @@ private:
     qs::app::ImportDocumentHandles m_handles;
     // The documents this server opened or made (the others are the user's).
     std::set<CProjectDoc*> m_opened;
+    // The file a new project was made for: where it is saved when neither
+    // the document nor the save names one.
+    std::map<CProjectDoc*, QString> m_newFilePaths;
 };
 
 class CQuillstoneStandaloneView : public CView {};

@@ -215,7 +215,8 @@ TEST_F(ImportServerTest, AScriptCreatesAFilePutsTablesSavesAndClosesIt) {
     EXPECT_EQ(PutData(o.handle, "No Such Table", "Net", "<[[1.0]]>"), 2);
     EXPECT_EQ(PutData(o.handle, "Paid Loss", "Net", "<[[1.0], [1.0], [1.0], [1.0], [1.0], [1.0]]>"), 5);
     EXPECT_EQ(PutData(o.handle, "Paid Loss", "Net", "<['a', 'b']>"), 1);
-    EXPECT_TRUE(SaveDocument(o.handle, path));
+    // A new file is saved under the name the client opened it by.
+    EXPECT_TRUE(SaveDocument(o.handle));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(CloseProjectDocument(o.handle));
     EXPECT_EQ(OpenCount(), before);
