@@ -478,6 +478,7 @@ void CQuillstoneApp::RegisterAutomationClasses(const CCommandLineInfo& cmdInfo) 
         m_pImportHost = std::make_unique<AppImportAutomationHost>(*this);
         m_pImportServer = std::make_unique<qs::app::ImportAutomationServer>(*m_pImportHost);
         if (m_standaloneServer.IsRegistered()) m_pImportServer->Attach(m_standaloneServer.Server()->Object());
+        m_pImportServer->EndWhenIdle(cmdInfo.m_bRunAutomated || cmdInfo.m_bRunEmbedded);
     }
 }
 

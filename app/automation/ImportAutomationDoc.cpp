@@ -65,6 +65,14 @@ void CQuillstoneStandaloneDoc::ReturnToUserWhenDone() {
     if (m_opened.empty() && g_host) g_host->SetInteractive(true);
 }
 
+bool CQuillstoneStandaloneDoc::HoldsDocuments() {
+    CDocTemplate* tmpl = g_host ? g_host->ProjectTemplate() : nullptr;
+    if (tmpl == nullptr) return false;
+    return std::any_of(m_opened.begin(), m_opened.end(), [tmpl](CProjectDoc* doc) {
+        return std::find(tmpl->Documents().begin(), tmpl->Documents().end(), doc) != tmpl->Documents().end();
+    });
+}
+
 // ---------------------------------------------------------------- ShowServerWindow
 
 BOOL CQuillstoneStandaloneDoc::ShowServerWindow(BOOL show) {

@@ -84,6 +84,11 @@ private:
     CProjectDoc* CreateImportProject(const ImportStructure& values, const QString& fileName);
     // Closes a document this call opened, without a question.
     void Discard(CProjectDoc* doc);
+public:
+    // True while a project the server opened or made is still open.
+    bool HoldsDocuments();
+
+private:
     // The interactive flag comes back once the server holds no document.
     void ReturnToUserWhenDone();
     bool OpenedByServer(CProjectDoc* doc) const { return m_opened.count(doc) != 0; }

@@ -1,6 +1,8 @@
 #include "automation/ImportAutomationServer.h"
 
+#include <QApplication>
 #include <QDBusArgument>
+#include <QWidget>
 #include <QDBusMetaType>
 
 #include "automation/ImportAutomationDoc.h"
@@ -233,7 +235,36 @@ void ImportAutomationServer::Attach(qs::automation::AutomationObject& object) {
 
 CQuillstoneStandaloneDoc& ImportAutomationServer::Document() {
     if (!m_document) m_document = std::make_unique<CQuillstoneStandaloneDoc>();
+    // Every call starts the wait for the client's end afresh.
+    if (m_idle) m_idle->start();
     return *m_document;
+}
+
+void ImportAutomationServer::EndWhenIdle(bool on) {
+    if (!on) {
+        m_idle.reset();
+        return;
+    }
+    m_idle = std::make_unique<QTimer>();
+    m_idle->setSingleShot(true);
+    bool valid = false;
+    const int ms = qEnvironmentVariableIntValue("QS_AUTOMATION_IDLE_MS", &valid);
+    m_idle->setInterval(valid && ms > 0 ? ms : 60000);
+    QObject::connect(m_idle.get(), &QTimer::timeout, [this] { OnIdle(); });
+    // The wait starts with the first call: the one the program was started
+    // for may still be on its way while the program comes up.
+}
+
+void ImportAutomationServer::OnIdle() {
+    ImportAutomationHost* host = GetImportAutomationHost();
+    QWidget* main = host ? host->MainWindow() : nullptr;
+    const bool busy = QApplication::activeModalWidget() != nullptr || (main != nullptr && main->isVisible()) ||
+                      (m_document && m_document->HoldsDocuments());
+    if (busy) {
+        m_idle->start();
+        return;
+    }
+    QCoreApplication::quit();
 }
 
 }  // namespace qs::app

@@ -8,6 +8,7 @@
 // apply-to-all) holds for every call of every client.
 #include <QDBusVariant>
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 
 #include <functional>
@@ -54,12 +55,21 @@ public:
 
     // Gives the exported object of the import server's ProgID its typed interface.
     void Attach(qs::automation::AutomationObject& object);
+    // A program the bus started for a client ends once the client is done:
+    // no call for a while (QS_AUTOMATION_IDLE_MS, default a minute), no
+    // project the server holds, the main window hidden and no question
+    // open. Otherwise a hidden program would stay behind and keep the user
+    // from starting Qstone.
+    void EndWhenIdle(bool on);
     // The server document (made on first use).
     CQuillstoneStandaloneDoc& Document();
     bool HasDocument() const { return m_document != nullptr; }
 
 private:
+    void OnIdle();
+
     std::unique_ptr<CQuillstoneStandaloneDoc> m_document;
+    std::unique_ptr<QTimer> m_idle;
     // The typed interface; the late-bound methods answer only while it lives.
     QPointer<ImportAutomationAdaptor> m_adaptor;
 };

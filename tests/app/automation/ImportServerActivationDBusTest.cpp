@@ -35,9 +35,11 @@ TEST(ImportServerActivation, AScriptStartsTheProgramAndRunsInIt) {
     qs::test::InstallFreshWorkstation("act", root, layout);
     // The program the bus starts sees the bus's environment: hand it this
     // test's folders.
+    // A short wait for the end of the script (a minute for a person).
+    qs::test::SetEnv("QS_AUTOMATION_IDLE_MS", "3000");
     ASSERT_TRUE(qs::automation::UpdateActivationEnvironment(
         {"QS_WINDOWS_DIR", "QS_MACHINE_DIR", "QS_DATA_DIR", "QS_USER_DIR", "QS_INSTALL_DIR", "QS_IPC_NAMESPACE",
-         "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "QT_QPA_PLATFORM"}));
+         "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "QT_QPA_PLATFORM", "QS_AUTOMATION_IDLE_MS"}));
     ASSERT_FALSE(qs::automation::IsServerRunning("Quillstone.Automation"));
 
     const QString dir = QString::fromStdString(qs::test::MakeTempDir("files"));
@@ -66,6 +68,31 @@ TEST(ImportServerActivation, AScriptStartsTheProgramAndRunsInIt) {
     EXPECT_NE(log.find("  Error while inserting data for Paid Loss[Net]: no open document has the handle 1"),
               std::string::npos)
         << log;
+
+    // The script is over: the program does not stay behind, hidden, and
+    // the user can start Qstone again.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !qs::automation::IsServerRunning("Quillstone.Automation"); }, 30000));
+}
+
+// While a client holds a project, the program waits for it however long.
+TEST(ImportServerActivation, AProjectTheScriptHoldsKeepsTheProgram) {
+    std::string root;
+    qs::install::Layout layout;
+    qs::test::InstallFreshWorkstation("hold", root, layout);
+    qs::test::SetEnv("QS_AUTOMATION_IDLE_MS", "1000");
+    ASSERT_TRUE(qs::automation::UpdateActivationEnvironment(
+        {"QS_WINDOWS_DIR", "QS_MACHINE_DIR", "QS_DATA_DIR", "QS_USER_DIR", "QS_INSTALL_DIR", "QS_IPC_NAMESPACE",
+         "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "QT_QPA_PLATFORM", "QS_AUTOMATION_IDLE_MS"}));
+    const QString path = QString::fromStdString(qs::test::MakeTempDir("files")) + "/Held.qs5";
+    const QStringList shape{"5", "12", "2015", "1", "5", "12", "12", "0", "2", "5"};
+    const QString opened =
+        Call("OpenFile", shape + QStringList{"'" + path + "'", "<@ai [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]>", "false"});
+    ASSERT_TRUE(opened.startsWith("(1, ")) << opened.toStdString();
+    QTest::qWait(3000);
+    EXPECT_TRUE(qs::automation::IsServerRunning("Quillstone.Automation"));
+    EXPECT_EQ(Call("SaveDocument", {"1", "''"}), "(true,)");
+    EXPECT_EQ(Call("CloseProjectDocument", {"1"}), "(true,)");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !qs::automation::IsServerRunning("Quillstone.Automation"); }, 30000));
 }
 
 }  // namespace
