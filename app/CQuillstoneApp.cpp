@@ -449,7 +449,7 @@ class AppImportAutomationHost : public qs::app::ImportAutomationHost {
 public:
     explicit AppImportAutomationHost(CQuillstoneApp& app) : m_app(app) {}
     CDocTemplate* ProjectTemplate() const override { return m_app.m_pProjectTemplate; }
-    void ShowProjectInNavigator(CProjectDoc* doc) override { m_app.ShowProjectInNavigator(doc); }
+    void ShowProjectInNavigator(CProjectDoc* doc) override { m_app.Files().ShowProjectInNavigator(doc); }
     QWidget* MainWindow() const override { return m_app.MainFrame(); }
     bool IsInteractive() const override { return m_app.m_bInteractive != 0; }
     void SetInteractive(bool on) override { m_app.m_bInteractive = on ? TRUE : FALSE; }

@@ -4,6 +4,7 @@
 // client that must answer call-backs exports one at a path of its own and
 // passes LocalWindowHandle(path) to the server.
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QVariant>
 
@@ -46,6 +47,9 @@ public:
     // call with the error instead of its result (true). A call from this
     // process has nobody to tell (false).
     bool ReplyWithError(const QString& name, const QString& text);
+    // The bus call being served (its adaptors' calls included).
+    bool CalledFromBus() const { return calledFromDBus(); }
+    QDBusMessage CurrentMessage() const { return message(); }
 
     // Runs a method in this process (what a remote call does, without the bus).
     QVariant CallLocal(const QString& method, QVariantList& args, QString* error = nullptr);

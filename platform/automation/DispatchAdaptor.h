@@ -27,6 +27,10 @@ public:
     AutomationObject* Object() const { return m_object; }
 
 protected:
+    // The bus call being served: the bus gives an adaptor's call context to
+    // the object it belongs to.
+    bool calledFromDBus() const { return m_object->CalledFromBus(); }
+    QDBusMessage message() const { return m_object->CurrentMessage(); }
     // Ends the current bus call with a dispatch exception instead of its
     // result (a call from this process only records it: LastException).
     void RaiseException(int code, const QString& description);
