@@ -14,7 +14,7 @@ class DatabaseManager;
 class DatabaseVantor : public CKDVVantor {
 public:
     DatabaseVantor(DatabaseManager& manager, CProject& project)
-        : m_template(manager, project), m_data(manager, project), m_udo(manager, project, m_template),
+        : m_template(manager, project), m_data(manager, project), m_udo(manager, project, m_template, m_data),
           m_exportLists(manager), m_graphs(manager, project, m_template), m_styles(manager), m_printLists(manager) {}
     CKDVData* GetData() override { return &m_data; }
     CKDVTemplate* GetTemplate() override { return &m_template; }

@@ -9,6 +9,7 @@
 #include "DatabaseManager.h"
 #include "GroupQuery.h"
 #include "KernelIds.h"
+#include "ObjectDefinition.h"
 #include "ProjectRecords.h"
 
 namespace qs::db {
@@ -64,6 +65,8 @@ bool TemplateStore::CheckForTemplateNameInUse(const std::string& name, long& id)
     id = q.value(0).toInt();
     return true;
 }
+
+void TemplateStore::Rebaseline() { m_stored = EncodeTemplate(m_project); }
 
 bool TemplateStore::HasTemplateChanged() {
     if (m_stored.isEmpty()) return true;
@@ -314,21 +317,40 @@ bool ProfileDataStore::SaveDataTo(const std::string& profile, const std::string&
 // ---------------------------------------------------------------- user-defined objects
 
 namespace {
-// The user-defined objects of a project: index 501 and up in the categories
-// that hold them.
+bool IsUserKind(QSID id) {
+    const int kind = GetIDDOType(id);
+    return kind == 2 || kind == 4 || kind == 6;
+}
+
+// The user-defined objects of a project: those of the user kinds in the
+// categories that hold them (the system's own tables of high indexes, such
+// as the interpolated ages, are no user's).
 std::vector<QSID> UserObjects(CProject& project) {
     std::vector<QSID> ids;
     for (const int category : {1000, 4000, 5000, 6000, 7000}) {
         QSID id = 0;
         std::string name;
         for (QSSTATUS st = project.GetFirst(category, id, name); st == 0; st = project.GetNext(category, id, name))
-            if (GetIDIndex(id) >= 501) ids.push_back(id);
+            if (GetIDIndex(id) >= 501 && IsUserKind(id)) ids.push_back(id);
     }
     return ids;
 }
+
+// A row names an object by its layer-neutral id; rows of earlier versions
+// may carry a layer, so a look-up matches every layer of the id.
+long Neutral(long id) { return static_cast<long>(GetLayerNeutralID(static_cast<QSID>(id))); }
+const char* const kAnyLayerOf = "QS_ID IN (?, ?, ?, ?, ?, ?)";
+void AddLayerIds(QVariantList& args, long id) {
+    for (unsigned short layer = 0; layer <= 5; ++layer) {
+        QSID layered = GetLayerNeutralID(static_cast<QSID>(id));
+        SetIDLayer(layered, layer);
+        args << static_cast<int>(layered);
+    }
+}
 }  // namespace
 
-bool UdoStore::Upsert(long id) {
+bool UdoStore::Upsert(long anyLayer) {
+    const long id = Neutral(anyLayer);
     if (m_deleted.count(id) != 0) return true;
     // A layered table is found through one of its layers; all carry its names.
     const CFormula* f = m_project.FindObject(static_cast<QSID>(id));
@@ -337,68 +359,173 @@ bool UdoStore::Upsert(long id) {
     const int templ = static_cast<int>(m_template.GetID());
     const int type = GetIDDOType(static_cast<QSID>(id));
     const QString name = QString::fromStdString(f->GetIDLongName());
+    const std::vector<std::uint8_t> bytes = SaveObjectDefinition(m_project, static_cast<QSID>(id));
+    const QByteArray definition(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    // Only a definition this project changed is written: another user's
+    // change of an object this user left alone stays.
+    const auto known = m_definitions.find(id);
+    const bool write = known == m_definitions.end() || known->second != definition;
     QSqlQuery q;
-    if (!m_manager.Exec(q, "UPDATE UDO_TBL SET OBJECT_NAME = ?, ROW_VERSION = ROW_VERSION + 1 WHERE TEMPLATE_ID = ? "
-                           "AND QS_ID = ? AND OBJECT_TYPE = ?",
-                        {name, templ, static_cast<int>(id), type}))
+    QVariantList args = write ? QVariantList{name, definition, templ, type} : QVariantList{name, templ, type, name};
+    AddLayerIds(args, id);
+    const bool updated =
+        write ? m_manager.Exec(q, QString("UPDATE UDO_TBL SET OBJECT_NAME = ?, DEFINITION = ?, ROW_VERSION = ROW_VERSION + 1 "
+                                          "WHERE TEMPLATE_ID = ? AND OBJECT_TYPE = ? AND %1")
+                                      .arg(kAnyLayerOf),
+                               args)
+              : m_manager.Exec(q, QString("UPDATE UDO_TBL SET OBJECT_NAME = ?, ROW_VERSION = ROW_VERSION + 1 WHERE "
+                                          "TEMPLATE_ID = ? AND OBJECT_TYPE = ? AND OBJECT_NAME <> ? AND %1")
+                                      .arg(kAnyLayerOf),
+                               args);
+    if (!updated) return false;
+    if (q.numRowsAffected() < 1) {
+        if (!write) {
+            // The name stands as it was, or the row is gone.
+            QVariantList find{templ, type};
+            AddLayerIds(find, id);
+            if (!m_manager.Exec(q, QString("SELECT COUNT(*) FROM UDO_TBL WHERE TEMPLATE_ID = ? AND OBJECT_TYPE = ? AND %1")
+                                       .arg(kAnyLayerOf),
+                                find) ||
+                !q.next())
+                return false;
+            if (q.value(0).toInt() > 0) return true;
+        }
+        std::int32_t udo = 0;
+        if (!m_manager.NextId("UDO_TBL", udo) ||
+            !m_manager.Exec(q, "INSERT INTO UDO_TBL (UDO_ID, TEMPLATE_ID, QS_ID, OBJECT_TYPE, OBJECT_NAME, DEFINITION, "
+                               "ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, 1)",
+                            {udo, templ, static_cast<int>(id), type, name, definition}))
+            return false;
+    }
+    m_definitions[id] = definition;
+    return true;
+}
+
+bool UdoStore::Remember() {
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT COUNT(*), SUM(ROW_VERSION) FROM UDO_TBL WHERE TEMPLATE_ID = ?",
+                        {static_cast<int>(m_template.GetID())}) ||
+        !q.next())
         return false;
-    if (q.numRowsAffected() == 1) return true;
-    std::int32_t udo = 0;
-    return m_manager.NextId("UDO_TBL", udo) &&
-           m_manager.Exec(q, "INSERT INTO UDO_TBL (UDO_ID, TEMPLATE_ID, QS_ID, OBJECT_TYPE, OBJECT_NAME, ROW_VERSION) "
-                             "VALUES (?, ?, ?, ?, ?, 1)",
-                          {udo, templ, static_cast<int>(id), type, name});
+    m_loadedCount = q.value(0).toLongLong();
+    m_loadedVersions = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
+    return true;
+}
+
+bool UdoStore::ApplyDefinitions() {
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT QS_ID, DEFINITION FROM UDO_TBL WHERE TEMPLATE_ID = ?",
+                        {static_cast<int>(m_template.GetID())}))
+        return false;
+    std::set<QSID> named;
+    std::vector<std::pair<long, QByteArray>> rows;
+    while (q.next()) {
+        const long id = q.value(0).toInt();
+        named.insert(GetLayerNeutralID(static_cast<QSID>(id)));
+        if (!q.value(1).isNull()) rows.emplace_back(id, q.value(1).toByteArray());
+    }
+    const bool templateUnchanged = !m_template.HasTemplateChanged();
+    bool applied = false;
+    for (const auto& [id, definition] : rows) {
+        const std::vector<std::uint8_t> bytes(definition.begin(), definition.end());
+        const QSID base = ObjectDefinitionID(bytes);
+        if (base == 0 || !IsUserKind(base)) continue;  // damaged: the project keeps what it has
+        m_definitions[Neutral(id)] = definition;
+        const std::vector<std::uint8_t> current = SaveObjectDefinition(m_project, base);
+        if (current == bytes) continue;
+        if (current.empty()) {
+            if (AddObjectFromDefinition(m_project, bytes) == 0) {
+                m_project.SetShowItem(base);
+                applied = true;
+            }
+            continue;
+        }
+        // A definition changed by another user; a window showing the object keeps it until the next load.
+        if (m_project.IsViewed(base) != 0) continue;
+        CFormula* editing = nullptr;
+        if (m_project.BeginEditObject(base, editing) != 0) continue;
+        delete editing;
+        CFormula* stored = ObjectFromDefinition(bytes).release();
+        if (stored == nullptr) {
+            // Ends the edit unchanged.
+            CFormula* again = nullptr;
+            m_project.BeginEditObject(base, again);
+            m_project.EndEditObject(again, 0, 0);
+            continue;
+        }
+        if (m_project.EndEditObject(stored, 1, 0) == 0) applied = true;
+    }
+    // Objects another user deleted go, unless something here still needs them.
+    for (QSID id : UserObjects(m_project)) {
+        const QSID base = GetLayerNeutralID(id);
+        if (named.count(base) != 0 || m_project.HasDependents(base) || m_project.IsViewed(base) != 0) continue;
+        if (m_project.DeleteObject(base) == 0) applied = true;
+    }
+    // What the database brought is no change of the user's.
+    if (applied && templateUnchanged) {
+        m_template.Rebaseline();
+        m_data.Rebaseline();
+    }
+    return true;
 }
 
 bool UdoStore::LoadAllUdos() {
-    QSqlQuery q;
-    if (!m_manager.Exec(q, "SELECT COUNT(*) FROM UDO_TBL WHERE TEMPLATE_ID = ?", {static_cast<int>(m_template.GetID())}) ||
-        !q.next())
-        return false;
-    m_loadedCount = q.value(0).toInt();
-    return true;
+    if (!Remember()) return false;
+    // A template not stored yet has no objects in the database.
+    if (m_template.GetID() <= 0) return true;
+    return ApplyDefinitions();
 }
 
 bool UdoStore::SaveAllUdos() {
     if (m_template.GetID() <= 0) return true;
     for (QSID id : UserObjects(m_project))
         if (!Upsert(id)) return false;
-    return LoadAllUdos();
+    return Remember();
 }
 
 bool UdoStore::CheckIfLoadedUdosAreUptodate() {
     if (m_loadedCount < 0) return true;
     QSqlQuery q;
-    if (!m_manager.Exec(q, "SELECT COUNT(*) FROM UDO_TBL WHERE TEMPLATE_ID = ?", {static_cast<int>(m_template.GetID())}) ||
+    if (!m_manager.Exec(q, "SELECT COUNT(*), SUM(ROW_VERSION) FROM UDO_TBL WHERE TEMPLATE_ID = ?",
+                        {static_cast<int>(m_template.GetID())}) ||
         !q.next())
         return false;
-    return q.value(0).toInt() == m_loadedCount;
+    return q.value(0).toLongLong() == m_loadedCount &&
+           (q.value(1).isNull() ? 0 : q.value(1).toLongLong()) == m_loadedVersions;
 }
 
 bool UdoStore::InsertUdoObjectNames(const std::vector<long>& ids) {
-    for (long id : ids) m_deleted.erase(id);
+    for (long id : ids) m_deleted.erase(Neutral(id));
     if (m_template.GetID() <= 0) return true;
     for (long id : ids)
         if (!Upsert(id)) return false;
-    return LoadAllUdos();
+    return Remember();
 }
 
 bool UdoStore::UpdateUdoObjectNames(const std::vector<long>& ids) { return InsertUdoObjectNames(ids); }
 
 bool UdoStore::DeleteUdoObjectNames(const std::vector<long>& ids) {
-    m_deleted.insert(ids.begin(), ids.end());
     QSqlQuery q;
-    for (long id : ids)
-        if (!m_manager.Exec(q, "DELETE FROM UDO_TBL WHERE TEMPLATE_ID = ? AND QS_ID = ?",
-                            {static_cast<int>(m_template.GetID()), static_cast<int>(id)}))
+    for (long id : ids) {
+        m_deleted.insert(Neutral(id));
+        QVariantList args{static_cast<int>(m_template.GetID())};
+        AddLayerIds(args, id);
+        if (!m_manager.Exec(q, QString("DELETE FROM UDO_TBL WHERE TEMPLATE_ID = ? AND %1").arg(kAnyLayerOf), args))
             return false;
-    return LoadAllUdos();
+        m_definitions.erase(Neutral(id));
+    }
+    return Remember();
 }
 
 long UdoStore::GetUdoidFromQsidAndType(long qsid, int type) {
     QSqlQuery q;
-    if (!m_manager.Exec(q, "SELECT UDO_ID FROM UDO_TBL WHERE TEMPLATE_ID = ? AND QS_ID = ? AND OBJECT_TYPE = ?",
-                        {static_cast<int>(m_template.GetID()), static_cast<int>(qsid), type}) ||
+    QVariantList args{static_cast<int>(m_template.GetID()), type};
+    AddLayerIds(args, qsid);
+    if (!m_manager.Exec(q,
+                        QString("SELECT UDO_ID FROM UDO_TBL WHERE TEMPLATE_ID = ? AND OBJECT_TYPE = ? AND %1 "
+                                "ORDER BY UDO_ID")
+                            .arg(kAnyLayerOf),
+                        args) ||
         !q.next())
         return -1;
     return q.value(0).toInt();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
     bool CheckForTemplateNameInUse(const std::string& name, long& id) override;
     // The project's structure differs from what was last loaded or stored.
     bool HasTemplateChanged() override;
+    // What the project is now counts as what was loaded (the user-defined
+    // objects a load brings are no change of the user's).
+    void Rebaseline();
     // Reads the record of the id into the project (replacing its structure).
     bool Load() override;
     // Updates the stored record of the id (refused when another user changed it).
@@ -127,14 +131,22 @@ private:
     QString m_error;
 };
 
-// Names of the user-defined objects of the project's template.
+// The user-defined objects of the project's template: their names, and
+// their definitions (ObjectDefinition.h), so that an object one analyst
+// adds, changes or deletes reaches every project of the template when it
+// is loaded, whether or not the template is saved.
 class UdoStore : public CKDVUdo {
 public:
-    UdoStore(DatabaseManager& manager, CProject& project, TemplateStore& templ)
-        : m_manager(manager), m_project(project), m_template(templ) {}
+    UdoStore(DatabaseManager& manager, CProject& project, TemplateStore& templ, ProfileDataStore& data)
+        : m_manager(manager), m_project(project), m_template(templ), m_data(data) {}
+    // Brings the project's user-defined objects in step with the database:
+    // objects it lacks are added, changed ones take the stored definition,
+    // and objects the database no longer names go (those a window shows or
+    // another table reads stay).
     bool LoadAllUdos() override;
     bool SaveAllUdos() override;
     bool CheckIntegrity() override { return true; }
+    // False once another user added, changed or deleted one of the template's objects.
     bool CheckIfLoadedUdosAreUptodate() override;
     bool InsertUdoObjectNames(const std::vector<long>& ids) override;
     bool UpdateUdoObjectNames(const std::vector<long>& ids) override;
@@ -148,10 +160,19 @@ public:
 
 private:
     bool Upsert(long id);
+    // Notes the rows as they are now, to tell another user's change later.
+    bool Remember();
+    bool ApplyDefinitions();
     DatabaseManager& m_manager;
     CProject& m_project;
     TemplateStore& m_template;
-    int m_loadedCount = -1;
+    ProfileDataStore& m_data;
+    // The template's rows when last read: their count and the sum of their versions.
+    long long m_loadedCount = -1, m_loadedVersions = -1;
+    // The definition each object had when last read or written: a
+    // definition is written only when the project changed it, so what
+    // another user changed meanwhile is not put back.
+    std::map<long, QByteArray> m_definitions;
     // Objects whose names were deleted: the project lets them go after the
     // database has, so SaveAllUdos must not name them again meanwhile.
     std::set<long> m_deleted;

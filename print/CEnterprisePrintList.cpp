@@ -176,11 +176,17 @@ BOOL CEnterprisePrintList::IsUsedByScripts() {
 }
 
 BOOL CEnterprisePrintList::saveToDatabase(long id, const QString& name, const QString& description) {
-    if (id >= 1) return UpdatePrintList(id, name, description);
-    const long newId = CreatePrintList(name, description);
-    if (newId < 1) return FALSE;
-    m_nRecordId = newId;
-    m_strDescription = description;
+    if (id >= 1) {
+        if (!UpdatePrintList(id, name, description)) return FALSE;
+    } else {
+        const long newId = CreatePrintList(name, description);
+        if (newId < 1) return FALSE;
+        m_nRecordId = newId;
+        m_strDescription = description;
+    }
+    // Only a list the database took marks the project's lists as changed.
+    CKDVVantor* vantor = m_pProject != nullptr ? m_pProject->GetCKDVVantor() : nullptr;
+    if (vantor != nullptr) vantor->MarkListObjectsChanged(CKDVVantor::kPrintLists);
     return TRUE;
 }
 

@@ -51,6 +51,13 @@ CKDVSummExportList* CSummExportList::ListStore() const {
     return vantor ? vantor->GetSummExportList() : nullptr;
 }
 
+void CSummExportList::MarkListsChanged() const {
+    // A list the database took: a script asks the project whether its export lists changed.
+    CProject* project = Project();
+    if (CKDVVantor* vantor = project ? project->GetCKDVVantor() : nullptr)
+        vantor->MarkListObjectsChanged(CKDVVantor::kSummaryExportLists);
+}
+
 void CSummExportList::Reset() {
     m_strName.clear();
     m_strDescription.clear();
@@ -80,6 +87,7 @@ int CSummExportList::CreateSummExportList() {
         id == 0)
         return 0;
     m_lSEL_ID = id;
+    MarkListsChanged();
     return 1;
 }
 
@@ -87,10 +95,11 @@ int CSummExportList::UpdateSummExportList() {
     CKDVSummExportList* store = ListStore();
     if (store == nullptr) return 0;
     Trace("ARCHIVESTATUS CSummExportList::UpdateSummExportList(BSTR Name, BSTR Description, long *ID)", __LINE__);
-    return store->UpdateSummExportListRecord(m_lSEL_ID, m_strName.toStdString(), m_strDescription.toStdString(),
-                                             ContentOf(*this))
-               ? 1
-               : 0;
+    if (!store->UpdateSummExportListRecord(m_lSEL_ID, m_strName.toStdString(), m_strDescription.toStdString(),
+                                           ContentOf(*this)))
+        return 0;
+    MarkListsChanged();
+    return 1;
 }
 
 int CSummExportList::LoadSummExportList() {

@@ -54,6 +54,8 @@ public:
 
     // The list store of the project (null: none).
     class CKDVSummExportList* ListStore() const;
+    // Sets the project's summary-export-list change mark.
+    void MarkListsChanged() const;
 
 private:
     CProject* Project() const;

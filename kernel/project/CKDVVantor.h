@@ -278,4 +278,18 @@ public:
     virtual CKDVGraphStyle* GetGraphStyle() = 0;
     virtual CKDVPrintList* GetPrintList() = 0;
     virtual CKDVSummExportList* GetSummExportList() = 0;
+
+    // The project's two list-change marks: 0 is set when one of its print
+    // lists was stored to the database, 1 when one of its summary export
+    // lists was. A script asks them to learn whether a run changed lists.
+    enum ListKind { kPrintLists = 0, kSummaryExportLists = 1 };
+    void MarkListObjectsChanged(int which) {
+        if (which == kPrintLists || which == kSummaryExportLists) m_listsChanged[which] = true;
+    }
+    bool ListObjectsChanged(int which) const {
+        return (which == kPrintLists || which == kSummaryExportLists) && m_listsChanged[which];
+    }
+
+private:
+    bool m_listsChanged[2] = {false, false};
 };

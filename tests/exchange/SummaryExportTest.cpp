@@ -435,9 +435,13 @@ TEST_P(SummaryExportTest, AListIsSavedReopenedRefusedWhileAScriptNamesItAndDelet
     list.m_strDescription = "quarter end";
     list.m_arrTableIds = {Layered(kPaid, NET), kScaling};
     list.m_arrTableNames = {"Paid Loss", "Scaling"};
+    EXPECT_FALSE(m_project->GetCKDVVantor()->ListObjectsChanged(CKDVVantor::kSummaryExportLists));
     ASSERT_EQ(list.CreateSummExportList(), 1);
     const long id = list.GetSEL_ID();
     EXPECT_GT(id, 0);
+    // A script learns that the project's export lists changed.
+    EXPECT_TRUE(m_project->GetCKDVVantor()->ListObjectsChanged(CKDVVantor::kSummaryExportLists));
+    EXPECT_FALSE(m_project->GetCKDVVantor()->ListObjectsChanged(CKDVVantor::kPrintLists));
 
     CSummExportList byName;
     byName.SetProject(m_project.get());

@@ -3,10 +3,16 @@
 // style sends back to its default only the graph that used it. The style
 // records here live in memory; the database's own store is tested on both
 // engines with the database manager.
+#include <QLineEdit>
+
 #include <map>
 
+#include "CGraph.h"
 #include "CGraphChartWnd.h"
 #include "CKDVVantor.h"
+#include "CNewGraphDlg.h"
+#include "KernelIds.h"
+#include "ModalScript.h"
 #include "GraphHost.h"
 #include "GraphTestSupport.h"
 #include "KernelGlobals.h"
@@ -74,12 +80,42 @@ struct MemoryStyles : CKDVGraphStyle {
     }
 };
 
+// Graph records in memory: the steps of a transaction are counted, and the
+// creation lock may be another user's.
+struct MemoryGraphs : CKDVGraph {
+    bool lockHeldByOther = false, insertRefused = false;
+    int begun = 0, committed = 0, aborted = 0, locked = 0, unlocked = 0;
+    std::vector<std::string> inserted;
+    int Load() override { return 0; }
+    bool InsertGraph(CGraph* master) override {
+        if (insertRefused || master == nullptr) return false;
+        inserted.push_back(master->GetIDLongName());
+        return true;
+    }
+    bool UpdateGraph(CGraph*) override { return true; }
+    bool UpdateGraph(long) override { return true; }
+    bool DeleteGraphRecord(long) override { return true; }
+    int StartTransaction() override { return ++begun, 0; }
+    int Commit() override { return ++committed, 0; }
+    int Abort() override { return ++aborted, 0; }
+    int CreateLock() override {
+        if (lockHeldByOther) return 1;
+        return ++locked, 0;
+    }
+    int CreateUnLock() override { return ++unlocked, 0; }
+    int RevertCreateGraphLock() override { return 0; }
+    int GetCreateGraphLockStatus(int& lock) override { return lock = 0, 0; }
+    int RevertRecordLock(long) override { return 0; }
+    int GetRecordLockStatus(long, int& lock) override { return lock = 0, 0; }
+};
+
 struct StyleVantor : CKDVVantor {
     MemoryStyles styles;
+    MemoryGraphs graphs;
     CKDVData* GetData() override { return nullptr; }
     CKDVTemplate* GetTemplate() override { return nullptr; }
     CKDVUdo* GetUdo() override { return nullptr; }
-    CKDVGraph* GetGraph() override { return nullptr; }
+    CKDVGraph* GetGraph() override { return &graphs; }
     CKDVGraphStyle* GetGraphStyle() override { return &styles; }
     CKDVPrintList* GetPrintList() override { return nullptr; }
     CKDVSummExportList* GetSummExportList() override { return nullptr; }
@@ -163,6 +199,58 @@ TEST_F(GraphDatabaseStylesTest, DeletingAStyleResetsOnlyTheGraphThatUsedIt) {
     m_answers = {"Kept"};
     view->OnDeleteStyle();
     EXPECT_EQ(view->GetGraph()->GetStyleName(), "<Default Style>");
+}
+
+TEST_F(GraphDatabaseStylesTest, AGraphKeptInTheNavigatorIsARecordOrNothing) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    MemoryGraphs& graphs = m_vantor.graphs;
+    const QSID kept = MakeID(8, 1, 0, 0, 501);
+    {
+        // Another user is creating graphs: No to the retry ends the transaction, nothing is kept.
+        qs::fw::ModalScript none;
+        graphs.lockHeldByOther = true;
+        MessageBoxScript boxes{IDNO};
+        view->OnSaveToNavigator();
+        EXPECT_EQ(boxes.Texts(), QStringList{"Another user is the process of creation, Do you want to retry?  "});
+        EXPECT_EQ(graphs.begun, 1);
+        EXPECT_EQ(graphs.aborted, 1);
+        EXPECT_EQ(graphs.committed, 0);
+        EXPECT_TRUE(none.Dialogs().empty());
+        EXPECT_EQ(Project()->FindObject(kept), nullptr);
+        graphs.lockHeldByOther = false;
+    }
+    const auto Name = [](const QString& name) {
+        return [name](CNewGraphDlg& d) {
+            d.NameEdit()->setText(name);
+            d.OnOK();
+        };
+    };
+    {
+        // The database refuses the record: the project does not keep the graph either, and the lock goes.
+        graphs.insertRefused = true;
+        qs::fw::ModalScript script;
+        script.Then<CNewGraphDlg>(Name("Refused graph"));
+        MessageBoxScript boxes{IDOK};
+        view->OnSaveToNavigator();
+        EXPECT_TRUE(script.AllHandled());
+        EXPECT_EQ(boxes.Last().text, "The graph could not be saved to the database.");
+        EXPECT_EQ(graphs.aborted, 2);
+        EXPECT_EQ(graphs.unlocked, 1);
+        EXPECT_EQ(Project()->FindObject(kept), nullptr);
+        graphs.insertRefused = false;
+    }
+    qs::fw::ModalScript script;
+    script.Then<CNewGraphDlg>(Name("Shared graph"));
+    MessageBoxScript boxes{IDOK};
+    view->OnSaveToNavigator();
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_EQ(graphs.inserted, std::vector<std::string>{"Shared graph"});
+    EXPECT_EQ(graphs.committed, 1);
+    EXPECT_EQ(graphs.unlocked, 2);
+    ASSERT_NE(Project()->FindObject(kept), nullptr);
+    EXPECT_EQ(Project()->FindObject(kept)->GetIDLongName(), "Shared graph");
+    EXPECT_FALSE(view->IsUnsaved());
 }
 
 }  // namespace

@@ -3,10 +3,17 @@
 // print, the rights, and the job-numbered print title. The record store
 // here keeps records in memory; the database's own store is tested on both
 // engines with the database manager.
+#include <QListWidget>
+#include <QTreeWidget>
+
 #include <map>
 
+#include "CBatchJob.h"
+#include "CBatchPrintDlg.h"
 #include "CEnterprisePrintList.h"
 #include "CKDVVantor.h"
+#include "CPrintListDlg.h"
+#include "ModalScript.h"
 #include "PrintListFixture.h"
 
 using qs::test::kPaid;
@@ -148,7 +155,14 @@ TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
 TEST_F(EnterprisePrintListTest, ScriptsAndRightsGuardTheRecords) {
     CEnterprisePrintList list(m_doc.get());
     list.addEntry(kPaid, "Paid Loss");
+    // A refused save leaves the project's print lists unchanged; a stored one marks them.
+    m_vantor.lists.mayModify = false;
+    EXPECT_FALSE(list.saveToDatabase(0, "Monthly", ""));
+    EXPECT_FALSE(m_vantor.ListObjectsChanged(CKDVVantor::kPrintLists));
+    m_vantor.lists.mayModify = true;
     ASSERT_TRUE(list.saveToDatabase(0, "Monthly", ""));
+    EXPECT_TRUE(m_vantor.ListObjectsChanged(CKDVVantor::kPrintLists));
+    EXPECT_FALSE(m_vantor.ListObjectsChanged(CKDVVantor::kSummaryExportLists));
     list.setName("Monthly");
     m_vantor.lists.scripts = {"Close month", "Board pack"};
     m_boxes.Clear();
@@ -184,6 +198,39 @@ TEST_F(EnterprisePrintListTest, EachPrintCarriesTheNextJobNumber) {
     EXPECT_TRUE(titles[0].contains("LossTriangles2010Q4_0001")) << titles[0].toStdString();
     EXPECT_TRUE(titles[1].contains("LossTriangles2010Q4_0002")) << titles[1].toStdString();
     EXPECT_EQ(m_doc->GetTitle(), "Loss Triangles 2010 Q4");  // given back after the job
+}
+
+TEST_F(EnterprisePrintListTest, BatchEditOfADatabaseEntryOpensItsRecord) {
+    CEnterprisePrintList stored(m_doc.get());
+    stored.addEntry(kPaid, "Paid Loss");
+    ASSERT_TRUE(stored.saveToDatabase(0, "Quarter end", ""));
+    CBatchJob job(m_doc.get());
+    job.m_printLists = {"Quarter end", "Gone"};
+    CBatchPrintDlg dialog(&job);
+    CBatchListPage* lists = dialog.Tabs()->m_pLists;
+    ASSERT_NE(lists, nullptr);
+    {
+        // The entry is the record's name, not a file: the record opens in the Print List dialog.
+        qs::fw::ModalScript script;
+        script.Then<CPrintListDlg>([](CPrintListDlg& d) {
+            EXPECT_EQ(d.windowTitle(), "Print - Quarter end");
+            EXPECT_EQ(d.Tabs()->m_pTables->m_pEntries->topLevelItemCount(), 1);
+            d.reject();
+        });
+        lists->m_pList->item(0)->setSelected(true);
+        m_boxes.Clear();
+        lists->OnEdit();
+        EXPECT_TRUE(script.AllHandled());
+        EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Texts().join("|").toStdString();
+    }
+    // A name the database does not hold says so and opens nothing.
+    qs::fw::ModalScript none;
+    lists->m_pList->clearSelection();
+    lists->m_pList->item(1)->setSelected(true);
+    lists->OnEdit();
+    EXPECT_TRUE(none.Dialogs().empty());
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Last().text, "The print list \"Gone\" is not in the database.");
 }
 
 }  // namespace

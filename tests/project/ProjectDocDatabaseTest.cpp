@@ -615,6 +615,51 @@ TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
 }
 
+TEST_P(UserTablesDatabaseTest, AnotherUsersProjectTakesTablesAddedChangedAndDeletedWithoutATemplateSave) {
+    auto ann = BoundDoc();
+    StoreTemplate(*ann, "Auto");
+    const long templateId = Vantor(*ann).Template().GetID();
+    const QSID id = AddTable(*ann, "Shared table");
+    ASSERT_NE(id, 0);
+    // The template itself is not saved again: the table travels on its own.
+    const auto Reopened = [&] {
+        auto doc = BoundDoc();
+        Vantor(*doc).Template().SetID(templateId);
+        EXPECT_TRUE(Vantor(*doc).Template().Load());
+        EXPECT_TRUE(Vantor(*doc).GetUdo()->LoadAllUdos());
+        return doc;
+    };
+    auto bob = Reopened();
+    const CFormula* seen = bob->GetProject()->FindObject(id, NET);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->GetIDLongName(), "Shared table");
+    EXPECT_FALSE(Vantor(*bob).Template().HasTemplateChanged());
+    EXPECT_TRUE(bob->CanChangeUserObjects());
+
+    // Ann renames it: Bob, who loaded before, is told to come back; a new load has the name.
+    CFormula* edited = nullptr;
+    ASSERT_EQ(ann->GetProject()->BeginEditObject(id, edited), 0);
+    edited->SetIDLongName("Renamed table");
+    ASSERT_EQ(ann->GetProject()->EndEditObject(edited, 1, 0), 0);
+    qs::fw::MessageBoxScript boxes;
+    ASSERT_TRUE(ann->SaveEditedUserObject(id, true, "Renamed table", {}));
+    EXPECT_FALSE(bob->CanChangeUserObjects());
+    EXPECT_TRUE(boxes.Last().text.startsWith("Another user has made changes to one or more user defined objects."));
+    auto carl = Reopened();
+    ASSERT_NE(carl->GetProject()->FindObject(id, NET), nullptr);
+    EXPECT_EQ(carl->GetProject()->FindObject(id, NET)->GetIDLongName(), "Renamed table");
+
+    // Ann deletes it: the next load has no such table, though the stored template still holds it.
+    m_mode = 3;
+    ASSERT_TRUE(ann->SaveTemplate());
+    boxes.Clear();
+    ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
+    ASSERT_EQ(ann->GetProject()->FindObject(id, NET), nullptr) << boxes.Texts().join("|").toStdString();
+    auto dora = Reopened();
+    EXPECT_EQ(dora->GetProject()->FindObject(id, NET), nullptr);
+    EXPECT_EQ(UdoRows("Renamed table"), 0);
+}
+
 TEST_P(UserTablesDatabaseTest, AFailingDatabaseLeavesProjectAndDatabaseAsTheyWere) {
     auto ann = BoundDoc();
     StoreTemplate(*ann, "Auto");
