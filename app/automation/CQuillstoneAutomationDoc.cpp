@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "CDocTemplate.h"
+#include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CWnd.h"
@@ -234,10 +235,10 @@ BOOL CQuillstoneAutomationDoc::CheckChangesInListObjects(long doc, long which) {
         LogUnknownHandle(doc, "CheckChangesInListObjects");
         return FALSE;
     }
-    // The kernel keeps no change marks of its list objects: nothing has
-    // changed that a script would have to store.
-    (void)which;
-    return FALSE;
+    // The marks a database project's print lists (0) and summary export
+    // lists (1) set when one of them was stored; a file project has none.
+    CKDVVantor* vantor = d->GetProject()->GetCKDVVantor();
+    return vantor != nullptr && vantor->ListObjectsChanged(static_cast<int>(which)) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- the batch step
