@@ -93,6 +93,25 @@ const std::map<QString, std::set<QString>>& SchemaNames() {
     return names;
 }
 
+// A statement of a migration that runs only where a column is there (or is
+// not): "IF COLUMN T.C EXISTS THEN <statement>" or "... MISSING THEN ...".
+// A database made by an earlier program may lack what a later edit of an
+// applied script put in; such fix-ups must leave a current database alone.
+struct GuardedStatement {
+    QString table, column;
+    bool whenPresent = true;
+    QString statement;
+};
+
+bool ParseGuard(const QString& text, GuardedStatement& out) {
+    static const QRegularExpression guard(R"(^IF COLUMN (\w+)\.(\w+) (EXISTS|MISSING) THEN\s+(\S.*)$)",
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const auto m = guard.match(text);
+    if (!m.hasMatch()) return false;
+    out = {m.captured(1), m.captured(2), m.captured(3) == "EXISTS", m.captured(4)};
+    return true;
+}
+
 QString OsAccountName() {
     if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
         return QString::fromLocal8Bit(pw->pw_name);
@@ -293,16 +312,77 @@ long DatabaseManager::ClassNames(QStringList& names) {
     return kOk;
 }
 
+long DatabaseManager::ColumnExists(const QString& table, const QString& column) {
+    QSqlQuery q;
+    // Asked of the engine's own catalogue, names bound; both engines ignore
+    // the letter case of unquoted names (PostgreSQL keeps them in lower case).
+    const bool ok =
+        m_settings.engine == Engine::SQLite
+            ? Exec(q, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE UPPER(name) = ?", {table, column.toUpper()})
+            : Exec(q,
+                   "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                   "AND UPPER(table_name) = ? AND UPPER(column_name) = ?",
+                   {table.toUpper(), column.toUpper()});
+    if (!ok || !q.next()) return kFail;
+    return q.value(0).toInt() > 0 ? 1 : 0;
+}
+
+bool DatabaseManager::VersionColumns(QString& key, QString& value) {
+    // The first databases named the columns of SYSTEM_INFO_TBL INFO_KEY and
+    // INFO_VALUE until schema 4 renamed them; their version is read (and
+    // written, while the migrations before 4 run) under those names.
+    const long old = ColumnExists("SYSTEM_INFO_TBL", "INFO_KEY");
+    if (old < 0) return false;
+    key = old == 1 ? QStringLiteral("INFO_KEY") : QStringLiteral("NAME");
+    value = old == 1 ? QStringLiteral("INFO_VALUE") : QStringLiteral("VALUE");
+    return true;
+}
+
 int DatabaseManager::SchemaVersion() {
     QSqlDatabase db = Database();
     bool present = false;
     for (const QString& t : db.tables())
         if (t.compare("SYSTEM_INFO_TBL", Qt::CaseInsensitive) == 0) present = true;
     if (!present) return 0;
+    QString key, value;
+    if (!VersionColumns(key, value)) return -1;
     QSqlQuery q;
-    if (!Exec(q, "SELECT VALUE FROM SYSTEM_INFO_TBL WHERE NAME = ?", {QString("DATABASE VERSION")}))
+    // The names are one of the two pairs above, never a caller's text.
+    if (!Exec(q, QString("SELECT %1 FROM SYSTEM_INFO_TBL WHERE %2 = ?").arg(value, key), {QString("DATABASE VERSION")}))
         return -1;
     return q.next() ? q.value(0).toString().toInt() : 0;
+}
+
+bool DatabaseManager::RunMigrationStatement(const QString& statement) {
+    GuardedStatement guarded;
+    if (!ParseGuard(statement, guarded)) return ExecStatement(statement);
+    const long present = ColumnExists(guarded.table, guarded.column);
+    if (present < 0) return false;
+    if ((present == 1) != guarded.whenPresent) return true;
+    return ExecStatement(guarded.statement);
+}
+
+bool DatabaseManager::AddMissingCategoryColumns() {
+    // Schema 2 made the export table anew, without the column of each
+    // category defined before it (DatabaseAdmin::AddCategory adds one with
+    // each category since).
+    const long table = TableExists("EXPORT_DATA_TBL");
+    if (table < 0) return false;
+    if (table == 0) return true;
+    QSqlQuery q;
+    if (!Exec(q, "SELECT CLASS_NAME FROM CATEGORIES_TBL WHERE IS_SYSTEM <> 1 ORDER BY CATEGORY_ID")) return false;
+    QStringList names;
+    while (q.next()) names << q.value(0).toString();
+    QStringList columns = TableColumns("EXPORT_DATA_TBL");
+    for (const QString& name : names) {
+        // A name that cannot be a column stays without one: the export names it.
+        const QString column = ClassColumnName(name);
+        if (column.isEmpty() || columns.contains(column.toUpper())) continue;
+        if (!ExecStatement(QString("ALTER TABLE EXPORT_DATA_TBL ADD %1 VARCHAR(255)").arg(QuoteName(column))))
+            return false;
+        columns << column.toUpper();
+    }
+    return true;
 }
 
 bool DatabaseManager::Migrate() {
@@ -312,16 +392,20 @@ bool DatabaseManager::Migrate() {
         if (m.version <= from) continue;
         if (BeginTransaction() < 0) return false;
         bool ok = true;
-        QSqlQuery q(Database());
         for (const QString& statement : Statements(m.text))
-            if (!q.exec(statement)) {
-                ok = Fail(QString("Schema version %1 could not be applied").arg(m.version), q.lastError());
+            if (!RunMigrationStatement(statement)) {
+                ok = false;
                 break;
             }
+        // The steps of a version that SQL alone cannot take.
+        if (ok && m.version == 4) ok = AddMissingCategoryColumns();
+        if (!ok) m_lastError = QString("Schema version %1 could not be applied: %2").arg(m.version).arg(m_lastError);
+        QString key, value;
+        if (ok) ok = VersionColumns(key, value);
         if (ok) {
             QSqlQuery v;
-            ok = Exec(v, "DELETE FROM SYSTEM_INFO_TBL WHERE NAME = ?", {QString("DATABASE VERSION")}) &&
-                 Exec(v, "INSERT INTO SYSTEM_INFO_TBL (NAME, VALUE) VALUES (?, ?)",
+            ok = Exec(v, QString("DELETE FROM SYSTEM_INFO_TBL WHERE %1 = ?").arg(key), {QString("DATABASE VERSION")}) &&
+                 Exec(v, QString("INSERT INTO SYSTEM_INFO_TBL (%1, %2) VALUES (?, ?)").arg(key, value),
                       {QString("DATABASE VERSION"), QString::number(m.version)});
         }
         if (!ok) {

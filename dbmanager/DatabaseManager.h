@@ -92,7 +92,10 @@ public:
     // 0 when the database holds no schema; negative when it cannot be read.
     int SchemaVersion();
     // Applies the migrations above the current version, each in its own
-    // transaction; true when the schema is current afterwards.
+    // transaction; true when the schema is current afterwards. A statement
+    // of a migration may be guarded by a column ("IF COLUMN T.C EXISTS THEN
+    // ..." / "... MISSING THEN ..."), so that it mends a database of an
+    // earlier program and leaves a current one alone.
     bool Migrate();
 
     // ---- transactions (IKDVDatabaseManager)
@@ -127,6 +130,9 @@ public:
     QString QuoteName(const QString& name) const;
     // The columns of a table, upper-cased (empty when it has none or is unknown).
     QStringList TableColumns(const QString& table) const;
+    // Whether the table has the column, asked of the engine's catalogue
+    // (letter case ignored): 1 yes, 0 no, negative when it cannot be read.
+    long ColumnExists(const QString& table, const QString& column);
     // The profile categories (classes) in the order they were defined.
     long ClassNames(QStringList& names);
 
@@ -167,6 +173,10 @@ public:
 private:
     explicit DatabaseManager(const ConnectionSettings& settings);
     bool OpenConnection(QString* error);
+    // The key and value columns of SYSTEM_INFO_TBL on this database.
+    bool VersionColumns(QString& key, QString& value);
+    bool RunMigrationStatement(const QString& statement);
+    bool AddMissingCategoryColumns();
     bool Fail(const QString& what, const QSqlError& error);
 
     ConnectionSettings m_settings;

@@ -1,11 +1,15 @@
 // The database manager on both engines: schema, login, rights, look-ups,
 // transactions and ids.
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <set>
 
 #include "DatabaseTestFixture.h"
 #include "KernelGlobals.h"
+#include "TestEnvironment.h"
 
 using namespace qs::db;
 using qs::test::DatabaseTest;
@@ -212,6 +216,117 @@ TEST_P(DatabaseManagerTest, UsersOnlyReadTheAdministrationTables) {
     EXPECT_FALSE(db->Exec(q, "UPDATE USER_TBL SET ACTIVE_GROUP_ID = NULL"));
     EXPECT_TRUE(db->Exec(q, "INSERT INTO SCRIPT_TBL (SCRIPT_ID, SCRIPT_NAME, SCRIPT) VALUES (?, ?, ?)",
                          {1, QString("s"), QString("t")}));
+}
+
+// Builds the schema an earlier program made, from its script (tests/data/
+// dbmanager), through a connection of its own: version 1 as that program
+// wrote it, two categories, and a user so that logins can be tried.
+void MakeEarlierDatabase(const ConnectionSettings& s, const QString& script, bool oldInfoNames, const QString& login) {
+    const QString name = "qs-earlier-schema";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.engine == Engine::SQLite ? "QSQLITE" : "QPSQL", name);
+        if (s.engine == Engine::SQLite) {
+            db.setDatabaseName(s.file);
+        } else {
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setDatabaseName(s.database);
+            db.setUserName(s.user);
+        }
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QFile f(QString::fromStdString(qs::test::DataDir()) + "/dbmanager/" + script);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        QStringList statements;
+        QString current;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+            if (line.trimmed().startsWith("--") || line.trimmed().isEmpty()) continue;
+            current += line + '\n';
+            if (line.trimmed().endsWith(';')) {
+                statements << current.trimmed().chopped(1);
+                current.clear();
+            }
+        }
+        statements << (oldInfoNames ? "INSERT INTO SYSTEM_INFO_TBL (INFO_KEY, INFO_VALUE) VALUES ('DATABASE VERSION', '1')"
+                                    : "INSERT INTO SYSTEM_INFO_TBL (NAME, VALUE) VALUES ('DATABASE VERSION', '1')")
+                   << "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CATEGORY_NAME) VALUES (1, 'Line')"
+                   << "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CATEGORY_NAME) VALUES (2, 'State Group')"
+                   << "UPDATE PRIMARY_KEY_STORAGE_TBL SET NEXT_ID = 3 WHERE TABLE_NAME = 'CATEGORIES_TBL'"
+                   << QString("INSERT INTO USER_TBL (USER_ID, LOGIN_NAME, FULL_NAME) VALUES (1, '%1', 'Ann')").arg(login);
+        QSqlQuery q(db);
+        for (const QString& statement : statements) ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST_P(DatabaseManagerTest, ADatabaseOfAnEarlierProgramIsBroughtToTheCurrentSchema) {
+    struct Case {
+        const char* script;
+        bool oldInfoNames;
+    };
+    for (const Case c : {Case{"001_initial_first.sql", true}, Case{"001_initial_second.sql", false}}) {
+        SCOPED_TRACE(c.script);
+        const ConnectionSettings settings = MakeEmptyDatabase();
+        // The account the program logs in as (SQLite: the operating-system account).
+        const QString login = IsServer() ? settings.user : AdminDb().AccountName();
+        MakeEarlierDatabase(settings, c.script, c.oldInfoNames, login);
+        if (HasFatalFailure()) return;
+
+        // The program reads its version and asks for the upgrade.
+        QString error;
+        EXPECT_FALSE(DatabaseManager::Open(settings, false, &error));
+        EXPECT_TRUE(error.contains("schema version 1") && error.contains("qs-dbadmin schema upgrade")) << error.toStdString();
+
+        auto db = DatabaseManager::Open(settings, true, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        EXPECT_EQ(db->SchemaVersion(), DatabaseManager::LatestSchemaVersion());
+        EXPECT_EQ(db->ColumnExists("CATEGORIES_TBL", "CATEGORY_NAME"), 0);
+        EXPECT_EQ(db->ColumnExists("SYSTEM_INFO_TBL", "INFO_KEY"), 0);
+        // The category names are read under their current column, and a
+        // category of the system's own is left out.
+        QStringList names;
+        ASSERT_EQ(db->ClassNames(names), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(names, (QStringList{"Line", "State Group"}));
+        QSqlQuery q;
+        ASSERT_TRUE(db->Exec(q, "UPDATE CATEGORIES_TBL SET IS_SYSTEM = 1 WHERE CLASS_NAME = ?", {QString("Line")}));
+        std::vector<QString> rows;
+        ASSERT_EQ(db->QueryStrings("select CLASS_NAME from CATEGORIES_TBL where IS_SYSTEM <> 1 order by upper(CLASS_NAME)",
+                                   {}, rows),
+                  kOk);
+        EXPECT_EQ(rows, std::vector<QString>{"State Group"});
+        // The export table has the column of each category again, and a new
+        // category gets its own.
+        DatabaseAdmin admin(*db);
+        ASSERT_TRUE(admin.AddCategory("Region")) << admin.LastError().toStdString();
+        const QStringList columns = db->TableColumns("EXPORT_DATA_TBL");
+        EXPECT_TRUE(columns.contains("STATE_GROUP") && columns.contains("REGION")) << columns.join(' ').toStdString();
+        // What the first programs lacked is there, and the account logs in.
+        EXPECT_EQ(db->TableExists("GRAPH_CREATE_LOCK_TBL"), 1);
+        ASSERT_TRUE(db->Exec(q, "SELECT NEXT_ID FROM PRIMARY_KEY_STORAGE_TBL WHERE TABLE_NAME = 'PRINT_JOB'"));
+        EXPECT_TRUE(q.next());
+        db.reset();
+        auto again = DatabaseManager::Open(settings, false, &error);
+        ASSERT_TRUE(again) << error.toStdString();
+        EXPECT_TRUE(again->Login(&error)) << error.toStdString();
+    }
+}
+
+TEST_P(DatabaseManagerTest, ACurrentDatabasePassesThroughTheFixUpsUnchanged) {
+    ASSERT_TRUE(Admin().AddCategory("Line"));
+    const QStringList categories = AdminDb().TableColumns("CATEGORIES_TBL");
+    const QStringList exportColumns = AdminDb().TableColumns("EXPORT_DATA_TBL");
+    // As a database the previous program made: every later migration runs again.
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "UPDATE SYSTEM_INFO_TBL SET VALUE = '3' WHERE NAME = 'DATABASE VERSION'"));
+    QString error;
+    auto db = DatabaseManager::Open(m_adminSettings, true, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    EXPECT_EQ(db->SchemaVersion(), DatabaseManager::LatestSchemaVersion());
+    EXPECT_EQ(db->TableColumns("CATEGORIES_TBL"), categories);
+    EXPECT_EQ(db->TableColumns("EXPORT_DATA_TBL"), exportColumns);
+    QStringList names;
+    ASSERT_EQ(db->ClassNames(names), kOk);
+    EXPECT_EQ(names, QStringList{"Line"});
 }
 
 QS_INSTANTIATE_ENGINES(DatabaseManagerTest);

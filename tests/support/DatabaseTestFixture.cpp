@@ -92,9 +92,27 @@ void DatabaseTest::TearDown() {
         std::string why;
         if (const PgServer* server = TestPgServer(why)) {
             QString error;
+            for (const QString& name : m_extraDatabases)
+                ServerStatement(*server, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", error);
             ServerStatement(*server, "DROP DATABASE IF EXISTS " + m_databaseName + " WITH (FORCE)", error);
         }
     }
+}
+
+ConnectionSettings DatabaseTest::MakeEmptyDatabase() {
+    if (!IsServer())
+        return ConnectionSettings::SQLiteFile(QString::fromStdString(MakeTempDir("db")) + "/other.qsdb");
+    std::string why;
+    const PgServer* server = TestPgServer(why);
+    EXPECT_NE(server, nullptr) << why;
+    if (server == nullptr) return m_adminSettings;
+    const QString name = QString("%1_x%2").arg(m_databaseName).arg(m_extraDatabases.size() + 1);
+    QString error;
+    EXPECT_TRUE(ServerStatement(*server, "CREATE DATABASE " + name + " TEMPLATE template0", error)) << error.toStdString();
+    m_extraDatabases.push_back(name);
+    ConnectionSettings s = m_adminSettings;
+    s.database = name;
+    return s;
 }
 
 QString DatabaseTest::Login(const QString& name) const {

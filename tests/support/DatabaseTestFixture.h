@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "ConnectionSettings.h"
 #include "DatabaseAdmin.h"
@@ -43,6 +44,9 @@ protected:
     // Adds a user in a group whose query is groupQuery, active in it, with
     // every right on every kind; returns the login.
     QString AddAnalyst(const QString& name, const QString& group, const QString& groupQuery);
+    // Another database on this engine with nothing in it (no schema): a
+    // new SQLite file, or a new database on the cluster dropped with the test.
+    qs::db::ConnectionSettings MakeEmptyDatabase();
     qs::db::DatabaseAdmin& Admin() { return *m_admin; }
     qs::db::DatabaseManager& AdminDb() { return *m_adminDb; }
 
@@ -50,6 +54,7 @@ protected:
     std::shared_ptr<qs::db::DatabaseManager> m_adminDb;
     std::unique_ptr<qs::db::DatabaseAdmin> m_admin;
     QString m_databaseName;
+    std::vector<QString> m_extraDatabases;
 };
 
 #define QS_INSTANTIATE_ENGINES(Suite)                                                                           \
