@@ -33,6 +33,13 @@ public:
     void SetSerial(double serial) { m_dSerial = serial; }
     double GetSerial() const { return m_dSerial; }
 
+    // A date value as the enterprise database, the scripting server and the
+    // platform's variant dates count it: day 0 is 30 December 1899, so the
+    // same day is one higher there than this class's serial (45657 there is
+    // 31 December 2024). Evaluation dates of database projects are such values.
+    static CHDate FromDateValue(double value) { return CHDate(value - 1); }
+    double ToDateValue() const { return m_dSerial + 1; }
+
     int Year() const;
     int Month() const;
     int Day() const;

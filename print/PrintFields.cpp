@@ -91,9 +91,10 @@ const std::vector<Field>& Fields() {
              return vantor != nullptr && vantor->GetData() != nullptr;
          },
          [](const FieldContext& c) {
-             const double serial = c.project->GetCKDVVantor()->GetData()->GetEvalDate();
-             if (serial < 1) return QString();
-             const CHDate date(serial);
+             // A date value as the database keeps it (day 0 is 30 December 1899).
+             const double value = c.project->GetCKDVVantor()->GetData()->GetEvalDate();
+             if (value < 1) return QString();
+             const CHDate date = CHDate::FromDateValue(value);
              return ShortDate(QDate(date.Year(), date.Month(), date.Day()));
          }},
         {"Query", database, [](const FieldContext& c) { return QString::fromStdString(c.project->GetProfileName()); }},

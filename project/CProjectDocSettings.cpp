@@ -42,10 +42,11 @@ constexpr long kHintPageSetup = 3;
 constexpr long kHintDisplayOptions = 5;
 constexpr long kHintLabels = 6;
 
-// A CHDate serial as the user's short date; empty when not set.
-QString ShortDateText(double serial) {
-    if (serial < 1) return QString();
-    const CHDate date(serial);
+// An evaluation date (a date value as the database keeps it) as the user's
+// short date; empty when not set.
+QString ShortDateText(double value) {
+    if (value < 1) return QString();
+    const CHDate date = CHDate::FromDateValue(value);
     return QLocale().toString(QDate(date.Year(), date.Month(), date.Day()), QLocale::ShortFormat);
 }
 

@@ -105,7 +105,8 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
     m_pManager = dynamic_cast<DatabaseManager*>(project->GetDBManager());
     const double eval = data->GetEvalDate();
     if (eval >= 0) {
-        const CHDate d(eval);
+        // A date value as the database keeps it (day 0 is 30 December 1899).
+        const CHDate d = CHDate::FromDateValue(eval);
         m_evalDate = QDate(d.Year(), d.Month(), d.Day());
     }
     m_strProfileName = Q(data->GetProfileDisplayName());

@@ -42,7 +42,8 @@ std::string CProject::GetExhibitLabel() const {
     if (!data) return {};
     std::string label = data->GetProfileDisplayName();
     const double date = data->GetEvalDate();
-    if (date >= 0) label += " ( " + CHDate(date).Format("mm/dd/yyyy") + " )";
+    // The record's date is a date value (day 0 is 30 December 1899).
+    if (date >= 0) label += " ( " + CHDate::FromDateValue(date).Format("mm/dd/yyyy") + " )";
     return label;
 }
 

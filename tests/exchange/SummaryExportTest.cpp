@@ -2,6 +2,7 @@
 // and triangles exported into the export table and read back, the same
 // into the XML summary file, lists stored and refused for deletion while a
 // script names them, a table failing halfway, a cancelled batch.
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -184,6 +185,12 @@ TEST_P(SummaryExportTest, ExportsTablesExhibitsMethodsAndScalarsIntoTheExportTab
     EXPECT_EQ(m_status.back(), "Successfully exported.");
     const auto rows = Rows();
     ASSERT_FALSE(rows.empty());
+    // The evaluation date is the database's day (kEval counts from 30 December 1899).
+    QSqlQuery dates;
+    ASSERT_TRUE(AdminDb().Exec(dates, "SELECT DISTINCT EVAL_DATE FROM EXPORT_DATA_TBL"));
+    ASSERT_TRUE(dates.next());
+    EXPECT_EQ(dates.value(0).toDate(), QDate(2024, 12, 31));
+    EXPECT_FALSE(dates.next());
     std::map<QString, std::vector<Row>> bySource;
     for (const Row& r : rows) {
         EXPECT_EQ(r.line, "Auto");

@@ -2,7 +2,12 @@
 // the sample project.
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLocale>
+
 #include "CDataObject.h"
+#include "CProject.h"
+#include "FakeDatabase.h"
 #include "CPrintInfo.h"
 #include "KernelIds.h"
 #include "PrintFields.h"
@@ -60,6 +65,16 @@ TEST_F(PrintFieldsTest, AnUnsavedProjectHasNoFileDateAndTheTextGoesOn) {
     CProjectDoc fresh;
     EXPECT_EQ(ExpandPrintFields(QStringLiteral("[&[File Date]|&[File Time]] end"), &m_page, &fresh, nullptr, true),
               QStringLiteral("[|] end"));
+}
+
+TEST_F(PrintFieldsTest, TheEvaluationDateOfADatabaseProjectIsTheDatabasesDay) {
+    qs::test::FakeDatabase database;  // 45657: 31 December 2024 as the database counts
+    m_doc->GetProject()->BindDatabase(&database, nullptr);
+    EXPECT_EQ(ExpandPrintFields(QStringLiteral("&[Evaluation Date]"), &m_page, m_doc.get(), nullptr, true),
+              QLocale::system().toString(QDate(2024, 12, 31), QLocale::ShortFormat));
+    EXPECT_EQ(ExpandPrintFields(QStringLiteral("&[Exhibit Label]"), &m_page, m_doc.get(), nullptr, true),
+              QStringLiteral("Auto East ( 12/31/2024 )"));
+    m_doc->GetProject()->BindDatabase(nullptr, nullptr);
 }
 
 TEST_F(PrintFieldsTest, TextsAndNamesHaveNoLengthLimit) {

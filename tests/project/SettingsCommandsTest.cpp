@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDate>
+#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -207,8 +209,9 @@ TEST_F(SettingsCommandsTest, CaptionsOfADatabaseProject) {
     // A profile's title carries its evaluation date; the navigator keeps its caption in mode 6.
     mode = 6;
     m_doc.UpdateTitle();
-    EXPECT_TRUE(m_doc.GetTitle().startsWith(QStringLiteral("Auto East ( ")));
-    EXPECT_TRUE(m_doc.GetTitle().contains(QStringLiteral("24"))) << m_doc.GetTitle().toStdString();
+    // The date value counts from 30 December 1899, as the database's do: 45657 is 31 December 2024.
+    EXPECT_EQ(m_doc.GetTitle(),
+              QStringLiteral("Auto East ( %1 )").arg(QLocale().toString(QDate(2024, 12, 31), QLocale::ShortFormat)));
     EXPECT_EQ(caption, QStringLiteral("unchanged"));
 }
 

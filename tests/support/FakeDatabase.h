@@ -9,7 +9,7 @@ namespace qs::test {
 
 struct FakeDatabaseData : CKDVData {
     std::string profile = "Auto East";
-    double eval = 45656;  // 31 December 2024; -1 for none
+    double eval = 45657;  // 31 December 2024 as the database counts (day 0 is 30 December 1899); -1 for none
     void SetStructID(long) override {}
     void SetProfile(const std::string&) override {}
     std::string GetProfileDisplayName() override { return profile; }

@@ -36,10 +36,9 @@ TEST(ProjectServices, BoundDatabaseGivesProfileAndExhibitLabel) {
     EXPECT_EQ(p->GetCKDVVantor(), &v);
     EXPECT_EQ(p->GetProfileName(), "West Region");
     EXPECT_EQ(p->GetExhibitLabel(), "West Region");  // no evaluation date yet
-    CHDate d;
-    d.SetDate(2020, 12, 31);
-    v.data.eval = d.GetSerial();
-    EXPECT_EQ(p->GetExhibitLabel(), "West Region ( 12/31/2020 )");
+    // The record's date counts from 30 December 1899, as the database's do.
+    v.data.eval = 45657;
+    EXPECT_EQ(p->GetExhibitLabel(), "West Region ( 12/31/2024 )");
     p->BindDatabase(nullptr, nullptr);
     EXPECT_EQ(p->Mode(), RM_FILE);
     EXPECT_EQ(p->GetProfileName(), "");
