@@ -626,6 +626,24 @@ long DatabaseManager::QueryStrings(const QString& sql, const QVariantList& args,
     return kOk;
 }
 
+// ---- the session's template
+
+long DatabaseManager::SessionTemplateObjects(std::vector<std::vector<std::uint8_t>>& definitions) {
+    definitions.clear();
+    if (m_sessionTemplate <= 0) return kNotFound;
+    QSqlQuery q;
+    // Rows of the first schema-2 programs have no definition: their objects
+    // live in the template alone.
+    if (!Exec(q, "SELECT DEFINITION FROM UDO_TBL WHERE TEMPLATE_ID = ? AND DEFINITION IS NOT NULL ORDER BY QS_ID",
+              {static_cast<int>(m_sessionTemplate)}))
+        return kFail;
+    while (q.next()) {
+        const QByteArray bytes = q.value(0).toByteArray();
+        definitions.emplace_back(bytes.begin(), bytes.end());
+    }
+    return kOk;
+}
+
 // ---- binding
 
 CKDVVantor* DatabaseManager::VantorFor(CProject& project) {

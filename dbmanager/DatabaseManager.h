@@ -163,6 +163,20 @@ public:
     // One string per row of a query; args bound in order.
     long QueryStrings(const QString& sql, const QVariantList& args, std::vector<QString>& rows);
 
+    // ---- the session's template
+    // The template this connection last loaded or stored (0: none yet).
+    // A factor library opened while no project is open has no template of
+    // its own: it offers the user-defined factors of this one.
+    void NoteTemplate(long templateId) {
+        if (templateId > 0) m_sessionTemplate = templateId;
+    }
+    long SessionTemplate() const { return m_sessionTemplate; }
+    // The stored definitions (ObjectDefinition.h) of the user-defined
+    // objects of the session's template, in id order: kOk (none when it has
+    // none), kNotFound when the session has no template, negative when they
+    // cannot be read.
+    long SessionTemplateObjects(std::vector<std::vector<std::uint8_t>>& definitions);
+
     // ---- the project binding
     // The facade of a project bound to this manager, made on first use and
     // kept until ReleaseProject (or the manager goes).
@@ -186,6 +200,7 @@ private:
     bool m_rollbackOnly = false;
     LoginRecord m_login;
     bool m_loggedIn = false;
+    long m_sessionTemplate = 0;
     std::map<CProject*, std::unique_ptr<DatabaseVantor>> m_vantors;
     std::unique_ptr<FactorLibraryStore> m_factorLibraries;
 };

@@ -88,6 +88,7 @@ bool TemplateStore::Load() {
     m_userId = q.value(2).toInt();
     m_version = q.value(4).toInt();
     m_stored = EncodeTemplate(m_project);
+    m_manager.NoteTemplate(m_id);
     if (CKDVVantor* v = m_project.GetCKDVVantor())
         if (auto* data = dynamic_cast<ProfileDataStore*>(v->GetData())) {
             data->SetStructID(m_id);
@@ -130,6 +131,7 @@ bool TemplateStore::Save() {
     if (!ok) return false;
     m_version = newVersion;
     m_stored = content;
+    m_manager.NoteTemplate(m_id);
     return true;
 }
 
@@ -164,6 +166,7 @@ bool TemplateStore::SaveAs(bool newRecord) {
     m_id = id;
     m_version = 1;
     m_stored = content;
+    m_manager.NoteTemplate(m_id);
     if (CKDVVantor* v = m_project.GetCKDVVantor())
         if (auto* data = dynamic_cast<ProfileDataStore*>(v->GetData())) data->SetStructID(m_id);
     return true;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+
 #include "CDFLView.h"
 #include "CDocTemplate.h"
 #include "CFSLib.h"
@@ -16,6 +18,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "MethodTemplates.h"
+#include "ObjectDefinition.h"
 #include "ProjectHost.h"
 #include "WaitCursor.h"
 
@@ -146,6 +149,10 @@ void CDFLDoc::FillObjectLists() {
 BOOL CDFLDoc::OnNewDocument() {
     if (!CDocument::OnNewDocument()) return FALSE;
     m_pFSLib = std::make_unique<CFSLib>();
+    // A document bound to a database before it was made new keeps its library bound.
+    if (m_pDBManager != nullptr &&
+        (Host().store == nullptr || Host().store->InitProjectWithDBManager(*m_pFSLib, m_pDBManager) < 0))
+        return FALSE;
     return TRUE;
 }
 
@@ -257,10 +264,49 @@ long CDFLDoc::AttachDatabaseManager(IKDVDatabaseManager* manager) {
     return 0;
 }
 
+// A library names selected development factors by their exhibit: each
+// exhibit carries its own row of them (CExhibit::GetSDFObject), and a factor
+// set's rows are keyed by the exhibit's id. The user-defined factors are
+// those of the user-defined development exhibits.
+//
+// Which template's: the database keeps user-defined objects per template.
+// - A project document is open: the library lists that project's exhibits,
+//   and the project keeps its template's objects in step with the database
+//   itself (loading a template loads them all). Nothing is added to it: it
+//   is the user's project, not the library's, and no summary report of it
+//   is touched.
+// - No project is open: the document made a fresh project of its own. It
+//   takes the objects of the template the manager's session last loaded or
+//   stored (a script's LoadTemplate, or the project closed before); a
+//   session that has loaded none offers none, and then the library does
+//   not know which user-defined factors exist, so SynchronizeFactorSets
+//   keeps every row. The fresh project's summary reports name no
+//   user-defined table, so there are no such ids to clear first.
 bool CDFLDoc::LoadUserDefinedFactors() {
-    // The stored stream of the user-defined factors is the database
-    // manager's; none is there in this build.
-    return GetProject() != nullptr && m_pDBManager != nullptr;
+    m_bUserFactorsKnown = false;
+    qs::factors::IFactorLibraryStore* store = Host().store;
+    if (m_pDBManager == nullptr || store == nullptr) return false;
+    if (!m_pOwnedProject) {
+        // A second library has no project at all: it took the first one's lists.
+        m_bUserFactorsKnown = GetProject() != nullptr;
+        return true;
+    }
+    std::vector<std::vector<std::uint8_t>> stream;
+    const long fetched = store->UserDefinedFactorObjects(m_pDBManager, stream);
+    if (fetched < 0) return false;
+    if (fetched == 1) return true;  // no template: nothing to offer
+    // Id -> stored object; a damaged entry is passed over.
+    std::map<QSID, const std::vector<std::uint8_t>*> objects;
+    for (const auto& definition : stream)
+        if (const QSID id = ObjectDefinitionID(definition); id != 0) objects.emplace(id, &definition);
+    for (const auto& [id, definition] : objects) {
+        const int kind = GetIDDOType(id);
+        if (GetIDDataType(id) != 1 || (kind != 3 && kind != 4)) continue;  // exhibits alone
+        // One the project holds already (or whose name it uses) stays as it is.
+        AddObjectFromDefinition(*m_pOwnedProject, *definition);
+    }
+    m_bUserFactorsKnown = true;
+    return true;
 }
 
 BOOL CDFLDoc::GetDBManager(IKDVDatabaseManager** manager) const {
@@ -326,6 +372,9 @@ BOOL CDFLDoc::CheckUserRight(int category, int right, int& answer, int) {
 }
 
 void CDFLDoc::SynchronizeFactorSets() {
+    // Without the user-defined factors of a template, every row of one
+    // would look orphaned: nothing is dropped then.
+    if (m_pDBManager != nullptr && !m_bUserFactorsKnown) return;
     qs::factors::IFactorLibraryStore* store = Host().store;
     bool changed = false;
     if (store != nullptr && store->CleanupUdSdfsInEachFactorSet(*m_pFSLib, GetProject(), changed) && changed) {

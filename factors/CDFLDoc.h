@@ -86,6 +86,9 @@ public:
 
 private:
     void FillObjectLists();
+    // Database mode: brings the user-defined development exhibits of the
+    // database into the project this document made for itself (see the
+    // definition). False only when the database could not be read.
     bool LoadUserDefinedFactors();
 
     std::unique_ptr<CFSLib> m_pFSLib;
@@ -95,4 +98,7 @@ private:
     CProjectDoc* m_pProjectDoc = nullptr;
     CProject* m_pBorrowedProject = nullptr;
     std::unique_ptr<CProject> m_pOwnedProject;
+    // The project holds the user-defined factors the library may name, so
+    // rows of those it lacks may be dropped (SynchronizeFactorSets).
+    bool m_bUserFactorsKnown = false;
 };

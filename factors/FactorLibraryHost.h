@@ -5,8 +5,10 @@
 // default settings.
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CDocTemplate;
 class CFSLib;
@@ -35,6 +37,11 @@ public:
     // longer holds; changed tells whether any set changed.
     virtual bool CleanupUdSdfsInEachFactorSet(CFSLib& library, CProject* project, bool& changed) = 0;
     virtual long LoggedInUserId() = 0;
+    // The stored user-defined objects that a library opened while no project
+    // is open offers (ObjectDefinition.h), as the manager keeps them: 0 read,
+    // 1 the manager knows no template to take them from, negative on failure.
+    virtual long UserDefinedFactorObjects(IKDVDatabaseManager* manager,
+                                          std::vector<std::vector<std::uint8_t>>& definitions) = 0;
 };
 
 struct FactorLibraryHost {

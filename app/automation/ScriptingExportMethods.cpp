@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "CDFLDoc.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
 #include "CKDVVantor.h"
@@ -361,10 +362,56 @@ BOOL CQuillstoneAutomationDoc::AtTheEndOfLastPermutation(long doc, BOOL& stop) {
 
 // ---------------------------------------------------------------- factor libraries
 
+namespace {
+
+// A factor library document of the template, new (empty path) or opened
+// from path. With a database manager the document is bound to it before its
+// frame is made, so the library's lists, its records and its name are the
+// database's (the path is then the library's name there). Null, nothing
+// left open, on failure.
+CDocument* OpenLibraryDocument(CDocTemplate& tmpl, IKDVDatabaseManager* manager, const QString& path) {
+    CDocument* doc = tmpl.CreateNewDocument();
+    if (doc == nullptr) return nullptr;
+    // Until a frame holds a view, the document must not close itself.
+    const BOOL autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = FALSE;
+    auto* library = dynamic_cast<CDFLDoc*>(doc);
+    if (manager != nullptr && (library == nullptr || library->AttachDatabaseManager(manager) != 0)) {
+        // Not bound: the name would be taken for a file.
+        tmpl.RemoveDocument(doc);
+        delete doc;
+        return nullptr;
+    }
+    CFrameWnd* frame = tmpl.CreateNewFrame(doc, nullptr);
+    doc->m_bAutoDelete = autoDelete;
+    if (frame == nullptr) {
+        delete doc;
+        return nullptr;
+    }
+    if (path.isEmpty()) {
+        tmpl.SetDefaultTitle(doc);
+        if (!doc->OnNewDocument()) {
+            frame->DestroyWindow();  // takes the document with it
+            return nullptr;
+        }
+    } else {
+        CWaitCursor wait;
+        if (!doc->OnOpenDocument(path)) {
+            frame->DestroyWindow();
+            return nullptr;
+        }
+        doc->SetPathName(path, FALSE);
+    }
+    tmpl.InitialUpdateFrame(frame, doc, TRUE);
+    return doc;
+}
+
+}  // namespace
+
 long CQuillstoneAutomationDoc::CreateFactorLibrary() {
     CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
     if (tmpl == nullptr) return 0;
-    CDocument* doc = tmpl->OpenDocumentFile(QString(), TRUE);
+    CDocument* doc = OpenLibraryDocument(*tmpl, m_manager.get(), QString());
     if (doc == nullptr) {
         Report(QStringLiteral("A new factor library could not be made."));
         return 0;
@@ -377,7 +424,7 @@ long CQuillstoneAutomationDoc::OpenFactorLibrary(const QString& name) {
     CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
     if (tmpl == nullptr) return 0;
     CWaitCursor wait;
-    CDocument* doc = tmpl->OpenDocumentFile(name, TRUE);
+    CDocument* doc = OpenLibraryDocument(*tmpl, m_manager.get(), name);
     if (doc == nullptr) {
         Report(QStringLiteral("The factor library %1 could not be opened.").arg(name));
         return 0;

@@ -162,6 +162,15 @@ bool FactorLibraryDatabase::CleanupUdSdfsInEachFactorSet(CFSLib& library, CProje
     return true;
 }
 
+long FactorLibraryDatabase::UserDefinedFactorObjects(IKDVDatabaseManager* manager,
+                                                     std::vector<std::vector<std::uint8_t>>& definitions) {
+    definitions.clear();
+    auto* db = dynamic_cast<DatabaseManager*>(manager);
+    if (db == nullptr) return qs::db::kFail;
+    const long result = db->SessionTemplateObjects(definitions);
+    return result == qs::db::kNotFound ? 1 : result;
+}
+
 long FactorLibraryDatabase::LoggedInUserId() {
     DatabaseManager* db = Manager();
     return db != nullptr && db->IsLoggedIn() ? db->Login().userId : 0;

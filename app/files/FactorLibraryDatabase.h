@@ -26,6 +26,9 @@ public:
     bool CheckUserRight(int category, int right, int& answer) override;
     bool CleanupUdSdfsInEachFactorSet(CFSLib& library, CProject* project, bool& changed) override;
     long LoggedInUserId() override;
+    // The objects of the template the manager's session last loaded or stored.
+    long UserDefinedFactorObjects(IKDVDatabaseManager* manager,
+                                  std::vector<std::vector<std::uint8_t>>& definitions) override;
 
 private:
     qs::db::DatabaseManager* Manager() const;

@@ -132,6 +132,10 @@ public:
         return true;
     }
     long LoggedInUserId() override { return 1; }
+    long UserDefinedFactorObjects(IKDVDatabaseManager*, std::vector<std::vector<std::uint8_t>>& definitions) override {
+        definitions.clear();
+        return 1;
+    }
 };
 
 class DatabaseSeamTest : public ::testing::Test {

@@ -22,12 +22,15 @@
 #include "Automation.h"
 #include "CKDVVantor.h"
 #include "CEnterprisePrintList.h"
+#include "CFSLib.h"
+#include "CFactorSet.h"
 #include "CPrintList.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CSummExportList.h"
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
+#include "FactorLibraryStore.h"
 #include "PrintHost.h"
 #include "QsProfile.h"
 #include "TestEnvironment.h"
@@ -460,6 +463,19 @@ TEST_P(QuarterEndScript, TheXmlSummaryIsFinishedOnceAndLibrariesCloseByHandle) {
     EXPECT_EQ(finished.count("</QSEE_DATA_EXPORT>"), 1);
     Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
     EXPECT_EQ(QByteArray::fromStdString(qs::test::ReadFile(xml.toStdString())), finished);
+
+    // The server's libraries are the database's: one opens by its name
+    // there, a name the database lacks opens nothing (and no file).
+    {
+        CFSLib stored;
+        stored.SetName("Auto factors");
+        stored.AddFactorSet(CFactorSet("Paid", "", 5, PRD_YEAR, 12));
+        long id = 0;
+        ASSERT_TRUE(dynamic_cast<qs::db::FactorLibraryStore&>(*AdminDb().GetDevFactLibrary()).SaveLibrary(stored, id));
+    }
+    const long opened = Handle("OpenFactorLibrary", {S("Auto factors")});
+    Expect("CloseDFLDocument", {I(opened)}, B(true));
+    Expect("OpenFactorLibrary", {S("No such library")}, I(0));
 
     const long library = Handle("CreateFactorLibrary", {});
     Expect("CloseDFLDocument", {I(library)}, B(true));

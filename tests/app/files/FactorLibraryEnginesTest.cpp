@@ -3,12 +3,25 @@
 // refused, a failure while the sets are written leaves no half library,
 // the group's rights answer, and the exhibit dialogs list the libraries.
 #include <QSqlQuery>
+#include <QWidget>
 
+#include <algorithm>
+
+#include "CDFLDoc.h"
+#include "CDataObject.h"
+#include "CDocTemplate.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
+#include "CFrameWnd.h"
 #include "CProject.h"
+#include "CProjectDoc.h"
 #include "DatabaseTestFixture.h"
+#include "DatabaseVantor.h"
 #include "ExhibitDialogsHost.h"
+#include "FactorLibraryHost.h"
+#include "KernelIds.h"
+#include "MessageBox.h"
+#include "MethodTemplates.h"
 #include "files/FactorLibraryDatabase.h"
 
 using namespace qs::db;
@@ -135,6 +148,124 @@ TEST_P(FactorLibraryEnginesTest, RightsAndTheExhibitDialogsLibraries) {
     EXPECT_FALSE(store->CheckPermission(id));
     qs::views::ExhibitHost().activeProject = nullptr;
     project.BindDatabase(nullptr, nullptr);
+}
+
+// A database project document of the login's own connection: a template
+// stored anew under name (with a user-defined development exhibit of that
+// name and "Dev") or, with templateId, the stored one loaded.
+std::unique_ptr<CProjectDoc> DatabaseProject(std::shared_ptr<DatabaseManager> db, const std::string& name,
+                                             long templateId = 0) {
+    auto doc = std::make_unique<CProjectDoc>();
+    CProject& p = *doc->GetProject();
+    std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
+    PRDLENGTH len = PRD_YEAR;
+    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+    EXPECT_EQ(p.Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
+    EXPECT_EQ(qsmethods::AddStandardExhibitsAndMethods(p), 0);
+    std::shared_ptr<IKDVDatabaseManager> manager = db;
+    EXPECT_GE(doc->InitWithDatabaseManager(&manager), 0);
+    auto& vantor = *dynamic_cast<DatabaseVantor*>(p.GetCKDVVantor());
+    if (templateId > 0) {
+        vantor.Template().SetID(templateId);
+        EXPECT_TRUE(vantor.Template().Load()) << vantor.Template().GetLastError();
+        EXPECT_TRUE(vantor.GetUdo()->LoadAllUdos());
+        return doc;
+    }
+    CFormula* copy = nullptr;
+    EXPECT_EQ(p.DuplicateObject(qsmethods::StandardExhibitID(1), name + " Dev", "", copy), 0);
+    std::unique_ptr<CFormula> owned(copy);
+    QSID id = 0;
+    if (owned) EXPECT_EQ(p.AddNewFormulaObject(*owned, 4, 1, qsk::kCatExhibit, true, id), 0);
+    vantor.Template().SetName(name);
+    EXPECT_TRUE(vantor.Template().SaveAs(true)) << vantor.Template().GetLastError();
+    return doc;
+}
+
+TEST_P(FactorLibraryEnginesTest, ALibraryOpenedWithNoProjectOpenOffersTheSessionTemplatesUserExhibits) {
+    InstallProjectBinder();
+    // One analyst stores a template with a user-defined development exhibit.
+    long templateId = 0;
+    QSID userExhibit = 0;
+    {
+        auto db = Connect(m_login);
+        ASSERT_TRUE(db);
+        auto doc = DatabaseProject(db, "Auto");
+        templateId = dynamic_cast<DatabaseVantor*>(doc->GetProject()->GetCKDVVantor())->Template().GetID();
+        ASSERT_EQ(doc->GetProject()->GetIDFromName("Auto Dev", userExhibit), 0);
+        SetIDLayer(userExhibit, 0);
+    }
+    ASSERT_GT(templateId, 0);
+    // Another connection's session loaded that template in a project since closed.
+    auto session = Connect(m_login);
+    ASSERT_TRUE(session);
+    DatabaseProject(session, "", templateId).reset();
+    EXPECT_EQ(session->SessionTemplate(), templateId);
+    auto fresh = Connect(m_login);  // a session that has loaded no template
+    ASSERT_TRUE(fresh);
+
+    CMultiDocTemplate libraries(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), nullptr);
+    CMultiDocTemplate projects(224, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd), nullptr);
+    int fileMode = 1;
+    qs::factors::Host() = {};
+    qs::factors::Host().store = &m_store;
+    qs::factors::Host().fileMode = [&] { return fileMode; };
+    qs::factors::Host().setFileMode = [&](int mode) { fileMode = mode; };
+    qs::factors::Host().libraryTemplate = [&] { return static_cast<CDocTemplate*>(&libraries); };
+    qs::factors::Host().projectTemplate = [&] { return static_cast<CDocTemplate*>(&projects); };
+    // Messages a visible main window shows are part of what is checked.
+    QWidget main;
+    main.show();
+    qs::fw::SetMainWindow(&main);
+    qs::fw::MessageBoxScript boxes;
+
+    auto* first = dynamic_cast<CDFLDoc*>(libraries.CreateNewDocument());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->OwnsProject());
+    ASSERT_EQ(first->AttachDatabaseManager(session.get()), 0);
+    EXPECT_TRUE(first->m_ObjectNames.contains("Auto Dev")) << first->m_ObjectNames.join('|').toStdString();
+    const auto at = std::find(first->m_ObjectIds.begin(), first->m_ObjectIds.end(), userExhibit);
+    EXPECT_NE(at, first->m_ObjectIds.end()) << "listed under its own id";
+    // A row of the user-defined exhibit is no orphan: synchronising keeps it.
+    CFactorSet set("Quarterly", "", 5, PRD_YEAR, 12);
+    QSID row = userExhibit;
+    SetIDLayer(row, NET);
+    CDataObject factors;
+    ASSERT_EQ(factors.Resize(1, 5), 0);
+    ASSERT_EQ(set.SetDF(row, "Auto Dev", factors), 0);
+    ASSERT_EQ(first->GetLibrary()->AddFactorSet(set), 0);
+    first->SynchronizeFactorSets();
+    CFactorSet* kept = nullptr;
+    first->GetLibrary()->GetFactorSet("Quarterly", kept);
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->FindDF(row), nullptr);
+
+    // A second library takes the first one's lists, and reads no project.
+    auto* second = dynamic_cast<CDFLDoc*>(libraries.CreateNewDocument());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->OwnsProject());
+    ASSERT_EQ(second->AttachDatabaseManager(session.get()), 0);
+    EXPECT_EQ(second->m_ObjectIds, first->m_ObjectIds);
+    EXPECT_EQ(second->m_ObjectLabels, first->m_ObjectLabels);
+    libraries.CloseAllDocuments(TRUE);
+
+    // A session that has loaded no template offers none, and the library
+    // then drops no row it cannot tell from an orphan.
+    auto* alone = dynamic_cast<CDFLDoc*>(libraries.CreateNewDocument());
+    ASSERT_TRUE(alone);
+    ASSERT_EQ(alone->AttachDatabaseManager(fresh.get()), 0);
+    EXPECT_FALSE(alone->m_ObjectNames.contains("Auto Dev"));
+    ASSERT_EQ(alone->GetLibrary()->AddFactorSet(set), 0);
+    alone->SynchronizeFactorSets();
+    kept = nullptr;
+    alone->GetLibrary()->GetFactorSet("Quarterly", kept);
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->FindDF(row), nullptr);
+    EXPECT_FALSE(alone->IsModified());
+    libraries.CloseAllDocuments(TRUE);
+
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    qs::fw::SetMainWindow(nullptr);
+    qs::factors::Host() = {};
 }
 
 QS_INSTANTIATE_ENGINES(FactorLibraryEnginesTest);
