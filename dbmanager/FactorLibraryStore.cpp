@@ -49,6 +49,14 @@ bool FactorLibraryStore::FindLibrary(const std::string& name, long& id) {
     return true;
 }
 
+bool FactorLibraryStore::LibraryName(long id, std::string& name) {
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT DFL_NAME FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}) || !q.next())
+        return false;
+    name = q.value(0).toString().toStdString();
+    return true;
+}
+
 bool FactorLibraryStore::LoadLibraryBytes(long id, std::vector<std::uint8_t>& bytes) {
     QSqlQuery q;
     if (!m_manager.Exec(q, "SELECT DFL_NAME, DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}) ||

@@ -26,6 +26,7 @@ public:
     int CloseToGetFactorSetRecords() override;
 
     bool FindLibrary(const std::string& name, long& id) override;
+    bool LibraryName(long id, std::string& name) override;
     bool LoadLibraryBytes(long id, std::vector<std::uint8_t>& bytes) override;
 
     // Stores the library whole (replacing a stored one of the same name) in

@@ -815,10 +815,31 @@ bool CDFLView::ValidateNameAndDescription(QString& name, const QString& descript
     return true;
 }
 
-bool CDFLView::ConfirmLibraryName(const QString&, bool& found) {
-    // Database libraries only; their records arrive with the database side.
+bool CDFLView::ConfirmLibraryName(const QString& name, bool& found, bool saveAs) {
     found = false;
-    return true;
+    if (m_pDoc == nullptr) return false;
+    const CFSLib* library = m_pDoc->GetLibrary();
+    long id = -1;
+    std::string stored;
+    if (library->GetDFLIdUsingDFLName(id, name.toStdString())) {
+        found = true;
+        if (!library->GetDFLNameUsingDFLId(id, stored)) stored = name.toStdString();
+    } else if (!saveAs && library->GetID() > 0 && library->GetDFLNameUsingDFLId(library->GetID(), stored)) {
+        // A new name for a stored library: its own record is renamed.
+        found = true;
+        id = library->GetID();
+    }
+    if (!found) return true;  // a new library under a free name
+    const QString storedName = QString::fromStdString(stored);
+    if (id != library->GetID()) {
+        AfxMessageBox(QStringLiteral("A DFL with the name [%1] already exists. \nPlease choose another name!").arg(storedName));
+        return false;
+    }
+    const QString question =
+        storedName.compare(name, Qt::CaseInsensitive) != 0
+            ? QStringLiteral("Rename [%1] to\n[%2] and replace DFL? ").arg(storedName, name)
+            : QStringLiteral("Do you want to save  DFL [%1]? ").arg(storedName);
+    return AfxMessageBox(question, MB_YESNO) == IDYES;
 }
 
 void CDFLView::UpdateNameAndDescription(const QString& name, const QString& description) {
@@ -901,12 +922,50 @@ void CDFLView::SyncNameFromTitle(bool keepUnmodified) {
 void CDFLView::OnSaveAs() {
     if (m_pDoc == nullptr) return;
     CWaitCursor wait;
-    if (qs::factors::FileMode() == 0) return;  // the database road arrives with the database side
+    if (qs::factors::FileMode() == 0 && m_pDoc->HasDBManager()) {
+        SaveAsToDatabase();
+        return;
+    }
     QString name, description;
     GetNameAndDescription(name, description);
     if (!ValidateNameAndDescription(name, description)) return;
     UpdateNameAndDescription(name, description);
     if (m_pDoc->DoSaveAs(QString(), TRUE)) SyncNameFromTitle(true);
+}
+
+void CDFLView::SaveAsToDatabase() {
+    if (!CheckPermission(true)) return;
+    QString name, description;
+    GetNameAndDescription(name, description);
+    // The name and description asked for until they are acceptable.
+    for (;;) {
+        if (Host().askNameAndDescription && !Host().askNameAndDescription(name, description)) return;
+        if (ValidateNameAndDescription(name, description)) break;
+        if (!Host().askNameAndDescription) return;
+    }
+    bool found = false;
+    if (!ConfirmLibraryName(name, found, true)) return;
+    if (!found && m_pSetList->topLevelItemCount() == 0) {
+        AfxMessageBoxIfVisible(Text(kNoSetsToSave));
+        return;
+    }
+    UpdateNameAndDescription(name, description);
+    m_pName->setText(m_strName);
+    m_pDescription->setText(m_strDescription);
+    ShowFactors(FALSE);
+    const bool modified = m_pDoc->IsModified();
+    BOOL saved = TRUE;
+    if (modified) {
+        if (found) {
+            saved = m_pDoc->SaveToDatabase(true);
+        } else {
+            // A new record: the library takes its id, its title the name.
+            saved = m_pDoc->SaveAsNewToDatabase();
+        }
+    }
+    // A refused save keeps the window, and the user's changes, open.
+    if (saved)
+        if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
 }
 
 void CDFLView::OnCancel() {

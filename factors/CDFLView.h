@@ -97,6 +97,9 @@ public:
     void SetDisplayForm(int form);
     BOOL SaveLibrary(bool close);
     void OnSaveAs();
+    // Save As of a database library: a name and description asked for, the
+    // library stored under them (a new record, or its own under a new name).
+    void SaveAsToDatabase();
     void OnCancel();
     // The file's title may have changed (Save As): the name follows it;
     // keepUnmodified marks the document unmodified afterwards.
@@ -105,7 +108,10 @@ public:
     // ---- name and description (also for the application's batch exit)
     void GetNameAndDescription(QString& name, QString& description) const;
     bool ValidateNameAndDescription(QString& name, const QString& description);
-    bool ConfirmLibraryName(const QString& name, bool& found);
+    // Database mode: whether the library may be saved under name; found
+    // tells whether a stored record takes the save (an update). In save-as
+    // form only a record of that name counts, not the library's own.
+    bool ConfirmLibraryName(const QString& name, bool& found, bool saveAs = false);
     void UpdateNameAndDescription(const QString& name, const QString& description);
     BOOL CheckPermission(bool tell);
 

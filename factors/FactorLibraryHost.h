@@ -65,6 +65,10 @@ struct FactorLibraryHost {
     std::function<CDocTemplate*()> projectTemplate;
     // The database side of the library; null on a file workstation.
     IFactorLibraryStore* store = nullptr;
+    // Asks for the name and description a library is saved under in the
+    // database (starting from the texts given); false when cancelled. Unset:
+    // the texts stand as given.
+    std::function<bool(QString& name, QString& description)> askNameAndDescription;
 };
 
 FactorLibraryHost& Host();

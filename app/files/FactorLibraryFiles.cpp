@@ -5,6 +5,7 @@
 #include "files/FactorLibraryDatabase.h"
 
 #include "CDocTemplate.h"
+#include "dialogs/ProjectDialogs.h"
 #include "core/AppState.h"
 #include "FactorLibraryHost.h"
 #include "FactorLibraryResources.h"
@@ -25,6 +26,13 @@ void FileServices::BindFactorLibraries() {
     host.libraryTemplate = []() -> CDocTemplate* { return Running() ? Running()->m_host.LibraryTemplate() : nullptr; };
     host.projectTemplate = []() -> CDocTemplate* { return Running() ? Running()->m_host.ProjectTemplate() : nullptr; };
     host.store = &FactorLibraryDatabaseStore();
+    host.askNameAndDescription = [](QString& name, QString& description) {
+        CNameDescriptionDlg dialog(name, description);
+        if (dialog.DoModal() != IDOK) return false;
+        name = dialog.m_strName;
+        description = dialog.m_strDescription;
+        return true;
+    };
     BindExhibitLibraryDatabase();
     qs::factors::RegisterFactorLibraryResources();
 }

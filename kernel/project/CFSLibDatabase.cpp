@@ -19,6 +19,16 @@ bool CFSLib::GetDFLfromDB(const std::string& name) {
     return true;
 }
 
+bool CFSLib::GetDFLIdUsingDFLName(long& id, const std::string& name) const {
+    CKDVDevFactLibrary* store = m_dbManager ? m_dbManager->GetDevFactLibrary() : nullptr;
+    return store != nullptr && !name.empty() && store->FindLibrary(name, id);
+}
+
+bool CFSLib::GetDFLNameUsingDFLId(long id, std::string& name) const {
+    CKDVDevFactLibrary* store = m_dbManager ? m_dbManager->GetDevFactLibrary() : nullptr;
+    return store != nullptr && id > 0 && store->LibraryName(id, name);
+}
+
 bool CFSLib::LoadFactorSetsFromDB(long id) {
     CKDVDevFactLibrary* store = m_dbManager ? m_dbManager->GetDevFactLibrary() : nullptr;
     std::vector<std::uint8_t> bytes;

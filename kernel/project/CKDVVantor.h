@@ -263,6 +263,8 @@ public:
     // is none. Its factor sets in the ".dfl" layout of CFSLib (a library
     // holding them all); false when they cannot be read.
     virtual bool FindLibrary(const std::string& /*name*/, long& /*id*/) { return false; }
+    // The stored name of a library record; false when there is none.
+    virtual bool LibraryName(long /*id*/, std::string& /*name*/) { return false; }
     virtual bool LoadLibraryBytes(long /*id*/, std::vector<std::uint8_t>& /*bytes*/) { return false; }
 };
 

@@ -86,6 +86,10 @@ public:
     long InitProjectWithDBManager(IKDVDatabaseManager* manager);
     bool GetDFLfromDB(const std::string& name);
     bool LoadFactorSetsFromDB(long id);
+    // The stored library of a name (case ignored), and the stored name of a
+    // record; false when there is none (or the library is unbound).
+    bool GetDFLIdUsingDFLName(long& id, const std::string& name) const;
+    bool GetDFLNameUsingDFLId(long id, std::string& name) const;
 
 private:
     std::vector<std::unique_ptr<CFactorSet>>::iterator Find(const std::string& name);

@@ -17,6 +17,8 @@
 #include "DatabaseManager.h"
 #include "DatabaseVantor.h"
 #include "FactorLibraryStore.h"
+#include "KernelIds.h"
+#include "MethodTemplates.h"
 #include "PrintHost.h"
 #include "ViewSettings.h"
 
@@ -61,6 +63,17 @@ private:
                 vantor->Template().SetID(id);
                 if (!vantor->Template().Load()) std::fprintf(stderr, "qs-dbtrial: %s\n", vantor->Template().GetLastError().c_str());
             } else {
+                // QS_TRIAL_EXHIBIT names a user-defined development exhibit (a copy of the
+                // first standard one) that the new template keeps in the database.
+                const QString exhibit = qEnvironmentVariable("QS_TRIAL_EXHIBIT");
+                CFormula* copy = nullptr;
+                QSID exhibitId = 0;
+                if (!exhibit.isEmpty() &&
+                    (doc->GetProject()->DuplicateObject(qsmethods::StandardExhibitID(1), exhibit.toStdString(), "",
+                                                        copy) != 0 ||
+                     doc->GetProject()->AddNewFormulaObject(*copy, 4, 1, qsk::kCatExhibit, true, exhibitId) != 0))
+                    std::fprintf(stderr, "qs-dbtrial: the exhibit %s was not added\n", qPrintable(exhibit));
+                delete copy;
                 vantor->Template().SetName(name);
                 if (!vantor->Template().SaveAs(true)) std::fprintf(stderr, "qs-dbtrial: %s\n", vantor->Template().GetLastError().c_str());
             }

@@ -3,11 +3,14 @@
 // refused, a failure while the sets are written leaves no half library,
 // the group's rights answer, and the exhibit dialogs list the libraries.
 #include <QSqlQuery>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <algorithm>
 
 #include "CDFLDoc.h"
+#include "CDFLView.h"
+#include "CWinApp.h"
 #include "CDataObject.h"
 #include "CDocTemplate.h"
 #include "CFSLib.h"
@@ -22,6 +25,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "MethodTemplates.h"
+#include "FactorLibraryStore.h"
 #include "files/FactorLibraryDatabase.h"
 
 using namespace qs::db;
@@ -264,6 +268,128 @@ TEST_P(FactorLibraryEnginesTest, ALibraryOpenedWithNoProjectOpenOffersTheSession
     libraries.CloseAllDocuments(TRUE);
 
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    qs::fw::SetMainWindow(nullptr);
+    qs::factors::Host() = {};
+}
+
+// The library window of a database library: Save and Save As store it as
+// a record, ask before a stored library is replaced or renamed, and refuse
+// the name of another library.
+TEST_P(FactorLibraryEnginesTest, TheLibraryWindowSavesRecordsAndAsksBeforeReplacing) {
+    auto db = Connect(m_login);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(Admin().Grant("Auto", 4, 7));
+    auto& records = dynamic_cast<FactorLibraryStore&>(*db->GetDevFactLibrary());
+    long autoId = 0, otherId = 0;
+    {
+        CFSLib stored = Library({"Paid"});
+        stored.SetName("Auto factors");
+        ASSERT_TRUE(records.SaveLibrary(stored, autoId));
+        CFSLib other = Library({"Other"});
+        other.SetName("Property factors");
+        ASSERT_TRUE(records.SaveLibrary(other, otherId));
+    }
+    CWinApp app(QStringLiteral("Qstone"));
+    auto* libraries =
+        new CMultiDocTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
+    libraries->SetDocStrings(
+        QStringLiteral("\nFactor Library\nFactor Library\nFactor Library (*.dfl)\n.dfl\nDFL.Document\nFactor Library"));
+    app.AddDocTemplate(libraries);
+    int fileMode = 1;
+    qs::factors::Host() = {};
+    qs::factors::Host().store = &m_store;
+    qs::factors::Host().fileMode = [&] { return fileMode; };
+    qs::factors::Host().setFileMode = [&](int mode) { fileMode = mode; };
+    qs::factors::Host().applicationMode = [] { return 8; };
+    qs::factors::Host().libraryTemplate = [&] { return static_cast<CDocTemplate*>(libraries); };
+    QString askedName = QStringLiteral("Auto 2025");
+    qs::factors::Host().askNameAndDescription = [&](QString& name, QString&) {
+        name = askedName;
+        return true;
+    };
+    QWidget main;
+    main.show();
+    qs::fw::SetMainWindow(&main);
+    // Opened as the scripting server opens it: bound first, then by name.
+    auto open = [&](const QString& name) -> CDFLView* {
+        auto* doc = dynamic_cast<CDFLDoc*>(libraries->CreateNewDocument());
+        doc->m_bAutoDelete = FALSE;
+        EXPECT_EQ(doc->AttachDatabaseManager(db.get()), 0);
+        CFrameWnd* frame = libraries->CreateNewFrame(doc, nullptr);
+        doc->m_bAutoDelete = TRUE;
+        EXPECT_TRUE(doc->OnOpenDocument(name));
+        doc->SetPathName(name, FALSE);
+        libraries->InitialUpdateFrame(frame, doc, TRUE);
+        return dynamic_cast<CDFLView*>(doc->Views().front());
+    };
+    auto descriptionOf = [&](long id) {
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(q, "SELECT DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    auto nameOf = [&](long id) {
+        std::string name;
+        records.LibraryName(id, name);
+        return QString::fromStdString(name);
+    };
+
+    CDFLView* view = open("Auto factors");
+    ASSERT_TRUE(view);
+    auto* description = qobject_cast<QLineEdit*>(view->GetDlgItem(CDFLView::IDC_DESCRIPTION));
+    auto* name = qobject_cast<QLineEdit*>(view->GetDlgItem(CDFLView::IDC_NAME));
+    // Save under its own name: asked, and No keeps the record as it was.
+    description->setText(QStringLiteral("changed"));
+    view->GetDocument()->SetModifiedFlag(TRUE);
+    {
+        qs::fw::MessageBoxScript boxes{IDNO};
+        EXPECT_FALSE(view->SaveLibrary(false));
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Do you want to save  DFL [Auto factors]? ")});
+        EXPECT_EQ(descriptionOf(autoId), "quarterly");
+    }
+    {
+        qs::fw::MessageBoxScript boxes{IDYES};
+        EXPECT_TRUE(view->SaveLibrary(false)) << boxes.Texts().join('|').toStdString();
+        EXPECT_EQ(descriptionOf(autoId), "changed");
+        EXPECT_FALSE(view->GetDocument()->IsModified());
+    }
+    // Another library's name is refused; a free one renames the record.
+    name->setText(QStringLiteral("Property factors"));
+    {
+        qs::fw::MessageBoxScript boxes;
+        EXPECT_FALSE(view->SaveLibrary(false));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text,
+                  QStringLiteral("A DFL with the name [Property factors] already exists. \nPlease choose another name!"));
+    }
+    name->setText(QStringLiteral("Auto 2024"));
+    {
+        qs::fw::MessageBoxScript boxes{IDYES};
+        EXPECT_TRUE(view->SaveLibrary(false));
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Rename [Auto factors] to\n[Auto 2024] and replace DFL? ")});
+    }
+    EXPECT_EQ(nameOf(autoId), "Auto 2024");
+    EXPECT_EQ(nameOf(otherId), "Property factors");
+    // Save As under a new name stores a new record; under another's name it is refused.
+    {
+        qs::fw::MessageBoxScript boxes;
+        view->OnSaveAs();
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    }
+    long copyId = 0;
+    ASSERT_TRUE(records.FindLibrary("Auto 2025", copyId));
+    EXPECT_NE(copyId, autoId);
+    EXPECT_EQ(nameOf(autoId), "Auto 2024");
+    askedName = QStringLiteral("Property factors");
+    CDFLView* again = open("Auto 2024");
+    ASSERT_TRUE(again);
+    {
+        qs::fw::MessageBoxScript boxes;
+        again->OnSaveAs();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("A DFL with the name [Property factors]")));
+    }
+    EXPECT_EQ(Libraries(), 3);
+    app.CloseAllDocuments(TRUE);
     qs::fw::SetMainWindow(nullptr);
     qs::factors::Host() = {};
 }
