@@ -1,10 +1,16 @@
 #include "CPrjSheet.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QLocale>
+
+#include <cmath>
 
 #include <cstdio>
 #include <ctime>
 
+#include "CHDate.h"
+#include "CKDVVantor.h"
 #include "CPrjSheetEnvironment.h"
 #include "CProject.h"
 #include "CScalar.h"
@@ -95,6 +101,26 @@ void CPrjSheet::LoadFromProject(CProject* project) {
     }
     m_Page1.m_bLocked = 1;
     m_Page1.m_bShowEvalDate = project->Mode() == RM_DATABASE ? 1 : 0;
+    // A database project's evaluation date (a date value as the database
+    // counts it); one not set yet takes the date the database suggests,
+    // which the record keeps whether or not the sheet ends with OK.
+    if (CKDVData* data = project->Mode() == RM_DATABASE && project->GetCKDVVantor()
+                             ? project->GetCKDVVantor()->GetData()
+                             : nullptr) {
+        double date = data->GetEvalDate();
+        if (std::fabs(date + 1.0) < 0.01) {
+            double suggested = -1;
+            if (data->SuggestEvalDateWhenNotAvailable(suggested) && suggested >= 1) {
+                data->SetEvalDate(suggested);
+                date = suggested;
+            }
+        }
+        if (date >= 1) {
+            const CHDate day = CHDate::FromDateValue(date);
+            m_Page1.m_strEvalDate =
+                QLocale().toString(QDate(day.Year(), day.Month(), day.Day()), QLocale::ShortFormat);
+        }
+    }
 
     std::uint16_t generation = 5, numExp = 0, firstYear = 0, firstInterval = 0, numDev = 0, startMonths = 0;
     PRDLENGTH expLength = PRD_YEAR, devLength = PRD_YEAR;

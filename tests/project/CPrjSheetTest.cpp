@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QLocale>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 #include "CPrjSheetEnvironment.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "FakeDatabase.h"
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
@@ -287,6 +290,42 @@ TEST_F(PrjSheetTest, NewProjectThroughTheSheetAfterARefusedStructure) {
     again.AddPage(&again.m_Page4);
     again.LoadFromProject(&project);
     EXPECT_EQ(again.m_Page4.m_dScalingFactor, 1000);
+}
+
+// A database project's sheet shows the record's evaluation date as the
+// database counts it; a record without one takes the suggested date.
+TEST_F(PrjSheetTest, ADatabaseProjectShowsItsEvaluationDate) {
+    struct SuggestingData : qs::test::FakeDatabaseData {
+        bool SuggestEvalDateWhenNotAvailable(double& d) override {
+            d = 45382;  // 31 March 2024
+            return true;
+        }
+    };
+    CProject project;
+    std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
+    PRDLENGTH len = PRD_YEAR;
+    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+    ASSERT_EQ(project.Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
+    const auto shortDate = [](int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); };
+
+    qs::test::FakeDatabase database;  // 45657
+    project.BindDatabase(&database, nullptr);
+    CPrjSheet sheet(QStringLiteral("Properties"), nullptr, 1);
+    sheet.LoadFromProject(&project);
+    EXPECT_EQ(sheet.m_Page1.m_bShowEvalDate, 1);
+    EXPECT_EQ(sheet.m_Page1.m_strEvalDate, shortDate(2024, 12, 31));
+
+    struct Vantor : qs::test::FakeDatabase {
+        SuggestingData suggesting;
+        CKDVData* GetData() override { return &suggesting; }
+    } undated;
+    undated.suggesting.eval = -1;
+    project.BindDatabase(&undated, nullptr);
+    CPrjSheet second(QStringLiteral("Properties"), nullptr, 1);
+    second.LoadFromProject(&project);
+    EXPECT_EQ(second.m_Page1.m_strEvalDate, shortDate(2024, 3, 31));
+    EXPECT_EQ(undated.suggesting.eval, 45382) << "kept by the record, OK or not";
+    project.BindDatabase(nullptr, nullptr);
 }
 
 TEST_F(PrjSheetTest, CancellingAfterARefusalCreatesNothing) {

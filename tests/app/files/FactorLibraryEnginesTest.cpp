@@ -73,7 +73,8 @@ TEST_P(FactorLibraryEnginesTest, ALibraryStoredByOneConnectionOpensInAnother) {
     EXPECT_GT(id, 0);
     EXPECT_GT(m_store.LoggedInUserId(), 0);
 
-    auto second = Connect(m_login);
+    // Another analyst (on SQLite every connection is the operating-system account's).
+    auto second = Connect(IsServer() ? AddAnalyst("bob", "Property", "") : m_login);
     ASSERT_TRUE(second);
     qs::app::FactorLibraryDatabase theirs;
     CFSLib read;
