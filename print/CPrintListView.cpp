@@ -60,7 +60,12 @@ bool PrepareDefaultPrinter(QPrinter& printer, CProjectDoc* doc, const QString& t
         return true;
     }
     QString folder;
-    if (doc != nullptr && !doc->GetPathName().isEmpty()) folder = QFileInfo(doc->GetPathName()).absolutePath();
+    // A project file's own folder. A database project's name is no file: its
+    // folder would be whatever folder the program was started in, so the
+    // last folder used (or the working folder) stands instead.
+    const bool databaseProject = doc != nullptr && doc->GetProject() != nullptr && doc->GetProject()->Mode() == RM_DATABASE;
+    if (doc != nullptr && !databaseProject && !doc->GetPathName().isEmpty())
+        folder = QFileInfo(doc->GetPathName()).absolutePath();
     if (folder.isEmpty()) folder = Host().lastFileFolder;
     if (folder.isEmpty()) folder = QFileInfo(WorkingFile(QStringLiteral("x"))).absolutePath();
     const QString name = (title.isEmpty() ? QStringLiteral("Print") : QFileInfo(title).completeBaseName()) +

@@ -20,6 +20,7 @@
 #include "CProjectDoc.h"
 #include "core/AppState.h"
 #include "files/FileServices.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
 #include "PrintFields.h"
 #include "PrintHost.h"
@@ -202,10 +203,15 @@ bool FileServices::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QSt
     // run named; nobody is there to choose a file.
     if (!m_host.State().m_bInteractive && QPrinterInfo::defaultPrinter().isNull()) {
         const QString pdf = m_host.ScriptPdfFile();
-        if (pdf.isEmpty()) return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
+        if (!pdf.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        }
+        // A person printing from the window a script showed chooses the
+        // file as in interactive use; an unseen run cannot ask anyone.
+        const QWidget* main = qs::fw::MainWindow();
+        if (main == nullptr || !main->isVisible()) return false;
     }
     return qs::print::PrepareDefaultPrinter(printer, doc, jobTitle);
 }

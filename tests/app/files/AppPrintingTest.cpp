@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 
@@ -17,11 +20,13 @@
 #include "CPrintListDlg.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "FakeDatabase.h"
 #include "InstalledWorkstation.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "PrintHost.h"
 #include "QsCommandIds.h"
+#include "files/FileServices.h"
 #include "frames/CMainFrame.h"
 
 namespace {
@@ -93,6 +98,47 @@ TEST_F(AppPrintingTest, ThePageSetupCommandEditsTheProjectsDefaultPageSetup) {
     doc->RouteCommand(qs::cmd::kPageSetup);
     EXPECT_TRUE(script.AllHandled());
     EXPECT_EQ(doc->GetProject()->GetPageSetup().m_dTopMargin, 1.75);
+}
+
+// A scripted run (not interactive) with no printer: a person at the window
+// the script showed is asked for the PDF file; an unseen run prints nothing
+// and asks nobody.
+TEST_F(AppPrintingTest, WithoutAPrinterAPersonAtAScriptedRunChoosesThePdfFile) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
+    app->m_bInteractive = FALSE;
+    QWidget main;
+    main.show();
+    qs::fw::SetMainWindow(&main);
+    const QString chosen = QString::fromStdString(root) + QStringLiteral("/chosen.pdf");
+    // A database project's name is no file: its folder is not proposed.
+    qs::test::FakeDatabase database;
+    doc->GetProject()->BindDatabase(&database, nullptr);
+    QString proposedFolder;
+    {
+        qs::fw::ModalScript script;
+        script.Then([&](QDialog& d) {
+            auto& files = dynamic_cast<QFileDialog&>(d);
+            proposedFolder = files.directory().absolutePath();
+            files.selectFile(chosen);
+            static_cast<QDialog&>(files).accept();
+        });
+        QPrinter printer;
+        EXPECT_TRUE(qs::app::FileServices::Running()->PreparePrinter(printer, doc, QStringLiteral("Quarter")));
+        EXPECT_TRUE(script.AllHandled());
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+        EXPECT_EQ(printer.outputFileName(), chosen);
+        EXPECT_NE(proposedFolder, QFileInfo(doc->GetPathName()).absolutePath());
+    }
+    doc->GetProject()->BindDatabase(nullptr, nullptr);
+    main.hide();
+    {
+        qs::fw::ModalScript script;
+        QPrinter printer;
+        EXPECT_FALSE(qs::app::FileServices::Running()->PreparePrinter(printer, doc, QStringLiteral("Quarter")));
+        EXPECT_TRUE(script.Dialogs().empty());
+    }
+    qs::fw::SetMainWindow(nullptr);
+    app->m_bInteractive = TRUE;
 }
 
 TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
