@@ -252,6 +252,7 @@ long CDFLDoc::AttachDatabaseManager(IKDVDatabaseManager* manager) {
     constexpr long kFail = 0x80004005L;
     if (manager == nullptr) return kInvalidArg;
     m_pDBManager = nullptr;
+    if (m_keepDBManager.get() != manager) m_keepDBManager.reset();
     qs::factors::IFactorLibraryStore* store = Host().store;
     // A binding the library refuses leaves the document without a manager
     // and reports failure: nothing may go on to use a released manager.
@@ -282,6 +283,13 @@ long CDFLDoc::AttachDatabaseManager(IKDVDatabaseManager* manager) {
 //   not know which user-defined factors exist, so SynchronizeFactorSets
 //   keeps every row. The fresh project's summary reports name no
 //   user-defined table, so there are no such ids to clear first.
+long CDFLDoc::AttachDatabaseManager(const std::shared_ptr<IKDVDatabaseManager>& manager) {
+    m_keepDBManager.reset();
+    const long result = AttachDatabaseManager(manager.get());
+    if (result == 0) m_keepDBManager = manager;
+    return result;
+}
+
 bool CDFLDoc::LoadUserDefinedFactors() {
     m_bUserFactorsKnown = false;
     qs::factors::IFactorLibraryStore* store = Host().store;

@@ -61,6 +61,10 @@ public:
     // no manager is given, no database store is installed or the library
     // refuses the binding.
     long AttachDatabaseManager(IKDVDatabaseManager* manager);
+    // The same, holding a reference to the manager for as long as the
+    // document is bound to it, so a library stays usable when whoever
+    // opened it lets its manager go.
+    long AttachDatabaseManager(const std::shared_ptr<IKDVDatabaseManager>& manager);
     BOOL GetDBManager(IKDVDatabaseManager** manager) const;
     bool HasDBManager() const { return m_pDBManager != nullptr; }
     BOOL OpenFromDatabase(const QString& name);
@@ -93,6 +97,7 @@ private:
 
     std::unique_ptr<CFSLib> m_pFSLib;
     IKDVDatabaseManager* m_pDBManager = nullptr;
+    std::shared_ptr<IKDVDatabaseManager> m_keepDBManager;
     // The borrowed project and the document that owns it, checked before
     // every use; or the project this document made itself.
     CProjectDoc* m_pProjectDoc = nullptr;

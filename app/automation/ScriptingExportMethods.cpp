@@ -369,7 +369,8 @@ namespace {
 // frame is made, so the library's lists, its records and its name are the
 // database's (the path is then the library's name there). Null, nothing
 // left open, on failure.
-CDocument* OpenLibraryDocument(CDocTemplate& tmpl, IKDVDatabaseManager* manager, const QString& path) {
+CDocument* OpenLibraryDocument(CDocTemplate& tmpl, const std::shared_ptr<IKDVDatabaseManager>& manager,
+                               const QString& path) {
     CDocument* doc = tmpl.CreateNewDocument();
     if (doc == nullptr) return nullptr;
     // Until a frame holds a view, the document must not close itself.
@@ -411,7 +412,7 @@ CDocument* OpenLibraryDocument(CDocTemplate& tmpl, IKDVDatabaseManager* manager,
 long CQuillstoneAutomationDoc::CreateFactorLibrary() {
     CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
     if (tmpl == nullptr) return 0;
-    CDocument* doc = OpenLibraryDocument(*tmpl, m_manager.get(), QString());
+    CDocument* doc = OpenLibraryDocument(*tmpl, m_manager, QString());
     if (doc == nullptr) {
         Report(QStringLiteral("A new factor library could not be made."));
         return 0;
@@ -424,7 +425,7 @@ long CQuillstoneAutomationDoc::OpenFactorLibrary(const QString& name) {
     CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
     if (tmpl == nullptr) return 0;
     CWaitCursor wait;
-    CDocument* doc = OpenLibraryDocument(*tmpl, m_manager.get(), name);
+    CDocument* doc = OpenLibraryDocument(*tmpl, m_manager, name);
     if (doc == nullptr) {
         Report(QStringLiteral("The factor library %1 could not be opened.").arg(name));
         return 0;

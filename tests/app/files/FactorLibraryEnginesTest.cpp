@@ -273,6 +273,38 @@ TEST_P(FactorLibraryEnginesTest, ALibraryOpenedWithNoProjectOpenOffersTheSession
     qs::factors::Host() = {};
 }
 
+// A library bound by whoever opened it (the scripting server) keeps the
+// manager while it is open, so it can still be saved after the script let
+// the manager go.
+TEST_P(FactorLibraryEnginesTest, ABoundLibraryKeepsItsManagerWhileItIsOpen) {
+    std::shared_ptr<DatabaseManager> db = Connect(m_login);
+    ASSERT_TRUE(db);
+    {
+        CFSLib stored = Library({"Paid"});
+        stored.SetName("Auto factors");
+        long id = 0;
+        ASSERT_TRUE(dynamic_cast<FactorLibraryStore&>(*db->GetDevFactLibrary()).SaveLibrary(stored, id));
+    }
+    int fileMode = 1;
+    qs::factors::Host() = {};
+    qs::factors::Host().store = &m_store;
+    qs::factors::Host().fileMode = [&] { return fileMode; };
+    qs::factors::Host().setFileMode = [&](int mode) { fileMode = mode; };
+    const std::weak_ptr<DatabaseManager> weak = db;
+    auto doc = std::make_unique<CDFLDoc>();
+    doc->m_bAutoDelete = FALSE;
+    ASSERT_EQ(doc->AttachDatabaseManager(std::shared_ptr<IKDVDatabaseManager>(db)), 0);
+    db.reset();
+    EXPECT_FALSE(weak.expired());
+    ASSERT_TRUE(doc->OnOpenDocument(QStringLiteral("Auto factors")));
+    doc->SetTitle(QStringLiteral("Auto factors"));
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(doc->SaveToDatabase(true));
+    doc.reset();
+    EXPECT_TRUE(weak.expired());
+    qs::factors::Host() = {};
+}
+
 // The library window of a database library: Save and Save As store it as
 // a record, ask before a stored library is replaced or renamed, and refuse
 // the name of another library.
