@@ -21,6 +21,7 @@
 #include "CCmdUI.h"
 #include "ModalScript.h"
 #include "CDocTemplate.h"
+#include "DocumentFrames.h"
 #include "automation/ImportAutomationDoc.h"
 #include "automation/ImportAutomationHost.h"
 #include "automation/ImportAutomationServer.h"
@@ -224,23 +225,15 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
         if (!path.isEmpty()) return dynamic_cast<CProjectDoc*>(tmpl->OpenDocumentFile(path, FALSE));
         // A new project asks nothing: it gets a plain structure (a template
         // or the task replaces it) instead of the file-properties sheet.
-        auto* doc = dynamic_cast<CProjectDoc*>(tmpl->CreateNewDocument());
-        if (doc == nullptr) return nullptr;
-        const BOOL autoDelete = doc->m_bAutoDelete;
-        doc->m_bAutoDelete = FALSE;
-        CFrameWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
-        doc->m_bAutoDelete = autoDelete;
-        if (frame == nullptr) {
-            delete doc;
-            return nullptr;
-        }
-        tmpl->SetDefaultTitle(doc);
-        if (!doc->CreateNewProject(7, 12, 1990, 1, 7, 12, 12, 0, GROSS, ASSUMED)) {
-            frame->DestroyWindow();
-            return nullptr;
-        }
-        tmpl->InitialUpdateFrame(frame, doc, FALSE);
-        return doc;
+        return dynamic_cast<CProjectDoc*>(qs::fw::NewDocumentInFrame(
+            *tmpl,
+            [tmpl](CDocument& made) -> BOOL {
+                auto* doc = dynamic_cast<CProjectDoc*>(&made);
+                if (doc == nullptr) return FALSE;
+                tmpl->SetDefaultTitle(doc);
+                return doc->CreateNewProject(7, 12, 1990, 1, 7, 12, 12, 0, GROSS, ASSUMED);
+            },
+            FALSE));
     };
     h.showProjectInNavigator = [a](CProjectDoc* doc) { a->Files().ShowProjectInNavigator(doc); };
     h.refreshNavigator = [a] { a->Navigator().RefreshNavigator(); };

@@ -146,9 +146,20 @@ private:
     void AddToNavigator(CProjectDoc* doc);
     // The default-valued template of the management tasks; 0 on failure.
     CProjectDoc* NewDefaultTemplate(bool loadUserObjects);
+    // The project document a script's handle names; null, with the log's
+    // line for the method, when no open one has it.
+    CProjectDoc* ScriptDocument(long handle, const char* method);
+    // work's result; an exception escaping work reports unknownError and
+    // gives FALSE (or 0).
+    template <class Work>
+    auto Guarded(const QString& unknownError, Work work) -> decltype(work());
     // Closes the object views, runs work, reopens them (whatever work did).
     template <class Work>
     auto StructuralChange(CProjectDoc& doc, Work work) -> decltype(work());
+    // Table math on the table "name - LAYER" of a document, with a value
+    // (no operand) or with the operand table; failure begins every report.
+    BOOL TableMath(long handle, const char* method, const QString& failure, const QString& table,
+                   const QString& operation, const QString* operand, double value);
     BOOL RunFloodFill(int kind, const char* done, const char* failed);
     long EndOfRun(long doc, BOOL& stop, bool script);
     bool ReadLockingConfiguration() const;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "CDocTemplate.h"
-#include "CFrameWnd.h"
+#include "DocumentFrames.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "WaitCursor.h"
@@ -164,26 +164,17 @@ CProjectDoc* CQuillstoneStandaloneDoc::FindOrOpenProject(const QString& path, bo
 CProjectDoc* CQuillstoneStandaloneDoc::CreateImportProject(const ImportStructure& v, const QString& fileName) {
     CDocTemplate* tmpl = g_host ? g_host->ProjectTemplate() : nullptr;
     if (tmpl == nullptr) return nullptr;
-    auto* doc = dynamic_cast<CProjectDoc*>(tmpl->CreateNewDocument());
-    if (doc == nullptr) return nullptr;
-    const BOOL autoDelete = doc->m_bAutoDelete;
-    doc->m_bAutoDelete = FALSE;
-    CFrameWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
-    doc->m_bAutoDelete = autoDelete;
-    if (frame == nullptr) {
-        delete doc;
-        return nullptr;
-    }
-    doc->SetTitle(fileName);
     auto u = [](std::int16_t value) { return static_cast<std::uint16_t>(value); };
-    if (!doc->CreateNewProject(u(v[0]), u(v[1]), u(v[2]), u(v[3]), u(v[4]), u(v[5]), u(v[6]), u(v[7]), u(v[8]),
-                               u(v[9]))) {
-        doc->m_bAutoDelete = TRUE;
-        frame->DestroyWindow();  // takes the document with it
-        return nullptr;
-    }
-    tmpl->InitialUpdateFrame(frame, doc, FALSE);
-    return doc;
+    return dynamic_cast<CProjectDoc*>(qs::fw::NewDocumentInFrame(
+        *tmpl,
+        [&](CDocument& made) -> BOOL {
+            auto* doc = dynamic_cast<CProjectDoc*>(&made);
+            if (doc == nullptr) return FALSE;
+            doc->SetTitle(fileName);
+            return doc->CreateNewProject(u(v[0]), u(v[1]), u(v[2]), u(v[3]), u(v[4]), u(v[5]), u(v[6]), u(v[7]),
+                                         u(v[8]), u(v[9]));
+        },
+        FALSE));
 }
 
 void CQuillstoneStandaloneDoc::Discard(CProjectDoc* doc) {

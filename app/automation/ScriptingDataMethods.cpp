@@ -148,6 +148,22 @@ void CQuillstoneAutomationDoc::AddToNavigator(CProjectDoc* doc) {
     if (m_host->showProjectInNavigator) m_host->showProjectInNavigator(doc);
 }
 
+CProjectDoc* CQuillstoneAutomationDoc::ScriptDocument(long handle, const char* method) {
+    CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) LogUnknownHandle(handle, method);
+    return doc;
+}
+
+template <class Work>
+auto CQuillstoneAutomationDoc::Guarded(const QString& unknownError, Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (...) {
+        Report(unknownError);
+        return {};
+    }
+}
+
 template <class Work>
 auto CQuillstoneAutomationDoc::StructuralChange(CProjectDoc& doc, Work work) -> decltype(work()) {
     CWaitCursor wait;
@@ -166,7 +182,7 @@ auto CQuillstoneAutomationDoc::StructuralChange(CProjectDoc& doc, Work work) -> 
 // ---------------------------------------------------------------- templates and profile data
 
 long CQuillstoneAutomationDoc::LoadTemplate(long templateId) {
-    try {
+    return Guarded(QStringLiteral("Unknown error while performing [Load Template] script"), [&]() -> long {
         m_state.templateId = templateId;
         SetMode(*m_host, 3);
         gbLogFileContainsError = false;
@@ -194,14 +210,11 @@ long CQuillstoneAutomationDoc::LoadTemplate(long templateId) {
         doc->UpdateTitle();
         if (!doc->CheckFactorSetChanges()) return -1;
         return HandleOf(doc);
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Load Template] script"));
-        return 0;
-    }
+    });
 }
 
 long CQuillstoneAutomationDoc::ModifyTemplate(long templateId) {
-    try {
+    return Guarded(QStringLiteral("Unknown error while performing [Modify Template] script"), [&]() -> long {
         m_state.templateId = templateId;
         SetMode(*m_host, 3);
         CProjectDoc* doc = NewBoundDocument();
@@ -228,19 +241,13 @@ long CQuillstoneAutomationDoc::ModifyTemplate(long templateId) {
         doc->UpdateTitle();
         doc->CheckFactorSetChanges();
         return HandleOf(doc);
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Modify Template] script"));
-        return 0;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::LoadQuery(long handle, const QString& profile, long structureId) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "LoadQuery");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "LoadQuery");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Load Query] script"), [&] {
         SetMode(*m_host, 1);
         CKDVVantor* vantor = VantorOf(*doc);
         CKDVData* data = vantor ? vantor->GetData() : nullptr;
@@ -268,10 +275,7 @@ BOOL CQuillstoneAutomationDoc::LoadQuery(long handle, const QString& profile, lo
         doc->SetPathName(name, FALSE);
         SetMode(*m_host, 1);
         return loaded ? TRUE : FALSE;
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Load Query] script"));
-        return FALSE;
-    }
+    });
 }
 
 long CQuillstoneAutomationDoc::LoadDataObjectsIntoProjectDocument(const QString& profile, long structureId) {
@@ -379,11 +383,8 @@ long CQuillstoneAutomationDoc::CreateQuillstoneTemplate() {
 }
 
 BOOL CQuillstoneAutomationDoc::DuplicateTemplateInMemory(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "DuplicateTemplateInMemory");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "DuplicateTemplateInMemory");
+    if (doc == nullptr) return FALSE;
     SetMode(*m_host, 2);
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVTemplate* tmpl = vantor ? vantor->GetTemplate() : nullptr;
@@ -404,11 +405,8 @@ BOOL CQuillstoneAutomationDoc::DuplicateTemplateInMemory(long handle) {
 // ---------------------------------------------------------------- project documents
 
 BOOL CQuillstoneAutomationDoc::StoreDataObjectsIntoProjectDocument(long handle, const QString& profile) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "StoreDataObjectsIntoProjectDocument");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "StoreDataObjectsIntoProjectDocument");
+    if (doc == nullptr) return FALSE;
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     if (data == nullptr) return FALSE;
@@ -419,13 +417,10 @@ BOOL CQuillstoneAutomationDoc::StoreDataObjectsIntoProjectDocument(long handle, 
 }
 
 BOOL CQuillstoneAutomationDoc::SaveData(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        // An unknown document saved nothing: that is no success.
-        LogUnknownHandle(handle, "SaveData");
-        return FALSE;
-    }
-    try {
+    // An unknown document saved nothing: that is no success.
+    CProjectDoc* doc = ScriptDocument(handle, "SaveData");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Save Data] script"), [&] {
         // The document reports a failure (message box while visible, log line).
         const bool saved = doc->SaveData();
         if (saved) {
@@ -433,19 +428,13 @@ BOOL CQuillstoneAutomationDoc::SaveData(long handle) {
             doc->GetProject()->SetModifiedFlag(false);
         }
         return saved ? TRUE : FALSE;
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Save Data] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::SaveDataTo(long handle, const QString& profileAndDate, BOOL& flag) {
     flag = FALSE;
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "SaveDataTo");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "SaveDataTo");
+    if (doc == nullptr) return FALSE;
     QString profile, date;
     if (!qs::app::SplitProfileAndDate(profileAndDate, profile, date)) {
         Report(QStringLiteral("Error while Saving Data To") + QStringLiteral("\n") +
@@ -475,11 +464,8 @@ BOOL CQuillstoneAutomationDoc::SaveDataTo(long handle, const QString& profileAnd
 }
 
 BOOL CQuillstoneAutomationDoc::SaveRollupDataAs(long handle, const QString& profile, double evaluationDate) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "SaveRollupDataAs");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "SaveRollupDataAs");
+    if (doc == nullptr) return FALSE;
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     if (data == nullptr) return FALSE;
@@ -507,11 +493,8 @@ BOOL CQuillstoneAutomationDoc::AddProjectDocumentToProjectDocument(long target, 
 }
 
 BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "CloseProjectDocument");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "CloseProjectDocument");
+    if (doc == nullptr) return FALSE;
     if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);
     doc->SetModifiedFlag(FALSE);
     doc->OnFileClose();
@@ -522,11 +505,8 @@ BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
 }
 
 BOOL CQuillstoneAutomationDoc::ShowDataWindow(long handle, long objectId, short layer, BOOL open) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "ShowDataWindow");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "ShowDataWindow");
+    if (doc == nullptr) return FALSE;
     if (!open) return FALSE;
     QSID id = static_cast<QSID>(objectId);
     SetIDLayer(id, 0);
@@ -541,12 +521,9 @@ BOOL CQuillstoneAutomationDoc::ShowDataWindow(long handle, long objectId, short 
 // ---------------------------------------------------------------- periods and compression
 
 BOOL CQuillstoneAutomationDoc::AppendNewEvaluation(long handle, BOOL growRows, BOOL growColumns, BOOL clearSelected) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "AppendNewEvaluation");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "AppendNewEvaluation");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Append New Evaluation] script"), [&] {
         return StructuralChange(*doc, [&] {
             doc->BeginStatusProgress(QStringLiteral("Appending new evaluation."));
             int rows = growRows ? 1 : 0, columns = growColumns ? 1 : 0, clear = clearSelected ? 1 : 0, count = 1;
@@ -560,19 +537,13 @@ BOOL CQuillstoneAutomationDoc::AppendNewEvaluation(long handle, BOOL growRows, B
             doc->StepStatusProgress(QStringLiteral("New evaluation successfuly added."));
             return TRUE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Append New Evaluation] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::RemoveLastEvaluation(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "RemoveLastEvaluation");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "RemoveLastEvaluation");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Remove Last Evaluation] script"), [&] {
         if (doc->GetProject()->GetEvaluationCount() <= 1) {
             Report(QStringLiteral("You cannot delete any more evaluation periods."));
             return FALSE;
@@ -590,10 +561,7 @@ BOOL CQuillstoneAutomationDoc::RemoveLastEvaluation(long handle) {
             doc->UpdateTitle();
             return TRUE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Remove Last Evaluation] script"));
-        return FALSE;
-    }
+    });
 }
 
 namespace {
@@ -604,12 +572,9 @@ int OrdinaryExposurePeriods(const CProject& project) {
 }  // namespace
 
 BOOL CQuillstoneAutomationDoc::AppendOldestExposurePeriod(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "AppendOldestExposurePeriod");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "AppendOldestExposurePeriod");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Script [Append Oldest Exposure Period] Failed"), [&] {
         return StructuralChange(*doc, [&] {
             int count = 1;
             if (doc->GetProject()->AppendExposurePeriod(count, 2) != 0) {
@@ -620,19 +585,13 @@ BOOL CQuillstoneAutomationDoc::AppendOldestExposurePeriod(long handle) {
             doc->StepStatusProgress(QStringLiteral("Script [ Append Oldest Exposure Period] successfully completed."));
             return TRUE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Script [Append Oldest Exposure Period] Failed"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::RemoveOldestExposurePeriod(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "RemoveOldestExposurePeriod");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "RemoveOldestExposurePeriod");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Remove Oldest Exposure Period] script"), [&] {
         if (OrdinaryExposurePeriods(*doc->GetProject()) <= 1) {
             Report(QStringLiteral("You cannot delete the only exposure period."));
             return FALSE;
@@ -648,19 +607,13 @@ BOOL CQuillstoneAutomationDoc::RemoveOldestExposurePeriod(long handle) {
             doc->StepStatusProgress(QStringLiteral("Exposure period deleted."));
             return TRUE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Remove Oldest Exposure Period] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::AppendAllPriorExposurePeriod(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "AppendAllPriorExposurePeriod");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "AppendAllPriorExposurePeriod");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Append AllPrior Exposure Period] script"), [&] {
         if (doc->GetProject()->GetIncludesPrior()) {
             Report(
                 QStringLiteral("Prior row already exits. [Append AllPrior Exposure Period] script cannot be applied."));
@@ -675,19 +628,13 @@ BOOL CQuillstoneAutomationDoc::AppendAllPriorExposurePeriod(long handle) {
             doc->SetModifiedFlag(TRUE);
             return TRUE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Append AllPrior Exposure Period] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::RemoveAllPriorExposurePeriod(long handle) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "RemoveAllPriorExposurePeriod");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "RemoveAllPriorExposurePeriod");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Remove AllPrior Exposure Period] script"), [&] {
         if (!doc->GetProject()->GetIncludesPrior()) {
             Report(QStringLiteral(
                 "Prior row does not exist. [Remove AllPrior Exposure Period] script cannot be applied."));
@@ -703,19 +650,13 @@ BOOL CQuillstoneAutomationDoc::RemoveAllPriorExposurePeriod(long handle) {
             doc->StepStatusProgress(QStringLiteral("All Prior Exposure period deleted."));
             return TRUE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Remove AllPrior Exposure Period] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::CompressRows(long handle, const QString& period) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "CompressRows");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "CompressRows");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Compress Rows] script"), [&] {
         PRDLENGTH length = PRD_YEAR;
         if (doc->GetProject()->GetLengthExpPrd(length) != 0 || length == PRD_YEAR) {
             Report(QStringLiteral("Project does not have valid structure for [Compress Rows] script"));
@@ -737,19 +678,13 @@ BOOL CQuillstoneAutomationDoc::CompressRows(long handle, const QString& period) 
                                : QStringLiteral("Project does not have valid structure for [Compress Rows] script"));
             return FALSE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Compress Rows] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::CompressColumns(long handle, const QString& period) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "CompressColumns");
-        return FALSE;
-    }
-    try {
+    CProjectDoc* doc = ScriptDocument(handle, "CompressColumns");
+    if (doc == nullptr) return FALSE;
+    return Guarded(QStringLiteral("Unknown error while performing [Compress Columns] script"), [&] {
         PRDLENGTH length = PRD_YEAR;
         if (doc->GetProject()->GetLengthDevPrd(length) != 0 || length == PRD_YEAR) {
             Report(QStringLiteral("Project does not have valid structure for [Compress Columns] script"));
@@ -772,19 +707,13 @@ BOOL CQuillstoneAutomationDoc::CompressColumns(long handle, const QString& perio
                                "periods than development periods, which is not allowed."));
             return FALSE;
         });
-    } catch (...) {
-        Report(QStringLiteral("Unknown error while performing [Compress Columns] script"));
-        return FALSE;
-    }
+    });
 }
 
 BOOL CQuillstoneAutomationDoc::RedimProjectDocument(long handle, short s1, short s2, short s3, short s4, short s5,
                                                     short s6, short s7, short s8) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "RedimProjectDocument");
-        return FALSE;
-    }
+    CProjectDoc* doc = ScriptDocument(handle, "RedimProjectDocument");
+    if (doc == nullptr) return FALSE;
     CProject* project = doc->GetProject();
     LAYERNAMES calc1 = NOLAYER, calc2 = NOLAYER;
     if (project->GetCalcedLayers(calc1, calc2) != 0) return FALSE;
@@ -831,29 +760,27 @@ bool TableId(const CProject& project, const QString& spec, QSID& id) {
 }
 }  // namespace
 
-BOOL CQuillstoneAutomationDoc::TableMathWithValue(long handle, const QString& table, const QString& operation,
-                                                  double value) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "TableMathWithValue");
-        return FALSE;
-    }
-    const QString failure = QStringLiteral("Error while performing Table Math with value");
+BOOL CQuillstoneAutomationDoc::TableMath(long handle, const char* method, const QString& failure, const QString& table,
+                                         const QString& operation, const QString* operand, double value) {
+    CProjectDoc* doc = ScriptDocument(handle, method);
+    if (doc == nullptr) return FALSE;
     const int op = qs::app::ParseTableMathOperation(operation);
     if (op < 0) {
         Report(failure + QStringLiteral("- failed while verifying the type of operation."));
         return FALSE;
     }
-    QSID id = 0;
-    if (!TableId(*doc->GetProject(), table, id)) {
-        Report(failure + QStringLiteral("\nThe table \"%1\" is not known.").arg(table));
+    QSID id = 0, operandId = 0;
+    const bool tableKnown = TableId(*doc->GetProject(), table, id);
+    if (!tableKnown || (operand != nullptr && !TableId(*doc->GetProject(), *operand, operandId))) {
+        Report(failure + QStringLiteral("\nThe table \"%1\" is not known.").arg(tableKnown ? *operand : table));
         return FALSE;
     }
     return StructuralChange(*doc, [&] {
         QSIDArray out;
         std::int32_t status = 0;
-        double v = value;
-        const QSSTATUS result = doc->GetProject()->PerformTableMath({id}, op, {}, v, out, status);
+        double v = operand != nullptr ? 0 : value;
+        const QSIDArray operands = operand != nullptr ? QSIDArray{operandId} : QSIDArray{};
+        const QSSTATUS result = doc->GetProject()->PerformTableMath({id}, op, operands, v, out, status);
         if (result != 0 || (status != 0 && status != 101)) {
             Report(failure);
             return FALSE;
@@ -863,35 +790,14 @@ BOOL CQuillstoneAutomationDoc::TableMathWithValue(long handle, const QString& ta
     });
 }
 
+BOOL CQuillstoneAutomationDoc::TableMathWithValue(long handle, const QString& table, const QString& operation,
+                                                  double value) {
+    return TableMath(handle, "TableMathWithValue", QStringLiteral("Error while performing Table Math with value"),
+                     table, operation, nullptr, value);
+}
+
 BOOL CQuillstoneAutomationDoc::TableMathWithTable(long handle, const QString& table, const QString& operation,
                                                   const QString& operand) {
-    CProjectDoc* doc = FindProjectDoc(handle);
-    if (doc == nullptr) {
-        LogUnknownHandle(handle, "TableMathWithTable");
-        return FALSE;
-    }
-    const QString failure = QStringLiteral("Error while performing TableMathWithTable");
-    const int op = qs::app::ParseTableMathOperation(operation);
-    if (op < 0) {
-        Report(failure + QStringLiteral("- failed while verifying the type of operation."));
-        return FALSE;
-    }
-    QSID id = 0, operandId = 0;
-    if (!TableId(*doc->GetProject(), table, id) || !TableId(*doc->GetProject(), operand, operandId)) {
-        Report(failure + QStringLiteral("\nThe table \"%1\" is not known.")
-                             .arg(TableId(*doc->GetProject(), table, id) ? operand : table));
-        return FALSE;
-    }
-    return StructuralChange(*doc, [&] {
-        QSIDArray out;
-        std::int32_t status = 0;
-        double v = 0;
-        const QSSTATUS result = doc->GetProject()->PerformTableMath({id}, op, {operandId}, v, out, status);
-        if (result != 0 || (status != 0 && status != 101)) {
-            Report(failure);
-            return FALSE;
-        }
-        doc->SetModifiedFlag(TRUE);
-        return TRUE;
-    });
+    return TableMath(handle, "TableMathWithTable", QStringLiteral("Error while performing TableMathWithTable"), table,
+                     operation, &operand, 0);
 }

@@ -120,10 +120,7 @@ BOOL CQuillstoneAutomationDoc::GenerateSummaryData(const QString& exportList, co
 
 BOOL CQuillstoneAutomationDoc::QuillstonePostProcess(long handle, long code) {
     if (code != 44) return TRUE;
-    if (FindProjectDoc(handle) == nullptr) {
-        LogUnknownHandle(handle, "QuillstonePostProcess");
-        return FALSE;
-    }
+    if (ScriptDocument(handle, "QuillstonePostProcess") == nullptr) return FALSE;
     qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr;
     if (run != nullptr && !run->xmlFile.isEmpty()) {
         const QString file = run->xmlFile;

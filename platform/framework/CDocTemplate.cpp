@@ -5,6 +5,7 @@
 #include "CDocument.h"
 #include "CFrameWnd.h"
 #include "CWinApp.h"
+#include "DocumentFrames.h"
 #include "Resources.h"
 #include "WaitCursor.h"
 
@@ -100,33 +101,19 @@ void CDocTemplate::SetDefaultTitle(CDocument* pDocument) {
 }
 
 CDocument* CDocTemplate::OpenDocumentFile(const QString& path, BOOL bMakeVisible) {
-    CDocument* doc = CreateNewDocument();
-    if (doc == nullptr) return nullptr;
-    // Until a frame holds a view, the document must not close itself.
-    const BOOL autoDelete = doc->m_bAutoDelete;
-    doc->m_bAutoDelete = FALSE;
-    CFrameWnd* frame = CreateNewFrame(doc, nullptr);
-    doc->m_bAutoDelete = autoDelete;
-    if (frame == nullptr) {
-        delete doc;
-        return nullptr;
-    }
-    if (path.isEmpty()) {
-        SetDefaultTitle(doc);
-        if (!doc->OnNewDocument()) {
-            frame->DestroyWindow();  // takes the document with it
-            return nullptr;
-        }
-    } else {
-        CWaitCursor wait;
-        if (!doc->OnOpenDocument(path)) {
-            frame->DestroyWindow();
-            return nullptr;
-        }
-        doc->SetPathName(path);
-    }
-    InitialUpdateFrame(frame, doc, bMakeVisible);
-    return doc;
+    return qs::fw::NewDocumentInFrame(
+        *this,
+        [this, &path](CDocument& doc) -> BOOL {
+            if (path.isEmpty()) {
+                SetDefaultTitle(&doc);
+                return doc.OnNewDocument();
+            }
+            CWaitCursor wait;
+            if (!doc.OnOpenDocument(path)) return FALSE;
+            doc.SetPathName(path);
+            return TRUE;
+        },
+        bMakeVisible);
 }
 
 BOOL CDocTemplate::SaveAllModified() {
