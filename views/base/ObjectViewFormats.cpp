@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CFormula.h"
 #include "CProject.h"
@@ -67,7 +68,8 @@ QString PaddedPercentCode(const QString& code) {
     return out;
 }
 
-bool ApplyDataFormat(qs::ss::SpreadsheetControl* ctrl, const CProject& project, const CFormula* object) {
+bool ApplyDataFormat(qs::ss::SpreadsheetControl* ctrl, const CProject& project, const CFormula* object,
+                     int decimalsWanted) {
     if (ctrl == nullptr) return false;
     std::string symbol, negative;
     int position = 0, leading = 0, red = 0, useThousands = 0;
@@ -78,6 +80,7 @@ bool ApplyDataFormat(qs::ss::SpreadsheetControl* ctrl, const CProject& project, 
     short decimals = 0;
     if (object != nullptr) object->GetDecimals(decimals);
     else project.GetDecimals(decimals);
+    if (decimalsWanted >= 0) decimals = static_cast<short>(decimalsWanted);
     const int negativeStyle = negative.empty() ? 0 : (leading != 0 ? 1 : 2);
     // The project keeps the display page's choice: 0 after the number, 1 before.
     const bool before = position != 0;
@@ -102,6 +105,21 @@ bool ApplyDataFormat(qs::ss::SpreadsheetControl* ctrl, const CProject& project, 
     ctrl->SetNumberFormat(rest);
     ctrl->SetSelection(r1, c1, r2, c2);
     return true;
+}
+
+int DecimalsToShow(const std::vector<double>& values, int atLeast, int atMost) {
+    int needed = std::max(atLeast, 0);
+    for (const double v : values) {
+        if (!std::isfinite(v)) continue;
+        double scale = std::pow(10.0, needed);
+        while (needed < atMost) {
+            const double scaled = std::fabs(v) * scale;
+            if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) break;
+            ++needed;
+            scale *= 10.0;
+        }
+    }
+    return std::min(needed, std::max(atMost, atLeast));
 }
 
 double ParseFormattedNumber(const QString& text, QChar thousands, QChar decimal, bool* ok) {

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+#include <vector>
+
 class CFormula;
 class CProject;
 namespace qs::ss {
@@ -23,8 +25,13 @@ QString PaddedSymbol(const QString& symbol);
 QString PaddedPercentCode(const QString& code);
 
 // Formats the grid's current selection for the object (null: the project's
-// decimals and a plain number format). False when the grid refuses it.
-bool ApplyDataFormat(qs::ss::SpreadsheetControl* ctrl, const CProject& project, const CFormula* object);
+// decimals and a plain number format). decimals, when not negative, takes
+// the place of the object's or the project's. False when the grid refuses it.
+bool ApplyDataFormat(qs::ss::SpreadsheetControl* ctrl, const CProject& project, const CFormula* object,
+                     int decimals = -1);
+// The fewest decimals, from atLeast up to atMost, that write every value
+// exactly (3 needs 0, 0.25 needs 2); atMost when none does.
+int DecimalsToShow(const std::vector<double>& values, int atLeast, int atMost);
 
 // A number typed or shown with the given separators: blanks and thousands
 // separators are ignored, anything before the first digit, "-" or decimal

@@ -23,6 +23,7 @@
 #include "IObjectViewDocument.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
+#include "ObjectViewFormats.h"
 #include "SmallViewDialogs.h"
 #include "SpreadsheetControl.h"
 #include "ViewIcons.h"
@@ -433,6 +434,20 @@ BOOL CMethodView::LayoutGrid(const CPageSetup* pageSetup) {
         // intercept rows; plain elsewhere and in weight columns.
         ctrl->SetSelection(1, d, maxRow, d);
         DataFormat(nullptr);
+        if (isWeight && periods > 0) {
+            // Weights may be fractions (.5/.3/.2 is as good as 5/3/2): they
+            // show with the decimals they have, never rounded to 1/0/0.
+            std::vector<WeightCell> cells;
+            std::vector<double> weights;
+            short decimals = 0;
+            if (CProject* project = GetProject(); project && ReadWeights(d, periods, cells)) {
+                for (const WeightCell& cell : cells)
+                    if (cell.read && (cell.flags & CDataObject::CF_VALUE)) weights.push_back(cell.value);
+                project->GetDecimals(decimals);
+                ctrl->SetSelection(1, d, periods, d);
+                qs::views::ApplyDataFormat(ctrl, *project, nullptr, qs::views::DecimalsToShow(weights, decimals, 6));
+            }
+        }
         if (data != nullptr) {
             ctrl->SetSelection(1, d, std::max(1, periods), d);
             CFormula* format = const_cast<CFormula*>(ColumnFormat(data));
@@ -542,15 +557,26 @@ BOOL CMethodView::LoadSummaryRows() {
     return TRUE;
 }
 
-BOOL CMethodView::FillWeightColumn(int d) {
-    const int rows = m_nPeriodRows;
-    if (rows < 1) return TRUE;
+bool CMethodView::ReadWeights(int d, int rows, std::vector<WeightCell>& cells) const {
+    cells.assign(std::size_t(std::max(rows, 0)), WeightCell{});
     // The weights go through a scratch column so they are written exactly
     // as the kernel's cells are.
     CDataObject scratch;
     scratch.SetDisplayType(CFormula::DT_NUMBER);
-    if (scratch.SetShape(std::uint16_t(rows), 1, 2) != qsk::kOk) return FALSE;
-    if (!m_ColumnMap.FillWeights(d, rows, &scratch)) {
+    if (rows < 1 || scratch.SetShape(std::uint16_t(rows), 1, 2) != qsk::kOk) return false;
+    if (!m_ColumnMap.FillWeights(d, rows, &scratch)) return false;
+    for (int r = 0; r < rows; ++r) {
+        WeightCell& cell = cells[std::size_t(r)];
+        cell.read = scratch.GetAt(r, 0, cell.value, cell.flags) == qsk::kOk;
+    }
+    return true;
+}
+
+BOOL CMethodView::FillWeightColumn(int d) {
+    const int rows = m_nPeriodRows;
+    if (rows < 1) return TRUE;
+    std::vector<WeightCell> cells;
+    if (!ReadWeights(d, rows, cells)) {
         // No weights for this ultimate: the column stays empty and says so.
         std::string name;
         if (CProject* project = GetProject()) project->CreateHeader(m_ColumnMap.WeightedIdOfColumn(d), name);
@@ -558,12 +584,9 @@ BOOL CMethodView::FillWeightColumn(int d) {
             status(QStringLiteral("No weights are stored for %1.").arg(QString::fromStdString(name)));
         return TRUE;
     }
-    for (int r = 0; r < rows; ++r) {
-        double value = 0.0;
-        std::uint8_t flags = 0;
-        if (scratch.GetAt(r, 0, value, flags) != qsk::kOk) continue;
-        WriteCell(m_pSS, r + 1, d, value, flags);
-    }
+    for (int r = 0; r < rows; ++r)
+        if (const WeightCell& cell = cells[std::size_t(r)]; cell.read)
+            WriteCell(m_pSS, r + 1, d, cell.value, cell.flags);
     return TRUE;
 }
 

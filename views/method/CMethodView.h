@@ -114,6 +114,15 @@ private:
     void MapMethodCommands();
     BOOL LayoutGrid(const CPageSetup* pageSetup);
     BOOL LoadSummaryRows();
+    // One cell of a weight column as the kernel gives it.
+    struct WeightCell {
+        double value = 0.0;
+        std::uint8_t flags = 0;
+        bool read = false;
+    };
+    // The weights of weight column d over rows periods; false when the
+    // report holds none for its ultimate.
+    bool ReadWeights(int d, int rows, std::vector<WeightCell>& cells) const;
     BOOL FillWeightColumn(int d);
     void FitToContents();
     // The data object of the active cell's column.
@@ -126,9 +135,9 @@ private:
     int m_nIconId = 0;
     int m_nPeriodRows = 0;
     int m_nDisplayCols = 0;
-    int m_nTotalRow = 0;    // grid rows of the summary blocks (0: none)
+    int m_nTotalRow = 0;  // grid rows of the summary blocks (0: none)
     int m_nAverageRow = 0;
-    int m_nLTrendRow = 0;   // the "Slope" row
-    int m_nExpRow = 0;      // the "Trend (%)" row
+    int m_nLTrendRow = 0;              // the "Slope" row
+    int m_nExpRow = 0;                 // the "Trend (%)" row
     std::vector<int> m_headingWidths;  // per display column, twips
 };

@@ -219,6 +219,23 @@ TEST_F(MethodViewTest, SummaryReportLaysWeightColumnsBesideItsWeightedUltimates)
     EXPECT_TRUE(dialogs.Dialogs().empty());
 }
 
+// Weights are relative, so .6/.3/.1 is as good as 6/3/1: a weight column
+// shows them with the decimals they have (a project of whole numbers once
+// showed 0.6 as 1 and 0.3 as 0), every row of the column alike.
+TEST_F(MethodViewTest, FractionalWeightsShowAsTheyWereEntered) {
+    doc.SetUpLossReport(3, {0.6, 0.3, 0.1}, {0.25, 0.5, 1.5});
+    auto view = doc.Open<CMethodView>(kLossReport, NET);
+    ASSERT_NE(view, nullptr);
+    const QStringList paid = {"3.0", "0.6", "0.3", "0.1"}, incurred = {"1.00", "0.25", "0.50", "1.50"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Text(*view, 7 + i, 2), paid[i]) << i;
+        EXPECT_EQ(Text(*view, 7 + i, 4), incurred[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(Number(*view, 8, 2), 0.6);
+    // The ultimates beside them keep their own format.
+    EXPECT_FALSE(Text(*view, 8, 1).contains(u'.'));
+}
+
 TEST_F(MethodViewTest, LatestPeriodsWithoutAWeightOfTheirOwnShowBlank) {
     // Three latest periods, but the paid entry holds one latest weight.
     doc.SetUpLossReport(3, {2}, {1, 1, 1});
