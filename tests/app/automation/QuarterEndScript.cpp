@@ -197,6 +197,14 @@ protected:
         EXPECT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*) FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = ?", {profile}));
         return q.next() ? q.value(0).toInt() : -1;
     }
+    // The stored content of a profile's record at one evaluation date (empty for none).
+    QByteArray ProfileContent(const QString& profile, double date) {
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(
+            q, "SELECT CONTENT FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = ? AND EVAL_DATE BETWEEN ? AND ?",
+            {profile, date - 0.5, date + 0.5}));
+        return q.next() ? q.value(0).toByteArray() : QByteArray();
+    }
     int ExportRows() {
         QSqlQuery q;
         EXPECT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*) FROM EXPORT_DATA_TBL")) << AdminDb().LastError().toStdString();
@@ -213,6 +221,8 @@ TEST_P(QuarterEndScript, RunsTheQuarterEndOfAProfile) {
     Expect("LoadDatabaseMangager", Database(), B(true));
     const long doc = Handle("LoadTemplate", {I(m_template)});
     Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    const QByteArray lastQuarter = ProfileContent("/Auto/East", kEval);
+    ASSERT_FALSE(lastQuarter.isEmpty());
     Expect("AppendNewEvaluation", {I(doc), B(true), B(true), B(false)}, B(true));
     Expect("FloodFillSDFs", {}, B(true));
     Expect("Print", {S("Quarter Triangles")}, B(true));
@@ -226,6 +236,10 @@ TEST_P(QuarterEndScript, RunsTheQuarterEndOfAProfile) {
     ASSERT_TRUE(saved.ok) << saved.error.toStdString();
     EXPECT_EQ(saved.out, (QVariantList{true, false})) << Log().toStdString();
     EXPECT_EQ(ProfileRecords("/Auto/East"), 2);
+    EXPECT_EQ(ProfileContent("/Auto/East", kEval), lastQuarter);
+    const QByteArray nextQuarter = ProfileContent("/Auto/East", kEval + 90);  // 03/31/2025
+    EXPECT_FALSE(nextQuarter.isEmpty());
+    EXPECT_NE(nextQuarter, lastQuarter);
     Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
     const Reply end = Call("AtTheEndOfLastScript", {I(doc)});
     ASSERT_TRUE(end.ok) << end.error.toStdString();
