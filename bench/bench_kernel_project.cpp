@@ -142,7 +142,8 @@ void BM_SaveProjectFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProjectFile)->Unit(benchmark::kMillisecond);
 
-// Opening the saved file and loading the project from its stream.
+// Opening the saved file and loading the project from its stream, read where
+// the file's image holds it (as the project document does).
 void BM_LoadProjectFile(benchmark::State& state) {
     auto p = Generated120();
     const std::string path = BenchFilePath();
@@ -154,10 +155,10 @@ void BM_LoadProjectFile(benchmark::State& state) {
     p.reset();
     for (auto _ : state) {
         CompoundFile file;
-        std::vector<std::uint8_t> stream;
+        CompoundFile::StreamView stream;
         CProject q;
         if (file.Open(path, CompoundFile::Mode::ReadOnly) != CompoundFile::OpenResult::Ok ||
-            !file.ReadStream("QS1", stream) || q.LoadProject(stream.data(), stream.size()) != 0) {
+            !file.ViewStream("QS1", stream) || q.LoadProject(stream.data(), stream.size()) != 0) {
             state.SkipWithError("load failed");
             break;
         }
@@ -181,10 +182,10 @@ void BM_StandardProjectOpen480(benchmark::State& state) {
     }
     for (auto _ : state) {
         CompoundFile file;
-        std::vector<std::uint8_t> stream;
+        CompoundFile::StreamView stream;
         auto q = std::make_unique<CProject>();
         if (file.Open(path, CompoundFile::Mode::ReadOnly) != CompoundFile::OpenResult::Ok ||
-            !file.ReadStream("QS1", stream) || q->LoadProject(stream.data(), stream.size()) != 0) {
+            !file.ViewStream("QS1", stream) || q->LoadProject(stream.data(), stream.size()) != 0) {
             state.SkipWithError("load failed");
             break;
         }

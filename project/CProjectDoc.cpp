@@ -203,12 +203,14 @@ BOOL CProjectDoc::OnNewDocument() { return CreateProjectFile(QStringLiteral(" - 
 
 BOOL CProjectDoc::ReadStorageStream(const std::string& name, const std::function<void(CArchive&)>& serialize) {
     if (!m_pStorage) return FALSE;
-    std::vector<uint8_t> bytes;
-    if (!m_pStorage->ReadStream(name, bytes)) return FALSE;
+    // Read where the opened file holds it: a project stream is tens of
+    // megabytes, and a copy costs more than the loading.
+    CompoundFile::StreamView bytes;
+    if (!m_pStorage->ViewStream(name, bytes)) return FALSE;
     try {
         CWaitCursor wait;
         if (!bytes.empty()) {
-            CArchive ar(bytes, CArchive::load);
+            CArchive ar(bytes.data(), bytes.size());
             ar.m_pDocument = this;
             serialize(ar);
             ar.Close();
@@ -271,8 +273,8 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
         // overwritten and tell the user.
         bool graphsRead = true;
         const auto readGraphs = [&](const char* name, QSSTATUS (CProject::*load)(const std::uint8_t*, std::size_t)) {
-            std::vector<uint8_t> bytes;
-            if (!m_pStorage->ReadStream(name, bytes) || bytes.empty()) return;
+            CompoundFile::StreamView bytes;
+            if (!m_pStorage->ViewStream(name, bytes) || bytes.empty()) return;
             if ((m_pProject->*load)(bytes.data(), bytes.size()) != 0) graphsRead = false;
         };
         readGraphs("GraphData", &CProject::LoadGraphData);

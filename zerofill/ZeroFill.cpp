@@ -242,10 +242,10 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     } else {
         CompoundFile storage;
         if (storage.Open(localPath, CompoundFile::Mode::ReadWrite) == CompoundFile::OpenResult::Ok) {
-            std::vector<std::uint8_t> bytes;
-            if (storage.ReadStream("QS1", bytes)) {
+            CompoundFile::StreamView bytes;
+            if (storage.ViewStream("QS1", bytes)) {
                 try {
-                    CArchive ar(bytes, CArchive::load);
+                    CArchive ar(bytes.data(), bytes.size());
                     project->Archive(ar, 1);
                     ar.Close();
                     loaded = true;
@@ -255,8 +255,8 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
             // The graph streams go back into the converted file as they were
             // read; one that cannot be read would be lost, so the file stays.
             const auto readGraphs = [&](const char* name, QSSTATUS (CProject::*load)(const std::uint8_t*, std::size_t)) {
-                std::vector<std::uint8_t> stream;
-                if (!storage.ReadStream(name, stream) || stream.empty()) return;
+                CompoundFile::StreamView stream;
+                if (!storage.ViewStream(name, stream) || stream.empty()) return;
                 if ((project.get()->*load)(stream.data(), stream.size()) != 0) loaded = false;
             };
             if (loaded) readGraphs("GraphData", &CProject::LoadGraphData);

@@ -23,20 +23,31 @@ constexpr char kStorageProjectMagic[4] = {'Q', 'S', 'K', 'P'};
 constexpr char kStorageGraphMagic[4] = {'Q', 'S', 'G', 'D'};
 constexpr char kStorageStyleMagic[4] = {'Q', 'S', 'G', 'S'};
 
-// Everything an archive still holds; a file error ends the read early, which
-// the frame check then reports as damage.
-std::vector<std::uint8_t> StorageReadRest(CArchive& ar) {
-    std::vector<std::uint8_t> all;
+// Everything an archive still holds: read in place when the archive reads
+// memory (a project stream is tens of megabytes, and a copy of it costs more
+// than loading it), else read out into held; a file error ends the read
+// early, which the frame check then reports as damage.
+struct StorageRest {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> held;
+};
+
+StorageRest StorageReadRest(CArchive& ar) {
+    StorageRest rest;
+    if ((rest.data = ar.ReadRestInPlace(rest.size)) != nullptr) return rest;
     std::uint8_t buf[65536];
     try {
         for (;;) {
             const std::size_t n = ar.Read(buf, sizeof buf);
             if (n == 0) break;
-            all.insert(all.end(), buf, buf + n);
+            rest.held.insert(rest.held.end(), buf, buf + n);
         }
     } catch (const CException&) {
     }
-    return all;
+    rest.data = rest.held.data();
+    rest.size = rest.held.size();
+    return rest;
 }
 
 void StorageWriteAll(CArchive& ar, const std::vector<std::uint8_t>& bytes) { ar.Write(bytes.data(), bytes.size()); }
@@ -546,13 +557,13 @@ QSSTATUS CProject::Archive(CArchive& ar, int /*flag*/) {
         StorageWriteAll(ar, SaveProject());
         return qsk::kOk;
     }
-    const std::vector<std::uint8_t> bytes = StorageReadRest(ar);
+    const StorageRest bytes = StorageReadRest(ar);
     // A predecessor exhibit file is converted on loading (CProjectExchange.cpp).
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "05.3", 4) == 0) {
-        m_loadStatus = ImportPC5(bytes.data() + 4, bytes.size() - 4) == qsk::kOk ? LS_OK : LS_CONVERSION;
+    if (bytes.size >= 4 && std::memcmp(bytes.data, "05.3", 4) == 0) {
+        m_loadStatus = ImportPC5(bytes.data + 4, bytes.size - 4) == qsk::kOk ? LS_OK : LS_CONVERSION;
         return m_loadStatus;
     }
-    return LoadProject(bytes.data(), bytes.size());
+    return LoadProject(bytes.data, bytes.size);
 }
 
 void CProject::SerializeGraphData(CArchive& ar) {
@@ -560,8 +571,8 @@ void CProject::SerializeGraphData(CArchive& ar) {
         StorageWriteAll(ar, SaveGraphData());
         return;
     }
-    const std::vector<std::uint8_t> bytes = StorageReadRest(ar);
-    LoadGraphData(bytes.data(), bytes.size());
+    const StorageRest bytes = StorageReadRest(ar);
+    LoadGraphData(bytes.data, bytes.size);
 }
 
 void CProject::SerializeDefGraphStyles(CArchive& ar) {
@@ -569,6 +580,6 @@ void CProject::SerializeDefGraphStyles(CArchive& ar) {
         StorageWriteAll(ar, SaveDefGraphStyles());
         return;
     }
-    const std::vector<std::uint8_t> bytes = StorageReadRest(ar);
-    LoadDefGraphStyles(bytes.data(), bytes.size());
+    const StorageRest bytes = StorageReadRest(ar);
+    LoadDefGraphStyles(bytes.data, bytes.size);
 }

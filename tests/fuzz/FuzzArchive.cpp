@@ -33,10 +33,9 @@ void Collect(CObject* obj, std::set<CObject*>& all) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static CProject keepKernelLinked;  // registers the kernel's classes
     (void)keepKernelLinked;
-    std::vector<std::uint8_t> bytes(data, data + size);
     std::vector<CObject*> objects;
     try {
-        CArchive ar(bytes, CArchive::load);
+        CArchive ar(data, size);  // in place, as a project document reads its stream
         for (int i = 0; i < 64 && ar.GetBytesRemaining() > 0; ++i) {
             const std::size_t mark = ar.GetLoadMark();
             CObject* obj = ar.ReadObject(nullptr);

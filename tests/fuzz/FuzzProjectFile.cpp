@@ -3,6 +3,7 @@
 // compound file whose streams read back the same.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -31,11 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.Open(input, CompoundFile::Mode::ReadOnly) != CompoundFile::OpenResult::Ok) return 0;
     for (const std::string& name : file.ListStreams()) {
         std::vector<std::uint8_t> bytes;
-        file.ReadStream(name, bytes);
+        CompoundFile::StreamView view;
+        QS_FUZZ_CHECK(file.ReadStream(name, bytes) && file.ViewStream(name, view));
+        QS_FUZZ_CHECK(view.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), view.data()));
     }
     for (const std::string& storage : file.ListStorages()) (void)file.ListStreams(storage);
-    std::vector<std::uint8_t> qs1, graphs, styles;
-    if (!file.ReadStream("QS1", qs1)) return 0;
+    // The project stream is read in place, as the project document reads it.
+    std::vector<std::uint8_t> graphs, styles;
+    CompoundFile::StreamView qs1;
+    if (!file.ViewStream("QS1", qs1)) return 0;
     CProject project;
     const QSSTATUS status = project.LoadProject(qs1.data(), qs1.size());
     if (status != CProject::LS_OK && status != CProject::LS_OLDER) return 0;

@@ -87,6 +87,12 @@ CArchive::CArchive(std::vector<uint8_t>& buffer, unsigned mode)
     }
 }
 
+CArchive::CArchive(const uint8_t* data, size_t size)
+    : m_ownedFile(std::make_unique<CMemFile>(data, size)), m_file(m_ownedFile.get()), m_mode(load)
+{
+    m_buf.resize(4096);
+}
+
 CArchive::~CArchive()
 {
     if (m_file && !(m_mode & bNoFlushOnDelete)) {
@@ -226,6 +232,23 @@ uint64_t CArchive::GetBytesRemaining() const
     uint64_t len = m_file->GetLength();
     uint64_t pos = m_file->GetPosition();
     return (m_lim - m_cur) + (len > pos ? len - pos : 0);
+}
+
+const uint8_t* CArchive::ReadRestInPlace(size_t& n)
+{
+    RequireLoading();
+    n = 0;
+    auto* memory = dynamic_cast<CMemFile*>(m_file);
+    if (!memory)
+        return nullptr;
+    // The read-ahead holds the bytes just before the file's position.
+    const uint64_t length = memory->GetLength();
+    const uint64_t filePos = std::min(memory->GetPosition(), length);
+    const uint64_t next = filePos - std::min<uint64_t>(m_lim - m_cur, filePos);
+    n = static_cast<size_t>(length - next);
+    m_cur = m_lim = 0;
+    memory->Seek(0, CFile::end);
+    return memory->Data() + next;
 }
 
 CArchive& CArchive::PutLE(uint64_t v, int bytes)

@@ -40,7 +40,8 @@
 //
 // An archive works over a CFile (a disk file or a CMemFile) or directly over a
 // std::vector<uint8_t>: a storing archive appends to the vector, a loading
-// archive reads it from the start. Stored bytes reach the file on Flush() or
+// archive reads it from the start. A loading archive can also read bytes in
+// place (a pointer and a size). Stored bytes reach the file on Flush() or
 // Close(); the destructor also flushes (ignoring errors), so call Close() to
 // learn about a failed write. Abort() drops unflushed bytes.
 #include "CException.h"
@@ -62,6 +63,9 @@ public:
 
     CArchive(CFile* file, unsigned mode, size_t bufferSize = 4096);
     CArchive(std::vector<uint8_t>& buffer, unsigned mode);
+    // A loading archive over size bytes at data, read in place (they must
+    // outlive the archive).
+    CArchive(const uint8_t* data, size_t size);
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
@@ -86,6 +90,10 @@ public:
 
     // Loading: the bytes not yet read (file remainder plus the buffer).
     uint64_t GetBytesRemaining() const;
+    // Loading from memory (a CMemFile in any form): the bytes not yet read,
+    // where the memory holds them, taken as read; n receives their count.
+    // Null (nothing taken) when the archive reads anything else.
+    const uint8_t* ReadRestInPlace(size_t& n);
 
     void WriteCount(size_t count);
     size_t ReadCount();

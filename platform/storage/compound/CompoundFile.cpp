@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,36 +138,109 @@ CompoundFile::OpenResult ResultFromErrno(int err)
     }
 }
 
-// Reads straight into the buffer, sized from the file and grown only when the
-// file grew meanwhile.
-bool ReadAllFd(int fd, std::vector<uint8_t>& out)
+// The bytes of a file read at opening. Fresh memory is dear: each page the
+// process touches for the first time costs a fault, and a 4 KiB page at a
+// time a 25 MB project file cost far more to fault in than to read. A large
+// image therefore lies in a region of its own that the system may back with
+// huge pages (2 MiB a fault), and it is never cleared first, as every byte
+// used is read from the file. Small images come from the heap.
+class FileImage {
+public:
+    static constexpr size_t kHugePage = size_t(2) << 20;
+
+    // Null (with errno set) when the memory cannot be had.
+    static std::shared_ptr<FileImage> Allocate(size_t capacity)
+    {
+        auto image = std::shared_ptr<FileImage>(new FileImage);
+        if (capacity < kHugePage) {
+            image->m_data = static_cast<uint8_t*>(std::malloc(std::max<size_t>(capacity, 1)));
+            if (!image->m_data) {
+                errno = ENOMEM;
+                return nullptr;
+            }
+        } else {
+            // Aligned to a huge page: map one more, then give back the ends.
+            const size_t length = (capacity + kHugePage - 1) & ~(kHugePage - 1);
+            void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED)
+                return nullptr;
+            const auto start = reinterpret_cast<uintptr_t>(raw);
+            const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+            if (aligned > start)
+                ::munmap(raw, aligned - start);
+            if (const size_t tail = start + length + kHugePage - (aligned + length))
+                ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+            image->m_data = reinterpret_cast<uint8_t*>(aligned);
+            image->m_mapped = length;
+#ifdef MADV_HUGEPAGE
+            ::madvise(image->m_data, length, MADV_HUGEPAGE);  // a hint: refused, small pages serve
+#endif
+        }
+        image->m_capacity = capacity;
+        return image;
+    }
+
+    ~FileImage()
+    {
+        if (m_mapped)
+            ::munmap(m_data, m_mapped);
+        else
+            std::free(m_data);
+    }
+    FileImage(const FileImage&) = delete;
+    FileImage& operator=(const FileImage&) = delete;
+
+    uint8_t* data() { return m_data; }
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    void SetSize(size_t size) { m_size = std::min(size, m_capacity); }
+
+private:
+    FileImage() = default;
+    uint8_t* m_data = nullptr;
+    size_t m_mapped = 0;  // length of the mapping, 0 when from the heap
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+};
+
+// Reads the whole file straight into an image sized from the file (one spare
+// byte tells whether the file ended where it said), moving to a larger one
+// only when the file grew meanwhile. Null, with errno set, on failure.
+std::shared_ptr<FileImage> ReadAllFd(int fd)
 {
     struct stat st {};
     size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    out.resize(expected + 1);  // one spare byte tells whether the file ended where it said
+    std::shared_ptr<FileImage> image = FileImage::Allocate(expected + 1);
     size_t done = 0;
-    while (true) {
-        if (done == out.size())
-            out.resize(out.size() * 2);
-        ssize_t r = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    while (image) {
+        if (done == image->capacity()) {
+            std::shared_ptr<FileImage> larger = FileImage::Allocate(image->capacity() * 2);
+            if (!larger)
+                return nullptr;
+            std::memcpy(larger->data(), image->data(), done);
+            image = std::move(larger);
+        }
+        ssize_t r = ::pread(fd, image->data() + done, image->capacity() - done, static_cast<off_t>(done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return nullptr;
         }
         if (r == 0) {
-            out.resize(done);
-            return true;
+            image->SetSize(done);
+            return image;
         }
         done += static_cast<size_t>(r);
     }
+    return nullptr;
 }
 
 // budget: the bytes the streams may still claim. Streams own distinct
 // sectors of the file, so together they cannot be larger than it; a damaged
 // directory claiming more is refused before anything is allocated.
 bool ReadGsfStorage(GsfInfile* infile, StorageNode& node, uint64_t& budget,
-                    const std::shared_ptr<const std::vector<uint8_t>>& image, std::string& error)
+                    const std::shared_ptr<const FileImage>& image, std::string& error)
 {
     int n = gsf_infile_num_children(infile);
     for (int i = 0; i < n; ++i) {
@@ -508,19 +582,18 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
     }
     RemoveStaleTemporaries(path);
 
-    auto image = std::make_shared<std::vector<uint8_t>>();
-    const std::vector<uint8_t>& bytes = *image;
+    const std::shared_ptr<const FileImage> image = ReadAllFd(fd);
     OpenResult result = OpenResult::Ok;
     StorageNode root;
-    if (!ReadAllFd(fd, *image)) {
+    if (!image) {
         d.lastError = std::string("cannot read: ") + std::strerror(errno);
         result = OpenResult::IoError;
-    } else if (!HasCompoundSignature(bytes.data(), bytes.size())) {
+    } else if (!HasCompoundSignature(image->data(), image->size())) {
         d.lastError = ResultText(OpenResult::NotCompound);
         result = OpenResult::NotCompound;
     } else {
         EnsureGsf();
-        GObjectRef<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+        GObjectRef<GsfInput> input(gsf_input_memory_new(image->data(), static_cast<gsf_off_t>(image->size()), FALSE));
         GError* err = nullptr;
         GObjectRef<GsfInfile> infile(input.p ? gsf_infile_msole_new(input.p, &err) : nullptr);
         if (!infile.p) {
@@ -530,7 +603,7 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
             if (err)
                 g_error_free(err);
             std::string why;
-            uint64_t budget = bytes.size();
+            uint64_t budget = image->size();
             if (!ReadGsfStorage(infile.p, root, budget, image, why)) {
                 d.lastError = why;
                 result = OpenResult::Damaged;
@@ -655,6 +728,24 @@ bool CompoundFile::ReadStream(const std::string& path, std::vector<uint8_t>& byt
     if (it == node->streams.end())
         return false;
     bytes.assign(it->second.data, it->second.data + it->second.size);
+    return true;
+}
+
+bool CompoundFile::ViewStream(const std::string& path, StreamView& view) const
+{
+    view = StreamView{};
+    auto parts = SplitPath(path);
+    if (!m_impl->open || parts.empty())
+        return false;
+    const StorageNode* node = const_cast<Impl&>(*m_impl).FindStorage(parts, parts.size() - 1, false);
+    if (!node)
+        return false;
+    auto it = node->streams.find(parts.back());
+    if (it == node->streams.end())
+        return false;
+    view.m_owner = it->second.owner;
+    view.m_data = it->second.data;
+    view.m_size = it->second.size;
     return true;
 }
 

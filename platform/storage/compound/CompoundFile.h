@@ -69,8 +69,29 @@ public:
     bool HasStream(const std::string& path) const;
     bool HasStorage(const std::string& path) const;
 
+    // A stream's bytes where the open file holds them, shared rather than
+    // copied: a large stream stays inside the image of the file read at
+    // opening. The bytes stay valid and unchanged for as long as the view
+    // lives, whatever happens to the file or the stream meanwhile (writing a
+    // stream replaces its bytes, it never changes them; closing the file
+    // leaves a view's bytes alive).
+    class StreamView {
+    public:
+        const uint8_t* data() const { return m_data; }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+
+    private:
+        friend class CompoundFile;
+        std::shared_ptr<const void> m_owner;
+        const uint8_t* m_data = nullptr;
+        size_t m_size = 0;
+    };
+
     // False when the stream does not exist (or nothing is open).
     bool ReadStream(const std::string& path, std::vector<uint8_t>& bytes) const;
+    // The same without copying the bytes; view is emptied on false.
+    bool ViewStream(const std::string& path, StreamView& view) const;
     // Creates or replaces the stream, creating storages along the path. False
     // when read-only, when the name is invalid, or when a storage has that name.
     bool WriteStream(const std::string& path, std::vector<uint8_t> bytes);

@@ -317,6 +317,59 @@ TEST(ArchiveEncoding, MemFileSeeksReadsAndWrites)
     EXPECT_EQ(w, 5);
 }
 
+// A loading archive reads a caller's bytes in place and hands what it has not
+// read over where it lies (what a project stream's loader takes), whether the
+// read-ahead already holds part of it or not; a view refuses writes, and an
+// archive over a disk file has nothing in place.
+TEST(ArchiveEncoding, InPlaceArchiveHandsTheRestOverWithoutCopying)
+{
+    Bytes bytes;
+    {
+        CArchive ar(bytes, CArchive::store);
+        ar << int32_t(7) << std::string("head");
+        for (int i = 0; i < 3000; ++i)
+            ar << uint16_t(i);
+    }
+    for (size_t skipped : {0, 9}) {  // nothing read, or an int and a string (the read-ahead holds the rest's start)
+        CArchive in(bytes.data(), bytes.size());
+        if (skipped) {
+            int32_t v = 0;
+            std::string s;
+            in >> v >> s;
+            EXPECT_EQ(v, 7);
+            EXPECT_EQ(s, "head");
+        }
+        size_t n = 0;
+        const uint8_t* rest = in.ReadRestInPlace(n);
+        EXPECT_EQ(rest, bytes.data() + skipped);
+        EXPECT_EQ(n, bytes.size() - skipped);
+        EXPECT_EQ(in.GetBytesRemaining(), 0u);
+        uint8_t more = 0;
+        EXPECT_EQ(in.Read(&more, 1), 0u);
+        EXPECT_EQ(in.ReadRestInPlace(n), bytes.data() + bytes.size());  // nothing left: an empty rest at the end
+        EXPECT_EQ(n, 0u);
+    }
+    CArchive empty(static_cast<const uint8_t*>(nullptr), 0);
+    size_t n = 1;
+    EXPECT_NE(empty.ReadRestInPlace(n), nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_THROW(empty.ReadExact(&n, 1), CArchiveException);
+
+    CMemFile view(bytes.data(), bytes.size());
+    EXPECT_EQ(view.GetLength(), bytes.size());
+    EXPECT_THROW(view.Write("x", 1), CFileException);
+    EXPECT_THROW(view.SetLength(0), CFileException);
+    EXPECT_EQ(view.Detach(), bytes);  // a copy: the view owns nothing
+    EXPECT_EQ(view.GetLength(), 0u);
+
+    const std::string path = qs::test::MakeTempDir() + "/rest.bin";
+    qs::test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    CFile f(path, CFile::modeRead);
+    CArchive onDisk(&f, CArchive::load);
+    EXPECT_EQ(onDisk.ReadRestInPlace(n), nullptr);
+    EXPECT_EQ(onDisk.GetBytesRemaining(), bytes.size());  // nothing taken
+}
+
 TEST(ArchiveErrors, WrongDirectionIsRefused)
 {
     Bytes buf{1, 2, 3, 4};

@@ -136,6 +136,39 @@ TEST(CompoundFile, RoundTripListingAndRemoval)
     EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"project.qs5"}));  // no temporary left behind
 }
 
+// A stream is viewed where the opened file holds it: a large one inside the
+// file's image (large enough here for the image to be a region of its own),
+// every view of it the same bytes, and a view outlives the file's closing
+// and the stream's replacement.
+TEST(CompoundFile, StreamViewsShareTheBytesAndOutliveTheFile)
+{
+    const std::string dir = qs::test::MakeTempDir();
+    const Bytes qs1 = Pattern(3 << 20, 9);
+    const std::string path = MakeProjectFile(dir, qs1);
+    CompoundFile cf;
+    ASSERT_EQ(cf.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::Ok);
+    CompoundFile::StreamView view, again, small, missing;
+    ASSERT_TRUE(cf.ViewStream("QS1", view));
+    ASSERT_TRUE(cf.ViewStream("qs1", again));
+    EXPECT_EQ(view.data(), again.data());  // no copy
+    ASSERT_EQ(view.size(), qs1.size());
+    EXPECT_TRUE(std::equal(qs1.begin(), qs1.end(), view.data()));
+    ASSERT_TRUE(cf.ViewStream("GraphData", small));
+    EXPECT_EQ(Bytes(small.data(), small.data() + small.size()), Pattern(100, 7));
+    EXPECT_FALSE(cf.ViewStream("Missing", missing));
+    EXPECT_TRUE(missing.empty());
+    EXPECT_FALSE(cf.ViewStream("GraphData/Inner", missing));
+
+    ASSERT_TRUE(cf.WriteStream("QS1", Pattern(10, 1)));
+    ASSERT_TRUE(cf.Commit()) << cf.GetLastError();
+    cf.Close();
+    EXPECT_TRUE(std::equal(qs1.begin(), qs1.end(), view.data()));  // still the bytes it was given
+    ASSERT_EQ(cf.Open(path, CompoundFile::Mode::ReadOnly), CompoundFile::OpenResult::Ok);
+    Bytes got;
+    ASSERT_TRUE(cf.ReadStream("QS1", got));
+    EXPECT_EQ(got, Pattern(10, 1));
+}
+
 // Other writers leave a stream's sectors out of order; such a stream reads
 // whole, as one whose sectors follow each other does, and survives a commit.
 TEST(CompoundFile, AStreamInScatteredSectorsReadsWhole)
