@@ -205,22 +205,29 @@ int RmLastValueCol(const unsigned char* f, int cols) {
 
 }  // namespace
 
-void AgeToAgeFactors(const TriangleRef& cum, double* factors, unsigned char* factorFlags) {
+void AgeToAgeFactors(const TriangleRef& cum, double* factors, unsigned char* factorFlags, int outStride) {
     const int fc = cum.cols - 1;
     if (fc <= 0) return;
+    const size_t stride = static_cast<size_t>(outStride > 0 ? outStride : fc);
     for (int r = 0; r < cum.rows; ++r) {
         const double* v = cum.values + static_cast<size_t>(r) * cum.stride;
         const unsigned char* f = cum.flags + static_cast<size_t>(r) * cum.stride;
-        double* out = factors + static_cast<size_t>(r) * fc;
-        unsigned char* of = factorFlags + static_cast<size_t>(r) * fc;
-        for (int k = 0; k < fc; ++k) {
-            if ((f[k] & kCellHasValue) && (f[k + 1] & kCellHasValue) && v[k] != 0.0) {
-                out[k] = v[k + 1] / v[k];
-                of[k] = kCellHasValue;
-            } else {
-                out[k] = 0.0;
-                of[k] = kCellBlank;
-            }
+        double* out = factors + static_cast<size_t>(r) * stride;
+        unsigned char* of = factorFlags + static_cast<size_t>(r) * stride;
+        // Past the row's last amount every factor is blank; before it the
+        // loop has no branch (a quotient that is not used is dropped, never
+        // trapped), so the compiler can vectorise it.
+        const int end = std::max(RmLastValueCol(f, cum.cols), 0);
+        for (int k = 0; k < end; ++k) {
+            const double a = v[k], b = v[k + 1];
+            const bool use = ((f[k] & f[k + 1] & kCellHasValue) != 0) & (a != 0.0);
+            const double q = b / (use ? a : 1.0);
+            out[k] = use ? q : 0.0;
+            of[k] = use ? kCellHasValue : kCellBlank;
+        }
+        for (int k = end; k < fc; ++k) {
+            out[k] = 0.0;
+            of[k] = kCellBlank;
         }
     }
 }
@@ -329,65 +336,72 @@ LineFit FitLine(const double* x, const double* y, const double* w, int n) {
 
 // ---- Column statistics --------------------------------------------------------------
 
-ColumnStat ComputeColumnStat(const StatOptions& opt, int n, const double* factor,
-                             const unsigned char* usable, const double* volume,
-                             const double* userWeight, int projectRow) {
-    ColumnStat st;
-    // Rows taking part, oldest first.
-    std::vector<int> rows;
-    rows.reserve(n > 0 ? n : 0);
+int ColumnStatRows(const StatOptions& opt, int n, const double* factor, const unsigned char* usable,
+                   const double* volume, int* rows) {
+    const bool byVolume = opt.weights == StatWeights::Volume;
+    int count = 0;
     for (int i = 0; i < n; ++i) {
         if (!usable[i] || !std::isfinite(factor[i])) continue;
         if (factor[i] == 0.0 && !opt.includeZeros) continue;
-        if (opt.weights == StatWeights::Volume && (!volume || !std::isfinite(volume[i]) || volume[i] == 0.0))
-            continue;
-        rows.push_back(i);
+        if (byVolume && (!volume || !std::isfinite(volume[i]) || volume[i] == 0.0)) continue;
+        rows[count++] = i;
     }
+    return count;
+}
+
+ColumnStat ColumnStatOfRows(const StatOptions& opt, const int* rows, int count, const double* factor,
+                            const double* volume, const double* userWeight, int projectRow,
+                            ColumnStatScratch& scratch) {
+    ColumnStat st;
+    // The rows taking part are rows[begin, end) less the two positions an
+    // exclusion of high and low drops, oldest first.
     const int dropFirst = std::max(0, opt.excludeFirst);
     const int dropLast = std::max(0, opt.excludeLast);
-    if (dropFirst + dropLast >= static_cast<int>(rows.size())) return st;
-    rows.erase(rows.end() - dropLast, rows.end());
-    rows.erase(rows.begin(), rows.begin() + dropFirst);
-    if (opt.useLast > 0 && static_cast<int>(rows.size()) > opt.useLast)
-        rows.erase(rows.begin(), rows.end() - opt.useLast);
+    if (dropFirst + dropLast >= count) return st;
+    int begin = dropFirst;
+    const int end = count - dropLast;
+    if (opt.useLast > 0 && end - begin > opt.useLast) begin = end - opt.useLast;
     // "Excluding high/low" needs three factors, whatever the statistic: with
     // fewer it has no value (rather than quietly becoming the statistic
     // without the exclusion). A curve also needs two points left to fit.
-    if (opt.excludeHighLow && rows.size() < 3) return st;
+    int skipA = -1, skipB = -1;
     if (opt.excludeHighLow) {
+        if (end - begin < 3) return st;
         // One highest and one lowest; among equal values the oldest goes.
-        size_t hi = 0, lo = 0;
-        for (size_t j = 1; j < rows.size(); ++j) {
+        int hi = begin, lo = begin;
+        for (int j = begin + 1; j < end; ++j) {
             if (factor[rows[j]] > factor[rows[hi]]) hi = j;
             if (factor[rows[j]] < factor[rows[lo]]) lo = j;
         }
-        if (hi == lo) lo = (hi == 0) ? 1 : 0;
-        rows.erase(rows.begin() + std::max(hi, lo));
-        rows.erase(rows.begin() + std::min(hi, lo));
+        if (hi == lo) lo = (hi == begin) ? begin + 1 : begin;
+        skipA = hi;
+        skipB = lo;
     }
-    const int m = static_cast<int>(rows.size());
-    if (m == 0) return st;
+    const int m = end - begin - (opt.excludeHighLow ? 2 : 0);
+    if (m <= 0) return st;
 
-    std::vector<double> w(m, 1.0);
-    for (int j = 0; j < m; ++j) {
+    // The weight of the p-th row taking part (p from 0, oldest first).
+    const auto weightOf = [&](int p, int row) {
         switch (opt.weights) {
             case StatWeights::None: break;
-            case StatWeights::Volume: w[j] = volume[rows[j]]; break;
-            case StatWeights::Time: w[j] = j + 1.0; break;
+            case StatWeights::Volume: return volume[row];
+            case StatWeights::Time: return p + 1.0;
             case StatWeights::User: {
                 // A weight of 0 or below leaves the factor out.
-                const double uw = userWeight ? userWeight[rows[j]] : 1.0;
-                w[j] = std::isfinite(uw) ? std::max(uw, 0.0) : 1.0;
-                break;
+                const double uw = userWeight ? userWeight[row] : 1.0;
+                return std::isfinite(uw) ? std::max(uw, 0.0) : 1.0;
             }
         }
-    }
+        return 1.0;
+    };
 
     if (opt.type == StatType::Average) {
         double sw = 0.0, swf = 0.0;
-        for (int j = 0; j < m; ++j) {
-            sw += w[j];
-            swf += w[j] * factor[rows[j]];
+        for (int j = begin, p = 0; j < end; ++j) {
+            if (j == skipA || j == skipB) continue;
+            const double w = weightOf(p++, rows[j]);
+            sw += w;
+            swf += w * factor[rows[j]];
         }
         if (sw == 0.0 || !std::isfinite(swf / sw)) return st;
         st.valid = true;
@@ -397,15 +411,22 @@ ColumnStat ComputeColumnStat(const StatOptions& opt, int n, const double* factor
     }
 
     const bool expCurve = opt.type == StatType::ExponentialCurve;
-    std::vector<double> xs, ys, ws;
-    for (int j = 0; j < m; ++j) {
+    std::vector<double>& xs = scratch.xs;
+    std::vector<double>& ys = scratch.ys;
+    std::vector<double>& ws = scratch.ws;
+    xs.clear();
+    ys.clear();
+    ws.clear();
+    for (int j = begin, p = 0; j < end; ++j) {
+        if (j == skipA || j == skipB) continue;
+        const double w = weightOf(p++, rows[j]);
         const double f = factor[rows[j]];
         if (expCurve && !(f > 0.0)) continue;  // ln y needs y > 0
         // Negative weights (volume of a negative amount) cannot weight a fit.
-        if (!(w[j] > 0.0)) continue;
+        if (!(w > 0.0)) continue;
         xs.push_back(rows[j] + 1.0);
         ys.push_back(expCurve ? std::log(f) : f);
-        ws.push_back(w[j]);
+        ws.push_back(w);
     }
     const LineFit fit = FitLine(xs.data(), ys.data(), opt.weights == StatWeights::None ? nullptr : ws.data(),
                                 static_cast<int>(xs.size()));
@@ -428,6 +449,15 @@ ColumnStat ComputeColumnStat(const StatOptions& opt, int n, const double* factor
     st.used = fit.n;
     st.value = st.projected;
     return st;
+}
+
+ColumnStat ComputeColumnStat(const StatOptions& opt, int n, const double* factor,
+                             const unsigned char* usable, const double* volume,
+                             const double* userWeight, int projectRow) {
+    std::vector<int> rows(static_cast<size_t>(std::max(n, 0)));
+    ColumnStatScratch scratch;
+    const int count = ColumnStatRows(opt, n, factor, usable, volume, rows.data());
+    return ColumnStatOfRows(opt, rows.data(), count, factor, volume, userWeight, projectRow, scratch);
 }
 
 // ---- Ultimates --------------------------------------------------------------------------

@@ -73,9 +73,11 @@ bool ParseGridCsv(const std::string& text, Triangle& out, std::string* error = n
 // ---- Age-to-age factors ------------------------------------------------------
 
 // factors is rows x (cols - 1): factor(i,k) = C(i,k+1) / C(i,k) when both cells
-// hold values and C(i,k) is not 0; otherwise the factor cell is blank. Zero and
-// negative amounts give their (zero or negative) factors.
-void AgeToAgeFactors(const TriangleRef& cum, double* factors, unsigned char* factorFlags);
+// hold values and C(i,k) is not 0; otherwise the factor cell is blank (value 0).
+// Zero and negative amounts give their (zero or negative) factors. Each row of
+// the output starts outStride cells after the last (0: cols - 1); every one of
+// its cols - 1 cells is written, so the output need not be cleared first.
+void AgeToAgeFactors(const TriangleRef& cum, double* factors, unsigned char* factorFlags, int outStride = 0);
 Triangle AgeToAgeFactors(const Triangle& cum);
 
 // Volume-weighted factors, one per development column k = 0 .. cols-2:
@@ -148,6 +150,22 @@ struct ColumnStat {
 ColumnStat ComputeColumnStat(const StatOptions& opt, int n, const double* factor,
                              const unsigned char* usable, const double* volume,
                              const double* userWeight, int projectRow);
+
+// The same in two steps, for a column that several statistics read: the
+// first step (the usable rows, into rows: n entries at most; returns their
+// count) depends only on includeZeros and on whether the weights are VOLUME,
+// so statistics that agree on both share it; the second applies the rest of
+// the selection and computes. scratch holds the fitted points between calls
+// (no allocation per column once it has grown). ComputeColumnStat is both
+// steps; the results are the same to the bit.
+int ColumnStatRows(const StatOptions& opt, int n, const double* factor, const unsigned char* usable,
+                   const double* volume, int* rows);
+struct ColumnStatScratch {
+    std::vector<double> xs, ys, ws;
+};
+ColumnStat ColumnStatOfRows(const StatOptions& opt, const int* rows, int count, const double* factor,
+                            const double* volume, const double* userWeight, int projectRow,
+                            ColumnStatScratch& scratch);
 
 // ---- Ultimates ------------------------------------------------------------------
 

@@ -587,6 +587,17 @@ void CDataObject::ReplaceCells(std::vector<double> values, std::vector<std::uint
     }
 }
 
+void CDataObject::TakeCells(std::vector<double>& values, std::vector<std::uint8_t>& flags) {
+    values = std::move(m_values);
+    flags = std::move(m_flags);
+    m_values.clear();
+    m_flags.clear();
+    if (values.size() != CellCount() || flags.size() != CellCount()) {
+        values.assign(CellCount(), 0.0);
+        flags.assign(CellCount(), CF_BLANK);
+    }
+}
+
 void CDataObject::CellsChanged(const std::vector<std::uint32_t>& cells) {
     // A written object holds data again.
     m_initialized = true;

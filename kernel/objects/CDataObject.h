@@ -166,6 +166,11 @@ public:
     // operations, which tell the windows themselves). Sizes must match the shape.
     void ReplaceCells(std::vector<double> values, std::vector<std::uint8_t> flags,
                       std::map<std::uint32_t, std::string> notes);
+    // Hands the cell arrays over to be written whole and given back with
+    // ReplaceCells: the table's own storage when it keeps cells (no new
+    // storage, nothing cleared; what they hold is then unspecified), else new
+    // blank arrays. rows * cols each; until given back the table keeps none.
+    void TakeCells(std::vector<double>& values, std::vector<std::uint8_t>& flags);
 
     int GetStorageTag() const override { return 1; }
     void Write(KernelWriter& w) const override;

@@ -414,27 +414,25 @@ void CExhibit::RecalcFactors() {
         m_factors.NotifyAll(XR_RELOAD, 0);
         return;
     }
-    std::vector<double> values(static_cast<size_t>(rows) * cols, 0.0);
-    std::vector<std::uint8_t> flags(values.size(), CDataObject::CF_BLANK);
+    // The factors are written over the table's own cells, each cell once.
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    m_factors.TakeCells(values, flags);
     std::uint16_t srcRows = 0, srcCols = 0;
     m_source->GetMaxRowsCols(srcRows, srcCols);
     const qs::calc::TriangleRef cum{m_source->Values().data(), m_source->Flags().data(), srcRows, srcCols, srcCols};
     if (srcRows == rows && srcCols == cols && cols > 1) {
         // Factor columns 0 .. cols-2 of the same row layout; the last column
-        // (the tail column) stays blank.
-        std::vector<double> f(static_cast<size_t>(rows) * (cols - 1));
-        std::vector<unsigned char> ff(f.size());
-        qs::calc::AgeToAgeFactors(cum, f.data(), ff.data());
-        const std::vector<std::uint16_t>& lens = m_factors.GetRowLengths();
+        // (the tail column) stays blank, as does every cell past a row's
+        // length (ReplaceCells blanks those).
+        qs::calc::AgeToAgeFactors(cum, values.data(), flags.data(), cols);
         for (int r = 0; r < rows; ++r) {
-            const int len = lens.empty() ? cols : lens[r];
-            for (int k = 0; k + 1 < cols && k < len; ++k) {
-                const size_t src = static_cast<size_t>(r) * (cols - 1) + k;
-                if (!(ff[src] & qs::calc::kCellHasValue)) continue;
-                values[static_cast<size_t>(r) * cols + k] = f[src];
-                flags[static_cast<size_t>(r) * cols + k] = CDataObject::CF_VALUE;
-            }
+            values[static_cast<size_t>(r) * cols + cols - 1] = 0.0;
+            flags[static_cast<size_t>(r) * cols + cols - 1] = CDataObject::CF_BLANK;
         }
+    } else {
+        std::fill(values.begin(), values.end(), 0.0);
+        std::fill(flags.begin(), flags.end(), std::uint8_t(CDataObject::CF_BLANK));
     }
     m_factors.ReplaceCells(std::move(values), std::move(flags), {});
     m_factors.NotifyAll(XR_RELOAD, 0);

@@ -106,24 +106,54 @@ void CStatistics::Compute(const qs::calc::TriangleRef& f, const qs::calc::Triang
     std::vector<double> factor(n), volume(n), weight(n);
     std::vector<unsigned char> usable(n);
     const bool dropPrior = hasPriorRow && m_excludePrior != 0;
-    // Only a user-weighted statistic reads the weights: the others leave them alone.
+    // Only a user-weighted statistic reads the weights, only a volume-weighted
+    // one the amounts: the others leave them alone.
     const bool anyUser = std::any_of(m_defs.begin(), m_defs.end(), [](const Definition& d) { return d.weights == 3; });
+    const bool anyVolume = std::any_of(m_defs.begin(), m_defs.end(), [](const Definition& d) { return d.weights == 1; });
     const qs::calc::TriangleRef* uw = anyUser ? userWeights : nullptr;
+    std::vector<StatOptions> options;
+    for (const Definition& d : m_defs) options.push_back(d.ToOptions());
+    // The usable rows of a column depend only on whether zeros count and
+    // whether the weights are volumes: statistics agreeing on both share them
+    // (key: includeZeros + 2 * volume-weighted).
+    std::vector<int> rowsOf[4];
+    int countOf[4] = {0, 0, 0, 0};
+    std::vector<int> keyOf;
+    for (const StatOptions& o : options) {
+        const int key = (o.includeZeros ? 1 : 0) + (o.weights == StatWeights::Volume ? 2 : 0);
+        keyOf.push_back(key);
+        rowsOf[key].resize(static_cast<size_t>(n));
+    }
+    qs::calc::ColumnStatScratch scratch;
     for (int k = 0; k < m_cols; ++k) {
         if (partial && !(*columns)[k]) continue;
-        int projectRow = 0;
-        for (int i = 0; i < n; ++i) {
+        // Rows past the column's newest factor cannot take part: a trend is
+        // projected one row past it, and nothing below it is read.
+        int projectRow = n;
+        while (projectRow > 0 && !f.Has(projectRow - 1, k)) --projectRow;
+        for (int i = 0; i < projectRow; ++i) {
             const bool has = f.Has(i, k);
-            if (has) projectRow = i + 1;
             factor[i] = has ? f.At(i, k) : 0.0;
             usable[i] = has && !(outliers && (outliers[static_cast<size_t>(i) * f.cols + k] & qs::calc::kCellHasValue)) &&
                         !(dropPrior && i == 0);
-            volume[i] = (cum && i < cum->rows && k < cum->cols && cum->Has(i, k)) ? cum->At(i, k) : 0.0;
-            weight[i] = (uw && i < uw->rows && k < uw->cols && uw->Has(i, k)) ? uw->At(i, k) : 1.0;
         }
+        if (cum && anyVolume)
+            for (int i = 0; i < projectRow; ++i)
+                volume[i] = (i < cum->rows && k < cum->cols && cum->Has(i, k)) ? cum->At(i, k) : 0.0;
+        if (anyUser)
+            for (int i = 0; i < projectRow; ++i)
+                weight[i] = (uw && i < uw->rows && k < uw->cols && uw->Has(i, k)) ? uw->At(i, k) : 1.0;
+        bool known[4] = {false, false, false, false};
         for (size_t s = 0; s < m_defs.size(); ++s) {
-            const ColumnStat st = qs::calc::ComputeColumnStat(m_defs[s].ToOptions(), n, factor.data(), usable.data(),
-                                                              cum ? volume.data() : nullptr, weight.data(), projectRow);
+            const int key = keyOf[s];
+            if (!known[key]) {
+                countOf[key] = qs::calc::ColumnStatRows(options[s], projectRow, factor.data(), usable.data(),
+                                                        cum ? volume.data() : nullptr, rowsOf[key].data());
+                known[key] = true;
+            }
+            const ColumnStat st = qs::calc::ColumnStatOfRows(options[s], rowsOf[key].data(), countOf[key], factor.data(),
+                                                             cum ? volume.data() : nullptr, weight.data(), projectRow,
+                                                             scratch);
             Cell& cell = m_cells[s][k];
             cell = Cell{};
             cell.valid = st.valid;
