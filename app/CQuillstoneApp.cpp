@@ -557,12 +557,20 @@ void CQuillstoneApp::BindTemplatesAndServices() {
 // maximised unless automation drives the program.
 bool CQuillstoneApp::RunStartCommand(CCommandLineInfo& cmdInfo) {
     if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew) cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
+    const bool interactive = !cmdInfo.m_bRunAutomated && !cmdInfo.m_bRunEmbedded;
+    const bool windowless = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                            cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo ||
+                            cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister ||
+                            cmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister;
+    // The main window takes its size before a project named on the command
+    // line opens, so the project's windows are sized for it (opened into the
+    // unshown window they would keep the size of a bare title bar).
+    if (interactive && !windowless) m_pMainFrame->showMaximized();
     if (!ProcessShellCommand(cmdInfo)) return false;
-    if (!cmdInfo.m_bRunAutomated && !cmdInfo.m_bRunEmbedded) m_pMainFrame->showMaximized();
     // A program started for a client lives as long as its bus: the windows
     // it shows while hidden (a question to the user) must not end it when
     // they close.
-    else if (qApp != nullptr) qApp->setQuitOnLastWindowClosed(false);
+    if (!interactive && qApp != nullptr) qApp->setQuitOnLastWindowClosed(false);
     return true;
 }
 

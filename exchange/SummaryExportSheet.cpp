@@ -740,11 +740,15 @@ CSaveSummExpListDlg::CSaveSummExpListDlg(CProject* project, CWnd* parent) : CDia
     m_list.SetProject(project);
     setWindowTitle(QStringLiteral("Save Summary Export List As..."));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Name:"), this), 0, 0);
     m_pName = new QLineEdit(this);
-    layout->addWidget(m_pName, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("&Description:"), this), 1, 0);
     m_pDescription = new QLineEdit(this);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(m_pName);
+    auto* descriptionLabel = new QLabel(QStringLiteral("&Description:"), this);
+    descriptionLabel->setBuddy(m_pDescription);
+    layout->addWidget(nameLabel, 0, 0);
+    layout->addWidget(m_pName, 0, 1);
+    layout->addWidget(descriptionLabel, 1, 0);
     layout->addWidget(m_pDescription, 1, 1);
     m_pLists = NewList(this, {QStringLiteral("Summary Export List Name"), QStringLiteral("Creator"), QStringLiteral("Group")});
     layout->addWidget(m_pLists, 2, 0, 1, 2);

@@ -165,7 +165,10 @@ void CDFLView::BuildForm() {
     m_pSetList->setItemDelegateForColumn(0, new SetNameDelegate(this, m_pSetList));
     m_pSetList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     sets->addWidget(m_pSetList);
-    auto* setButtons = new QHBoxLayout;
+    // Two rows of set buttons and a two-by-two choice of forms keep the form
+    // narrow enough for a main window of 1024 pixels.
+    auto* setButtons = new QGridLayout;
+    int setButtonIndex = 0;
     const std::pair<int, const char*> setCommands[] = {{IDC_ADD_SET, "&Add set..."},
                                                        {IDC_EDIT_SETS, "E&dit Set(s)..."},
                                                        {IDC_DELETE_SET, "De&lete set"},
@@ -174,7 +177,8 @@ void CDFLView::BuildForm() {
     for (const auto& [id, text] : setCommands) {
         QPushButton* b = IdButton(this, id, Text(text));
         BindCommandButton(b, id);
-        setButtons->addWidget(b);
+        setButtons->addWidget(b, setButtonIndex / 3, setButtonIndex % 3);
+        ++setButtonIndex;
         if (id == IDC_DELETE_SET) m_pDeleteSet = b;
         if (id == int(ID_NEW_EVALUATION)) m_pNewEval = b;
     }
@@ -191,7 +195,7 @@ void CDFLView::BuildForm() {
     layerRow->addWidget(m_pLayer, 1);
     right->addLayout(layerRow);
     auto* forms = new QGroupBox(QStringLiteral("Development Factors"), this);
-    auto* formLayout = new QHBoxLayout(forms);
+    auto* formLayout = new QGridLayout(forms);
     m_pForms = new QButtonGroup(this);
     const std::pair<int, const char*> formButtons[] = {
         {IDC_AGE_TO_AGE, "A&ge to Age"}, {IDC_AGE_TO_ULT, "Age &to Ultimate"}, {IDC_RATIO_TO_ULT, "&Ratio to Ultimate"}};
@@ -200,16 +204,20 @@ void CDFLView::BuildForm() {
         auto* radio = new QRadioButton(Text(text), forms);
         CWnd::SetControlId(radio, id);
         m_pForms->addButton(radio, formIndex++);
-        formLayout->addWidget(radio);
+        formLayout->addWidget(radio, (formIndex - 1) / 2, (formIndex - 1) % 2);
     }
     QPushButton* decimals = IdButton(forms, IDC_DECIMALS, QStringLiteral("D&ecimal"));
     BindCommandButton(decimals, IDC_DECIMALS);
-    formLayout->addWidget(decimals);
+    formLayout->addWidget(decimals, 1, 1);
+    // The choice keeps its height; the exhibit list takes the rest, or, while
+    // it is hidden, the space below the choice stays empty.
+    forms->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     right->addWidget(forms);
     m_pExhibitList = ReportList(this, IDC_EXHIBIT_LIST);
     m_pExhibitList->setHeaderLabels({QStringLiteral("Development Exhibits")});
     m_pExhibitList->setIconSize(QSize(16, 16));
-    right->addWidget(m_pExhibitList);
+    right->addWidget(m_pExhibitList, 1);
+    right->addStretch(0);
     layout->addLayout(right, 1, 1);
 
     m_pCaption = new QLabel(this);

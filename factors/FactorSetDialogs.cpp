@@ -195,8 +195,11 @@ CDFLDecimalsDlg::CDFLDecimalsDlg(int decimals, CWnd* pParent) : CDialog(kTemplat
     setWindowTitle(QStringLiteral("Number of decimals"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("&Decimals:"), this));
-    row->addWidget(IdEdit(this, IDC_DECIMALS));
+    QWidget* decimalsEdit = IdEdit(this, IDC_DECIMALS);
+    auto* decimalsLabel = new QLabel(QStringLiteral("&Decimals:"), this);
+    decimalsLabel->setBuddy(decimalsEdit);
+    row->addWidget(decimalsLabel);
+    row->addWidget(decimalsEdit);
     layout->addLayout(row);
     QPushButton* ok = nullptr;
     layout->addLayout(OkCancelRow(this, &ok));

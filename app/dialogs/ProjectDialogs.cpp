@@ -37,6 +37,14 @@ QLineEdit* NewEdit(QWidget* parent, int id, int maxLength = 0) {
     return edit;
 }
 
+// A label whose "&" key moves to its control (without a buddy the label
+// would show the "&" itself).
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 void FocusControl(CWnd& dialog, int id) {
     if (QWidget* w = dialog.GetDlgItem(id)) {
         w->setFocus();
@@ -79,9 +87,9 @@ CMoveLayerDataDlg::CMoveLayerDataDlg(CProject* project, CWnd* pParent)
     SetControlId(m_to, IDC_TO);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("&From:"), this), 0, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("&From:"), m_from, this), 0, 0);
     grid->addWidget(m_from, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&To:"), this), 1, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("&To:"), m_to, this), 1, 0);
     grid->addWidget(m_to, 1, 1);
     layout->addLayout(grid);
     auto* warning = new QLabel(
@@ -136,11 +144,15 @@ void CMoveLayerDataDlg::OnOK() {
 CNameDescriptionDlg::CNameDescriptionDlg(const QString& name, const QString& description, CWnd* pParent)
     : CDialog(kTemplateId, pParent), m_strName(name), m_strDescription(description) {
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Name:"), this), 0, 0);
-    layout->addWidget(NewEdit(this, IDC_NAME), 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("&Description:"), this), 1, 0);
-    layout->addWidget(NewEdit(this, IDC_DESCRIPTION), 1, 1);
+    QLineEdit* nameEdit = NewEdit(this, IDC_NAME);
+    QLineEdit* descriptionEdit = NewEdit(this, IDC_DESCRIPTION);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Name:"), nameEdit, this), 0, 0);
+    layout->addWidget(nameEdit, 0, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Description:"), descriptionEdit, this), 1, 0);
+    layout->addWidget(descriptionEdit, 1, 1);
     layout->addLayout(OkCancelRow(*this, QStringLiteral("Save")), 2, 0, 1, 2);
+    // Wide enough for a description and for the title bar to show the title whole.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 56);
 }
 
 BOOL CNameDescriptionDlg::OnInitDialog() {
@@ -159,8 +171,9 @@ CAsOfDateDlg::CAsOfDateDlg(CWnd* pParent) : CDialog(kTemplateId, pParent) {
     setWindowTitle(QStringLiteral("As Of Date"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("As of &date:"), this));
-    row->addWidget(NewEdit(this, IDC_DATE));
+    QLineEdit* dateEdit = NewEdit(this, IDC_DATE);
+    row->addWidget(BuddyLabel(QStringLiteral("As of &date:"), dateEdit, this));
+    row->addWidget(dateEdit);
     layout->addLayout(row);
     layout->addLayout(OkCancelRow(*this));
 }
@@ -335,10 +348,12 @@ CSaveTemplateAsDlg::CSaveTemplateAsDlg(const QString& name, const QString& descr
     : CDialog(kTemplateId, pParent), m_strName(name), m_strDescription(description) {
     setWindowTitle(QStringLiteral("Save Template As"));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Template &name:"), this), 0, 0);
-    layout->addWidget(NewEdit(this, IDC_NAME, 50), 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("&Description:"), this), 1, 0);
-    layout->addWidget(NewEdit(this, IDC_DESCRIPTION, 255), 1, 1);
+    QLineEdit* nameEdit = NewEdit(this, IDC_NAME, 50);
+    QLineEdit* descriptionEdit = NewEdit(this, IDC_DESCRIPTION, 255);
+    layout->addWidget(BuddyLabel(QStringLiteral("Template &name:"), nameEdit, this), 0, 0);
+    layout->addWidget(nameEdit, 0, 1);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Description:"), descriptionEdit, this), 1, 0);
+    layout->addWidget(descriptionEdit, 1, 1);
     layout->addLayout(OkCancelRow(*this), 2, 0, 1, 2);
 }
 

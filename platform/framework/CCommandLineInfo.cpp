@@ -1,5 +1,7 @@
 #include "CCommandLineInfo.h"
 
+#include <QFileInfo>
+
 void CCommandLineInfo::ParseParam(const QString& pszParam, BOOL bFlag, BOOL bLast) {
     if (bFlag) ParseParamFlag(pszParam);
     else ParseParamNotFlag(pszParam);
@@ -9,7 +11,12 @@ void CCommandLineInfo::ParseParam(const QString& pszParam, BOOL bFlag, BOOL bLas
 void CCommandLineInfo::ParseArguments(const QStringList& arguments) {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        const bool flag = arg.size() > 1 && (arg.front() == u'/' || arg.front() == u'-');
+        // Switches may begin with "/" as well as "-", but so does every
+        // absolute path here: "/" starts a switch only when what follows is
+        // a bare word that names no file ("/Automation", not "/home/a.qs5").
+        const bool slashSwitch = arg.size() > 1 && arg.front() == u'/' && !arg.mid(1).contains(u'/') &&
+                                 !QFileInfo::exists(arg);
+        const bool flag = (arg.size() > 1 && arg.front() == u'-') || slashSwitch;
         ParseParam(flag ? arg.mid(1) : arg, flag, i == arguments.size() - 1);
     }
 }

@@ -41,6 +41,11 @@ void CMDIChildWnd::EnsureUsableSize() {
 void CMDIChildWnd::KeepInsideArea() {
     if (!m_subWindow || m_subWindow->mdiArea() == nullptr || m_subWindow->isMaximized()) return;
     const QSize area = m_subWindow->mdiArea()->viewport()->size();
+    // A window wider or taller than the client area (a form sized to its
+    // contents) would hide its frame buttons past the edge: shrink it to the
+    // area, but never below what its contents need.
+    const QSize fitted = m_subWindow->size().boundedTo(area).expandedTo(m_subWindow->minimumSizeHint());
+    if (fitted != m_subWindow->size()) m_subWindow->resize(fitted);
     const QRect r = m_subWindow->geometry();
     const int x = std::max(0, std::min(r.x(), area.width() - r.width()));
     const int y = std::max(0, std::min(r.y(), area.height() - r.height()));

@@ -353,6 +353,11 @@ TEST_F(MainFrameTest, AWindowPlacedPartlyOutsideTheClientAreaComesBackInside) {
     EXPECT_LE(sub->geometry().right(), area.width());
     EXPECT_LE(sub->geometry().bottom(), area.height());
     EXPECT_EQ(sub->size(), QSize(300, 150));
+
+    // One larger than the area is brought down to it (its contents need less).
+    sub->setGeometry(10, 10, area.width() + 200, area.height() + 100);
+    child->KeepInsideArea();
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
 }
 
 TEST_F(MainFrameTest, ShellOpenRunsBeforeTheAnswerAndIsRefusedUnderAutomation) {

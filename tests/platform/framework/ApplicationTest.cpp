@@ -30,6 +30,9 @@ TEST(CommandLine, StandardSwitches) {
         {{"/Regserver"}, CCommandLineInfo::AppRegister, false, false, true, ""},
         {{"-Unregserver"}, CCommandLineInfo::AppUnregister, false, false, true, ""},
         {{"/nologo"}, CCommandLineInfo::FileNew, false, false, false, ""},
+        // An absolute path is a file, not a switch.
+        {{"/home/ann/Auto 2024.qs5"}, CCommandLineInfo::FileOpen, false, false, true, "/home/ann/Auto 2024.qs5"},
+        {{"/Automation", "/data/x.qs1"}, CCommandLineInfo::FileOpen, false, true, false, "/data/x.qs1"},
     };
     for (const Case& c : cases) {
         CCommandLineInfo info;
