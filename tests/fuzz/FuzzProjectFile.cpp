@@ -33,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : file.ListStreams()) {
         std::vector<std::uint8_t> bytes;
         CompoundFile::StreamView view;
-        QS_FUZZ_CHECK(file.ReadStream(name, bytes) && file.ViewStream(name, view));
-        QS_FUZZ_CHECK(view.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), view.data()));
+        // A listed stream may be unreadable (a damaged entry without a name):
+        // reading and viewing it then both refuse, and otherwise agree.
+        const bool read = file.ReadStream(name, bytes);
+        QS_FUZZ_CHECK(read == file.ViewStream(name, view));
+        QS_FUZZ_CHECK(!read || (view.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), view.data())));
     }
     for (const std::string& storage : file.ListStorages()) (void)file.ListStreams(storage);
     // The project stream is read in place, as the project document reads it.

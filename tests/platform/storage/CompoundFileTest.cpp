@@ -169,6 +169,26 @@ TEST(CompoundFile, StreamViewsShareTheBytesAndOutliveTheFile)
     EXPECT_EQ(got, Pattern(10, 1));
 }
 
+// A damaged directory entry without a name is listed but reads as nothing,
+// in place or copied alike (a fuzz input: tests/data/fuzz/project_file).
+TEST(CompoundFile, AStreamWithoutANameNeitherReadsNorViews)
+{
+    CompoundFile cf;
+    ASSERT_EQ(cf.Open(qs::test::DataDir() + "/fuzz/project_file/compound-empty-stream-name.qs5",
+                      CompoundFile::Mode::ReadOnly),
+              CompoundFile::OpenResult::Ok);
+    const std::vector<std::string> names = cf.ListStreams();
+    ASSERT_NE(std::find(names.begin(), names.end(), std::string()), names.end());
+    for (const std::string& name : names) {
+        Bytes bytes;
+        CompoundFile::StreamView view;
+        const bool read = cf.ReadStream(name, bytes);
+        EXPECT_EQ(read, cf.ViewStream(name, view)) << name;
+        if (read) EXPECT_TRUE(view.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), view.data()));
+        else EXPECT_TRUE(name.empty());
+    }
+}
+
 // Other writers leave a stream's sectors out of order; such a stream reads
 // whole, as one whose sectors follow each other does, and survives a commit.
 TEST(CompoundFile, AStreamInScatteredSectorsReadsWhole)
