@@ -68,13 +68,20 @@ std::vector<std::uint16_t> ProjectPeriods::Staircase() const {
     // A row sees the ages up to the evaluation: from the start of its period
     // to the end of the newest period, plus any evaluations appended without
     // a new row. The all-prior row sees every age.
+    // A row's length is one past its last column whose age is within the
+    // row's months. The least age from each column on never falls from one
+    // column to the next, so the columns whose least age is within the
+    // months are a prefix, found by a binary search (a row per column pair
+    // used to be compared: 230,000 comparisons a call for 480 x 480).
+    const int cols = std::max<int>(m_s.numDev, 0);
+    std::vector<int> leastFrom(static_cast<std::size_t>(cols));
+    for (int c = cols - 1; c >= 0; --c)
+        leastFrom[c] = c + 1 < cols ? std::min(m_stairAges[c], leastFrom[c + 1]) : m_stairAges[c];
     std::vector<std::uint16_t> lens(m_s.numExp, 0);
     for (int i = 0; i < m_s.numExp; ++i) {
         const int months = (m_s.numExp - i) * m_s.expLength + m_s.evalExtra;
-        std::uint16_t n = 0;
-        for (int c = 0; c < m_s.numDev; ++c)
-            if (m_stairAges[c] <= months || (m_s.prior && i == 0 && c < m_s.numDev)) n = static_cast<std::uint16_t>(c + 1);
-        lens[i] = n;
+        const auto within = std::upper_bound(leastFrom.begin(), leastFrom.end(), months) - leastFrom.begin();
+        lens[i] = static_cast<std::uint16_t>(m_s.prior && i == 0 ? cols : within);
     }
     return lens;
 }

@@ -66,6 +66,12 @@ TEST(ProjectPeriods, StaircaseFollowsTheEvaluation) {
     quarterly.firstDevAge = 3;
     p.Reset(quarterly);
     EXPECT_EQ(p.Staircase(), (std::vector<std::uint16_t>{8, 4}));
+
+    // Stair ages out of order (as a file may hold them): a row still ends
+    // after its last column within its months.
+    p.Reset(Annual(4, 4));
+    p.SetStairAges({12, 36, 24, 48});
+    EXPECT_EQ(p.Staircase(), (std::vector<std::uint16_t>{4, 3, 3, 1}));
 }
 
 TEST(ProjectPeriods, ResetLaysOutDatesAndAgesFromTheShape) {
