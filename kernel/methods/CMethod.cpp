@@ -466,26 +466,31 @@ void CMethod::NoteRowsLeftOutOfTotals() {
     ClearMessages();
     // The rows where some totalled column holds a value: each total should
     // cover them all.
+    // Each totalled column's cells are read once (this runs after every
+    // edit that reaches the method).
     std::vector<char> covered;
-    auto holds = [](const CDataObject& d, int r) {
-        double v = 0;
-        std::uint8_t f = 0;
-        return d.GetAt(r, 0, v, f) == qsk::kOk && (f & CDataObject::CF_VALUE) && !(f & CDataObject::CF_NOTAVAIL);
-    };
-    for (const Column& c : m_cols) {
+    std::vector<std::vector<char>> held(m_cols.size());
+    for (std::size_t k = 0; k < m_cols.size(); ++k) {
+        const Column& c = m_cols[k];
         if (c.totalType != TT_SUM) continue;
         std::uint16_t rows = 0, cols = 0;
         c.data->GetMaxRowsCols(rows, cols);
         covered.resize(std::max<std::size_t>(covered.size(), rows), 0);
-        for (int r = 0; r < rows; ++r)
-            if (holds(*c.data, r)) covered[static_cast<std::size_t>(r)] = 1;
+        held[k].assign(rows, 0);
+        for (int r = 0; r < rows; ++r) {
+            double v = 0;
+            std::uint8_t f = 0;
+            if (c.data->GetAt(r, 0, v, f) == qsk::kOk && (f & CDataObject::CF_VALUE) && !(f & CDataObject::CF_NOTAVAIL))
+                held[k][static_cast<std::size_t>(r)] = covered[static_cast<std::size_t>(r)] = 1;
+        }
     }
     bool any = false;
-    for (Column& c : m_cols) {
+    for (std::size_t k = 0; k < m_cols.size(); ++k) {
+        Column& c = m_cols[k];
         c.leftOut.clear();
         if (c.totalType != TT_SUM) continue;
         for (std::size_t r = 0; r < covered.size(); ++r)
-            if (covered[r] && !holds(*c.data, static_cast<int>(r))) c.leftOut.push_back(static_cast<int>(r));
+            if (covered[r] && (r >= held[k].size() || !held[k][r])) c.leftOut.push_back(static_cast<int>(r));
         any = any || !c.leftOut.empty();
     }
     if (!any) return;
@@ -541,8 +546,12 @@ void CMethod::ComputeSummaries(Column& c, const ProjectFormulaResolver& resolver
     c.hasTotal = c.hasAverage = c.hasLFit = c.hasEFit = false;
     std::uint16_t rows = 0, cols = 0;
     c.data->GetMaxRowsCols(rows, cols);
+    // The points of the two fits are gathered only for a column that shows
+    // them (the logarithms are most of this pass's cost otherwise).
+    const bool lineFit = (c.stats & ST_LTREND) != 0, curveFit = (c.stats & ST_EXPCURVE) != 0;
     std::vector<double> xs, ys, lx, ly;
     double sum = 0;
+    std::size_t values = 0;
     bool notAvail = false;
     for (int r = 0; r < rows; ++r) {
         double v = 0;
@@ -551,13 +560,13 @@ void CMethod::ComputeSummaries(Column& c, const ProjectFormulaResolver& resolver
         if (f & CDataObject::CF_NOTAVAIL) { notAvail = true; continue; }
         if (!(f & CDataObject::CF_VALUE)) continue;
         sum += v;
-        xs.push_back(r + 1.0);
-        ys.push_back(v);
-        if (v > 0) lx.push_back(r + 1.0), ly.push_back(std::log(v));
+        ++values;
+        if (lineFit) xs.push_back(r + 1.0), ys.push_back(v);
+        if (curveFit && v > 0) lx.push_back(r + 1.0), ly.push_back(std::log(v));
     }
     // A total over a column with no values is blank, not 0: a method whose
     // factors are missing must not show a reserve of 0.
-    const bool anyValue = !ys.empty();
+    const bool anyValue = values > 0;
     if (c.totalType == TT_SUM && !notAvail && anyValue) {
         c.total = sum;
         c.hasTotal = true;
@@ -578,11 +587,11 @@ void CMethod::ComputeSummaries(Column& c, const ProjectFormulaResolver& resolver
         c.hasTotal = true;
     }
     (void)pos;
-    if ((c.stats & ST_AVERAGE) && !ys.empty() && !notAvail) {
-        c.average = sum / static_cast<double>(ys.size());
+    if ((c.stats & ST_AVERAGE) && anyValue && !notAvail) {
+        c.average = sum / static_cast<double>(values);
         c.hasAverage = true;
     }
-    if (c.stats & ST_LTREND) {
+    if (lineFit) {
         const qs::calc::LineFit fit = qs::calc::FitLine(xs.data(), ys.data(), nullptr, static_cast<int>(xs.size()));
         if (fit.ok) {
             c.lfit[0] = fit.slope;
@@ -591,7 +600,7 @@ void CMethod::ComputeSummaries(Column& c, const ProjectFormulaResolver& resolver
             c.hasLFit = true;
         }
     }
-    if (c.stats & ST_EXPCURVE) {
+    if (curveFit) {
         const qs::calc::LineFit fit = qs::calc::FitLine(lx.data(), ly.data(), nullptr, static_cast<int>(lx.size()));
         const double trend = (std::exp(fit.slope) - 1.0) * 100.0, icpt = std::exp(fit.intercept);
         if (fit.ok && std::isfinite(trend) && std::isfinite(icpt)) {
