@@ -74,6 +74,10 @@ CAboutDlg::CAboutDlg() : CDialog(kTemplateId) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(AddButton(IDOK, QStringLiteral("OK")), 0, Qt::AlignRight);
+    // The version lines alone make a narrow box whose title bar would cut the
+    // caption short; leave room for the caption (in the bolder title font) and
+    // the title bar's buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) * 3 / 2 + fontMetrics().height() * 8);
 }
 
 QString CAboutDlg::FieldText(int id) const { return GetDlgItemText(id); }

@@ -22,6 +22,7 @@ public:
 
 struct AboutTexts {
     QString fileVersion, productVersion, company, api;
+    int width = 0, captionWidth = 0;
 };
 
 AboutTexts ShowAbout() {
@@ -33,6 +34,8 @@ AboutTexts ShowAbout() {
         texts.productVersion = about.FieldText(CAboutDlg::IDC_PRODUCTVERSION);
         texts.company = about.FieldText(CAboutDlg::IDC_COMPANY);
         texts.api = about.FieldText(CAboutDlg::IDC_APIVERSION);
+        texts.width = about.width();
+        texts.captionWidth = about.fontMetrics().horizontalAdvance(about.windowTitle());
         about.OnOK();
     });
     OnAppAbout();
@@ -57,6 +60,8 @@ TEST_F(AboutDlgTest, ShowsTheProgramsAndTheKernelsVersionsAndNoDatabaseForAUser)
     EXPECT_EQ(texts.productVersion, QString(QS_VERSION_TEXT) + " - " + QsKernelVersion());
     EXPECT_EQ(texts.api, "Unknown");
     EXPECT_TRUE(m_db->queries.isEmpty());  // no query while a user drives the program
+    // Wide enough that the title bar shows "About Quillstone..." whole beside its buttons.
+    EXPECT_GE(texts.width, texts.captionWidth * 3 / 2 + 100);
 }
 
 TEST_F(AboutDlgTest, UnderAutomationTheDatabaseVersionJoinsTheFileVersion) {
