@@ -1,11 +1,42 @@
 #include "CFileDialog.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeView>
 
 #include "ModalScript.h"
 
 namespace {
 DWORD g_lastFileDialogError = 0;
+
+// Qt sizes the detail view's columns for short texts, so this system's sizes,
+// type names and dates came out cut short ("104...KiB", "12 Dec...:38:35").
+// The columns get room for what they show here, and the dialog room for all
+// of them beside the name.
+void FitDetailColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return;
+    const QFontMetrics fm(view->font());
+    const int pad = fm.averageCharWidth() * 4;
+    const QDateTime longDate(QDate(2026, 12, 28), QTime(23, 59, 59));
+    const int widths[] = {
+        fm.horizontalAdvance(QStringLiteral("wwwwwwwwwwwwwwwwwwwwww")),
+        fm.horizontalAdvance(QStringLiteral("1023.99 KiB")) + pad,
+        fm.horizontalAdvance(QStringLiteral("Quillstone Project document")) + pad,
+        fm.horizontalAdvance(QLocale::system().toString(longDate, QLocale::ShortFormat)) + pad,
+    };
+    QHeaderView* header = view->header();
+    int total = 0;
+    for (int column = 0; column < 4; ++column) {
+        if (column > 0) header->resizeSection(column, widths[column]);
+        total += qMax(widths[column], header->sectionSize(column));
+    }
+    // Beside the columns: the places list, the scroll bar and the margins.
+    const QSize hint = dialog.sizeHint();
+    dialog.resize(qMax(hint.width(), total + fm.averageCharWidth() * 36), qMax(hint.height(), fm.height() * 26));
+}
 }
 
 DWORD CommDlgExtendedError() { return g_lastFileDialogError; }
@@ -19,6 +50,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const QString& lpszDefExt, const 
     const QStringList filters = ConvertFilter(lpszFilter);
     if (!filters.isEmpty()) setNameFilters(filters);
     if (!lpszFileName.isEmpty()) selectFile(lpszFileName);
+    FitDetailColumns(*this);
 }
 
 CFileDialog::~CFileDialog() { DetachWidget(); }

@@ -1,5 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeView>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -62,6 +66,36 @@ TEST(FileDialog, ChoosesSeveralFilesWithinTheNameBuffer) {
 
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST(FileDialog, DetailColumnsShowSizesAndDatesWhole) {
+    const QString dir = QString::fromStdString(qs::test::MakeTempDir("details"));
+    QFile file(dir + "/sample.qs5");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(107008, '\0'));
+    file.close();
+    const QString modified =
+        QLocale::system().toString(QFileInfo(file.fileName()).lastModified(), QLocale::ShortFormat);
+
+    bool checked = false;
+    qs::fw::ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto* view = d.findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        const QFontMetrics fm(view->font());
+        QHeaderView* header = view->header();
+        EXPECT_GT(header->sectionSize(1), fm.horizontalAdvance("104.5 KiB"));
+        EXPECT_GT(header->sectionSize(3), fm.horizontalAdvance(modified));
+        // Every column fits the view without scrolling sideways.
+        EXPECT_LE(header->length(), view->viewport()->width());
+        checked = true;
+        d.reject();
+    });
+    CFileDialog dialog(TRUE, "qs5", "", OFN_FILEMUSTEXIST, "Projects|*.qs5||");
+    dialog.m_ofn.lpstrInitialDir = dir;
+    dialog.setViewMode(QFileDialog::Detail);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(checked);
 }
 
 class NameForm : public CFormView {
