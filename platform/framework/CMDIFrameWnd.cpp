@@ -174,7 +174,17 @@ void CMDIFrameWnd::MDIPrev() {
 }
 
 void CMDIFrameWnd::MDICascade() { m_mdiArea->cascadeSubWindows(); }
-void CMDIFrameWnd::MDITile() { m_mdiArea->tileSubWindows(); }
+void CMDIFrameWnd::MDITile() {
+    // When the windows' smallest sizes do not fit side by side, Qt's tiling
+    // widens the whole main window for them (a graph beside a table made it
+    // wider than the screen, its title-bar buttons out of reach). Held at its
+    // size, the main window keeps its place and the client area scrolls.
+    QWidget* top = window();
+    const QSize maximum = top->maximumSize();
+    top->setMaximumSize(top->size());
+    m_mdiArea->tileSubWindows();
+    top->setMaximumSize(maximum);
+}
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
     CMDIChildWnd* child = MDIGetActive();

@@ -154,4 +154,21 @@ TEST(Documents, FileCloseCommandAndCloseAll) {
     EXPECT_TRUE(program.main->GetChildFrames().empty());
 }
 
+TEST(Documents, TilingKeepsTheMainWindowsSize) {
+    TestProgram program;
+    program.main->resize(800, 600);
+    program.main->show();
+    for (int i = 0; i < 4; ++i) {
+        CDocument* doc = program.tpl->OpenDocumentFile(nullptr);
+        ASSERT_NE(doc, nullptr);
+        // Windows whose smallest width is more than half the client area.
+        dynamic_cast<CMDIChildWnd*>(TestProgram::FirstView(doc)->GetParentFrame())->GetSubWindow()->setMinimumSize(500, 200);
+    }
+    const QSize before = program.main->size();
+    EXPECT_TRUE(program.main->RouteCommand(ID_WINDOW_TILE_HORZ));
+    EXPECT_EQ(program.main->size(), before);
+    EXPECT_EQ(program.main->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    for (CMDIChildWnd* child : program.main->GetChildFrames()) EXPECT_GE(child->GetSubWindow()->width(), 500);
+}
+
 }  // namespace
