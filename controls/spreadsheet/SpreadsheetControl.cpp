@@ -872,8 +872,10 @@ int SpreadsheetControl::StartEdit(const QString& initial, bool replace) {
     ShowCell(m_editRow, m_editCol);
     m_editor->setText(replace ? initial : m_sheet->EntryText(m_editRow, m_editCol));
     m_editByTyping = replace;
-    PlaceEditor();
+    // Placed once shown: a hidden editor is not placed, and would open over
+    // the headings in the corner instead of over its cell.
     m_editor->show();
+    PlaceEditor();
     m_editor->setFocus();
     return SS_OK;
 }

@@ -367,6 +367,19 @@ TEST_F(EditingTest, TypedEntryIsStoredWithTheEditNotifications) {
     EXPECT_EQ(t, "x");
 }
 
+// The typing shows over the cell it goes to, not over the headings, for the
+// first edit and for one in another cell after it.
+TEST_F(EditingTest, TheEditorOpensOverItsCell) {
+    for (int row : {2, 4}) {
+        grid.SetActiveCell(row, 3);
+        QTest::keyClick(&grid, '7');
+        ASSERT_TRUE(grid.IsEditing());
+        EXPECT_EQ(grid.Editor()->geometry(), grid.CellRect(row, 3).adjusted(1, 1, -1, -1)) << "row " << row;
+        QTest::keyClick(grid.Editor(), Qt::Key_Escape);
+        ASSERT_FALSE(grid.IsEditing());
+    }
+}
+
 // A key the editor does not take (Shift alone, before a capital or "(")
 // comes back to the grid as its parent; the grid must not hand it to the
 // editor again, or the two pass it back and forth until the stack runs out.
