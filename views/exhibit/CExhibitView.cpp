@@ -227,7 +227,9 @@ int CExhibitView::OnCreate() {
 }
 
 void CExhibitView::OnInitialUpdate() {
-    SetFonts(nullptr);
+    // The fonts were applied before the layout at creation; applying them
+    // again here would wipe the struck-out excluded factors and the
+    // underlined selections that the layout has drawn since.
     if (m_pSS != nullptr) m_pSS->setGeometry(0, 0, width(), height());
     CObjectView::OnInitialUpdate();
     SpreadsheetControl* ctrl = GetCtrl();

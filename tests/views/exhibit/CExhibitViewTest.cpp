@@ -545,6 +545,22 @@ TEST_F(ExhibitViewTest, ExcludedFactorsLeaveTheStatisticsAndComeBack) {
     EXPECT_FALSE(view->IsCellSelectionValidForOutliers(false));
 }
 
+// An exhibit opened on factors excluded earlier (a reopened project, or the
+// window the tail program's return lays out again) shows them struck out.
+TEST_F(ExhibitViewTest, FactorsExcludedBeforeOpeningAreStruckOut) {
+    CDataObject* outliers = nullptr;
+    ASSERT_EQ(Exhibit()->GetOutliersObject(outliers), qsk::kOk);
+    ASSERT_NE(outliers, nullptr);
+    ASSERT_EQ(outliers->SetAt(1, 0, double('o')), qsk::kOk);  // 1982, 12-24
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    ctrl->SetActiveCell(2, 2);
+    EXPECT_TRUE(ctrl->GetFont().strikeout);
+    ctrl->SetActiveCell(1, 2);
+    EXPECT_FALSE(ctrl->GetFont().strikeout);
+}
+
 TEST_F(ExhibitViewTest, TheInterpolatedBlockShowsTheHelpersRows) {
     PrepareInterpolation();
     SelectVolumeWeighted();
