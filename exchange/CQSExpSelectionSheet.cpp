@@ -105,6 +105,9 @@ CQSExportTablePage::CQSExportTablePage(ExcelExportHost& host)
     auto* middle = new QVBoxLayout;
     m_tabs = new QTabBar(this);
     for (const char* name : kCategoryNames) m_tabs->addTab(QString::fromLatin1(name));
+    // Room for every category: squeezed, the bar cut "Ultimates" to a "U"
+    // behind scroll arrows.
+    m_tabs->setMinimumWidth(m_tabs->sizeHint().width());
     middle->addWidget(m_tabs);
     m_grid = new qs::ss::SpreadsheetControl(this);
     SetControlId(m_grid, IDC_GRID);

@@ -3,6 +3,7 @@
 // defined names in its XML), the sheet-name and path rules, the expansion of
 // a selection, the selection file byte for byte, and the export wizard's
 // pages, conflicts and run.
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -469,6 +470,10 @@ TEST_F(ExcelWizardTest, ThreePagesLoadAndStoreASelection) {
     ModalScript script;
     script.Then([&](QDialog&) {
         CQSExportTablePage& tables = sheet.m_tablePage;
+        // Every category's tab shows whole, without scroll arrows.
+        const auto* bar = tables.findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_GE(bar->width(), bar->sizeHint().width());
         // The navigator's paid loss is the chosen row of the input data.
         EXPECT_EQ(tables.m_nCategory, 0);
         ASSERT_FALSE(tables.GridRows().empty());
