@@ -742,6 +742,7 @@ BOOL CExhibitView::UpdateData(BOOL bSave) {
             }
         }
         target->SetRecalcOn(1);
+        MarkProjectModified();
         return ok;
     }
 
@@ -913,7 +914,16 @@ BOOL CExhibitView::SetAt(int row, int col, const QString& text, double value, CF
     // A value the user puts in replaces whatever a flood fill marked there.
     target->SetCellHasNoFFMin(targetRow, targetCol);
     target->SetCellHasNoAdjCutoff(targetRow, targetCol);
-    return CObjectView::SetAt(targetRow + 1, targetCol + 1, text, value, target);
+    const BOOL stored = CObjectView::SetAt(targetRow + 1, targetCol + 1, text, value, target);
+    if (stored) MarkProjectModified();
+    return stored;
+}
+
+// The selections belong to the exhibit, not to the project, so writing them
+// does not tell the project it changed: the view does, or closing the project
+// would drop the user's factors without asking to save them.
+void CExhibitView::MarkProjectModified() {
+    if (CProject* project = GetProject()) project->SetModifiedFlag(true);
 }
 
 // ---- drop (double click) -------------------------------------------------------------------------------
@@ -956,6 +966,7 @@ bool CExhibitView::DropCell(int kind, int row, int col) {
         ReportError(QStringLiteral("Error: SDF::SetAt\n"));
         return false;
     }
+    MarkProjectModified();
     return true;
 }
 
@@ -995,6 +1006,7 @@ bool CExhibitView::DropRow(int kind, int row) {
     }
     target->SetRecalcOn(1);
     EndWaitCursor();
+    MarkProjectModified();
     return ok;
 }
 

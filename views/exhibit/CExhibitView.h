@@ -234,6 +234,7 @@ private:
     void AddRow(int gridRow, RowKind kind, const QString& label, CDataObject* object, int objectRow = 0);
     void ApplyStyle(int r1, int c1, int r2, int c2, int style);
     void StrikeCells(int r1, int c1, int r2, int c2, bool strike);
+    void MarkProjectModified();
     int WriteObjectRow(int gridRow, CDataObject* object, int objectRow, int firstCol = 2);
     // Writes grid cell (row, col) or the whole row (into the target of kind).
     bool DropCell(int kind, int row, int col);

@@ -243,9 +243,12 @@ TEST_F(ExhibitViewTest, TypedFactorsReachTheKernelAndTheMethods) {
     };
     const double before = ultimate();
     const int s = view->GetFirstSelectedRow();
+    Project()->SetModifiedFlag(false);
     // The tail typed with thousands and decimals: 1,001.500 is read whole.
     Type(*view, s, 11, QStringLiteral("1,001.500"));
     EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 9), 1001.5);
+    // A typed factor is a change to save.
+    EXPECT_TRUE(Project()->IsModified());
     Type(*view, s, 11, QStringLiteral("1.05"));
     EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 9), 1.05);
     EXPECT_NEAR(ultimate(), before * 1.05, before * 1e-9);
@@ -312,10 +315,12 @@ TEST_F(ExhibitViewTest, DoubleClickingDropsFactorsAndRows) {
         Cell(SDF(), 0, 0, &has);
         EXPECT_FALSE(has);
     }
+    Project()->SetModifiedFlag(false);
     {
         qs::fw::MessageBoxScript boxes({IDYES});
         view->GetGrid()->OnHeadingDblClick(stat, 0);
     }
+    EXPECT_TRUE(Project()->IsModified());
     for (int c = 0; c < 9; ++c) EXPECT_NEAR(Cell(SDF(), 0, c), Num(*view, stat, c + 2), 1e-12) << c;
     // The statistic has no tail: the empty last cell stores and shows what
     // is used, 1.
