@@ -64,6 +64,17 @@ bool EditStatistic(qs::views::StatisticDefinition& def) {
     return true;
 }
 
+// The layer chosen in the navigator (0 with no navigator).
+unsigned short NavigatorSelectionLayer() {
+    ProjectNavigator* navigator = ProjectNavigator::Running();
+    if (navigator == nullptr) return 0;
+    CProjectDoc* doc = nullptr;
+    unsigned short layer = 0;
+    QSID id = 0;
+    navigator->GetNavigatorSelection(doc, layer, id);
+    return layer;
+}
+
 }  // namespace
 
 void SyncExhibitDialogsHost() {
@@ -72,15 +83,7 @@ void SyncExhibitDialogsHost() {
     h.workingDirectory = QString::fromStdString(Settings().workingDirectory);
     h.filesPath = QString::fromStdString(Settings().filesPath);
     h.filesFolderSwitch = qs::project::Host().folderNotChosen;
-    h.navigatorLayer = []() -> unsigned short {
-        ProjectNavigator* navigator = ProjectNavigator::Running();
-        if (navigator == nullptr) return 0;
-        CProjectDoc* doc = nullptr;
-        unsigned short layer = 0;
-        QSID id = 0;
-        navigator->GetNavigatorSelection(doc, layer, id);
-        return layer;
-    };
+    h.navigatorLayer = NavigatorSelectionLayer;
     h.activeProject = []() -> CProject* {
         ProjectNavigator* navigator = ProjectNavigator::Running();
         return navigator != nullptr ? navigator->GetActiveProject() : nullptr;
@@ -102,15 +105,7 @@ void SyncViewSettings() {
     v.patternBg = s.patternROBG;
     v.scaleChanged = [](int scale) { Settings().scale = scale; };
     v.reopeningTable = [] { return CChildFrame::IsRefitInProgress(); };
-    CUltFloodFillOptionDlg::NavigatorLayer() = []() -> unsigned short {
-        ProjectNavigator* navigator = ProjectNavigator::Running();
-        if (navigator == nullptr) return 0;
-        CProjectDoc* doc = nullptr;
-        unsigned short layer = 0;
-        QSID id = 0;
-        navigator->GetNavigatorSelection(doc, layer, id);
-        return layer;
-    };
+    CUltFloodFillOptionDlg::NavigatorLayer() = NavigatorSelectionLayer;
     SyncExhibitDialogsHost();
     v.statusMessage = [](const QString& text) {
         if (ProjectNavigator* navigator = ProjectNavigator::Running(); navigator != nullptr && navigator->MainFrame())
