@@ -15,7 +15,7 @@
 
 #include "CFrameWnd.h"
 #include "core/AppState.h"
-#include "shell/CInstanceHeartbeat.h"
+#include "CInstanceHeartbeat.h"
 #include "COleObjectFactory.h"
 #include "frames/CMainFrame.h"
 #include "commands/AppCommandTarget.h"

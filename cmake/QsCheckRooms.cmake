@@ -1,5 +1,6 @@
-# cmake -DROOT=<folder> -DLEVELS=<levels> [-DPREFIXED=ON] -P QsCheckRooms.cmake
-# Checks that the rooms (subfolders) of one library include upward nowhere.
+# cmake -DROOT=<folder> -DLEVELS=<levels> [-DPREFIXED=ON|-DNESTED=ON] -P QsCheckRooms.cmake
+# Checks that the rooms (subfolders) of one library, or the top folders of the
+# tree, include upward nowhere.
 # LEVELS lists the levels lowest first, separated by "|"; a level names its
 # rooms separated by blanks. A file may include a header of its own room or
 # of a room of a lower level; rooms of one level do not include each other.
@@ -7,6 +8,11 @@
 # by file name. With PREFIXED a room's header is included by its room
 # ("frames/CMainFrame.h"), and the files at ROOT itself stand above every
 # room: a room that includes one of them includes upward.
+# With NESTED a room is a top folder with folders of its own: its headers, at
+# any depth, are matched by file name and by their paths inside it
+# ("frames/CMainFrame.h" of app/). A header whose name two rooms share
+# counts as its includer's own when the includer's room has one, and else
+# must be of a lower level in every room that has it.
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT OR NOT LEVELS)
   message(FATAL_ERROR "QsCheckRooms: ROOT and LEVELS are required")
@@ -20,9 +26,26 @@ foreach(entry ${levels})
   foreach(room ${rooms})
     set(level_of_${room} ${level})
     list(APPEND all_rooms ${room})
-    file(GLOB headers RELATIVE ${ROOT}/${room} ${ROOT}/${room}/*.h)
+    if(NESTED)
+      file(GLOB_RECURSE headers RELATIVE ${ROOT}/${room} ${ROOT}/${room}/*.h)
+    else()
+      file(GLOB headers RELATIVE ${ROOT}/${room} ${ROOT}/${room}/*.h)
+    endif()
     foreach(h ${headers})
-      if(PREFIXED)
+      if(NESTED)
+        # Every tail of the path: "frames/CMainFrame.h" and "CMainFrame.h".
+        set(key ${h})
+        while(TRUE)
+          list(APPEND rooms_of_${key} ${room})
+          list(REMOVE_DUPLICATES rooms_of_${key})
+          string(FIND "${key}" "/" slash)
+          if(slash LESS 0)
+            break()
+          endif()
+          math(EXPR slash "${slash} + 1")
+          string(SUBSTRING "${key}" ${slash} -1 key)
+        endwhile()
+      elseif(PREFIXED)
         set(room_of_${room}/${h} ${room})
       else()
         set(room_of_${h} ${room})
@@ -49,12 +72,27 @@ endif()
 
 set(faults)
 foreach(room ${all_rooms})
-  file(GLOB files ${ROOT}/${room}/*.h ${ROOT}/${room}/*.cpp)
+  if(NESTED)
+    file(GLOB_RECURSE files ${ROOT}/${room}/*.h ${ROOT}/${room}/*.cpp)
+  else()
+    file(GLOB files ${ROOT}/${room}/*.h ${ROOT}/${room}/*.cpp)
+  endif()
   foreach(file ${files})
     file(RELATIVE_PATH shown ${ROOT} ${file})
     file(STRINGS ${file} lines REGEX "^#include \"[^\"]+\"")
     foreach(line ${lines})
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      if(NESTED)
+        if(NOT DEFINED rooms_of_${header} OR room IN_LIST rooms_of_${header})
+          continue()
+        endif()
+        foreach(target ${rooms_of_${header}})
+          if(NOT level_of_${target} LESS level_of_${room})
+            list(APPEND faults "${shown} includes ${header} of ${target}/")
+          endif()
+        endforeach()
+        continue()
+      endif()
       if(NOT DEFINED room_of_${header})
         continue()
       endif()

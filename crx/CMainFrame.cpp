@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
-#include "shell/CInstanceHeartbeat.h"
+#include "CInstanceHeartbeat.h"
 #include "CrxDialogs.h"
 #include "CCrxApp.h"
 #include "CCurveGridWnd.h"

@@ -19,7 +19,7 @@
 #include "KernelGlobals.h"
 #include "SharedMessageOptions.h"
 #include "CDocTemplate.h"
-#include "shell/CInstanceHeartbeat.h"
+#include "CInstanceHeartbeat.h"
 #include "frames/CMainFrame.h"
 #include "shell/ConsoleTrace.h"
 #include "CQuillstoneApp.h"

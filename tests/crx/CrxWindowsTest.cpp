@@ -15,7 +15,7 @@
 
 #include "CrxFixture.h"
 #include "QsEnvironment.h"
-#include "shell/CInstanceHeartbeat.h"
+#include "CInstanceHeartbeat.h"
 #include "CrxMessages.h"
 #include "CrxNumbers.h"
 #include "MessageBox.h"

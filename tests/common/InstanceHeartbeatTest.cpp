@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <chrono>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "shell/CInstanceHeartbeat.h"
+#include "CInstanceHeartbeat.h"
 #include "QsEnvironment.h"
 #include "QsSharedMemory.h"
 #include "TestEnvironment.h"

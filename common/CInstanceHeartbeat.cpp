@@ -1,4 +1,4 @@
-#include "shell/CInstanceHeartbeat.h"
+#include "CInstanceHeartbeat.h"
 
 #include <chrono>
 #include <cstring>

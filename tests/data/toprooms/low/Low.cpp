@@ -1,0 +1,3 @@
+#include "Low.h"
+#include "inner/High.h"
+#include "Side.h"
