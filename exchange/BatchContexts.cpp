@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "CFile.h"
+#include "CExhibit.h"
 #include "CProject.h"
+#include "KernelIds.h"
+#include "ProjectExchange.h"
 #include "CProjectDoc.h"
 #include "CException.h"
 #include "ExchangeStatus.h"
@@ -15,6 +18,24 @@ namespace {
 
 QString ActiveTitle(CProjectDoc* active) { return active ? active->GetTitle() : QString(); }
 
+// True when an exhibit of the project holds a selected factor.
+bool HasSelectedFactors(CProject& project) {
+    QSID id = 0;
+    std::string name;
+    const int category = qsk::kCatExhibit;
+    for (QSSTATUS st = project.GetFirst(category, id, name); st == 0; st = project.GetNext(category, id, name))
+        for (unsigned short layer = 1; layer <= kLayerCount; ++layer) {
+            auto* exhibit = dynamic_cast<CExhibit*>(project.FindObject(id, layer));
+            CDataObject* sdf = nullptr;
+            if (exhibit != nullptr && exhibit->GetSDFObject(sdf) == 0 && sdf != nullptr && sdf->HasAnyValue())
+                return true;
+        }
+    return false;
+}
+
+const char* const kSelectionsNotCarried =
+    "Note: this format does not carry selected development factors; the project's selections are not in the "
+    "exported file(s).";
 
 }  // namespace
 
@@ -50,6 +71,13 @@ QSSTATUS CLotusBatchContext::ExportFile(CProject& project, const QString& target
     return project.ExportWK1(target.toStdString(), m_exportDlg.m_bCumulative, m_exportDlg.m_bUsePC5Format);
 }
 
+QStringList CLotusBatchContext::ExportNotes(CProject& project, QSSTATUS status) const {
+    // Only the predecessor's form of the sheet has rows for selections.
+    if (status != 0 || m_exportDlg.m_bUsePC5Format || !HasSelectedFactors(project)) return {};
+    return {QStringLiteral("Note: Lotus 1-2-3 files carry selected development factors only with \"Use PC5 Format\"; "
+                          "the project's selections are not in the exported file(s).")};
+}
+
 // ---------------------------------------------------------------- ASCII
 
 CAsciiBatchContext::CAsciiBatchContext(qs::exchange::BatchHost& host)
@@ -81,7 +109,31 @@ QSSTATUS CAsciiBatchContext::ImportFile(CProject& project, const QString& source
 QSSTATUS CAsciiBatchContext::ExportFile(CProject& project, const QString& target) {
     const CAsciiRecordStructureDlg& layout = m_exportDlg.m_recordDlg;
     return project.ExportAscii(target.toStdString(), m_exportDlg.m_nLayer + 1, m_exportDlg.m_bCumulative,
-                               layout.m_arrHeaderWidths, layout.m_arrDataWidths);
+                               layout.m_arrHeaderWidths, layout.m_arrDataWidths, &m_report);
+}
+
+QStringList CAsciiBatchContext::ExportNotes(CProject& project, QSSTATUS status) const {
+    using qs::exchange::AsciiRecordLayout;
+    if (status == qsexchange::kExOverflow && m_report.field >= 0) {
+        const std::uint8_t width = m_report.inHeader
+                                       ? m_exportDlg.m_recordDlg.m_arrHeaderWidths.GetAt(m_report.field)
+                                       : m_exportDlg.m_recordDlg.m_arrDataWidths.GetAt(m_report.field);
+        const char* field = m_report.inHeader ? AsciiRecordLayout::kHeaderSpecs[std::size_t(m_report.field)].label
+                                              : AsciiRecordLayout::kDataSpecs[std::size_t(m_report.field)].label;
+        return {QStringLiteral("The %1 field \"%2\" (%3 characters) is too narrow for %4: widen it in the ASCII "
+                               "record layout.")
+                    .arg(m_report.inHeader ? QStringLiteral("header") : QStringLiteral("data"), QString::fromLatin1(field))
+                    .arg(width)
+                    .arg(QString::fromStdString(m_report.value))};
+    }
+    if (status != 0) return {};
+    QStringList notes;
+    if (m_report.shortened > 0)
+        notes << QStringLiteral("Note: %1 value(s) have more digits than the \"Data\" field holds and were written "
+                                "rounded: widen the field to keep them whole.")
+                     .arg(m_report.shortened);
+    if (HasSelectedFactors(project)) notes << QString::fromLatin1(kSelectionsNotCarried);
+    return notes;
 }
 
 // ---------------------------------------------------------------- predecessor

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CBatchContext.h"
+#include "CProject.h"
 #include "ExchangeOptionDialogs.h"
 
 class CFile;
@@ -28,6 +29,7 @@ public:
     BOOL GetExportOptions(CProjectDoc* active) override;
     QSSTATUS ImportFile(CProject& project, const QString& source, int add) override;
     QSSTATUS ExportFile(CProject& project, const QString& target) override;
+    QStringList ExportNotes(CProject& project, QSSTATUS status) const override;
 
     CImportLotusDlg m_importDlg;
     CExportLotusDlg m_exportDlg;
@@ -65,9 +67,13 @@ public:
     BOOL GetExportOptions(CProjectDoc* active) override;
     QSSTATUS ImportFile(CProject& project, const QString& source, int add) override;
     QSSTATUS ExportFile(CProject& project, const QString& target) override;
+    QStringList ExportNotes(CProject& project, QSSTATUS status) const override;
 
     CImportAsciiDlg m_importDlg;
     CExportAsciiDlg m_exportDlg;
+
+private:
+    AsciiExportReport m_report;
 };
 
 class CConvertPC5BatchContext : public CBatchContext {

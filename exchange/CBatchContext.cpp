@@ -485,12 +485,18 @@ bool CBatchContext::ExportOne(const QString& source, const QString& target, bool
         return false;
     }
     const QSSTATUS status = ExportFile(*doc->GetProject(), target);
+    const QStringList notes = ExportNotes(*doc->GetProject(), status);
     if (status != 0) {
         failed = true;
         Log(QStringLiteral(" Error: Export failed!"));
-        Log(QStringLiteral("\t") + qs::exchange::ExportFailureText(status));
-    } else {
-        Log(QStringLiteral("\tExported ") + target);
+        Log(QStringLiteral("\r\n\t") + (notes.isEmpty() ? qs::exchange::ExportFailureText(status) : notes.join(u' ')));
+        return true;
+    }
+    Log(QStringLiteral("\tExported ") + target);
+    for (const QString& note : notes) {
+        if (m_notesWritten.contains(note)) continue;
+        m_notesWritten << note;
+        Log(QStringLiteral("\r\n\t") + note);
     }
     return true;
 }

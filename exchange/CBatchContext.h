@@ -58,6 +58,10 @@ public:
     virtual QSSTATUS ImportFile(CProject& /*project*/, const QString& /*source*/, int /*add*/) { return 0; }
     virtual QSSTATUS ExportFile(CProject& /*project*/, const QString& /*target*/) { return 0; }
     virtual int ExportAllToOneFile() { return 0; }
+    // What the status window should add about the last ExportFile of a
+    // project: why it failed (in place of the general text) or what the
+    // file does not hold.
+    virtual QStringList ExportNotes(CProject& /*project*/, QSSTATUS /*status*/) const { return {}; }
     virtual BOOL CanAddToExisting() const { return TRUE; }
 
     BOOL ChooseExportFiles();
@@ -127,6 +131,8 @@ private:
     // end of the run.
     bool GuardedImport(const ImportJob& job, qs::exchange::BatchBusy& busy, bool& failed);
     bool ExportOne(const QString& source, const QString& target, bool& failed);
+    // Notes already written in this run: each is said once.
+    QStringList m_notesWritten;
     // The closing line of an import.
     void CloseImportLog(bool failed, bool skipped) const;
 

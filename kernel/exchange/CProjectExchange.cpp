@@ -412,7 +412,7 @@ QSSTATUS CProject::ImportAscii(const std::string& path, int layer, int cumulativ
 }
 
 QSSTATUS CProject::ExportAscii(const std::string& path, int layer, int cumulative, const CByteArray& headerWidths,
-                               const CByteArray& dataWidths) const {
+                               const CByteArray& dataWidths, AsciiExportReport* report) const {
     if (!m_created) return qsk::kFail;
     if (layer < 1 || layer > kLayerCount) return kExTarget;
     ProjectExchangeAccess::ExtractOptions o;
@@ -420,7 +420,7 @@ QSSTATUS CProject::ExportAscii(const std::string& path, int layer, int cumulativ
     o.onlyLayer = static_cast<unsigned short>(layer);
     std::string text;
     const QSSTATUS st = WriteAscii(ProjectExchangeAccess::Extract(*this, o), ExchangeWidths(headerWidths),
-                                   ExchangeWidths(dataWidths), text);
+                                   ExchangeWidths(dataWidths), text, report);
     if (st != kExOk) return st;
     return WriteFileAtomically(path, text.data(), text.size());
 }

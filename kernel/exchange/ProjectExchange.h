@@ -79,7 +79,8 @@ QSSTATUS ReadExtAscii(const std::string& text, ExchangeData& data);
 // ---- fixed-width ASCII records, laid out by the record layout widths:
 // header 18 entries (fields 1-11, 12-17, linefeeds flag), data 11 entries.
 using Widths = std::vector<std::uint8_t>;
-QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths& record, std::string& out);
+QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths& record, std::string& out,
+                    AsciiExportReport* report = nullptr);
 // Tables are read for the given layer.
 QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& record, unsigned short layer,
                    ExchangeData& data);

@@ -4,9 +4,11 @@
 //
 // Numbers are written and read with to_chars / from_chars, so neither form
 // depends on the process locale.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -357,13 +359,16 @@ bool AscPutInt(std::string& rec, long v, std::uint8_t width) {
 }
 
 // A value right-aligned in its field: the shortest exact form when it fits,
-// else the most significant digits that fit; false when no form fits.
-bool AscPutNumber(std::string& rec, double v, std::uint8_t width) {
+// else the most significant digits that fit (shortened is then set); false
+// when no form fits.
+bool AscPutNumber(std::string& rec, double v, std::uint8_t width, bool& shortened) {
     std::string s = TextNumber(v);
+    shortened = false;
     for (int precision = 15; s.size() > width && precision >= 1; --precision) {
         char buf[64];
         const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
         s.assign(buf, res.ptr);
+        shortened = true;
     }
     if (s.size() > width) return false;
     rec += std::string(width - s.size(), ' ') + s;
@@ -389,6 +394,14 @@ std::vector<std::string> AscCut(const std::string& rec, const Widths& w, std::si
     return f;
 }
 
+// Where the last of the given fields that the layout has ends.
+std::size_t AscNeeded(const Widths& w, std::initializer_list<int> fields) {
+    std::size_t end = 0;
+    for (int f : fields)
+        if (w[f] != 0) end = std::max(end, AscLength(w, static_cast<std::size_t>(f) + 1));
+    return end;
+}
+
 bool AscLayoutValid(const Widths& header, const Widths& record) {
     if (header.size() != 18 || record.size() != 11) return false;
     for (int i : {kAscRows, kAscFirstYear, kAscPeriodsPerYear, kAscFirstPeriod, kAscFirstAge})
@@ -407,14 +420,26 @@ void AscRowDate(const QSStructure& s, int row, long& year, long& period) {
 
 }  // namespace
 
-QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths& record, std::string& out) {
+QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths& record, std::string& out,
+                    AsciiExportReport* report) {
     if (!AscLayoutValid(header, record)) return kExFormat;
+    AsciiExportReport scratch;
+    AsciiExportReport& told = report != nullptr ? *report : scratch;
+    told = AsciiExportReport{};
+    const auto tooNarrow = [&](bool inHeader, int field, std::string value) {
+        told.inHeader = inHeader;
+        told.field = field;
+        told.value = std::move(value);
+        return kExOverflow;
+    };
     const QSStructure& s = data.structure;
     const bool linefeeds = header[kAscLinefeeds] != 0;
     // The layout must be able to say the structure.
-    if (header[kAscNumCols] == 0 && s.numDev != s.numExp) return kExOverflow;
-    if (header[kAscDevPeriodsPerYear] == 0 && s.devLength != s.expLength) return kExOverflow;
-    if (header[kAscPriorFlag] == 0 && s.prior) return kExOverflow;
+    if (header[kAscNumCols] == 0 && s.numDev != s.numExp)
+        return tooNarrow(true, kAscNumCols, std::to_string(s.numDev));
+    if (header[kAscDevPeriodsPerYear] == 0 && s.devLength != s.expLength)
+        return tooNarrow(true, kAscDevPeriodsPerYear, std::to_string(12 / s.devLength));
+    if (header[kAscPriorFlag] == 0 && s.prior) return tooNarrow(true, kAscPriorFlag, "1");
     std::string text;
     std::string rec;
     for (int i = 0; i < 17; ++i) {
@@ -431,7 +456,7 @@ QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths
         default: break;
         }
         if (v < 0) AscBlanks(rec, header[i]);
-        else if (!AscPutInt(rec, v, header[i])) return kExOverflow;
+        else if (!AscPutInt(rec, v, header[i])) return tooNarrow(true, i, std::to_string(v));
     }
     text += rec;
     if (linefeeds) text += "\r\n";
@@ -445,16 +470,21 @@ QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths
                 if (t.vectorType != CDataObject::VT_COLUMN) months = s.firstDevAge + c * s.devLength;
                 rec.clear();
                 for (int i = 0; i < 11; ++i) {
-                    bool ok = true;
+                    bool ok = true, shortened = false;
+                    long whole = 0;
                     switch (i) {
-                    case kAscArray: ok = AscPutInt(rec, t.index, record[i]); break;
-                    case kAscYear: ok = AscPutInt(rec, year, record[i]); break;
-                    case kAscInterval: ok = AscPutInt(rec, period, record[i]); break;
-                    case kAscMonths: ok = AscPutInt(rec, months, record[i]); break;
-                    case kAscData: ok = AscPutNumber(rec, t.values[at], record[i]); break;
+                    case kAscArray: ok = AscPutInt(rec, whole = t.index, record[i]); break;
+                    case kAscYear: ok = AscPutInt(rec, whole = year, record[i]); break;
+                    case kAscInterval: ok = AscPutInt(rec, whole = period, record[i]); break;
+                    case kAscMonths: ok = AscPutInt(rec, whole = months, record[i]); break;
+                    case kAscData:
+                        ok = AscPutNumber(rec, t.values[at], record[i], shortened);
+                        if (!ok) return tooNarrow(false, i, TextNumber(t.values[at]));
+                        if (shortened) ++told.shortened;
+                        break;
                     default: AscBlanks(rec, record[i]);
                     }
-                    if (!ok) return kExOverflow;
+                    if (!ok) return tooNarrow(false, i, std::to_string(whole));
                 }
                 text += rec;
                 if (linefeeds) text += "\r\n";
@@ -471,9 +501,18 @@ QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& 
     const std::size_t headLen = AscLength(header, 17), recLen = AscLength(record, 11);
     std::vector<std::string> recs;
     if (linefeeds) {
-        for (std::string& l : TextLines(text)) {
-            if (TextIsPadding(l)) continue;
-            recs.push_back(std::move(l));
+        // A record ends with its line end: a last line without one is a
+        // file cut short (its number may have lost digits), not a record.
+        std::size_t p = 0;
+        while (p < text.size()) {
+            const std::size_t e = text.find('\n', p);
+            std::string line = text.substr(p, e == std::string::npos ? std::string::npos : e - p);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!TextIsPadding(line)) {
+                if (e == std::string::npos) return kExFormat;
+                recs.push_back(std::move(line));
+            }
+            p = e == std::string::npos ? text.size() : e + 1;
         }
     } else {
         if (text.size() < headLen || (text.size() - headLen) % recLen != 0) return kExFormat;
@@ -481,6 +520,12 @@ QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& 
         for (std::size_t p = headLen; p < text.size(); p += recLen) recs.push_back(text.substr(p, recLen));
     }
     if (recs.empty() || recs[0].size() > headLen) return kExFormat;
+    // Fillers after the last field read may be left off a line; a record
+    // that stops before that field's end is not whole.
+    if (recs[0].size() < AscNeeded(header, {kAscRows, kAscFirstYear, kAscPeriodsPerYear, kAscFirstPeriod, kAscFirstAge,
+                                            kAscNumCols, kAscDevPeriodsPerYear, kAscPriorFlag}))
+        return kExFormat;
+    const std::size_t recNeeded = AscNeeded(record, {kAscArray, kAscYear, kAscInterval, kAscMonths, kAscData});
 
     ExchangeData data;
     data.hasEvalExtra = false;
@@ -511,7 +556,7 @@ QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& 
     std::map<int, std::size_t> tableOf;  // index -> position in data.tables
     std::set<std::pair<int, std::size_t>> seen;
     for (std::size_t k = 1; k < recs.size(); ++k) {
-        if (recs[k].size() > recLen) return kExFormat;
+        if (recs[k].size() > recLen || recs[k].size() < recNeeded) return kExFormat;
         const std::vector<std::string> f = AscCut(recs[k], record, 11);
         long index = 0, y = 0, period = 0, months = 0;
         double value = 0.0;

@@ -58,6 +58,17 @@ class CExhibit;
 class CFactorSet;
 class CMapLongToOb;
 class CByteArray;
+
+// What an ASCII export could not write as the project holds it: the first
+// field of the record layout too narrow for a value it must hold (its index
+// in the header or the data list, -1 when none, and the value as text), and
+// how many values were written with fewer digits than they hold.
+struct AsciiExportReport {
+    bool inHeader = false;
+    int field = -1;
+    std::string value;
+    long shortened = 0;
+};
 class CFile;
 class IFloodFillProgress;
 class IKDVDatabaseManager;
@@ -438,8 +449,10 @@ public:
     // (18) and data (11) lists.
     QSSTATUS ImportAscii(const std::string& path, int layer, int cumulative, const CByteArray& headerWidths,
                          const CByteArray& dataWidths, int add, int clearSelecteds);
+    // report (may be null) says which field was too narrow when the export
+    // fails with 23, and how many values lost digits when it succeeds.
     QSSTATUS ExportAscii(const std::string& path, int layer, int cumulative, const CByteArray& headerWidths,
-                         const CByteArray& dataWidths) const;
+                         const CByteArray& dataWidths, AsciiExportReport* report = nullptr) const;
     // One project's records of an enhanced ASCII file: read from the file's
     // position up to endOffset (0: the end of the file); written at the
     // file's position.

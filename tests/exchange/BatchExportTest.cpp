@@ -11,6 +11,8 @@
 #include <QRadioButton>
 
 #include "BatchContexts.h"
+#include "CExhibit.h"
+#include "MethodTemplates.h"
 #include "ExchangeFixture.h"
 #include "TableDialogs.h"
 
@@ -269,6 +271,61 @@ TEST_F(BatchExportTest, FailedExportSaysWhyAndLeavesNoFile) {
     EXPECT_TRUE(LogText().contains("too large")) << LogText().toStdString();
     EXPECT_EQ(m_log.back(), QStringLiteral("\r\n One or more files failed to be exported!"));
     EXPECT_FALSE(QFileInfo::exists(Path("wide.wk1")));
+}
+
+// What a format cannot hold is said in the status window: the selected
+// factors ASCII and plain Lotus sheets leave out (once for the run, not per
+// file), and the record layout field too narrow for a 120-period project.
+TEST_F(BatchExportTest, TheStatusSaysWhatTheFileCannotHold) {
+    QStringList files;
+    for (const char* name : {"a.qs5", "b.qs5"}) {
+        CProjectDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        FillRaa(*doc.GetProject());
+        auto* exhibit = dynamic_cast<CExhibit*>(doc.GetProject()->FindObject(qsmethods::StandardExhibitID(1), NET));
+        ASSERT_NE(exhibit, nullptr);
+        CDataObject* sdf = nullptr;
+        ASSERT_EQ(exhibit->GetSDFObject(sdf), 0);
+        sdf->SetAt(0, 0, 2.5);
+        files << Path(QString::fromLatin1(name));
+        ASSERT_TRUE(doc.OnSaveDocument(files.back()));
+        doc.OnCloseDocument();
+    }
+    m_sources = files;
+    for (const char* format : {"asc", "wk1"}) {
+        SCOPED_TRACE(format);
+        m_log.clear();
+        ModalScript script;
+        script.Then(Options(true));
+        if (QLatin1String(format) == QLatin1String("asc")) {
+            CAsciiBatchContext ctx(m_host);
+            ctx.BatchExport();
+        } else {
+            CLotusBatchContext ctx(m_host);
+            ctx.BatchExport();
+        }
+        EXPECT_EQ(m_log.back(), QStringLiteral("\r\n File(s) successfully exported!"));
+        EXPECT_EQ(LogText().count(QStringLiteral("selected development factors")), 1) << LogText().toStdString();
+    }
+
+    CProjectDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    std::uint16_t gen = 5, n = 120, year = 1990, interval = 1, age = 3;
+    PRDLENGTH len = PRD_QUARTER;
+    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+    ASSERT_EQ(doc.GetProject()->Create(gen, n, len, year, interval, n, len, age, c1, c2), 0);
+    ASSERT_EQ(doc.GetProject()->FindDataObject(kPaid, NET)->SetAt(0, 0, 1.0), 0);
+    ASSERT_TRUE(doc.OnSaveDocument(Path("long.qs5")));
+    doc.OnCloseDocument();
+    m_sources = {Path("long.qs5")};
+    m_log.clear();
+    ModalScript script;
+    script.Then(Options(true));
+    CAsciiBatchContext ctx(m_host);
+    ctx.BatchExport();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("\"Num. Rows/Columns\" (2 characters) is too narrow for 120")))
+        << LogText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("long.asc")));
 }
 
 // Several projects into one enhanced ASCII file: both read back from it;

@@ -264,7 +264,9 @@ TEST(ProjectExchange, DamagedOrTruncatedFilesFailAndChangeNothing) {
         // Truncations that cut a record (ASCII records are lines; a cut in the
         // header or inside a number field is what it can notice).
         std::vector<std::size_t> cuts = {0, 3, bytes.size() / 2 + 1, bytes.size() - 3};
-        if (asc) cuts = {0, 10, bytes.find("\r\n") + 2 + 9};
+        // A cut inside a record's number, or one that leaves the last line
+        // without its line end, must not read as a shorter number.
+        if (asc) cuts.insert(cuts.end(), {10, bytes.find("\r\n") + 2 + 9, bytes.size() - 1, bytes.size() - 2});
         for (std::size_t cut : cuts) {
             SCOPED_TRACE(cut);
             const std::string bad = dir + "/cut" + std::to_string(cut) + fmt.ext;
@@ -295,11 +297,13 @@ TEST(ProjectExchange, DamagedRecordsAreRefused) {
     datBadCount.replace(datBadCount.find("END     09|") + 11, 1, "9");
     ascBadYear.replace(ascBadYear.find(" 11981 1 12"), 11, " 11881 1 12");   // no such row
     ascBadNumber.replace(ascBadNumber.find("5012"), 4, "5O12");
+    std::string ascShort = asc;  // the first data record loses the end of its value
+    ascShort.erase(ascShort.find("\r\n", ascShort.find("\r\n") + 2) - 2, 2);
     ascDuplicate += ascDuplicate.substr(ascDuplicate.find("\r\n") + 2, ascDuplicate.find("\r\n", ascDuplicate.find("\r\n") + 2) - ascDuplicate.find("\r\n"));
     const std::vector<Case> cases = {
         {"a number that is none", "a.dat", datBadNumber}, {"a wrong record count", "b.dat", datBadCount},
         {"a row outside the project", "c.asc", ascBadYear}, {"a data field that is no number", "d.asc", ascBadNumber},
-        {"one cell twice", "e.asc", ascDuplicate},
+        {"one cell twice", "e.asc", ascDuplicate}, {"a record that stops inside its value", "f.asc", ascShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,13 +439,21 @@ TEST(ProjectExchange, ExportReplacesItsTargetOnlyWhenComplete) {
     const std::string dir = qs::test::MakeTempDir();
     const std::string path = dir + "/p.asc";
     qs::test::WriteFile(path, "old");
-    EXPECT_EQ(src->ExportAscii(path, NET, 1, Bytes(kDefaultHeader), Bytes(kDefaultData)), qsexchange::kExOverflow);
+    AsciiExportReport report;
+    EXPECT_EQ(src->ExportAscii(path, NET, 1, Bytes(kDefaultHeader), Bytes(kDefaultData), &report),
+              qsexchange::kExOverflow);
     EXPECT_EQ(qs::test::ReadFile(path), "old");
+    // The report names the field that is too narrow and what it had to hold.
+    EXPECT_FALSE(report.inHeader);
+    EXPECT_EQ(report.field, 1);  // "Array ID #"
+    EXPECT_EQ(report.value, "501");
     std::vector<int> wide = kDefaultData;
     wide[1] = 3;
     const QSID interpAges = 101000804;  // a system table with an index beyond 500
     Put(*src, interpAges, NET, 0, 2, 30.0);
-    EXPECT_EQ(src->ExportAscii(path, NET, 1, Bytes(kDefaultHeader), Bytes(wide)), 0);
+    EXPECT_EQ(src->ExportAscii(path, NET, 1, Bytes(kDefaultHeader), Bytes(wide), &report), 0);
+    EXPECT_EQ(report.field, -1);
+    EXPECT_GE(report.shortened, 1) << "1/3 loses digits in a 12-character field";
     EXPECT_NE(qs::test::ReadFile(path), "old");
     // Read back: 501 is the user table, 804 the system one.
     auto back = RaaProject();
@@ -461,6 +473,15 @@ TEST(ProjectExchange, ExportReplacesItsTargetOnlyWhenComplete) {
     qs::test::WriteFile(dir + "/b.wk1", "old");
     EXPECT_EQ(broad->ExportWK1(dir + "/b.wk1", 1, 0), qsexchange::kExOverflow);
     EXPECT_EQ(qs::test::ReadFile(dir + "/b.wk1"), "old");
+    // 120 periods do not fit the two-character "Num. Rows/Columns" header field.
+    auto long120 = NewProject(120, 120);
+    ASSERT_NE(long120, nullptr);
+    Put(*long120, kPaid, NET, 0, 0, 1.0);
+    EXPECT_EQ(long120->ExportAscii(path, NET, 1, Bytes(kDefaultHeader), Bytes(kDefaultData), &report),
+              qsexchange::kExOverflow);
+    EXPECT_TRUE(report.inHeader);
+    EXPECT_EQ(report.field, 1);
+    EXPECT_EQ(report.value, "120");
 }
 
 // ---------------------------------------------------------------- ASCII layout
