@@ -106,7 +106,13 @@ int CExcelExporter::ExportFile() {
     if (!AddSheet()) return fail("\r\n\tExcel sheet could not be created for %1.");
     if (!ExportHeader()) return fail("\r\n\tHeaders could not be exported for %1.");
     if (!ExportFooter()) return fail("\r\n\tFooters could not be exported for %1.");
-    if (!ExportTables()) return fail("\r\n\tThe selected tables could not be exported for %1.");
+    if (!ExportTables()) {
+        if (m_bCancelled) {
+            DestroyWorkbook();
+            return 0;
+        }
+        return fail("\r\n\tThe selected tables could not be exported for %1.");
+    }
     if (!SaveWorkbook()) return fail("\r\n\tExported file could not be saved for %1.");
     DestroyWorkbook();
     return 1;
@@ -316,10 +322,20 @@ int CExcelExporter::ExportTables() {
         Status(QStringLiteral("\r\n\t\tThere are no tables to export."));
         return 0;
     }
-    for (QSID id : m_expanded) {
+    const int total = int(m_expanded.size());
+    for (int done = 0; done < total; ++done) {
+        const QSID id = m_expanded[std::size_t(done)];
         const unsigned short layer = GetIDLayer(id);
         QSID plain = id;
         SetIDLayer(plain, 0);
+        if (m_progress) {
+            std::string longName;
+            m_pProject->GetLongNameFromID(plain, longName);
+            if (!m_progress(done, total, Q(longName))) {
+                m_bCancelled = true;
+                return 0;
+            }
+        }
         CFormula* table = m_pProject->OpenObject(plain, layer, nullptr);
         if (m_nRow + kRowsKeptFree >= kLastSheetRow ||
             (table != nullptr && m_nRow > 1 && m_nRow + RowsNeeded(table) >= kLastSheetRow)) {

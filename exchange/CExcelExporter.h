@@ -64,6 +64,11 @@ public:
     // True while the main window shows: the failed definition of a name is
     // then also shown in a message box.
     bool m_bMainWindowVisible = false;
+    // Told before each table (tables done, tables in all, the next one's
+    // name); false stops the export: nothing is saved and m_bCancelled is
+    // set.
+    std::function<bool(int done, int total, const QString& table)> m_progress;
+    bool m_bCancelled = false;
 
     int ExportFile() override;
     int SaveWorkbook() override;
@@ -148,4 +153,8 @@ protected:
     std::unique_ptr<qs::ss::Workbook> m_pBook;
     QString m_strHeaderCode, m_strFooterCode;
     QString m_strCurrentTable;
+    // While an exhibit is written: its factors, whose format the rows of
+    // factors without a format of their own (the selections) take, as on
+    // screen.
+    const CFormula* m_pFactorFormat = nullptr;
 };

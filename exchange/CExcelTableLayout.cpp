@@ -449,7 +449,9 @@ int CExcelExporter::PutObjectRow(int row, CDataObject* object, int objectRow) {
         std::uint8_t attribute = 0;
         if (object->GetAt(objectRow, c, value, attribute) == 0) PutCell(row, c + 2, value, attribute);
     }
-    if (inRow > 0) ApplyNumberFormat(row, 2, row, inRow + 1, object);
+    const bool ownFormat = object->IsFixed() || object->IsCurrency() || object->IsPercent();
+    const CFormula* format = ownFormat || m_pFactorFormat == nullptr ? object : m_pFactorFormat;
+    if (inRow > 0) ApplyNumberFormat(row, 2, row, inRow + 1, format);
     return inRow + 1;
 }
 
@@ -631,6 +633,10 @@ int CExcelExporter::WriteExhibit(CExhibit* exhibit, QSID, unsigned short layer, 
         if (factors->GetNumColsInRow(rows - 1, last) == 0 && last == 1) --rows;
     }
     const int start = m_nRow;
+    struct FactorFormat {
+        const CFormula*& format;
+        ~FactorFormat() { format = nullptr; }
+    } factorFormat{m_pFactorFormat = factors};
     // The factor triangle; a factor that cannot be read is left out.
     for (int r = 0; r < rows; ++r) {
         std::uint16_t inRow = 0;

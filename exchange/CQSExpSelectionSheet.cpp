@@ -823,14 +823,40 @@ std::vector<CQSExpFileInfo> CQSExpSelectionSheet::GetExportFileList(int& cancell
 namespace qs::exchange {
 
 void RunExcelExport(ExcelExportHost& host) {
+    const auto status = [&host](const QString& text) {
+        if (host.writeStatus) host.writeStatus(text);
+    };
+    const auto report = [&host](const QString& text) {
+        if (host.reportError) host.reportError(text);
+    };
     CQSExpSelectionSheet sheet(host, QString::fromLatin1(CQSExpSelectionSheet::kCaption), host.mainWindow);
     if (sheet.DoModal() != IDOK) return;
+    if (sheet.m_filePage.m_result.empty()) {
+        report(QStringLiteral("No file is selected to export"));
+        return;
+    }
+    if (sheet.Selection().empty()) {
+        report(QStringLiteral("No table is selected to export"));
+        return;
+    }
     int cancelled = 0;
     const std::vector<CQSExpFileInfo> files = sheet.GetExportFileList(cancelled);
-    if (cancelled) return;
+    if (cancelled) {
+        status(QStringLiteral("\r\n\r\nExport cancelled."));
+        return;
+    }
+    if (files.empty()) {
+        status(QStringLiteral("\r\n\r\nOne or more file(s) could not be exported."));
+        return;
+    }
     const int options = sheet.GetOptionFlags();
     CWaitCursor wait;
-    for (const CQSExpFileInfo& file : files) {
+    std::unique_ptr<ExportBusy> busy = host.openBusy ? host.openBusy(QStringLiteral("Export to Excel")) : nullptr;
+    bool allExported = true;
+    bool stopped = false;
+    for (std::size_t n = 0; n < files.size() && !stopped; ++n) {
+        const CQSExpFileInfo& file = files[n];
+        const QString name = file.m_strTitle.isEmpty() ? QFileInfo(file.m_strPath).fileName() : file.m_strTitle;
         CProjectDoc* doc = file.m_pDoc;
         bool openedHere = false;
         if (doc == nullptr && host.openInvisible) {
@@ -838,15 +864,45 @@ void RunExcelExport(ExcelExportHost& host) {
             openedHere = doc != nullptr;
         }
         if (doc == nullptr || doc->GetProject() == nullptr) {
-            if (host.writeStatus) host.writeStatus(QStringLiteral("\r\n\tFile %1 could not be opened.").arg(file.m_strPath));
+            status(QStringLiteral("\r\n%1 could not be opened.").arg(name));
+            allExported = false;
             continue;
         }
-        if (host.writeStatus) host.writeStatus(QStringLiteral("\r\nExporting %1 to %2").arg(file.m_strPath, file.m_strWorkbookPath));
+        const QString exporting = QStringLiteral("\r\nExporting %1...").arg(name);
+        if (host.setStatusMessage) host.setStatusMessage(exporting.trimmed());
+        status(exporting);
+        if (host.stepProgress) host.stepProgress();
+        // The busy window names the file and the table and takes Cancel
+        // between tables; a cancelled file leaves no workbook behind.
+        const auto progress = [&](int done, int total, const QString& table) {
+            if (!busy) return true;
+            const QString fileCount = files.size() > 1 ? QStringLiteral(" (file %1 of %2)").arg(n + 1).arg(files.size())
+                                                       : QString();
+            busy->Show(QStringLiteral("Exporting %1%2\ntable %3 of %4: %5")
+                           .arg(name, fileCount)
+                           .arg(done + 1)
+                           .arg(total)
+                           .arg(table),
+                       total > 0 ? done * 100 / total : 0);
+            return !busy->CheckCancel();
+        };
         const WorkbookExportResult result =
-            ExportTablesToWorkbook(*doc->GetProject(), file.m_strWorkbookPath, options, sheet.Selection(), host.writeStatus);
-        if (result.ok && host.writeStatus) host.writeStatus(QStringLiteral("\r\n\tDone: %1").arg(result.path));
+            ExportTablesToWorkbook(*doc->GetProject(), file.m_strWorkbookPath, options, sheet.Selection(),
+                                   host.writeStatus, progress);
+        if (result.cancelled) {
+            stopped = true;
+        } else if (result.ok) {
+            status(QStringLiteral("\r\n%1 exported successfully to %2.").arg(name, result.path));
+        } else {
+            status(QStringLiteral("\r\n%1 could not be exported.").arg(name));
+            allExported = false;
+        }
         if (openedHere && host.closeDocument) host.closeDocument(doc);
     }
+    busy.reset();
+    if (stopped) status(QStringLiteral("\r\n\r\nExport cancelled."));
+    else if (allExported) status(QStringLiteral("\r\n\r\nFile(s) successfully exported."));
+    else status(QStringLiteral("\r\n\r\nOne or more file could not be exported."));
 }
 
 }  // namespace qs::exchange

@@ -34,6 +34,16 @@ class SpreadsheetControl;
 
 namespace qs::exchange {
 
+// The busy window of an export run: which file and table it is at, and
+// whether the user asked to stop.
+class ExportBusy {
+public:
+    virtual ~ExportBusy() = default;
+    virtual void Show(const QString& message, int percent) = 0;
+    // True once after the user pressed Cancel.
+    virtual bool CheckCancel() = 0;
+};
+
 // What the wizard needs of the program; unset hooks do without.
 struct ExcelExportHost {
     CWnd* mainWindow = nullptr;
@@ -46,6 +56,15 @@ struct ExcelExportHost {
     std::function<bool(QStringList& paths)> chooseProjectFiles;
     std::function<bool(const QString& title)> openStatusWindow;
     std::function<void(const QString& text)> writeStatus;
+    // The program's error convention: a message box while the main window
+    // shows, a log line in a run without a person.
+    std::function<void(const QString& text)> reportError;
+    // The status bar's pending text, and one step of the main frame's
+    // progress.
+    std::function<void(const QString& text)> setStatusMessage;
+    std::function<void()> stepProgress;
+    // The busy window of the run (null: none).
+    std::function<std::unique_ptr<ExportBusy>(const QString& caption)> openBusy;
     // Opens a project file without a window (null when it cannot be
     // opened), and closes what it opened.
     std::function<CProjectDoc*(const QString& path)> openInvisible;

@@ -18,7 +18,8 @@ QString Tidy(const QString& line) { return line.trimmed(); }
 
 WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& path, int options,
                                             const ExportSelection& selection,
-                                            const std::function<void(const QString&)>& statusWriter) {
+                                            const std::function<void(const QString&)>& statusWriter,
+                                            const TableProgress& progress) {
     WorkbookExportResult result;
     CExcelExporter exporter;
     exporter.m_pProject = &project;
@@ -37,7 +38,9 @@ WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& pa
         if (statusWriter) statusWriter(text);
     };
     exporter.m_messageWriter = [&](const QString& text, UINT) { result.statusLines << text; };
+    exporter.m_progress = progress;
     result.ok = exporter.ExportFile() == 1;
+    result.cancelled = exporter.m_bCancelled;
     result.path = exporter.m_strOutputPath;
     if (!result.ok) {
         QStringList lines;

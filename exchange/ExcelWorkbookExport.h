@@ -23,13 +23,20 @@ struct WorkbookExportResult {
     // The workbook written (".xls" paths become ".xlsx").
     QString path;
     QStringList statusLines;
+    // The progress callback stopped the run; no workbook was written.
+    bool cancelled = false;
 };
+
+// Told before each table: tables done, tables in all, the next one's name;
+// false stops the export.
+using TableProgress = std::function<bool(int done, int total, const QString& table)>;
 
 // options: the bits of CTableExporter::Option (1 calendar, 2 cell notes,
 // 4 cumulative, 8 incremental, 16 both).
 WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& path, int options,
                                             const ExportSelection& selection,
-                                            const std::function<void(const QString&)>& statusWriter = {});
+                                            const std::function<void(const QString&)>& statusWriter = {},
+                                            const TableProgress& progress = {});
 
 // The workbook path of a project file: the path up to its last "." and
 // ".xlsx"; empty when the path is empty or has no extension.

@@ -75,7 +75,7 @@ const CommandEntry<App> kApplicationCommands[] = {
      .handler = [](App& a) { a.Files().OnExportEnhancedAscii(); }},
     {.id = kExportAscii, .menuText = "&ASCII (*.asc)", .prompt = "Export to ASCII (*.asc) file format",
      .handler = [](App& a) { a.Files().OnExportAscii(); }},
-    {.id = kExportExcel, .menuText = "E&xcel (*.xls)", .enabled = Navigator, .handler = [](App& a) { a.Files().OnExportExcel(); }},
+    {.id = kExportExcel, .menuText = "E&xcel (*.xlsx)", .enabled = Navigator, .handler = [](App& a) { a.Files().OnExportExcel(); }},
 
     // View
     {.id = kShowNavigator, .menuText = "View &Navigator\tAlt+V", .enabled = Navigator,

@@ -62,6 +62,30 @@ private:
     bool m_registered = false;
 };
 
+// The Excel export's busy window: the file and table at hand, Cancel
+// between tables.
+class ExportBusyWindow : public qs::exchange::ExportBusy {
+public:
+    ~ExportBusyWindow() override { m_dialog.DestroyWindow(); }
+    bool Create(CMainFrame* main, const QString& caption) {
+        if (!m_dialog.Create(main, true)) return false;
+        m_dialog.setWindowTitle(caption);
+        return true;
+    }
+    void Show(const QString& message, int percent) override {
+        m_dialog.SetMessage(message);
+        m_dialog.SetPos(percent);
+        m_dialog.PumpMessages();
+    }
+    bool CheckCancel() override {
+        m_dialog.PumpMessages();
+        return m_dialog.CheckCancel();
+    }
+
+private:
+    CBusyDialog m_dialog;
+};
+
 }  // namespace
 
 namespace qs::app {
@@ -186,6 +210,18 @@ void FileServices::OnExportExcel() {
     };
     host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
     host.writeStatus = [](const QString& text) { StatusWindowWrite(text); };
+    host.reportError = [this](const QString& text) { m_host.State().ReportStartupError(text, true); };
+    host.setStatusMessage = [main](const QString& text) {
+        if (main) main->SetStatusMessage(text);
+    };
+    host.stepProgress = [main] {
+        if (main) main->OnStep();
+    };
+    host.openBusy = [main](const QString& caption) -> std::unique_ptr<qs::exchange::ExportBusy> {
+        auto busy = std::make_unique<ExportBusyWindow>();
+        if (!busy->Create(main, caption)) return nullptr;
+        return busy;
+    };
     host.openInvisible = [this](const QString& path) -> CProjectDoc* {
         CDocTemplate* projects = m_host.ProjectTemplate();
         if (projects == nullptr) return nullptr;

@@ -63,6 +63,31 @@ std::map<std::string, double> Numbers(const std::string& sheetXml) {
     return cells;
 }
 
+// The number format of a cell: its style's numFmt in styles.xml.
+std::string FormatOf(const std::string& sheetXml, const std::string& stylesXml, const std::string& ref) {
+    std::smatch m;
+    if (!std::regex_search(sheetXml, m, std::regex("<c r=\"" + ref + "\"[^>]*? s=\"([0-9]+)\"")))
+        return "General";
+    const int style = std::stoi(m[1]);
+    const std::size_t xfs = stylesXml.find("<cellXfs");
+    std::size_t at = stylesXml.find("<xf ", xfs);
+    for (int i = 0; i < style && at != std::string::npos; ++i) at = stylesXml.find("<xf ", at + 1);
+    const std::string xf = stylesXml.substr(at, stylesXml.find('>', at) - at);
+    if (!std::regex_search(xf, m, std::regex("numFmtId=\"([0-9]+)\""))) return "General";
+    const std::string id = m[1];
+    if (!std::regex_search(stylesXml, m, std::regex("<numFmt numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\"")))
+        return "builtin " + id;
+    return m[1];
+}
+
+// The row whose column A holds a text.
+int RowOfLabel(const std::string& sheetXml, const std::string& label) {
+    std::smatch m;
+    if (!std::regex_search(sheetXml, m, std::regex("<c r=\"A([0-9]+)\"[^>]*><is><t[^>]*>" + label + "</t>")))
+        return 0;
+    return std::stoi(m[1]);
+}
+
 class ExcelExportTest : public ExchangeFixture {
 protected:
     // The sample: RAA paid in Net (incurred in Direct), premium, the
@@ -188,9 +213,33 @@ TEST_F(ExcelExportTest, EachProjectFileGoesToItsWorkbookAsNumbersWithFormatsAndN
         EXPECT_FALSE(Has(strings, "BLNK"));
 
         const std::string styles = Member(target, "xl/styles.xml");
-        EXPECT_TRUE(Has(styles, "formatCode=\"#,##0_);(#,##0)\"")) << styles;
-        // Factors keep the exhibit's decimals.
+        // Money in the project's currency format; factors keep the exhibit's
+        // decimals (no block falls back to whole numbers).
+        EXPECT_TRUE(Has(styles, "formatCode=\"&quot;$&quot;#,##0_);(&quot;$&quot;#,##0)\"")) << styles;
+        EXPECT_FALSE(Has(styles, "formatCode=\"#,##0_);(#,##0)\"")) << styles;
         EXPECT_TRUE(std::regex_search(styles, std::regex("formatCode=\"#,##0\\.0+_\\);\\(#,##0\\.0+\\)\""))) << styles;
+    }
+}
+
+// The selected factors have no format of their own: they take the
+// factors' decimals (a whole-number format showed 2, 1, 1 ...).
+TEST_F(ExcelExportTest, SelectedFactorsKeepTheFactorsDecimals) {
+    std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
+    ASSERT_NE(doc, nullptr);
+    CProject& p = *doc->GetProject();
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(PaidExhibit(), NET), "Paid Loss Development"));
+    const QString target = Path("raa.xlsx");
+    ASSERT_TRUE(ExportTablesToWorkbook(p, target, CTableExporter::kCumulative, selection).ok);
+    const std::string sheet = Member(target, "xl/worksheets/sheet1.xml");
+    const std::string styles = Member(target, "xl/styles.xml");
+    const int selected = RowOfLabel(sheet, "Selected");
+    ASSERT_GT(selected, 0) << sheet;
+    const std::string factors = FormatOf(sheet, styles, "B7");  // the first age-to-age factor
+    EXPECT_TRUE(std::regex_search(factors, std::regex("0\\.0+"))) << factors;
+    for (const char* column : {"B", "K"}) {
+        const std::string ref = column + std::to_string(selected);
+        EXPECT_EQ(FormatOf(sheet, styles, ref), factors) << ref;
     }
 }
 
@@ -608,6 +657,119 @@ TEST_F(ExcelWizardTest, TheCommandWritesOneWorkbookPerFile) {
         EXPECT_TRUE(Has(Member(Path(name), "xl/workbook.xml"), "PaidLoss_N_ARR_Data"));
     }
     EXPECT_TRUE(m_log.contains("[Export Status]"));
+}
+
+// Three project files, the second damaged: the first and third workbooks
+// are written, each file has its line, and the run ends saying that one
+// file failed.
+TEST_F(ExcelWizardTest, TheCommandReportsEachFileAndTheRun) {
+    const QString broken = Path("broken.qs5");
+    QFile damaged(broken);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a project file");
+    damaged.close();
+    const QString third = WriteSample("third.qs5", 3.0);
+    m_wizard.openInvisible = [this](const QString& path) { return OpenDocument(path); };
+    int closed = 0;
+    m_wizard.closeDocument = [&closed](CProjectDoc* doc) {
+        ++closed;
+        doc->OnCloseDocument();
+    };
+    QStringList errors;
+    m_wizard.reportError = [&errors](const QString& text) { errors << text; };
+    MessageBoxScript boxes;  // the damaged file's own message, if any
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+        sheet.m_tablePage.OnSelectTable();
+        sheet.SetActivePage(&sheet.m_filePage);
+        sheet.m_filePage.OnDeselectAll();
+        sheet.m_filePage.OnSelect();  // raa, open
+        sheet.m_filePage.AddBrowsedFiles({broken, third});
+        sheet.PressButton(PSBTN_OK);
+    });
+    qs::exchange::RunExcelExport(m_wizard);
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(Path("raa.xlsx")));
+    EXPECT_FALSE(QFile::exists(Path("broken.xlsx")));
+    EXPECT_TRUE(QFile::exists(Path("third.xlsx"))) << LogText().toStdString();
+    EXPECT_EQ(closed, 1);  // only what the run opened
+    const QString log = LogText();
+    const qsizetype raa = log.indexOf(QStringLiteral("\r\nraa.qs5 exported successfully to %1.").arg(Path("raa.xlsx")));
+    const qsizetype bad = log.indexOf(QStringLiteral("\r\nbroken.qs5 could not be opened."));
+    const qsizetype ok3 = log.indexOf(QStringLiteral("\r\nthird.qs5 exported successfully to %1.").arg(Path("third.xlsx")));
+    EXPECT_TRUE(raa >= 0 && bad > raa && ok3 > bad) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nExporting third.qs5...")));
+    EXPECT_TRUE(m_log.last() == QStringLiteral("\r\n\r\nOne or more file could not be exported.")) << log.toStdString();
+}
+
+// The checks before a run: no table or no file chosen is reported and
+// nothing is written; every file exported ends with the success line.
+TEST_F(ExcelWizardTest, TheCommandChecksItsChoicesAndClosesTheRun) {
+    struct Case {
+        const char* what;
+        bool chooseTable;
+        bool chooseFile;
+        const char* error;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"no table", false, true, "No table is selected to export", nullptr},
+        {"no file", true, false, "No file is selected to export", nullptr},
+        {"both", true, true, nullptr, "\r\n\r\nFile(s) successfully exported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path("raa.xlsx"));
+        m_log.clear();
+        QStringList errors;
+        m_wizard.reportError = [&errors](const QString& text) { errors << text; };
+        ModalScript script;
+        script.Then([&](QDialog& d) {
+            auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+            if (c.chooseTable) {
+                sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+                sheet.m_tablePage.OnSelectTable();
+            }
+            sheet.SetActivePage(&sheet.m_filePage);
+            sheet.m_filePage.OnDeselectAll();
+            if (c.chooseFile) sheet.m_filePage.OnSelect();
+            sheet.PressButton(PSBTN_OK);
+        });
+        qs::exchange::RunExcelExport(m_wizard);
+        EXPECT_EQ(errors.join(u'|'), QString::fromLatin1(c.error ? c.error : ""));
+        EXPECT_EQ(QFile::exists(Path("raa.xlsx")), c.last != nullptr);
+        if (c.last) {
+            EXPECT_EQ(m_log.last(), QString::fromLatin1(c.last));
+        }
+    }
+}
+
+// Cancel in the busy window between tables stops the run: no workbook is
+// left, and the status window says the export was cancelled.
+TEST_F(ExcelWizardTest, CancelBetweenTablesLeavesNoWorkbook) {
+    struct Busy : qs::exchange::ExportBusy {
+        QStringList& shown;
+        explicit Busy(QStringList& s) : shown(s) {}
+        void Show(const QString& message, int) override { shown << message; }
+        bool CheckCancel() override { return shown.size() >= 2; }
+    };
+    QStringList shown;
+    m_wizard.openBusy = [&shown](const QString&) { return std::make_unique<Busy>(shown); };
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+        sheet.m_tablePage.OnSelectAll();
+        sheet.PressButton(PSBTN_OK);
+    });
+    qs::exchange::RunExcelExport(m_wizard);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Exporting raa.qs5\ntable 1 of "))) << shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(Path("raa.xlsx")));
+    EXPECT_EQ(m_log.last(), QStringLiteral("\r\n\r\nExport cancelled."));
 }
 
 }  // namespace

@@ -639,7 +639,7 @@ TEST_F(CommandTablesTest, MenusReachEveryCommandWithItsTextAndUniqueMnemonics) {
         {32903, "&ASCII (*.asc)", 129},              {32902, "&ASCII (*.asc)", 129},
         {32925, "C&lose All", 129},                  {57600, "&New...\tCtrl+N", 128},
         {57601, "&Open...\tCtrl+O", 128},            {32931, "View &Navigator\tAlt+V", 128},
-        {33034, "E&xcel (*.xls)", 129},              {57603, "&Save\tCtrl+S", 129},
+        {33034, "E&xcel (*.xlsx)", 129},              {57603, "&Save\tCtrl+S", 129},
         {33092, "&Cancel", 328},                     {33067, "C&ontinue", 328},
         {33093, "&Exit", 326},                       {1192, "Prin&t Setup", 128},
         {57665, "E&xit", 128},                       {57606, "Prin&t Setup...", 129},
