@@ -1,5 +1,8 @@
 #include "CPageSetupDlg.h"
 
+#include <QPageSize>
+#include <QPrinterInfo>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -119,6 +122,12 @@ CPageSetupLayoutPage::CPageSetupLayoutPage(CEditPageSetup& setup, QWidget* paren
         marginGrid->setColumnStretch(3, 1);
         connect(m_pMargins[i], &QLineEdit::textChanged, this, [this, i] { OnMarginChanged(i); });
     }
+    // Why the margins cannot be taken, beside them.
+    m_pMarginReason = new QLabel(margins);
+    m_pMarginReason->setWordWrap(true);
+    m_pMarginReason->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
+    m_pMarginReason->setVisible(false);
+    marginGrid->addWidget(m_pMarginReason, 4, 0, 1, 4);
     bottom->addWidget(margins);
     auto* orientation = new QGroupBox(QStringLiteral("Orientation"), this);
     auto* orientationBox = new QVBoxLayout(orientation);
@@ -153,6 +162,7 @@ CPageSetupLayoutPage::CPageSetupLayoutPage(CEditPageSetup& setup, QWidget* paren
     connect(m_pPortrait, &QRadioButton::toggled, this, [this](bool on) {
         if (m_loading) return;
         m_setup.m_nOrientation = on ? 1 : 0;
+        ShowMarginProblem();
         NotifyChange();
     });
     Refresh();
@@ -187,6 +197,7 @@ void CPageSetupLayoutPage::Refresh() {
     }
     (m_setup.m_nOrientation == 1 ? m_pPortrait : m_pLandscape)->setChecked(true);
     ShowModeControls(mode);
+    ShowMarginProblem();
     m_loading = false;
 }
 
@@ -249,12 +260,57 @@ void CPageSetupLayoutPage::OnMarginChanged(int which) {
     if (m_loading) return;
     double value = 0;
     const bool ok = ParseMargin(m_pMargins[which]->text(), value);
-    MarkInvalid(m_pMargins[which], !ok);
-    if (!ok) return;
-    double* fields[4] = {&m_setup.m_dTopMargin, &m_setup.m_dLeftMargin, &m_setup.m_dBottomMargin,
-                         &m_setup.m_dRightMargin};
-    *fields[which] = value;
+    if (ok) {
+        double* fields[4] = {&m_setup.m_dTopMargin, &m_setup.m_dLeftMargin, &m_setup.m_dBottomMargin,
+                             &m_setup.m_dRightMargin};
+        *fields[which] = value;
+    }
+    ShowMarginProblem();
     NotifyChange();
+}
+
+QSizeF CPageSetupLayoutPage::PaperInches() {
+    // Asked of the print system once: every keystroke in a margin checks it.
+    static const QSizeF inches = [] {
+        const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+        const QPageSize paper = printer.isNull() ? QPageSize(QPageSize::Letter) : printer.defaultPageSize();
+        return (paper.isValid() ? paper : QPageSize(QPageSize::Letter)).size(QPageSize::Inch);
+    }();
+    return inches;
+}
+
+QString CPageSetupLayoutPage::MarginProblem() const {
+    for (QLineEdit* edit : m_pMargins) {
+        double value = 0;
+        if (!ParseMargin(edit->text(), value)) return QStringLiteral("Please enter a margin in inches (a number from 0 to 99).");
+    }
+    // A table, a graph or a header needs some room: margins that leave less
+    // than an inch either way would make every print fail.
+    constexpr double kLeastRoom = 1.0;
+    QSizeF paper = PaperInches();
+    if (m_setup.m_nOrientation != 1) paper.transpose();
+    const auto text = [](double inches) { return QString::number(inches, 'g', 4); };
+    const double across = paper.width() - m_setup.m_dLeftMargin - m_setup.m_dRightMargin;
+    if (across < kLeastRoom)
+        return QStringLiteral("The left and right margins (%1 and %2 inches) leave no room to print across the %3-inch "
+                              "page: together they must stay below %4 inches.")
+            .arg(text(m_setup.m_dLeftMargin), text(m_setup.m_dRightMargin), text(paper.width()),
+                 text(paper.width() - kLeastRoom));
+    const double down = paper.height() - m_setup.m_dTopMargin - m_setup.m_dBottomMargin;
+    if (down < kLeastRoom)
+        return QStringLiteral("The top and bottom margins (%1 and %2 inches) leave no room to print down the %3-inch "
+                              "page: together they must stay below %4 inches.")
+            .arg(text(m_setup.m_dTopMargin), text(m_setup.m_dBottomMargin), text(paper.height()),
+                 text(paper.height() - kLeastRoom));
+    return QString();
+}
+
+void CPageSetupLayoutPage::ShowMarginProblem() {
+    const QString problem = MarginProblem();
+    m_pMarginReason->setText(problem);
+    m_pMarginReason->setVisible(!problem.isEmpty());
+    QLineEdit* bad = InvalidEdit();
+    for (QLineEdit* edit : m_pMargins) MarkInvalid(edit, edit == bad);
 }
 
 void CPageSetupLayoutPage::OnPercentChanged() {
@@ -285,6 +341,12 @@ QLineEdit* CPageSetupLayoutPage::InvalidEdit() const {
         double value = 0;
         if (!ParseMargin(edit->text(), value)) return edit;
     }
+    // The margin of the pair that takes the more room.
+    const QString problem = MarginProblem();
+    if (problem.startsWith(QStringLiteral("The left")))
+        return m_setup.m_dLeftMargin >= m_setup.m_dRightMargin ? m_pMargins[1] : m_pMargins[3];
+    if (problem.startsWith(QStringLiteral("The top")))
+        return m_setup.m_dTopMargin >= m_setup.m_dBottomMargin ? m_pMargins[0] : m_pMargins[2];
     int percent = 0;
     if (m_pScaling->currentIndex() == 4 && !ParsePercent(m_pPercent->text(), percent)) return m_pPercent;
     return nullptr;
@@ -629,7 +691,9 @@ CPageSetupDlg::~CPageSetupDlg() = default;
 
 void CPageSetupDlg::UpdateControls() {
     const CPageSetup& edited = m_setup;
-    m_pSave->setEnabled(edited != *m_pOpening);
+    // Settings that cannot print are not saved; the page says why.
+    const bool printable = m_pTabs->m_pLayout == nullptr || m_pTabs->m_pLayout->InvalidEdit() == nullptr;
+    m_pSave->setEnabled(edited != *m_pOpening && printable);
     const bool fromDefaults = edited != *m_pDefaults;
     m_pSaveDefault->setEnabled(fromDefaults);
     m_pUseDefault->setEnabled(fromDefaults);
@@ -641,7 +705,7 @@ void CPageSetupDlg::OnOK() {
         const bool percent = bad == m_pTabs->m_pLayout->m_pPercent;
         ::MessageBox(this,
                      percent ? QStringLiteral("Please enter a scale between 1 and 65535 percent.")
-                             : QStringLiteral("Please enter a margin in inches (a number from 0 to 99)."),
+                             : m_pTabs->m_pLayout->MarginProblem(),
                      QStringLiteral("Page Setup"), MB_OK | MB_ICONEXCLAMATION);
         bad->setFocus();
         bad->selectAll();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSizeF>
 // The dialog "Page Setup": one page setup edited in place on four tabs
 // (Layout, Titles, Fonts, Graphs). "&Save" is enabled while the settings
 // differ from those the dialog opened with; "&Save as Default" and "&Use
@@ -32,8 +33,15 @@ public:
     static int ModeOf(const CPageSetup& setup);
     // Chooses a scaling mode as the combo box does.
     void ChooseMode(int mode);
-    // The first edit whose text is not a valid value, null when all are.
+    // The first edit whose text is not a valid value, or whose margin
+    // leaves too little of the page to print on; null when all are good.
     QLineEdit* InvalidEdit() const;
+    // Why the margins cannot be taken (shown beside them); empty when they
+    // can.
+    QString MarginProblem() const;
+    // The paper the margins are checked against, in inches, portrait: the
+    // default printer's, or Letter when there is none.
+    static QSizeF PaperInches();
 
     QComboBox* m_pScaling;
     QLineEdit* m_pPercent;
@@ -47,8 +55,10 @@ public:
     QLineEdit* m_pMargins[4];  // top, left, bottom, right
     QRadioButton* m_pPortrait;
     QRadioButton* m_pLandscape;
+    QLabel* m_pMarginReason;
 
 private:
+    void ShowMarginProblem();
     void ShowModeControls(int mode);
     void OnMarginChanged(int which);
     void OnPercentChanged();

@@ -166,7 +166,14 @@ BOOL CPrintList::print() {
 
 QString CPrintList::defaultFileName() const { return WorkingFile(QStringLiteral("default.lst")); }
 
-void CPrintList::appendCompiled(QSID id, bool graph) { m_compiled.push_back(graph ? GetGraphIDOf(id) : id); }
+void CPrintList::appendCompiled(QSID id, bool graph) {
+    // An object prints once: a method brings the tables linked to it, and
+    // an array its exhibits, which the list may name as well; the first
+    // place an object takes is the one it keeps.
+    const QSID compiled = graph ? GetGraphIDOf(id) : id;
+    if (std::find(m_compiled.begin(), m_compiled.end(), compiled) != m_compiled.end()) return;
+    m_compiled.push_back(compiled);
+}
 
 void CPrintList::compileEntry(int entry) {
     const QSID stored = entryId(entry);

@@ -145,10 +145,18 @@ void CPrintListView::print() {
             OnPrint(&painter, &info);
             page = info.m_nCurPage + 1;
         }
-        OnEndPrinting(&painter, &info);
+        // A job a view stopped (a table too big for the page) is no print:
+        // its file goes rather than stand for the list.
+        const bool failed = info.m_bAborted || !m_pList->isAtEnd();
+        if (!failed) OnEndPrinting(&painter, &info);
         Host().graphs.forgetProgress(m_state);
         if (painter.isActive()) painter.end();
         m_pPainter = nullptr;
+        if (failed) {
+            if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+                QFile::remove(m_printer.outputFileName());
+            m_nPages = 0;
+        }
         if (m_nPages > 0 && Host().jobPrinted)
             Host().jobPrinted(m_nPages, m_printer.outputFileName().isEmpty() ? m_printer.printerName()
                                                                            : m_printer.outputFileName());

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -100,9 +101,14 @@ TEST_F(PageSetupDlgTest, AMarginOrScaleThatIsNoNumberIsNotTakenAndSaveSaysWhy) {
         Type(layout->m_pMargins[2], QStringLiteral("1,5x"));
         EXPECT_FALSE(dialog.m_pSave->isEnabled());  // not taken: nothing changed
         layout->m_pLandscape->click();
-        dialog.m_pSave->click();  // refused: the dialog stays open
+        // Still not: the field says why.
+        EXPECT_FALSE(dialog.m_pSave->isEnabled());
+        EXPECT_TRUE(layout->m_pMarginReason->isVisibleTo(&dialog));
+        EXPECT_TRUE(layout->m_pMarginReason->text().contains(QStringLiteral("margin in inches")));
+        dialog.OnOK();  // Enter in a page: refused, the dialog stays open
         EXPECT_TRUE(dialog.isVisible());
         Type(layout->m_pMargins[2], QStringLiteral("0.5"));
+        EXPECT_FALSE(layout->m_pMarginReason->isVisibleTo(&dialog));
         layout->ChooseMode(4);
         Type(layout->m_pPercent, QStringLiteral("70000"));
         dialog.m_pSave->click();
@@ -114,11 +120,53 @@ TEST_F(PageSetupDlgTest, AMarginOrScaleThatIsNoNumberIsNotTakenAndSaveSaysWhy) {
     result = int(dialog.DoModal());
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(m_boxes.Count(), 2u);
-    EXPECT_TRUE(m_boxes.Texts().at(0).contains(QStringLiteral("margin")));
+    EXPECT_TRUE(m_boxes.Texts().at(0).contains(QStringLiteral("margin in inches")));
     EXPECT_TRUE(m_boxes.Texts().at(1).contains(QStringLiteral("65535")));
     EXPECT_NE(setup.m_dBottomMargin, before);
     EXPECT_EQ(setup.m_dBottomMargin, 0.5);
     EXPECT_EQ(setup.m_nScalePercent, 90);
+}
+
+// Margins that leave no room on the page (a 20-inch left margin) are not
+// saved: the reason stands beside the margins, naming the pair and the
+// page, and Save stays off until the room comes back.
+TEST_F(PageSetupDlgTest, MarginsThatLeaveNoRoomToPrintAreRefusedWithTheReason) {
+    CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.m_nOrientation = 1;
+    CPageSetupDlg dialog(setup);
+    CPageSetupLayoutPage* layout = dialog.Tabs()->m_pLayout;
+    const QSizeF paper = CPageSetupLayoutPage::PaperInches();
+    struct Case {
+        const char* what;
+        int edit;  // top, left, bottom, right
+        double inches;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"left", 1, 20.0, "left and right margins"},
+        {"right, with the left back", 3, paper.width() - 0.5, "left and right margins"},
+        {"bottom", 2, paper.height(), "top and bottom margins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout->Refresh();
+        Type(layout->m_pMargins[c.edit], QString::number(c.inches));
+        EXPECT_FALSE(dialog.m_pSave->isEnabled());
+        EXPECT_TRUE(layout->m_pMarginReason->isVisibleTo(&dialog));
+        EXPECT_TRUE(layout->m_pMarginReason->text().contains(QString::fromLatin1(c.reason)))
+            << layout->m_pMarginReason->text().toStdString();
+        EXPECT_EQ(layout->InvalidEdit(), layout->m_pMargins[c.edit]);
+        Type(layout->m_pMargins[c.edit], QStringLiteral("0.75"));
+        EXPECT_FALSE(layout->m_pMarginReason->isVisibleTo(&dialog));
+        EXPECT_EQ(layout->InvalidEdit(), nullptr);
+    }
+    // The page turned: a left margin too wide for the portrait width fits
+    // across the landscape page.
+    Type(layout->m_pMargins[1], QString::number(paper.width() - 0.5));
+    EXPECT_TRUE(layout->m_pMarginReason->isVisibleTo(&dialog));
+    layout->m_pLandscape->click();
+    EXPECT_FALSE(layout->m_pMarginReason->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.m_pSave->isEnabled());
 }
 
 TEST_F(PageSetupDlgTest, TheTablesPerPageBoxKeepsOneDigitAndNoZero) {

@@ -4,10 +4,13 @@
 // list's own operations (entry texts, equality, copies).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "CPrintList.h"
 #include "KernelIds.h"
+#include "MethodTemplates.h"
 #include "PrintListFixture.h"
 #include "PrintListIds.h"
 
@@ -79,6 +82,29 @@ TEST_F(PrintListModelTest, AllExhibitsListsEveryExhibitWithDataWhateverTheOption
         EXPECT_EQ(GetIDLayer(id), 1) << id;
     }
     EXPECT_TRUE(std::is_sorted(compiled.begin(), compiled.end()));
+}
+
+// A method brings the tables linked to it; a list that names them too
+// prints each object once, where it first comes.
+TEST_F(PrintListModelTest, ATableAMethodBringsIsCompiledOnce) {
+    const QSID method = qsmethods::StandardMethodID(qsmethods::kPaidDevelopment);
+    CFilePrintList alone(m_doc.get());
+    alone.addEntry(Layered(method, 1), "Paid Loss Development Method");
+    const std::vector<QSID> brought = Compile(alone);
+    ASSERT_GT(brought.size(), 2u) << "the method and the tables linked to it";
+    EXPECT_NE(std::find(brought.begin(), brought.end(), Layered(kPaid, 1)), brought.end());
+    const std::vector<QSID> exhibits = PaidExhibits(1);
+    ASSERT_FALSE(exhibits.empty());
+
+    CFilePrintList list(m_doc.get());
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    list.addEntry(exhibits[0], "Paid Loss Development");
+    list.addEntry(Layered(method, 1), "Paid Loss Development Method");
+    const std::vector<QSID> compiled = Compile(list);
+    EXPECT_EQ(compiled[0], Layered(kPaid, 1));
+    EXPECT_EQ(compiled[1], exhibits[0]);
+    for (QSID id : brought) EXPECT_EQ(std::count(compiled.begin(), compiled.end(), id), 1) << id;
+    EXPECT_EQ(compiled.size(), std::set<QSID>(compiled.begin(), compiled.end()).size());
 }
 
 TEST_F(PrintListModelTest, MarkersSetThePendingPageAndSettingsAsTheIterationPassesThem) {

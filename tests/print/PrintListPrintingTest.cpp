@@ -5,6 +5,7 @@
 // an exhibit, the cell notes, and items that print nothing.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -236,6 +237,21 @@ class StandInGraphView : public CView {
     DECLARE_DYNCREATE(StandInGraphView)
 };
 IMPLEMENT_DYNCREATE(StandInGraphView, CView)
+
+// Margins that leave no room (set before the dialog refused them, or by a
+// script): the table cannot print, the user is told why, and no file is
+// left to pass for the printout.
+TEST_F(PrintListPrintingTest, AJobThatFailsLeavesNoFile) {
+    m_doc->GetProject()->GetPageSetup().m_dLeftMargin = 20.0;
+    CFilePrintList list(m_doc.get());
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    list.print();
+    ASSERT_EQ(m_pdfs.size(), 1u);
+    EXPECT_FALSE(QFile::exists(m_pdfs.back()));
+    EXPECT_FALSE(list.isAtEnd());
+    ASSERT_GE(m_boxes.Count(), 1u);
+    EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("too big"))) << m_boxes.Last().text.toStdString();
+}
 
 TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
     // Graph entries with nothing bound to print them: passed over.
