@@ -549,6 +549,10 @@ void CQuillstoneApp::BindTemplatesAndServices() {
     m_files.BindPrinting();
     m_files.BindSummaryExport();
     m_navigator.Bind();
+    // Every document reports its long work to the main window.
+    for (CDocTemplate* t : DocTemplates()) t->SetStatusSink(m_pMainFrame.data());
+    for (CDocTemplate* t : {m_pAutomationTemplate, m_pStandaloneTemplate})
+        if (t != nullptr) t->SetStatusSink(m_pMainFrame.data());
     COleObjectFactory::UpdateRegistryAll(true);
 }
 
@@ -605,8 +609,6 @@ void CQuillstoneApp::PrepareProjectSheet() {
         return BuildAccountingFormat(n, b, t, d, c);
     };
     sheetEnv.buildPercentFormat = [](int n, bool t, int d) { return BuildPercentFormat(n, t, d); };
-    sheetEnv.beginProgress = [](const QString& caption) { qs::app::BeginStatusProgress(caption); };
-    sheetEnv.endProgress = [](const QString& text) { qs::app::EndStatusProgress(text); };
     sheetEnv.redrawMainWindow = [] {
         if (CQuillstoneApp* app = Current(); app && app->MainFrame() && app->MainFrame()->isVisible())
             app->MainFrame()->repaint();

@@ -12,6 +12,9 @@
 class CDocTemplate;
 class CProjectDoc;
 class CWnd;
+namespace qs::fw {
+class StatusSink;
+}
 
 namespace qs::exchange {
 
@@ -37,14 +40,13 @@ struct BatchHost {
     // documents, targets are opened through it without a window.
     CDocTemplate* projectTemplate = nullptr;
 
-    // Shows the pending status text and closes any busy window left up.
-    std::function<void()> flushStatus;
+    // The status bar's text; its EndBusy shows the pending text and closes
+    // any busy window left up. Null: none.
+    qs::fw::StatusSink* status = nullptr;
     // The status window: a new log under a title (false: none could be
     // had), and one line.
     std::function<bool(const QString& title)> openStatusWindow;
     std::function<void(const QString& text)> writeStatus;
-    // The status bar's text.
-    std::function<void(const QString& text)> setStatusMessage;
     // The busy window (caption, whether Cancel shows); null when it cannot
     // be made, which stops the run.
     std::function<std::unique_ptr<BatchBusy>(const QString& caption, bool showCancel)> openBusy;

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "StatusSink.h"
 #include "CArchive.h"
 #include "CDocTemplate.h"
 #include "CMultiFileDialog.h"
@@ -79,7 +80,7 @@ void CBatchContext::Log(const QString& text) const {
 }
 
 void CBatchContext::Status(const QString& text) const {
-    if (m_host.setStatusMessage) m_host.setStatusMessage(text);
+    if (m_host.status) m_host.status->SetStatusText(text);
 }
 
 bool CBatchContext::CancelConfirmed(BatchBusy& busy) const {
@@ -261,7 +262,7 @@ void CBatchContext::CloseImportLog(bool failed, bool skipped) const {
 }
 
 void CBatchContext::BatchImport() {
-    if (m_host.flushStatus) m_host.flushStatus();
+    if (m_host.status) m_host.status->EndBusy();
     if (!GetImportOptions() || !ChooseFiles()) return;
     m_listTargets.clear();
     m_listDecisions.clear();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "BatchContexts.h"
+#include "StatusSink.h"
 #include "CFile.h"
 #include "CFileDialog.h"
 #include "CProject.h"
@@ -268,7 +269,7 @@ int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
 // ---------------------------------------------------------------- import
 
 void CBatchContext::BatchImportEnhancedAscii() {
-    if (m_host.flushStatus) m_host.flushStatus();
+    if (m_host.status) m_host.status->EndBusy();
     if (!GetImportOptions() || !ChooseFiles()) return;
     m_listTargets.clear();
     m_listDecisions.clear();

@@ -25,6 +25,7 @@
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "ViewPrinting.h"
+#include "StatusSink.h"
 #include "ViewSettings.h"
 
 namespace qs::graphs {
@@ -318,8 +319,8 @@ void CGraphView::OnPrintGraph() {
         AfxMessageBox(QStringLiteral("The printer could not be started; nothing was printed."), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (auto& status = qs::views::Settings().statusMessage; status && pages > 0) {
+    if (pages > 0) {
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        status(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
+        Status().SetStatusText(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
     }
 }

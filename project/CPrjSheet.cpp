@@ -16,6 +16,7 @@
 #include "CScalar.h"
 #include "DisplayPreview.h"
 #include "KernelGlobals.h"
+#include "StatusSink.h"
 #include "WaitCursor.h"
 
 PrjSheetEnvironment& PrjSheetEnv() {
@@ -45,17 +46,18 @@ void WriteProjectLogLine(const QString& text) {
 // status bar never keeps a progress whose owner is gone.
 class CreationProgress {
 public:
-    explicit CreationProgress(const QString& caption) {
-        if (PrjSheetEnv().beginProgress) PrjSheetEnv().beginProgress(caption);
+    CreationProgress(qs::fw::StatusSink& status, const QString& caption) : m_status(status) {
+        m_status.BeginProgress(caption);
     }
     ~CreationProgress() { End(QString()); }
     void End(const QString& text) {
         if (m_ended) return;
         m_ended = true;
-        if (PrjSheetEnv().endProgress) PrjSheetEnv().endProgress(text);
+        m_status.EndProgress(text);
     }
 
 private:
+    qs::fw::StatusSink& m_status;
     bool m_ended = false;
 };
 
@@ -215,7 +217,8 @@ bool CheckProjectStructure(const NewProjectStructure& s) {
     return false;
 }
 
-bool CPrjSheet::CreateNewProject(CProject& project, const QString& documentTitle, const QString& titleSuffix) {
+bool CPrjSheet::CreateNewProject(CProject& project, const QString& documentTitle, const QString& titleSuffix,
+                                 qs::fw::StatusSink& statusSink) {
     PrjSheetEnvironment& env = PrjSheetEnv();
     SetTitle(documentTitle + titleSuffix);
     if (env.applicationMode == 2 || env.applicationMode == 3) m_Page1.m_bTemplate = 1;
@@ -231,7 +234,7 @@ bool CPrjSheet::CreateNewProject(CProject& project, const QString& documentTitle
     CWaitCursor wait;
     QSSTATUS status = 0;
     try {
-        CreationProgress progress(QStringLiteral("Creating ") + documentTitle);
+        CreationProgress progress(statusSink, QStringLiteral("Creating ") + documentTitle);
         project.SetIncludesPrior(s.includesPrior);
         status = project.Create(s.generation, s.numExp, s.expLength, s.firstYear, s.firstInterval, s.numDev,
                                 s.devLength, s.startMonths, s.calc1, s.calc2);

@@ -16,6 +16,9 @@
 #include "KernelTypes.h"
 
 class CProject;
+namespace qs::fw {
+class StatusSink;
+}
 
 // The structure handed to the kernel when a project is created, in the
 // kernel's argument order.
@@ -54,7 +57,9 @@ public:
     // File New: runs the sheet until the user cancels or enters a structure
     // that passes CheckProjectStructure, then creates the kernel project and
     // applies the other pages. False when cancelled or when the kernel failed.
-    bool CreateNewProject(CProject& project, const QString& documentTitle, const QString& titleSuffix);
+    // The creation's progress goes to status.
+    bool CreateNewProject(CProject& project, const QString& documentTitle, const QString& titleSuffix,
+                          qs::fw::StatusSink& status);
 
     // The application's sheet for new projects (null: none, the kernel's default structure is used).
     static void SetNewProjectSheet(CPrjSheet* sheet);

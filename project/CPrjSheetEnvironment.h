@@ -19,8 +19,6 @@ struct PrjSheetEnvironment {
 
     // Creating a project.
     QString logFilePath;                                  // failures are logged here when not interactive
-    std::function<void(const QString&)> beginProgress;    // status-bar progress with a caption
-    std::function<void(const QString&)> endProgress;      // ends it, with a closing text or none
     std::function<void()> redrawMainWindow;
     std::function<CPageSetup()> defaultPageSetup;         // the program's page setup for new projects
     std::function<void(const QString&)> reportError;      // a failure report (default: a message box)

@@ -25,6 +25,7 @@
 #include "CObjectView.h"
 #include "CView.h"
 #include "CompoundFile.h"
+#include "StatusSink.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -99,15 +100,9 @@ CProjectDoc::~CProjectDoc() {
 
 // ---------------------------------------------------------------- reports
 
-void CProjectDoc::BeginStatusProgress(const QString& caption) {
-    if (Host().beginProgress) Host().beginProgress(caption);
-    else if (!caption.isNull() && Host().setStatusMessage) Host().setStatusMessage(caption);
-}
+void CProjectDoc::BeginStatusProgress(const QString& caption) { Status().BeginProgress(caption); }
 
-void CProjectDoc::StepStatusProgress(const QString& text) {
-    if (Host().endProgress) Host().endProgress(text);
-    else if (!text.isNull() && Host().setStatusMessage) Host().setStatusMessage(text);
-}
+void CProjectDoc::StepStatusProgress(const QString& text) { Status().EndProgress(text); }
 
 // ---------------------------------------------------------------- default styles
 
@@ -394,7 +389,7 @@ bool CProjectDoc::WriteProjectStreams(CompoundFile& storage) {
 }
 
 BOOL CProjectDoc::OnSaveDocument(const QString& path) {
-    if (Host().setStatusMessage) Host().setStatusMessage(QStringLiteral("Saving ") + path);
+    Status().SetStatusText(QStringLiteral("Saving ") + path);
     const bool interactive = qs::project::IsInteractive();
     if (qs::project::ProjectExtension(path) != QLatin1String(".QS5")) {
         if (interactive) {
@@ -462,7 +457,7 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         Host().lastProjectFolder = qs::project::FolderOfPath(path);
         Host().folderNotChosen = false;
     }
-    if (Host().setStatusMessage) Host().setStatusMessage(QStringLiteral("Saved ") + path);
+    Status().SetStatusText(QStringLiteral("Saved ") + path);
     return TRUE;
 }
 
@@ -531,7 +526,7 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
         if (Host().refreshNavigator) Host().refreshNavigator();
         UpdateAllViews(nullptr, 2);
         // The navigator's refresh clears the status bar: confirm the save last.
-        if (Host().setStatusMessage) Host().setStatusMessage(QStringLiteral("Saved ") + name);
+        Status().SetStatusText(QStringLiteral("Saved ") + name);
     }
     return TRUE;
 }
@@ -837,7 +832,7 @@ QString CProjectDoc::OpenFailureText(int result) {
 }
 
 void CProjectDoc::ReportSaveFailure(const QString& path, const QString& why) {
-    if (Host().setStatusMessage) Host().setStatusMessage(QStringLiteral("Not saved: ") + path);
+    Status().SetStatusText(QStringLiteral("Not saved: ") + path);
     ReportMessage(QStringLiteral("Unable to save ") + path + QStringLiteral("\n") + why);
 }
 

@@ -32,7 +32,7 @@ BOOL CProjectDoc::CreateProjectFile(const QString& titleSuffix) {
 BOOL CProjectDoc::CreateProjectStructure(const QString& titleSuffix) {
     if (!CDocument::OnNewDocument() || m_pProject == nullptr) return FALSE;
     if (CPrjSheet* sheet = CPrjSheet::NewProjectSheet())
-        return sheet->CreateNewProject(*m_pProject, GetTitle(), titleSuffix) ? TRUE : FALSE;
+        return sheet->CreateNewProject(*m_pProject, GetTitle(), titleSuffix, Status()) ? TRUE : FALSE;
     std::uint16_t generation = 5, numExp = 10, firstYear = static_cast<std::uint16_t>(QDate::currentDate().year() - 9),
                   interval = 1, numDev = 10, firstAge = 12;
     PRDLENGTH expLength = PRD_YEAR, devLength = PRD_YEAR;

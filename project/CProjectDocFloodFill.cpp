@@ -20,8 +20,8 @@
 #include "FloodFill.h"
 #include "MessageBox.h"
 #include "ProjectHost.h"
+#include "StatusSink.h"
 #include "WaitCursor.h"
-#include "WindowMessages.h"
 
 using qs::project::Host;
 
@@ -34,12 +34,10 @@ constexpr int kMaxNamedFailures = 10;
 // it turning); its failures are kept for the report.
 class CommandProgress : public IFloodFillProgress {
 public:
-    explicit CommandProgress(bool busy) : m_busy(busy) {}
+    CommandProgress(qs::fw::StatusSink& status, bool busy) : m_status(status), m_busy(busy) {}
     void OnFloodFillStep(int, int, const std::string& target) override {
-        if (!target.empty() && Host().setStatusMessage)
-            Host().setStatusMessage(QStringLiteral("Flood filling ") + QString::fromStdString(target));
-        if (m_busy)
-            if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_USER + 2, 0, 0);
+        if (!target.empty()) m_status.SetStatusText(QStringLiteral("Flood filling ") + QString::fromStdString(target));
+        if (m_busy) m_status.Step();
     }
     void OnFloodFillFailed(const std::string& target, QSSTATUS status) override {
         m_failures.push_back({target, status});
@@ -51,6 +49,7 @@ public:
     std::vector<Failure> m_failures;
 
 private:
+    qs::fw::StatusSink& m_status;
     bool m_busy;
 };
 
@@ -120,7 +119,7 @@ void CProjectDoc::OnSetSDFFloodFillOptions(bool interpolated) {
 QSSTATUS CProjectDoc::RunFloodFill(FloodFillKind kind, bool busy, QString* failure) {
     if (m_pProject == nullptr) return qsk::kFail;
     CWaitCursor wait;
-    CommandProgress progress(busy);
+    CommandProgress progress(Status(), busy);
     QSSTATUS status = qsk::kOk;
     switch (kind) {
     case FloodFillKind::Ultimates:
@@ -147,11 +146,10 @@ void CProjectDoc::OnExecuteFloodFill(FloodFillKind kind) {
 
 void CProjectDoc::OnRunFloodFill(FloodFillKind kind) {
     if (m_pProject == nullptr) return;
-    CWnd* main = AfxGetMainWnd();
-    if (main != nullptr) main->SendMessage(WM_USER + 2, 0, 0);
+    Status().Step();
     QString failure;
     const QSSTATUS status = RunFloodFill(kind, true, &failure);
-    if (main != nullptr) main->SendMessage(WM_USER, 0, 0);
+    Status().EndBusy();
     if (status != qsk::kOk) {
         ReportMessage(failure);
         return;

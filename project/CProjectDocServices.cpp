@@ -12,6 +12,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ProjectHost.h"
+#include "StatusSink.h"
 
 using qs::project::Host;
 
@@ -57,9 +58,8 @@ void CProjectDoc::CheckDuplicateTableNames(const QString& fileName) {
     QSStringArray names;
     for (QSID first : {1001, 5001, 6001, 7001}) m_pProject->ReportDuplicateNamesForOldQsUserDefined(first, names);
     if (names.empty()) return;
-    const auto write = [](const QString& text) {
-        if (Host().writeStatusWindow) Host().writeStatusWindow(text);
-    };
+    qs::fw::StatusSink& status = Status();
+    const auto write = [&status](const QString& text) { status.WriteStatusLine(text); };
     const bool visible = Host().statusWindowVisible && Host().statusWindowVisible();
     if (!visible && Host().openStatusWindow &&
         Host().openStatusWindow(QStringLiteral("Checking for Duplicate Names while loading files"))) {

@@ -5,6 +5,7 @@
 #include "CommandNotAvailable.h"
 #include "ProjectHost.h"
 #include "SummaryExportBatch.h"
+#include "StatusSink.h"
 #include "SummaryExportRun.h"
 
 using qs::project::Host;
@@ -21,12 +22,9 @@ qs::summary::SummaryExportRun& RunOf() {
 bool CProjectDoc::RunSummaryExportBatch(const std::vector<QSID>& ids, const QStringList& names,
                                         const QString& exportName, int option) {
     qs::summary::BatchReport report;
-    report.writeStatus = [](const QString& text) {
-        if (Host().writeStatusWindow) Host().writeStatusWindow(text);
-    };
-    report.stepProgress = [] {
-        if (Host().stepProgress) Host().stepProgress();
-    };
+    qs::fw::StatusSink& status = Status();
+    report.writeStatus = [&status](const QString& text) { status.WriteStatusLine(text); };
+    report.stepProgress = [&status] { status.Step(); };
     return qs::summary::RunSummaryExportBatch(m_pProject, ids, names, exportName, option, RunOf(), report);
 }
 

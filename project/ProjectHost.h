@@ -41,8 +41,6 @@ struct ProjectHost {
     // The workstation's "Default Show" (0/2 cumulative, 1/3 incremental):
     // how the triangles of a new project are shown. Unset: cumulative.
     std::function<int()> defaultShow;
-    // The pending status-bar text.
-    std::function<void(const QString&)> setStatusMessage;
     // The view template of a kind of object window; null when none.
     std::function<CDocTemplate*(ObjectViewKind)> viewTemplate;
     // The navigator.
@@ -68,20 +66,15 @@ struct ProjectHost {
     std::function<bool(QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl)> chooseSaveFile;
     // Posts a command (e.g. Save As) to the main window.
     std::function<void(unsigned command, CProjectDoc* doc)> postCommand;
-    // The status-bar progress: a progress bar in the main frame's status bar
-    // with a caption as the pending status text; ended with a closing text
-    // (null: none). Unset: the caption and text only go to setStatusMessage.
-    std::function<void(const QString& caption)> beginProgress;
-    std::function<void(const QString& text)> endProgress;
     // A busy window (title, message) over the main window while the database
     // works; it closes when the last holder lets go. Null when it cannot be
     // made. Unset: none can be made.
     std::function<std::shared_ptr<void>(const QString& title, const QString& message)> openBusyWindow;
-    // The application's status window: whether it shows, opening it under a
-    // title (false when it cannot be had), and appending a line. Unset: none.
+    // The application's status window: whether it shows, and opening it
+    // under a title (false when it cannot be had); its lines go to the
+    // document's status sink. Unset: none.
     std::function<bool()> statusWindowVisible;
     std::function<bool(const QString& title)> openStatusWindow;
-    std::function<void(const QString& text)> writeStatusWindow;
     // The setting "Show Extension" (1: titles keep their extension). Unset: 1.
     std::function<int()> showExtension;
     // Renames a user-defined graph (the New Graph dialog in rename mode on
@@ -118,8 +111,6 @@ struct ProjectHost {
     // The sheet of Manage Summary Export for the document (the import and
     // export subsystem's). Unset: the command says it is not available.
     std::function<void(CProjectDoc&)> manageSummaryExport;
-    // The main frame's progress step of a batch.
-    std::function<void()> stepProgress;
     // The application setting "View Data Only".
     std::function<void(bool)> setViewDataOnly;
 

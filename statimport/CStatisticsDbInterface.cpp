@@ -14,7 +14,7 @@
 #include "KernelIds.h"
 #include "Ktb.h"
 #include "QsEnvironment.h"
-#include "WindowMessages.h"
+#include "StatusSink.h"
 
 namespace {
 
@@ -35,9 +35,10 @@ CStatisticsDbInterface::CStatisticsDbInterface() {
         const std::string exe = qs::env::ExecutableDirectory();
         m_statisticsFolder = exe.empty() ? std::string() : exe + "/";
     }
-    m_warningWindow = AfxGetMainWnd();
+    // The warnings go to the main window's status window, only while the
+    // profile asks for them.
     const QString debug = app ? app->GetProfileString("Settings", "LexigroveDebug", "") : QString();
-    if (debug != QLatin1String("1")) m_warningWindow = nullptr;
+    if (debug == QLatin1String("1")) m_warnings = dynamic_cast<qs::fw::StatusSink*>(AfxGetMainWnd());
 }
 
 CStatisticsDbInterface::~CStatisticsDbInterface() = default;
@@ -162,7 +163,7 @@ void CStatisticsDbInterface::ReportMissingData(CDataObject* object) {
     char text[256];
     std::snprintf(text, sizeof text, "WARNING: Could not find data for array #%d, %s layer.", GetIDIndex(id),
                   kLayers[layer <= 5 ? layer : 0]);
-    if (m_warningWindow) m_warningWindow->SendMessage(WM_USER + 4, reinterpret_cast<WPARAM>(text), 0);
+    if (m_warnings) m_warnings->WriteStatusLine(QString::fromUtf8(text));
 }
 
 namespace {

@@ -11,7 +11,9 @@
 #include "LexigroveInterface.h"
 
 class CDataObject;
-class CWnd;
+namespace qs::fw {
+class StatusSink;
+}
 
 class CStatisticsDbInterface final : public IStatisticsDb {
 public:
@@ -44,7 +46,6 @@ public:
     const std::string& StatisticsFolder() const { return m_statisticsFolder; }
     int DataYear() const { return m_dataYear; }
     const std::string& ImportError() const { return m_importError; }
-    CWnd* WarningWindow() const { return m_warningWindow; }
 
 private:
     int ReadDataYear();
@@ -69,7 +70,7 @@ private:
     int m_mainTable = 0;
     int m_entitiesTable = 0;
     int m_triangleSize = -1;
-    CWnd* m_warningWindow = nullptr;
+    qs::fw::StatusSink* m_warnings = nullptr;
     std::unique_ptr<CUtilityMap> m_utilityMap;
     int m_priorRowFlag = 0;
     bool m_sessionOpen = false;

@@ -25,7 +25,7 @@
 #include "WaitCursor.h"
 #include "WindowMessages.h"
 #include "dialogs/ListControls.h"
-#include "frames/StatusSink.h"
+#include "StatusSink.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ CCompPropPage::CCompPropPage()
 
 bool CCompPropPage::Fill() {
     // The pending text becomes the busy dialog's message.
-    qs::app::StatusSink* status = Sheet()->Status();
+    qs::fw::StatusSink* status = Sheet()->Status();
     if (status) {
         status->SetStatusText(QStringLiteral("Loading the company list of the %1...").arg(kProduct));
         status->Step();
@@ -393,7 +393,7 @@ BOOL CSummaryPropPage::OnWizardFinish() {
 // ---- the sheet
 
 CLXPropSheet::CLXPropSheet(CWnd* parent, GetLexigroveInstanceFn get, ReleaseLexigroveInstanceFn release,
-                           qs::app::StatusSink* status)
+                           qs::fw::StatusSink* status)
     : CPropertySheet(QStringLiteral("Table Wizard"), parent), m_get(get), m_release(release), m_status(status) {
     AddPage(&m_compPage);
     AddPage(&m_lobPage);

@@ -21,7 +21,7 @@ class QCheckBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class CLXPropSheet;
-namespace qs::app {
+namespace qs::fw {
 class StatusSink;
 }
 
@@ -115,9 +115,9 @@ class CLXPropSheet : public CPropertySheet {
 public:
     // status: where the company list's loading shows (null: nowhere).
     CLXPropSheet(CWnd* parent, GetLexigroveInstanceFn get, ReleaseLexigroveInstanceFn release,
-                 qs::app::StatusSink* status = nullptr);
+                 qs::fw::StatusSink* status = nullptr);
     ~CLXPropSheet() override;
-    qs::app::StatusSink* Status() const { return m_status; }
+    qs::fw::StatusSink* Status() const { return m_status; }
 
     // The engine's interface object; null with the call's result when it cannot be had.
     IStatisticsDb* Engine(int* result = nullptr) const;
@@ -139,7 +139,7 @@ public:
 private:
     GetLexigroveInstanceFn m_get;
     ReleaseLexigroveInstanceFn m_release;
-    qs::app::StatusSink* m_status = nullptr;
+    qs::fw::StatusSink* m_status = nullptr;
 };
 
 // Asks what to do with a target file that exists: 0 Replace, 1 Replace All,

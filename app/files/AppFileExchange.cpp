@@ -96,16 +96,9 @@ qs::exchange::BatchHost FileServices::MakeBatchHost() {
     CMainFrame* main = m_host.MainFrame();
     host.mainWindow = main;
     host.projectTemplate = m_host.ProjectTemplate();
-    // The status text so far goes to the status bar and the busy state ends.
-    StatusSink* status = main;
-    host.flushStatus = [status] {
-        if (status) status->EndBusy();
-    };
+    host.status = main;
     host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
     host.writeStatus = [](const QString& text) { StatusWindowWrite(text); };
-    host.setStatusMessage = [main](const QString& text) {
-        if (main) main->SetStatusMessage(text);
-    };
     host.openBusy = [main](const QString& caption, bool showCancel) -> std::unique_ptr<qs::exchange::BatchBusy> {
         auto busy = std::make_unique<BusyWindow>(main);
         if (!busy->Create(caption, showCancel)) return nullptr;

@@ -124,9 +124,6 @@ void FileServices::Bind() {
         if (RunningState()) RunningState()->m_nApplicationMode = mode;
     };
     host.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };
-    host.setStatusMessage = [](const QString& text) {
-        if (Running() && Running()->m_host.MainFrame()) Running()->m_host.MainFrame()->SetStatusMessage(text);
-    };
     host.defaultShow = [] { return qs::views::Settings().defaultShow; };
     host.chooseSaveFile = [](QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl) {
         return Running() && Running()->ChooseProjectFiles(name, titleId, flags, false, tmpl, nullptr);
@@ -154,8 +151,6 @@ void FileServices::Bind() {
         auto* project = dynamic_cast<CProjectDoc*>(document);
         return project != nullptr && project->OpenNewObjectFrame(oldFrame) != nullptr;
     });
-    host.beginProgress = [](const QString& caption) { BeginStatusProgress(caption); };
-    host.endProgress = [](const QString& text) { EndStatusProgress(text); };
     host.openBusyWindow = [](const QString& title, const QString& message) -> std::shared_ptr<void> {
         auto busy = std::make_unique<CBusyDialog>();
         if (!busy->Create(Running() ? Running()->m_host.MainFrame() : nullptr, false)) return nullptr;
@@ -171,7 +166,6 @@ void FileServices::Bind() {
     };
     host.statusWindowVisible = [] { return IsStatusWindowVisible(); };
     host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
-    host.writeStatusWindow = [](const QString& text) { StatusWindowWrite(text); };
     // The folders the document works with, as the settings gave them.
     host.filesPath = QString::fromStdString(Settings().filesPath);
     host.workingDirectory = QString::fromStdString(Settings().workingDirectory);

@@ -96,8 +96,7 @@ void FileServices::BindPrinting() {
         ConsoleTrace(*static_cast<CTraceScope*>(scope.get()), "%s", qPrintable(line));
     };
     host.jobPrinted = [](int pages, const QString& where) {
-        if (auto& status = qs::views::Settings().statusMessage)
-            status(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
+        ::SetStatusMessage(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
     };
     host.openProjectForBatch = [](const QString& path, bool& opened) -> CProjectDoc* {
         FileServices* a = Running();
@@ -126,7 +125,7 @@ void FileServices::BindPrinting() {
             QMetaObject::invokeMethod(
                 main.data(),
                 [main] {
-                    if (StatusSink* status = main.data()) status->EndBusy();
+                    if (qs::fw::StatusSink* status = main.data()) status->EndBusy();
                 },
                 Qt::QueuedConnection);
         }

@@ -52,10 +52,6 @@ void FileServices::BindSummaryExport() {
         return Running() ? &Running()->m_summaryRun : nullptr;
     };
     host.manageSummaryExport = [](CProjectDoc& doc) { ShowManageSummaryExport(doc); };
-    host.stepProgress = [] {
-        if (Running() && Running()->m_host.MainFrame()) Running()->m_host.MainFrame()->Step();
-    };
-    if (!host.writeStatusWindow) host.writeStatusWindow = [](const QString& text) { StatusWindowWrite(text); };
 }
 
 }  // namespace qs::app

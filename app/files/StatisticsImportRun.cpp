@@ -11,7 +11,7 @@
 #include "CScalar.h"
 #include "WaitCursor.h"
 #include "files/ProjectStreamFile.h"
-#include "frames/StatusSink.h"
+#include "StatusSink.h"
 
 namespace qs::app {
 namespace {

@@ -9,9 +9,11 @@
 
 #include "LexigroveInterface.h"
 
-namespace qs::app {
-
+namespace qs::fw {
 class StatusSink;
+}
+
+namespace qs::app {
 
 struct StatisticsImportChoices {
     std::vector<long> companies;  // indexes into the engine's company list
@@ -35,7 +37,7 @@ struct StatisticsImportHost {
     // A line for the status window (tests collect them).
     std::function<void(const QString&)> write;
     // The main frame's status text, progress steps and busy window; null: none.
-    StatusSink* status = nullptr;
+    qs::fw::StatusSink* status = nullptr;
 };
 
 // Runs the import; returns the paths written.

@@ -12,6 +12,7 @@
 #include "shell/ShellOpenChannel.h"
 #include "shell/ShellReport.h"
 #include "shell/ShellStrings.h"
+#include "frames/StatusProgress.h"
 #include "frames/StatusWindow.h"
 
 #include <QAction>
@@ -367,6 +368,12 @@ void CMainFrame::OnIdleFlush() {
         m_pOwnBusyDialog = nullptr;
     }
 }
+
+void CMainFrame::BeginProgress(const QString& caption) { qs::app::BeginStatusProgress(caption); }
+
+void CMainFrame::EndProgress(const QString& text) { qs::app::EndStatusProgress(text); }
+
+void CMainFrame::WriteStatusLine(const QString& text) { StatusWindowWrite(text); }
 
 void CMainFrame::OnStep() {
     if (QProgressBar* progress = m_pProgressCtrl.data(); progress && m_nRemainingSteps > 0) {

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: an MDI frame with the toolbar, the status bar and the MDI
 // client, and the hub of the program's progress reporting. Long operations
-// report through the free functions below and the frame's private messages:
+// of this process report through its status sink (handed to the documents
+// by their templates); the frame's private messages remain for the
+// application's idle pass, its batch steps and outside callers:
 //
 //   WM_USER      idle flush (the application sends it on every idle pass):
 //                the pending text goes to pane 0 and the frame's own busy
@@ -31,7 +33,7 @@
 #include "CStatusBar.h"
 #include "CToolBar.h"
 #include "MDIChildCloseRule.h"
-#include "frames/StatusSink.h"
+#include "StatusSink.h"
 
 class CBusyDialog;
 class CNumberFormat;
@@ -56,7 +58,7 @@ public:
     virtual bool CurrentCellText(QString* text) const = 0;
 };
 
-class CMainFrame : public CMDIFrameWnd, public qs::app::StatusSink {
+class CMainFrame : public CMDIFrameWnd, public qs::fw::StatusSink {
 public:
     static constexpr UINT kStandardResource = 128;
     static constexpr UINT kEnterpriseToolBar = 326;
@@ -107,6 +109,9 @@ public:
     void SetProgressSteps(unsigned steps) override { SetProgressRange(steps); }
     void Step() override { OnStep(); }
     void EndBusy() override { OnIdleFlush(); }
+    void BeginProgress(const QString& caption) override;
+    void EndProgress(const QString& text) override;
+    void WriteStatusLine(const QString& text) override;
 
     // A shell command (an "open" from a second start of the program); the
     // result is what the caller receives.

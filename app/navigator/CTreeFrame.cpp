@@ -13,12 +13,12 @@
 #include "CProjectDoc.h"
 #include "navigator/ProjectNavigator.h"
 #include "CToolBar.h"
+#include "frames/CMainFrame.h"
 #include "SmallViewDialogs.h"  // CViewSelectionDlg
 #include "KernelIds.h"
 #include "ModalScript.h"
 #include "navigator/NavigatorIcons.h"
 #include "navigator/NavigatorModel.h"
-#include "ProjectHost.h"
 #include "WaitCursor.h"
 #include "startup/WorkstationSettings.h"
 
@@ -173,7 +173,7 @@ bool CTreeFrame::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) {
             SetActiveView(watched == tree ? static_cast<CView*>(m_pTree) : static_cast<CView*>(m_pList), FALSE);
             if (watched == list) m_pList->RefreshIfOutOfDate();
-            if (qs::project::Host().setStatusMessage) qs::project::Host().setStatusMessage(QStringLiteral(" "));
+            ::SetStatusMessage(QStringLiteral(" "));
         }
     }
     return CChildFrame::eventFilter(watched, event);

@@ -173,6 +173,8 @@ qs::cmd::CommandTable<CProjectDoc> ProjectServiceCommands() { return kServiceCom
 
 std::unique_ptr<CProjectDoc> OpenProjectWithoutWindow(const QString& path) {
     auto doc = std::make_unique<CProjectDoc>();
+    // Belonging to no template, it reports to the main window itself.
+    if (auto* status = dynamic_cast<qs::fw::StatusSink*>(qs::fw::MainWindow())) doc->SetStatusSink(status);
     if (!doc->OnOpenDocument(path)) return nullptr;
     doc->SetPathName(path, FALSE);
     return doc;

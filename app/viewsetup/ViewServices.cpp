@@ -107,10 +107,6 @@ void SyncViewSettings() {
     v.reopeningTable = [] { return CChildFrame::IsRefitInProgress(); };
     CUltFloodFillOptionDlg::NavigatorLayer() = NavigatorSelectionLayer;
     SyncExhibitDialogsHost();
-    v.statusMessage = [](const QString& text) {
-        if (ProjectNavigator* navigator = ProjectNavigator::Running(); navigator != nullptr && navigator->MainFrame())
-            navigator->MainFrame()->SetStatusMessage(text);
-    };
 }
 
 void UpdateAllProjectViews(CView* sender, long hint, CObject* hintObject) {

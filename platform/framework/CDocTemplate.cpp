@@ -7,11 +7,14 @@
 #include "CWinApp.h"
 #include "DocumentFrames.h"
 #include "Resources.h"
+#include "StatusSink.h"
 #include "WaitCursor.h"
 
 CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
                            const CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass) {}
+
+qs::fw::StatusSink& CDocTemplate::Status() const { return m_pStatus ? *m_pStatus : qs::fw::NoStatus(); }
 
 CDocTemplate::~CDocTemplate() {
     // Documents still open go with their template.

@@ -11,6 +11,9 @@
 
 class CDocument;
 class CFrameWnd;
+namespace qs::fw {
+class StatusSink;
+}
 
 class CDocTemplate : public CCmdTarget {
 public:
@@ -38,6 +41,11 @@ public:
     // taken from the string resource of the template's id unless set here.
     void SetDocStrings(const QString& strings) { m_strDocStrings = strings; }
     BOOL GetDocString(QString& rString, DocStringIndex index) const;
+
+    // Where the documents of this template report their long work (the
+    // program's main window); unset, their reports are dropped.
+    void SetStatusSink(qs::fw::StatusSink* status) { m_pStatus = status; }
+    qs::fw::StatusSink& Status() const;
 
     virtual POSITION GetFirstDocPosition() const;
     virtual CDocument* GetNextDoc(POSITION& rPos) const;
@@ -70,6 +78,7 @@ protected:
     QString m_strDocStrings;
     std::vector<CDocument*> m_docList;
     unsigned m_nUntitledCount = 0;
+    qs::fw::StatusSink* m_pStatus = nullptr;
 };
 
 // Several documents at once, each in its own MDI child frame.

@@ -13,6 +13,7 @@
 #include "CWinApp.h"
 #include "CommandIds.h"
 #include "MessageBox.h"
+#include "StatusSink.h"
 #include "WaitCursor.h"
 
 CDocument::CDocument() {
@@ -26,6 +27,11 @@ CDocument::CDocument() {
     // caller that runs it anyway is told why.
     MapCommand(ID_FILE_SEND_MAIL, [] { AfxMessageBox(QStringLiteral("Unable to load mail system support.")); });
     MapUpdateCommand(ID_FILE_SEND_MAIL, [](CCmdUI* ui) { ui->Enable(FALSE); });
+}
+
+qs::fw::StatusSink& CDocument::Status() const {
+    if (m_pStatus != nullptr) return *m_pStatus;
+    return m_pDocTemplate != nullptr ? m_pDocTemplate->Status() : qs::fw::NoStatus();
 }
 
 CDocument::~CDocument() {

@@ -12,6 +12,9 @@
 class CView;
 class CFrameWnd;
 class CDocTemplate;
+namespace qs::fw {
+class StatusSink;
+}
 
 class CDocument : public CCmdTarget {
 public:
@@ -35,6 +38,10 @@ public:
     // application's recent-file list gets it.
     virtual void SetPathName(const QString& path, BOOL bAddToMRU = TRUE);
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    // Where the document's long work reports: the sink handed to it, else
+    // its template's, else one that drops everything.
+    qs::fw::StatusSink& Status() const;
+    void SetStatusSink(qs::fw::StatusSink* status) { m_pStatus = status; }
 
     virtual BOOL IsModified();
     virtual void SetModifiedFlag(BOOL bModified = TRUE);
@@ -74,6 +81,7 @@ public:
 
 private:
     std::uint64_t m_serial;
+    qs::fw::StatusSink* m_pStatus = nullptr;
 
 protected:
     friend class CDocTemplate;

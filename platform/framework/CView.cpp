@@ -1,4 +1,5 @@
 #include "CView.h"
+#include "StatusSink.h"
 
 #include <QPainter>
 
@@ -9,6 +10,8 @@ CView::CView(QWidget* parent) : QWidget(parent) {
     AttachWidget(this);
     SetAutoDelete(true);
 }
+
+qs::fw::StatusSink& CView::Status() const { return m_pDocument ? m_pDocument->Status() : qs::fw::NoStatus(); }
 
 CView::~CView() {
     if (m_pDocument != nullptr) m_pDocument->RemoveView(this);

@@ -8,6 +8,9 @@
 class CDocument;
 class CFrameWnd;
 class QPainter;
+namespace qs::fw {
+class StatusSink;
+}
 
 class CView : public QWidget, public CWnd {
 public:
@@ -15,6 +18,9 @@ public:
     ~CView() override;
 
     CDocument* GetDocument() const { return m_pDocument; }
+    // Where the view's long work and notes report: its document's sink
+    // (none without a document).
+    qs::fw::StatusSink& Status() const;
     CFrameWnd* GetParentFrame() const;
 
     // First display: by default the same as an update with no hint.

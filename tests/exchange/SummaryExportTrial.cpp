@@ -14,6 +14,7 @@
 
 #include <random>
 
+#include "StatusSink.h"
 #include "CDataObject.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
@@ -79,9 +80,19 @@ int main(int argc, char** argv) {
     host.setInteractive = [](bool) {};
     host.summaryExportRun = [&run] { return &run; };
     host.manageSummaryExport = [](CProjectDoc& d) { ShowManageSummaryExport(d); };
-    host.writeStatusWindow = [status](const QString& text) { status->appendPlainText(text); };
+    // The trial's status window: the sink's lines go to the text pane.
+    struct PaneStatus : qs::fw::StatusSink {
+        QPlainTextEdit* pane = nullptr;
+        void SetStatusText(const QString&) override {}
+        void SetProgressSteps(unsigned) override {}
+        void Step() override {}
+        void EndBusy() override {}
+        void WriteStatusLine(const QString& text) override { pane->appendPlainText(text); }
+    } paneStatus;
+    paneStatus.pane = status;
 
     CProjectDoc doc;
+    doc.SetStatusSink(&paneStatus);
     CProject* project = doc.GetProject();
     std::uint16_t gen = 5, numExp = 10, firstYear = 2015, interval = 1, numDev = 10, firstAge = 12;
     PRDLENGTH len = PRD_YEAR, devLen = PRD_YEAR;

@@ -24,6 +24,7 @@
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "RecordingStatus.h"
 #include "SpreadsheetControl.h"
 #include "TestEnvironment.h"
 
@@ -203,9 +204,8 @@ void EnterStructure(CPrjSheet& sheet, int numExp, int expIndex, int numDev, int 
 }
 
 TEST_F(PrjSheetTest, NewProjectThroughTheSheetAfterARefusedStructure) {
-    QStringList progress;
-    PrjSheetEnv().beginProgress = [&](const QString& t) { progress << "begin " + t; };
-    PrjSheetEnv().endProgress = [&](const QString& t) { progress << "end " + t; };
+    RecordingStatus status;
+    const QStringList& progress = status.log;
     CPrjSheet sheet;
     CProject project;
     MessageBoxScript boxes;
@@ -232,7 +232,7 @@ TEST_F(PrjSheetTest, NewProjectThroughTheSheetAfterARefusedStructure) {
         // Enter in the field presses OK.
         QTest::keyClick(sheet.m_Page1.GetDlgItem(CPrjPage1::IDC_NUM_DEV), Qt::Key_Return);
     });
-    ASSERT_TRUE(sheet.CreateNewProject(project, "Project1", " - File Properties"));
+    ASSERT_TRUE(sheet.CreateNewProject(project, "Project1", " - File Properties", status));
     EXPECT_EQ(sheet.windowTitle(), "Project1 - File Properties");
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(script.AllHandled());
@@ -339,23 +339,22 @@ TEST_F(PrjSheetTest, CancellingAfterARefusalCreatesNothing) {
         EXPECT_EQ(boxes.Count(), 1u);
         sheet.PressButton(PSBTN_CANCEL);
     });
-    EXPECT_FALSE(sheet.CreateNewProject(project, "Project2", " - File Properties"));
+    EXPECT_FALSE(sheet.CreateNewProject(project, "Project2", " - File Properties", qs::fw::NoStatus()));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.startsWith("Not enough exposure periods!\n"));
     EXPECT_EQ(project.GetNumExpPrds(), 0);
 }
 
 TEST_F(PrjSheetTest, AKernelExceptionStillEndsTheProgress) {
-    QStringList progress;
-    PrjSheetEnv().beginProgress = [&](const QString& t) { progress << "begin " + t; };
-    PrjSheetEnv().endProgress = [&](const QString& t) { progress << "end " + t; };
+    RecordingStatus status;
+    const QStringList& progress = status.log;
     PrjSheetEnv().defaultPageSetup = []() -> CPageSetup { throw std::runtime_error("kernel"); };
     CPrjSheet sheet;
     CProject project;
     MessageBoxScript boxes;
     ModalScript script;
     script.Then([&](QDialog&) { sheet.PressButton(PSBTN_OK); });
-    EXPECT_FALSE(sheet.CreateNewProject(project, "Project3", ""));
+    EXPECT_FALSE(sheet.CreateNewProject(project, "Project3", "", status));
     EXPECT_EQ(progress, (QStringList{"begin Creating Project3", "end "}));
     EXPECT_EQ(boxes.Count(), 0u);
 }

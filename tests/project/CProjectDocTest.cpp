@@ -21,6 +21,7 @@
 #include "CompoundFile.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
+#include "RecordingStatus.h"
 #include "ProjectFileNames.h"
 #include "ProjectHost.h"
 #include "TestEnvironment.h"
@@ -415,10 +416,10 @@ TEST_F(ProjectDocTest, SaveAsNamesAProjectFileAndReportsAMissingFolder) {
             name = QString::fromStdString(dir + "/" + c.typed);
             return true;
         };
-        QString status;
-        qs::project::Host().setStatusMessage = [&](const QString& text) { status = text; };
+        RecordingStatus status;
         qs::fw::MessageBoxScript boxes;
         CProjectDoc doc;
+        doc.SetStatusSink(&status);
         ASSERT_TRUE(MakeProject(*doc.GetProject()));
         const BOOL saved = doc.DoSave(QString(), TRUE);
         if (*c.written != 0) {
@@ -428,7 +429,7 @@ TEST_F(ProjectDocTest, SaveAsNamesAProjectFileAndReportsAMissingFolder) {
             const std::string target = dir + "/" + c.written;
             EXPECT_TRUE(std::filesystem::exists(target));
             EXPECT_EQ(doc.GetPathName(), QFileInfo(QString::fromStdString(target)).absoluteFilePath());
-            EXPECT_EQ(status, QStringLiteral("Saved ") + QString::fromStdString(target));
+            EXPECT_EQ(status.Only("text ").last(), QStringLiteral("text Saved ") + QString::fromStdString(target));
             EXPECT_FALSE(doc.IsModified());
         } else {
             EXPECT_FALSE(saved);
@@ -439,7 +440,6 @@ TEST_F(ProjectDocTest, SaveAsNamesAProjectFileAndReportsAMissingFolder) {
         }
     }
     qs::project::Host().chooseSaveFile = nullptr;
-    qs::project::Host().setStatusMessage = nullptr;
 }
 
 TEST(ProjectFileNamesTest, ExtensionsAndOpenKinds) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "RecordingStatus.h"
 #include "CCmdUI.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
@@ -53,6 +54,7 @@ protected:
         Host().refreshNavigator = [this] { ++m_refreshes; };
         m_main.show();
         qs::fw::SetMainWindow(&m_main);
+        m_doc.SetStatusSink(&m_status);
         gbLogFileContainsError = false;
     }
     void TearDown() override {
@@ -94,6 +96,7 @@ protected:
     void BindDatabase() { Project().BindDatabase(&m_vantor, nullptr); }
 
     qs::project::ProjectHost m_saved;
+    RecordingStatus m_status;
     CProjectDoc m_doc;
     QWidget m_main;
     NoStores m_vantor;
@@ -190,7 +193,12 @@ TEST_F(FloodFillCommandsTest, DatabaseRunsAnnounceOnlyWhatCompleted) {
         // Nothing to fill fails nothing: the completion is announced and logged
         // without marking the log as holding an error.
         qs::fw::MessageBoxScript boxes;
+        m_status.log.clear();
         Run(33060);
+        // The run works behind the busy window, which is gone before the announcement.
+        ASSERT_FALSE(m_status.log.isEmpty());
+        EXPECT_EQ(m_status.log.first(), QStringLiteral("step"));
+        EXPECT_EQ(m_status.log.last(), QStringLiteral("flush"));
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().text, QStringLiteral("Selected Development Factors Flood Fill Operation Completed!"));
         EXPECT_EQ(boxes.Last().icon, UINT(MB_ICONINFORMATION));

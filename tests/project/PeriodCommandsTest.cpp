@@ -24,6 +24,7 @@
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "ProjectHost.h"
+#include "RecordingStatus.h"
 #include "StructureDialogs.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
@@ -110,8 +111,6 @@ protected:
             return kind == qs::project::ObjectViewKind::Table ? m_template.get() : nullptr;
         };
         host.postCommand = [this](unsigned command, CProjectDoc*) { m_posted.push_back(command); };
-        host.beginProgress = [this](const QString& caption) { m_progress << "begin " + caption; };
-        host.endProgress = [this](const QString& text) { m_progress << "end " + text; };
         host.tailFactorProgramOpen = [this] { return m_tailProgramOpen; };
         const std::string dir = qs::test::MakeTempDir("periods");
         m_log = dir + "/project.log";
@@ -131,6 +130,7 @@ protected:
 
     CProjectDoc& Open(const Shape& shape = {}) {
         m_doc = std::make_unique<CProjectDoc>();
+        m_doc->SetStatusSink(&m_status);
         m_doc->m_bAutoDelete = FALSE;  // the test owns it
         MakeProject(*m_doc->GetProject(), shape);
         m_doc->GetProject()->SetLogFileName(m_log);
@@ -159,7 +159,7 @@ protected:
     std::unique_ptr<CMultiDocTemplate> m_template;
     std::unique_ptr<CProjectDoc> m_doc;
     std::vector<unsigned> m_posted;
-    QStringList m_progress;
+    RecordingStatus m_status;
     bool m_tailProgramOpen = false;
     std::string m_log;
     std::string m_appLog;
@@ -189,7 +189,7 @@ TEST_F(PeriodCommandsTest, AppendNewEvaluationGrowsTheGridAndOffersSaveAs) {
     EXPECT_EQ(Structure().numDev, 6);
     // Save As is posted, to run once the command has ended.
     EXPECT_EQ(m_posted, std::vector<unsigned>({57604}));
-    EXPECT_EQ(m_progress, QStringList({"begin Appending new evaluation.", "end New evaluation period successfully appended."}));
+    EXPECT_EQ(m_status.Progress(), QStringList({"begin Appending new evaluation.", "end New evaluation period successfully appended."}));
     EXPECT_EQ(window->GetTO(), doc.GetProject()->FindDataObject(kPaid, NET));
     EXPECT_TRUE(doc.IsModified());
 }
@@ -226,7 +226,7 @@ TEST_F(PeriodCommandsTest, AppendNewEvaluationRefusedReattachesAndSaysSo) {
                                           "This operation is not available with the structure of your current data file."}));
     EXPECT_EQ(PaidCells(*doc.GetProject()), before);
     EXPECT_TRUE(m_posted.empty());
-    EXPECT_EQ(m_progress.last(), "end Append Evaluation period did not succeed.");
+    EXPECT_EQ(m_status.Progress().last(), "end Append Evaluation period did not succeed.");
     EXPECT_EQ(window->GetTO(), doc.GetProject()->FindDataObject(kPaid, NET));
 }
 
@@ -243,7 +243,7 @@ TEST_F(PeriodCommandsTest, RemoveLastEvaluationsUndoAppendedOnes) {
     ASSERT_NE(window, nullptr);
 
     // The first entry removes exactly one evaluation.
-    m_progress.clear();
+    m_status.log.clear();
     ModalScript one;
     one.Then<CRemoveEvalPeriodsDlg>([](CRemoveEvalPeriodsDlg& d) {
         d.List()->setCurrentIndex(0);
@@ -252,11 +252,11 @@ TEST_F(PeriodCommandsTest, RemoveLastEvaluationsUndoAppendedOnes) {
     MessageBoxScript boxes;
     Run(kRemoveLastEvaluation);
     EXPECT_EQ(Structure().numExp, 7);
-    EXPECT_EQ(m_progress, QStringList({"begin Removing last evaluation period(s).", "end Evaluation period(s) removed."}));
+    EXPECT_EQ(m_status.Progress(), QStringList({"begin Removing last evaluation period(s).", "end Evaluation period(s) removed."}));
 
     // The second entry removes two more: back to the project as it was
     // (the grown development columns stay).
-    m_progress.clear();
+    m_status.log.clear();
     ModalScript two;
     two.Then<CRemoveEvalPeriodsDlg>([](CRemoveEvalPeriodsDlg& d) {
         d.List()->setCurrentIndex(1);
@@ -264,7 +264,7 @@ TEST_F(PeriodCommandsTest, RemoveLastEvaluationsUndoAppendedOnes) {
     });
     Run(kRemoveLastEvaluation);
     EXPECT_EQ(Structure().numExp, 5);
-    EXPECT_EQ(m_progress.first(), "begin Removing last 2 evaluation period(s).");
+    EXPECT_EQ(m_status.Progress().first(), "begin Removing last 2 evaluation period(s).");
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
     EXPECT_EQ(window->GetTO(), doc.GetProject()->FindDataObject(kPaid, NET));
     // The entered cells of the remaining periods are kept.
@@ -289,7 +289,7 @@ TEST_F(PeriodCommandsTest, APartlyRefusedRemovalKeepsWhatWentAndSaysHowMuch) {
     EXPECT_EQ(Structure().numExp, 1);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "Error: Removing evaluation period(s)!\n2 of the 3 evaluation period(s) were removed.");
-    EXPECT_EQ(m_progress.last(), "end " + boxes.Last().text);
+    EXPECT_EQ(m_status.Progress().last(), "end " + boxes.Last().text);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(window->GetTO(), doc.GetProject()->FindDataObject(kPaid, NET));
 }
@@ -306,7 +306,7 @@ TEST_F(PeriodCommandsTest, OldestExposurePeriodAppendedAndRemovedAgain) {
     EXPECT_EQ(Structure().numExp, 6);
     EXPECT_EQ(Structure().firstYear, 2000);
     EXPECT_EQ(boxes.Texts(), QStringList({"One exposure period appended."}));
-    EXPECT_EQ(m_progress.last(), "end New exposure period successfully appended.");
+    EXPECT_EQ(m_status.Progress().last(), "end New exposure period successfully appended.");
     EXPECT_EQ(window->GetTO(), doc.GetProject()->FindDataObject(kPaid, NET));
 
     ModalScript dialogs;
@@ -319,7 +319,7 @@ TEST_F(PeriodCommandsTest, OldestExposurePeriodAppendedAndRemovedAgain) {
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(Structure().firstYear, 2001);
     EXPECT_EQ(PaidCells(*doc.GetProject()), original);
-    EXPECT_EQ(m_progress.last(), "end Exposure period(s) removed.");
+    EXPECT_EQ(m_status.Progress().last(), "end Exposure period(s) removed.");
 }
 
 TEST_F(PeriodCommandsTest, RemovingOldestExposurePeriodsStopsAtTheFirstRefusal) {
@@ -368,7 +368,7 @@ TEST_F(PeriodCommandsTest, PriorRowAppendedAndRemovedWithTheirMenuStates) {
     EXPECT_TRUE(Structure().prior);
     EXPECT_EQ(Structure().numExp, 6);
     EXPECT_EQ(boxes.Texts(), QStringList({"One prior exposure appended."}));
-    EXPECT_EQ(m_progress.last(), "end Prior exposure period appended.");
+    EXPECT_EQ(m_status.Progress().last(), "end Prior exposure period appended.");
     EXPECT_FALSE(Enabled(doc, kAppendPrior));
     EXPECT_TRUE(Enabled(doc, kRemovePrior));
 
@@ -385,7 +385,7 @@ TEST_F(PeriodCommandsTest, PriorRowAppendedAndRemovedWithTheirMenuStates) {
     EXPECT_FALSE(Structure().prior);
     EXPECT_EQ(Structure().numExp, 5);
     EXPECT_EQ(boxes.Texts(), QStringList({"This action could result in loss of data\n", "Prior exposure period removed."}));
-    EXPECT_EQ(m_progress.last(), "end Prior exposure period removed.");
+    EXPECT_EQ(m_status.Progress().last(), "end Prior exposure period removed.");
     // Both successes are logged, and neither marks the log as holding an error.
     const std::string log = LogText();
     EXPECT_NE(log.find("One prior exposure appended."), std::string::npos);
@@ -409,10 +409,10 @@ TEST_F(PeriodCommandsTest, PriorRowCommandsInTheWrongStateReportWithoutTouchingW
     int count = 1;
     ASSERT_EQ(doc.GetProject()->AppendExposurePeriod(count, 0), 0);
     boxes.Clear();
-    m_progress.clear();
+    m_status.log.clear();
     Run(kAppendPrior);
     EXPECT_EQ(boxes.Texts(), QStringList({"Prior row already exits. Requested action cannot be applied."}));
-    EXPECT_TRUE(m_progress.isEmpty());
+    EXPECT_TRUE(m_status.Progress().isEmpty());
     EXPECT_NE(window->GetTO(), nullptr);
 }
 
@@ -425,7 +425,7 @@ TEST_F(PeriodCommandsTest, DevelopmentPeriodAppendedOnlyAfterYes) {
     MessageBoxScript boxes{IDNO};
     Run(kAppendDevelopment);
     EXPECT_EQ(Structure().numDev, 5);
-    EXPECT_TRUE(m_progress.isEmpty());
+    EXPECT_TRUE(m_status.Progress().isEmpty());
 
     boxes.Clear();
     boxes.Answer(IDYES);
@@ -433,7 +433,7 @@ TEST_F(PeriodCommandsTest, DevelopmentPeriodAppendedOnlyAfterYes) {
     EXPECT_EQ(Structure().numDev, 6);
     EXPECT_EQ(boxes.Texts(), QStringList({"Attention!\nThis action cannot be undone!\nContinue anyway?",
                                           "One development period appended."}));
-    EXPECT_EQ(m_progress, QStringList({"begin Appending new development period...",
+    EXPECT_EQ(m_status.Progress(), QStringList({"begin Appending new development period...",
                                        "end New development period successfully appended."}));
     EXPECT_EQ(window->GetTO(), doc.GetProject()->FindDataObject(kPaid, NET));
 }
@@ -466,7 +466,7 @@ TEST_F(PeriodCommandsTest, CompressColumnsGivesWhatTheKernelGives) {
     EXPECT_EQ(boxes.Texts(), QStringList({"Attention!\nThis action cannot be undone!\nContinue anyway?", "Columns compressed."}));
     EXPECT_EQ(PaidCells(*doc.GetProject()), PaidCells(twin));
     EXPECT_EQ(Structure().devLength, PRD_YEAR);
-    EXPECT_EQ(m_progress.last(), "end Columns compressed successfully.");
+    EXPECT_EQ(m_status.Progress().last(), "end Columns compressed successfully.");
     EXPECT_FALSE(Enabled(doc, kCompressColumns));
 }
 
@@ -485,7 +485,7 @@ TEST_F(PeriodCommandsTest, CompressColumnsIntoFewerColumnsThanRowsIsAConflict) {
         "Conflict with exposure periods.\nThis operation would result in more exposure periods than development "
         "periods, which is not allowed.";
     EXPECT_EQ(boxes.Last().text, conflict);
-    EXPECT_EQ(m_progress.last(), "end " + conflict);
+    EXPECT_EQ(m_status.Progress().last(), "end " + conflict);
     EXPECT_EQ(PaidCells(*doc.GetProject()), before);
     EXPECT_NE(LogText().find("Conflict with exposure periods."), std::string::npos);
     EXPECT_FALSE(gbLogFileContainsError);
@@ -511,7 +511,7 @@ TEST_F(PeriodCommandsTest, CompressRowsGivesWhatTheKernelGives) {
     EXPECT_EQ(boxes.Last().text, "Rows compressed.");
     EXPECT_EQ(PaidCells(*doc.GetProject()), PaidCells(twin));
     EXPECT_EQ(Structure().numExp, 2);
-    EXPECT_EQ(m_progress.last(), "end Rows compressed successfully.");
+    EXPECT_EQ(m_status.Progress().last(), "end Rows compressed successfully.");
     EXPECT_FALSE(Enabled(doc, kCompressRows));
 }
 
@@ -560,7 +560,7 @@ TEST_F(PeriodCommandsTest, CompressRowsExplainsMissingPeriods) {
         Run(kCompressRows);
         ASSERT_TRUE(dialogs.AllHandled());
         EXPECT_EQ(boxes.Last().text, c.message);
-        EXPECT_EQ(m_progress.last(), "end " + c.message);
+        EXPECT_EQ(m_status.Progress().last(), "end " + c.message);
         EXPECT_EQ(PaidCells(*doc.GetProject()), before);
         EXPECT_EQ(gbLogFileContainsError, c.marksLogError);
         m_doc->OnCloseDocument();
@@ -582,7 +582,7 @@ TEST_F(PeriodCommandsTest, NothingRunsWhileTheTailFactorProgramIsOpen) {
         Run(command);
     EXPECT_TRUE(dialogs.Dialogs().empty());
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
-    EXPECT_TRUE(m_progress.isEmpty());
+    EXPECT_TRUE(m_status.Progress().isEmpty());
     EXPECT_EQ(PaidCells(*doc.GetProject()), before);
 }
 
@@ -596,7 +596,7 @@ TEST_F(PeriodCommandsTest, CancelledDialogsChangeNothing) {
         Run(command);
     EXPECT_EQ(dialogs.Dialogs().size(), 5u);
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
-    EXPECT_TRUE(m_progress.isEmpty());
+    EXPECT_TRUE(m_status.Progress().isEmpty());
     EXPECT_EQ(PaidCells(*doc.GetProject()), before);
     EXPECT_FALSE(doc.IsModified());
 }

@@ -17,7 +17,7 @@
 #include "KernelIds.h"
 #include "LexigroveInterface.h"
 #include "TestEnvironment.h"
-#include "WindowMessages.h"
+#include "StatusSink.h"
 
 extern "C" int GetLexigroveInstance(IStatisticsDb** instance);
 extern "C" int ReleaseLexigroveInstance();
@@ -28,13 +28,14 @@ namespace {
 enum { kComposite = 0, kAlder = 1, kBirchwood = 2, kCobalt = 3 };
 enum { kAuto = 0, kComp = 1, kHome = 2 };
 
-class StatusRecorder : public CWnd {
+// The main window as the engine sees it: a window with a status sink.
+class StatusRecorder : public CWnd, public qs::fw::StatusSink {
 public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        // The text comes as the first parameter; the second stays 0.
-        if (message == WM_USER + 4 && wParam && lParam == 0) lines.emplace_back(reinterpret_cast<const char*>(wParam));
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
+    void SetStatusText(const QString&) override {}
+    void SetProgressSteps(unsigned) override {}
+    void Step() override {}
+    void EndBusy() override {}
+    void WriteStatusLine(const QString& text) override { lines.push_back(text.toStdString()); }
     std::vector<std::string> lines;
 };
 

@@ -42,6 +42,7 @@
 #include "ObjectViewFormats.h"
 #include "SpreadsheetControl.h"
 #include "ViewIcons.h"
+#include "StatusSink.h"
 #include "ViewSettings.h"
 #include "WindowMessages.h"
 
@@ -267,7 +268,7 @@ void CObjectView::ShowFootnoteStatus() {
     if (!m_strFootnote.isEmpty()) parts << QStringLiteral("(Footnote) ") + m_strFootnote;
     parts << StatusNotes();
     const QString text = parts.isEmpty() ? QStringLiteral(" ") : parts.join(QStringLiteral("  "));
-    if (auto& status = qs::views::Settings().statusMessage) status(text);
+    Status().SetStatusText(text);
 }
 
 // ---- refresh and hints ----------------------------------------------------------

@@ -41,8 +41,6 @@ struct ViewSettings {
     std::function<void(CView* sender, long hint, CObject* pHint)> updateAllProjectViews;
     // The zoom commands changed "Scale" (the application keeps the setting).
     std::function<void(int scale)> scaleChanged;
-    // The main frame's status text (footnotes, cell labels).
-    std::function<void(const QString&)> statusMessage;
     // The status pane that shows the labels of the selected cell.
     std::function<void(const QString&)> cellStatus;
     // The navigator: select the object of the given id and layer.

@@ -32,6 +32,7 @@
 #include "SmallViewDialogs.h"
 #include "SpreadsheetControl.h"
 #include "ViewIcons.h"
+#include "StatusSink.h"
 #include "ViewSettings.h"
 #include "WindowMessages.h"
 
@@ -1387,8 +1388,7 @@ void CExhibitView::ExecuteSDFFloodFill(int kind) {
     CProject* project = GetProject();
     CDataObject* target = kind == kKindSelected ? m_layout.sdf : m_layout.interpSDF;
     if (project == nullptr || m_pExhibit == nullptr) return;
-    CWnd* main = AfxGetMainWnd();
-    if (main != nullptr) main->SendMessage(WM_USER + 2, 0, 0);
+    Status().Step();
     if (target != nullptr) {
         std::uint16_t rows = 0, cols = 0;
         target->GetMaxRowsCols(rows, cols);
@@ -1398,7 +1398,7 @@ void CExhibitView::ExecuteSDFFloodFill(int kind) {
     }
     const QSSTATUS status =
         project->FloodFillSDF(nullptr, IdWithLayer(), kind == kKindSelected ? SDF_SELECTED : SDF_INTERPOLATED);
-    if (main != nullptr) main->SendMessage(WM_USER, 0, 0);
+    Status().EndBusy();
     const QString word = kind == kKindSelected ? QStringLiteral("Selected") : QStringLiteral("Interpolated");
     if (status == qsff::kLeftBlank || status == qsff::kTailNotFitted) {
         // The factors were written, but not all of them: say what is missing.

@@ -22,6 +22,7 @@
 #include "RemoteWindow.h"
 #include "SpreadsheetControl.h"
 #include "TailFactorLink.h"
+#include "StatusSink.h"
 #include "ViewSettings.h"
 
 using namespace qs::ss;
@@ -47,9 +48,9 @@ bool IsStatisticsLabel(const QString& text) {
     return false;
 }
 
-void ShowLoading(const QString& text) {
-    if (auto& status = qs::views::Settings().statusMessage) status(text);
-    if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_USER + 2);
+void ShowLoading(qs::fw::StatusSink& status, const QString& text) {
+    status.SetStatusText(text);
+    status.Step();
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void CExhibitView::SendTailAnalysis(const CTailFactorAnalysis& analysis) {
 }
 
 void CExhibitView::OnTailFactorEdit() {
-    ShowLoading(QStringLiteral("Loading Duvi Rozire Vididaze Module"));
+    ShowLoading(Status(), QStringLiteral("Loading Duvi Rozire Vididaze Module"));
     if (m_layout.crx == nullptr) return;
     HRESULT hr = S_OK;
     QString error;
@@ -142,7 +143,7 @@ void CExhibitView::OnTailFactorEdit() {
 }
 
 void CExhibitView::OnTailFactorNew() {
-    ShowLoading(QStringLiteral("Loading Duvi Rozire Vididaze Module."));
+    ShowLoading(Status(), QStringLiteral("Loading Duvi Rozire Vididaze Module."));
     SpreadsheetControl* ctrl = GetCtrl();
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     if (ctrl == nullptr || ctrl->GetSelection(0, r1, c1, r2, c2) != SS_OK || c1 != 1 || r1 != r2) {

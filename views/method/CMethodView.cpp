@@ -27,6 +27,7 @@
 #include "SmallViewDialogs.h"
 #include "SpreadsheetControl.h"
 #include "ViewIcons.h"
+#include "StatusSink.h"
 #include "ViewSettings.h"
 
 using namespace qs::ss;
@@ -580,8 +581,7 @@ BOOL CMethodView::FillWeightColumn(int d) {
         // No weights for this ultimate: the column stays empty and says so.
         std::string name;
         if (CProject* project = GetProject()) project->CreateHeader(m_ColumnMap.WeightedIdOfColumn(d), name);
-        if (auto& status = qs::views::Settings().statusMessage)
-            status(QStringLiteral("No weights are stored for %1.").arg(QString::fromStdString(name)));
+        Status().SetStatusText(QStringLiteral("No weights are stored for %1.").arg(QString::fromStdString(name)));
         return TRUE;
     }
     for (int r = 0; r < rows; ++r)

@@ -27,6 +27,7 @@
 #include "FormulaBinding.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
+#include "RecordingStatus.h"
 #include "ModalScript.h"
 #include "ProjectHost.h"
 #include "TestEnvironment.h"
@@ -398,15 +399,14 @@ TEST_F(ProjectCommandsTest, ALibraryOpenInItsWindowIsNotWrittenUnderIt) {
 
 TEST_F(ProjectCommandsTest, ANewEvaluationEndsItsProgressWhateverTheOutcome) {
     CProjectDoc* doc = OpenDoc(SaveProject("north.qs5", 10));
-    QStringList progress;
-    qs::project::Host().beginProgress = [&](const QString& caption) { progress << "begin " + caption; };
-    qs::project::Host().endProgress = [&](const QString& text) { progress << "end " + text; };
+    RecordingStatus status;
+    doc->SetStatusSink(&status);
     const std::uint16_t rows = doc->GetProject()->GetStructure().numExp;
     {
         qs::fw::MessageBoxScript boxes{IDCANCEL};
         doc->OnCmdMsg(32898, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(boxes.Texts(), QStringList{"Clear all selecteds and method variables?"});
-        EXPECT_TRUE(progress.isEmpty());
+        EXPECT_TRUE(status.Progress().isEmpty());
         EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows);
     }
     {
@@ -420,14 +420,13 @@ TEST_F(ProjectCommandsTest, ANewEvaluationEndsItsProgressWhateverTheOutcome) {
         qs::fw::MessageBoxScript boxes{IDNO, IDOK};
         doc->OnCmdMsg(32898, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(boxes.Texts(), (QStringList{"Clear all selecteds and method variables?", "New evaluation successfully added."}));
-        EXPECT_EQ(progress, (QStringList{"begin Appending new evaluation.", "end New evaluation successfully added."}));
+        EXPECT_EQ(status.Progress(), (QStringList{"begin Appending new evaluation.", "end New evaluation successfully added."}));
         EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows + 1);
         EXPECT_EQ(asked, std::vector<qs::project::ObjectViewKind>{qs::project::ObjectViewKind::Update});
         EXPECT_EQ(doc->m_nCurrentObjectId, -1);
         qs::project::Host().viewTemplate = saved;
     }
-    qs::project::Host().beginProgress = nullptr;
-    qs::project::Host().endProgress = nullptr;
+    doc->SetStatusSink(nullptr);  // the fixture closes the document after the sink is gone
 }
 
 TEST_F(ProjectCommandsTest, MoveLayerAndAsOfDateChangeTheProject) {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QToolTip>
 
+#include "RecordingStatus.h"
 #include "CDataObject.h"
 #include "CEditCellNoteDlg.h"
 #include "CPrintInfo.h"
@@ -139,8 +140,9 @@ TEST_F(CellNotesTest, ANoteTheKernelRefusesIsReportedNotTakenAsSaved) {
 TEST_F(CellNotesTest, TheFootnoteIsStoredAndMarksTheCaption) {
     auto view = doc.Open<CTriangView>(kPaidLoss, NET);
     ASSERT_NE(view, nullptr);
-    QString status;
-    qs::views::Settings().statusMessage = [&](const QString& text) { status = text; };
+    RecordingStatus sink;
+    doc.SetStatusSink(&sink);
+    const QString& status = sink.lastText;
     qs::fw::ModalScript script;
     script.Then<CEditFootnoteDlg>([](CEditFootnoteDlg& dlg) {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Edit Footnote"));

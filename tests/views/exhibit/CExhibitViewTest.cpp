@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "RecordingStatus.h"
 #include "CDataObject.h"
 #include "CExhibit.h"
 #include "CExhibitInterpolationHelper.h"
@@ -570,8 +571,9 @@ TEST_F(ExhibitViewTest, TheInterpolatedBlockShowsTheHelpersRows) {
     PrepareInterpolation();
     SelectVolumeWeighted();
     SetSwitches({"interp", 1, 0, 1, 1, 0, 1, 0});
-    QString status;
-    qs::views::Settings().statusMessage = [&](const QString& text) { status = text; };
+    RecordingStatus sink;
+    doc.SetStatusSink(&sink);
+    const QString& status = sink.lastText;
     auto view = Open();
     ASSERT_NE(view, nullptr);
     // 6 months lies before the selections' first age: the rows say it is extrapolated.

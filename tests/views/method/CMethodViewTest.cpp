@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "RecordingStatus.h"
 #include "CMethod.h"
 #include "CMethodView.h"
 #include "CPrintPageState.h"
@@ -151,8 +152,9 @@ TEST_F(MethodViewTest, SummaryRowsFollowTheKernelAndOnlyTotalledColumnsShowATota
 // The kernel's note of the periods a total leaves out reaches the status
 // line with the view.
 TEST_F(MethodViewTest, StatusLineNamesThePeriodsATotalLeavesOut) {
-    QString status;
-    qs::views::Settings().statusMessage = [&](const QString& text) { status = text; };
+    RecordingStatus sink;
+    doc.SetStatusSink(&sink);
+    const QString& status = sink.lastText;
     const QSID id = qsmethods::StandardMethodID(qsmethods::kExpectedLossRatio);
     CMethod* m = doc.Method(id);
     for (int r = 0; r < 10; ++r) ASSERT_EQ(m->GetDataObject(2)->SetAt(r, 0, 0.7), 0);
