@@ -1,6 +1,9 @@
 #include "CDocument.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,11 +25,8 @@ CDocument::CDocument() {
     MapCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
-    // Send Mail hands the document to the system's mail program; there is no
-    // mail transport on this platform, so the command stays disabled, and a
-    // caller that runs it anyway is told why.
-    MapCommand(ID_FILE_SEND_MAIL, [] { AfxMessageBox(QStringLiteral("Unable to load mail system support.")); });
-    MapUpdateCommand(ID_FILE_SEND_MAIL, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    MapCommand(ID_FILE_SEND_MAIL, [this] { OnFileSendMail(); });
+    MapUpdateCommand(ID_FILE_SEND_MAIL, [](CCmdUI* ui) { ui->Enable(MailClientAvailable()); });
 }
 
 qs::fw::StatusSink& CDocument::Status() const {
@@ -136,6 +136,57 @@ void CDocument::OnCloseDocument() {
     // memory for reuse unless told to give it back to the system.
     malloc_trim(0);
 #endif
+}
+
+namespace {
+constexpr const char* kMailHandOver = "xdg-email";
+}  // namespace
+
+bool MailClientAvailable() {
+    // Asked whenever menus refresh: the search is made again only when the
+    // PATH changed.
+    static QString searchedPath;
+    static bool found = false;
+    const QString path = qEnvironmentVariable("PATH");
+    if (path != searchedPath || searchedPath.isNull()) {
+        searchedPath = path.isNull() ? QStringLiteral("") : path;
+        found = !QStandardPaths::findExecutable(QString::fromLatin1(kMailHandOver)).isEmpty();
+    }
+    return found;
+}
+
+void CDocument::OnFileSendMail() {
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(kMailHandOver));
+    if (program.isEmpty()) {
+        AfxMessageBox(QStringLiteral("Unable to load mail system support."));
+        return;
+    }
+    // What is mailed is the file: changes not yet in it are saved first.
+    if (IsModified() || m_strPathName.isEmpty()) {
+        const QString name = m_strTitle.isEmpty() ? QStringLiteral("Untitled") : m_strTitle;
+        if (AfxMessageBox(QStringLiteral("%1 has changes that are not saved. Save it before it is sent?").arg(name),
+                          MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        if (!DoFileSave() || IsModified() || m_strPathName.isEmpty()) return;
+    }
+    const QString attachment = QFileInfo(m_strPathName).absoluteFilePath();
+    // The mail program runs on its own; its end is only looked at to say
+    // when it could not start.
+    auto* mailer = new QProcess(qApp);
+    QObject::connect(mailer, &QProcess::finished, mailer, [mailer](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            AfxMessageBox(QStringLiteral("The mail program could not be started (%1 ended with %2).")
+                              .arg(QString::fromLatin1(kMailHandOver))
+                              .arg(code),
+                          MB_OK | MB_ICONEXCLAMATION);
+        mailer->deleteLater();
+    });
+    QObject::connect(mailer, &QProcess::errorOccurred, mailer, [mailer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        AfxMessageBox(QStringLiteral("The mail program could not be started."), MB_OK | MB_ICONEXCLAMATION);
+        mailer->deleteLater();
+    });
+    mailer->start(program, {QStringLiteral("--subject"), m_strTitle, QStringLiteral("--attach"), attachment});
 }
 
 BOOL CDocument::SaveModified() {

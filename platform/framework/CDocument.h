@@ -70,6 +70,11 @@ public:
     void OnFileClose();
     void OnFileSave();
     void OnFileSaveAs();
+    // ID_FILE_SEND_MAIL: the saved file goes to the desktop's mail program
+    // as an attachment ("xdg-email --attach"); a document with unsaved
+    // changes is saved first, or nothing is sent. Enabled while a mail
+    // program can be started (MailClientAvailable).
+    void OnFileSendMail();
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
@@ -91,3 +96,6 @@ protected:
     BOOL m_bModified = FALSE;
     std::vector<CView*> m_views;
 };
+
+// True when the desktop's mail hand-over ("xdg-email") is on the PATH.
+bool MailClientAvailable();

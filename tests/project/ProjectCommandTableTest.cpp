@@ -34,7 +34,7 @@ struct State {
     std::uint8_t groupQuery;
 };
 
-enum class Rule { Always, DatabaseOnly, SaveTemplate, SaveTemplateAs, SaveData, SaveDataAs, Never };
+enum class Rule { Always, DatabaseOnly, SaveTemplate, SaveTemplateAs, SaveData, SaveDataAs, Never, MailClient };
 
 bool Expected(Rule rule, const State& s) {
     switch (rule) {
@@ -45,6 +45,7 @@ bool Expected(Rule rule, const State& s) {
     case Rule::SaveData: return s.applicationMode <= 1 && s.groupQuery != 0;
     case Rule::SaveDataAs: return s.applicationMode <= 1;
     case Rule::Never: return false;
+    case Rule::MailClient: return MailClientAvailable();
     }
     return false;
 }
@@ -87,7 +88,7 @@ const Entry kEntries[] = {
     {33090, Rule::SaveDataAs, nullptr},
     {33095, Rule::Always, nullptr},
     {ID_FILE_CLOSE, Rule::Always, nullptr},
-    {ID_FILE_SEND_MAIL, Rule::Never, nullptr},
+    {ID_FILE_SEND_MAIL, Rule::MailClient, nullptr},
 };
 
 // The enabled state as a menu would show it: an update handler decides;

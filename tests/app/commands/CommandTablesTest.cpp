@@ -260,7 +260,7 @@ TEST_F(CommandTablesTest, ApplicationCommandsWithoutTheirPartsSaySoPlainly) {
 
 // ---- the project's table
 
-enum class DocRule { Always, DatabaseOnly, Replicate, Never, DevelopmentNotYearly, ExposureNotYearly, HasPrior, NoPrior,
+enum class DocRule { Always, DatabaseOnly, Replicate, Never, MailClient, DevelopmentNotYearly, ExposureNotYearly, HasPrior, NoPrior,
                      OwnRule };
 
 struct DocEntry {
@@ -279,7 +279,7 @@ const DocEntry kProjectTable[] = {
     {33058, DocRule::Always},       {33059, DocRule::Always},       {33086, DocRule::Always},
     {33087, DocRule::Always},       {33089, DocRule::Never},       {33090, DocRule::Always},
     {33094, DocRule::Always},       {33095, DocRule::Always},       {57602, DocRule::Always},
-    {57612, DocRule::Never},
+    {57612, DocRule::MailClient},
     // the periods and the user-defined tables
     {32796, DocRule::Always},       {32803, DocRule::Always},       {32804, DocRule::Always},
     {32805, DocRule::Always},       {32806, DocRule::Always},       {32807, DocRule::DevelopmentNotYearly},
@@ -366,7 +366,8 @@ TEST_F(CommandTablesTest, EveryProjectCommandReachesTheDocumentWhateverIsActive)
                 bool expected = true;
                 if (e.rule == DocRule::DatabaseOnly) expected = p.mode == RM_DATABASE;
                 if (e.rule == DocRule::Replicate) expected = place.navigator;
-                if (e.rule == DocRule::Never) expected = false;  // no group query, no mail
+                if (e.rule == DocRule::Never) expected = false;  // no group query
+                if (e.rule == DocRule::MailClient) expected = MailClientAvailable();
                 if (e.rule == DocRule::OwnRule) continue;  // the user-defined tables' rules have their own tests
                 if (e.rule >= DocRule::DevelopmentNotYearly) expected = StructureRule(e.rule, *doc->GetProject());
                 EXPECT_EQ(Enabled(*doc, e.id), expected) << e.id << " in a " << p.name << ", " << place.name;

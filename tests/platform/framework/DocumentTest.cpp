@@ -1,10 +1,17 @@
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "CCmdUI.h"
+#include "CommandIds.h"
 #include "FrameworkFixture.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -169,6 +176,68 @@ TEST(Documents, TilingKeepsTheMainWindowsSize) {
     EXPECT_EQ(program.main->size(), before);
     EXPECT_EQ(program.main->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     for (CMDIChildWnd* child : program.main->GetChildFrames()) EXPECT_GE(child->GetSubWindow()->width(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fwtest;
+
+// Send Mail hands the saved file to the desktop's mail program. A stand-in
+// "xdg-email" on the PATH writes the arguments it was given into a file;
+// the test waits for that file (with a deadline) and reads the command
+// line back.
+TEST(Documents, SendMailHandsTheSavedFileToTheMailProgram) {
+    TestProgram program;
+    const QString folder = QString::fromStdString(qs::test::MakeTempDir("mail"));
+    const QString args = folder + "/args.txt";
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray());
+    CDocument* doc = program.tpl->OpenDocumentFile(folder + "/claims review.tbl", FALSE);
+    ASSERT_NE(doc, nullptr);
+    CCmdUI ui;
+    ui.m_nID = ID_FILE_SEND_MAIL;
+    ui.DoUpdate(doc, TRUE);
+    EXPECT_FALSE(ui.m_enabled) << "no mail program: disabled";
+
+    QFile standIn(folder + "/xdg-email");
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    standIn.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n")
+                      .arg(args)
+                      .toUtf8());
+    standIn.close();
+    standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", folder.toUtf8() + ":" + oldPath);
+    CCmdUI again;
+    again.m_nID = ID_FILE_SEND_MAIL;
+    again.DoUpdate(doc, TRUE);
+    EXPECT_TRUE(again.m_enabled);
+
+    // Unsaved changes: the user is asked to save first; Cancel sends nothing.
+    doc->SetModifiedFlag(TRUE);
+    {
+        qs::fw::MessageBoxScript boxes{IDCANCEL};
+        doc->OnFileSendMail();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.contains("not saved"));
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(args));
+    EXPECT_TRUE(doc->IsModified());
+
+    qs::fw::MessageBoxScript boxes{IDOK};
+    Log().clear();
+    doc->OnFileSendMail();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"save " + (folder + "/claims review.tbl").toStdString()}));
+    EXPECT_FALSE(doc->IsModified());
+    QDeadlineTimer deadline(10000);
+    while (!QFile::exists(args) && !deadline.hasExpired()) QTest::qWait(20);
+    QFile written(args);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the stand-in was not run";
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"--subject", "claims review.tbl", "--attach", folder + "/claims review.tbl"}));
+    qputenv("PATH", oldPath);
 }
 
 }  // namespace
