@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QPaintDevice>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
@@ -460,6 +461,9 @@ namespace {
 class AutofitMeasurer {
 public:
     explicit AutofitMeasurer(const SheetData& sheet) : m_sheet(sheet), m_k(1440.0 / SheetScreenDpi()) {}
+    // Measures with the fonts as a device (a printer) draws them.
+    AutofitMeasurer(const SheetData& sheet, const QPaintDevice* device)
+        : m_sheet(sheet), m_device(device), m_k(1440.0 / (device ? device->logicalDpiX() : SheetScreenDpi())) {}
 
     // Text size in twips, margins included; empty for an empty text.
     QSizeF Size(const FormattedText& f, quint32 styleIndex) {
@@ -486,7 +490,10 @@ public:
 
 private:
     struct Metrics {
-        explicit Metrics(const QFont& font) : fm(font), lineHeight(fm.height()) { ascii.fill(-1.0); }
+        Metrics(const QFont& font, const QPaintDevice* device)
+            : fm(device ? QFontMetricsF(font, device) : QFontMetricsF(font)), lineHeight(fm.height()) {
+            ascii.fill(-1.0);
+        }
         QFontMetricsF fm;
         double lineHeight;
         std::array<double, 128> ascii;
@@ -500,7 +507,7 @@ private:
         for (const auto& [font, known] : m_byFont)
             if (font == spec) metrics = known.get();
         if (metrics == nullptr) {
-            m_byFont.emplace_back(spec, std::make_unique<Metrics>(SheetData::ToQFont(spec)));
+            m_byFont.emplace_back(spec, std::make_unique<Metrics>(SheetData::ToQFont(spec), m_device));
             metrics = m_byFont.back().second.get();
         }
         m_byStyle.emplace(styleIndex, metrics);
@@ -527,6 +534,7 @@ private:
     }
 
     const SheetData& m_sheet;
+    const QPaintDevice* m_device = nullptr;
     const double m_k;
     std::vector<std::pair<FontSpec, std::unique_ptr<Metrics>>> m_byFont;
     std::unordered_map<quint32, Metrics*> m_byStyle;
@@ -553,6 +561,29 @@ void SheetData::FitColWidths(int col1, int col2, int minRow, int maxRow) {
     for (int c = col1; c <= col2; ++c)
         if (!m_colHidden[c - 1] && widest[c - col1] > 0) m_colWidth[c - 1] = int(std::ceil(widest[c - col1]));
     Notify();
+}
+
+void SheetData::WidenColsToContents(int col1, int col2, int allowancePercent, int maxTextRow,
+                                    const QPaintDevice* device) {
+    AutofitMeasurer measurer(*this, device);
+    std::vector<double> widest(col2 - col1 + 1, 0.0);
+    for (int r = 1; r <= int(m_rows.size()); ++r) {
+        if (m_rowHidden[r - 1]) continue;
+        RowCells::Visit(m_rows[r - 1], col1, col2, [&](int c, const Cell& cell) {
+            if (cell.kind == CellKind::Empty) return;
+            // Texts below the headings may run into the next cell as they do
+            // on screen; a number never does.
+            if (cell.kind != CellKind::Number && r > maxTextRow) return;
+            widest[c - col1] = std::max(widest[c - col1], measurer.Size(Formatted(r, c), ResolvedIndex(r, c)).width());
+        });
+    }
+    bool changed = false;
+    for (int c = col1; c <= col2; ++c) {
+        if (m_colHidden[c - 1] || widest[c - col1] <= ColWidth(c)) continue;
+        m_colWidth[c - 1] = int(std::ceil(widest[c - col1] * (100 + allowancePercent) / 100.0));
+        changed = true;
+    }
+    if (changed) Notify();
 }
 
 void SheetData::WidenColsToHeadings(int col1, int col2) {

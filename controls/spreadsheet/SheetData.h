@@ -1,4 +1,5 @@
 #pragma once
+class QPaintDevice;
 // The grid's contents: cells, interned styles (cell, row, column and sheet
 // levels), row heights and column widths in twips, hidden rows and columns
 // and heading texts. Controls joined to the same sheet share one SheetData.
@@ -94,6 +95,12 @@ public:
     // Widens columns whose heading text (in the heading font, each line of it)
     // is wider than the column; narrower headings leave a column as it is.
     void WidenColsToHeadings(int col1, int col2);
+    // Widens the columns narrower than their widest number (and text of
+    // rows 1 to maxTextRow) to that width plus allowance per cent; columns
+    // it fits stay as they are. Texts are measured as device draws them
+    // (null: the screen).
+    void WidenColsToContents(int col1, int col2, int allowancePercent, int maxTextRow,
+                             const QPaintDevice* device = nullptr);
     void FitRowHeights(int row1, int row2);
     // Size of the text of a cell at 100%, in twips.
     QSizeF TextSizeTwips(int row, int col) const;

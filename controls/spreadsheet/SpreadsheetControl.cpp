@@ -690,6 +690,14 @@ int SpreadsheetControl::WidenColsToHeadings(int col1, int col2) {
     return SS_OK;
 }
 
+int SpreadsheetControl::WidenColsToContents(int col1, int col2, int allowancePercent, int maxTextRow,
+                                            const QPaintDevice* device) {
+    Range r;
+    if (!NormalizeRange(1, col1, 1, col2, r)) return SS_BadArgument;
+    m_sheet->WidenColsToContents(r.col1, r.col2, std::max(0, allowancePercent), maxTextRow, device);
+    return SS_OK;
+}
+
 int SpreadsheetControl::FitRowHeights(int row1, int row2) {
     Range r;
     if (!NormalizeRange(row1, 1, row2, 1, r)) return SS_BadArgument;

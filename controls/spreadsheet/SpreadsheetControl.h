@@ -117,6 +117,10 @@ public:
     int FitColWidths(int col1, int col2);
     // Widens the columns whose heading is wider than they are.
     int WidenColsToHeadings(int col1, int col2);
+    // Widens the columns narrower than their numbers (and the texts of rows
+    // up to maxTextRow) to them plus allowance per cent.
+    int WidenColsToContents(int col1, int col2, int allowancePercent = 0, int maxTextRow = 0,
+                            const QPaintDevice* device = nullptr);
     int FitRowHeights(int row1, int row2);
     int SetHeadingRowHeight(int twips);
     int SetHeadingColWidth(int twips);

@@ -13,6 +13,7 @@
 #include "CPrintList.h"
 #include "CPrintListView.h"
 #include "KernelIds.h"
+#include "MethodTemplates.h"
 #include "PrintListFixture.h"
 #include "PrintListIds.h"
 
@@ -237,6 +238,32 @@ class StandInGraphView : public CView {
     DECLARE_DYNCREATE(StandInGraphView)
 };
 IMPLEMENT_DYNCREATE(StandInGraphView, CView)
+
+// A printed column is as wide as its widest value in the print fonts: the
+// method's totals print as numbers, never as "#" marks.
+TEST_F(PrintListPrintingTest, APrintedMethodShowsEveryValueWhole) {
+    // Losses in the millions, as a real book has them: the totals are the
+    // widest values of their columns.
+    CDataObject* paid = m_doc->GetProject()->FindDataObject(kPaid, 1);
+    ASSERT_NE(paid, nullptr);
+    std::uint16_t rows = 0, cols = 0;
+    paid->GetMaxRowsCols(rows, cols);
+    for (int r = 0; r < rows; ++r) {
+        std::uint16_t inRow = 0;
+        paid->GetNumColsInRow(std::uint16_t(r), inRow);
+        for (int c = 0; c < inRow; ++c) {
+            double v = 0;
+            std::uint8_t f = 0;
+            if (paid->GetAt(r, c, v, f) == 0 && (f & CDataObject::CF_VALUE)) paid->SetAt(r, c, v * 997.0 + 1234567.0);
+        }
+    }
+    CFilePrintList list(m_doc.get());
+    list.addEntry(Layered(qsmethods::StandardMethodID(qsmethods::kPaidDevelopment), 1), "Paid Loss Development Method");
+    const QStringList pages = PrintAndRead(list);
+    ASSERT_FALSE(pages.isEmpty());
+    for (const QString& page : pages) EXPECT_FALSE(page.contains(QStringLiteral("##"))) << page.toStdString();
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("Total"))) << pages.join(QString()).toStdString();
+}
 
 // Margins that leave no room (set before the dialog refused them, or by a
 // script): the table cannot print, the user is told why, and no file is

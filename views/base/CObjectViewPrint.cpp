@@ -146,6 +146,13 @@ void CObjectView::PreparePrinting(CPrintInfo* pInfo) {
     ctrl->SetGridSwitch(SSG_ShowColHeadings, false);
     for (int sw : {SSP_RowHeadings, SSP_ColHeadings, SSP_GridLines}) ctrl->SetPrintSwitch(sw, false);
     ctrl->SetGridSwitch(SSG_ShowSelection, false);
+    // A printed column is as wide as its widest value and each line of its
+    // heading as the printer draws them (the layout for print may size a
+    // column to its heading alone: a number that does not fit prints as "#"
+    // marks, a long heading loses its start).
+    constexpr int kRoundingAllowancePercent = 1;
+    ctrl->WidenColsToContents(1, lastCol + 1, kRoundingAllowancePercent, 1,
+                              pInfo != nullptr ? pInfo->m_pPrinter : nullptr);
     ctrl->SetSelection(1, 1, kMaxGridRows, kMaxGridCols);
     const QColor black(Qt::black);
     ctrl->SetBorder(SSB_None, -1, -1, -1, -1, -1, black, black, black, black, black);
