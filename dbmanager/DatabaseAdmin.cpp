@@ -18,7 +18,9 @@ constexpr int kKindLibraries = 4;
 // Tables users only read; the others they change through the program.
 const QStringList kAdministrationTables = {"SYSTEM_INFO_TBL", "GROUP_TBL", "USER_TBL", "USER_GROUP_TBL",
                                            "ACCESS_LEVEL_TBL", "PERMISSION_TBL", "CATEGORIES_TBL"};
-const QStringList kDataTables = {"TEMPLATE_TBL", "PROFILE_DATA_TBL", "UDO_TBL", "GRAPH_TBL", "GRAPH_STYLE_TBL",
+// Profile data is written only by roles whose group holds the update right
+// on it (SyncProfileDataGrants); the other data tables by every user.
+const QStringList kDataTables = {"TEMPLATE_TBL", "UDO_TBL", "GRAPH_TBL", "GRAPH_STYLE_TBL",
                                  "GRAPH_CREATE_LOCK_TBL", "PRINT_LIST_TBL", "SUMMARY_EXPORT_LIST_TBL", "SUMMARY_EXPORT_ITEM_TBL",
                                  "EXPORT_DATA_TBL", "DFL_TBL", "FACTOR_SET_TBL", "SCRIPT_TBL"};
 
@@ -57,6 +59,42 @@ bool DatabaseAdmin::GrantTables(const QString& role) {
         if (!q.exec(QString("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t, r)))
             return Fail(q.lastError().text());
     if (!q.exec(QString("GRANT SELECT, UPDATE ON PRIMARY_KEY_STORAGE_TBL TO %1").arg(r))) return Fail(q.lastError().text());
+    if (!q.exec(QString("GRANT SELECT ON PROFILE_DATA_TBL TO %1").arg(r))) return Fail(q.lastError().text());
+    return SyncProfileDataGrants(role);
+}
+
+bool DatabaseAdmin::SyncProfileDataGrants(const QString& login) {
+    if (m_manager.GetEngine() != Engine::PostgreSQL) return true;
+    QString sql = QString(
+        "SELECT u.LOGIN_NAME, (SELECT a.ACCESS_LEVEL FROM ACCESS_LEVEL_TBL a WHERE a.USER_ID = u.USER_ID AND "
+        "a.COMPONENT_KIND = %1), (SELECT COUNT(*) FROM PERMISSION_TBL p JOIN USER_GROUP_TBL m ON m.GROUP_ID = "
+        "p.GROUP_ID AND m.USER_ID = u.USER_ID WHERE p.GROUP_ID = u.ACTIVE_GROUP_ID AND p.COMPONENT_KIND = %1 AND "
+        "p.OBJECT_ID = 0 AND (p.PERMISSION & %2) <> 0) FROM USER_TBL u")
+                      .arg(kKindProfileData)
+                      .arg(kPermissionUpdate);
+    QVariantList args;
+    if (!login.isEmpty()) {
+        sql += " WHERE u.LOGIN_NAME = ?";
+        args << login;
+    }
+    QSqlQuery q;
+    if (!m_manager.Exec(q, sql, args)) return Fail(m_manager.LastError());
+    std::vector<std::pair<QString, bool>> roles;
+    while (q.next()) {
+        const bool levelSet = !q.value(1).isNull();
+        const int level = q.value(1).toInt();
+        const bool may = levelSet && level == 0 ? true : (levelSet && level < 0 ? false : q.value(2).toInt() > 0);
+        roles.emplace_back(q.value(0).toString(), may);
+    }
+    // A role not yet in the user table (being added) writes no profile data.
+    if (!login.isEmpty() && roles.empty()) roles.emplace_back(login, false);
+    QSqlQuery ddl(m_manager.Database());
+    for (const auto& [role, may] : roles) {
+        if (!PlainRoleName(role)) continue;
+        const QString statement = may ? QString("GRANT INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL TO %1")
+                                      : QString("REVOKE INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL FROM %1");
+        if (!ddl.exec(statement.arg(Quoted(role)))) return Fail(ddl.lastError().text());
+    }
     return true;
 }
 
@@ -84,7 +122,7 @@ bool DatabaseAdmin::AddUser(const QString& login, const QString& fullName, std::
         return fail(m_manager.LastError());
     if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError());
     if (idOut) *idOut = id;
-    return true;
+    return !server || SyncProfileDataGrants(login);
 }
 
 bool DatabaseAdmin::RemoveUser(const QString& login) {
@@ -134,7 +172,8 @@ bool DatabaseAdmin::RemoveGroup(const QString& name) {
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    return m_manager.CommitTransaction() >= 0 || Fail(m_manager.LastError());
+    if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError());
+    return SyncProfileDataGrants();
 }
 
 bool DatabaseAdmin::SetGroupQuery(const QString& group, const QString& query) {
@@ -164,8 +203,9 @@ bool DatabaseAdmin::RemoveMember(const QString& login, const QString& group) {
     if (!IdOf("USER_TBL", "USER_ID", "LOGIN_NAME", login, user) || !IdOf("GROUP_TBL", "GROUP_ID", "GROUP_NAME", group, g))
         return false;
     QSqlQuery q;
-    return m_manager.Exec(q, "DELETE FROM USER_GROUP_TBL WHERE USER_ID = ? AND GROUP_ID = ?", {user, g}) ||
-           Fail(m_manager.LastError());
+    if (!m_manager.Exec(q, "DELETE FROM USER_GROUP_TBL WHERE USER_ID = ? AND GROUP_ID = ?", {user, g}))
+        return Fail(m_manager.LastError());
+    return SyncProfileDataGrants(login);
 }
 
 bool DatabaseAdmin::SetActiveGroup(const QString& login, const QString& group) {
@@ -173,14 +213,16 @@ bool DatabaseAdmin::SetActiveGroup(const QString& login, const QString& group) {
     if (!IdOf("USER_TBL", "USER_ID", "LOGIN_NAME", login, user)) return false;
     QSqlQuery q;
     if (group.isEmpty() || group == "-")
-        return m_manager.Exec(q, "UPDATE USER_TBL SET ACTIVE_GROUP_ID = NULL WHERE USER_ID = ?", {user}) ||
-               Fail(m_manager.LastError());
+        return (m_manager.Exec(q, "UPDATE USER_TBL SET ACTIVE_GROUP_ID = NULL WHERE USER_ID = ?", {user}) ||
+                Fail(m_manager.LastError())) &&
+               SyncProfileDataGrants(login);
     if (!IdOf("GROUP_TBL", "GROUP_ID", "GROUP_NAME", group, g)) return false;
     if (!m_manager.Exec(q, "SELECT 1 FROM USER_GROUP_TBL WHERE USER_ID = ? AND GROUP_ID = ?", {user, g}))
         return Fail(m_manager.LastError());
     if (!q.next()) return Fail(QString("\"%1\" is not a member of \"%2\".").arg(login, group));
-    return m_manager.Exec(q, "UPDATE USER_TBL SET ACTIVE_GROUP_ID = ? WHERE USER_ID = ?", {g, user}) ||
-           Fail(m_manager.LastError());
+    if (!m_manager.Exec(q, "UPDATE USER_TBL SET ACTIVE_GROUP_ID = ? WHERE USER_ID = ?", {g, user}))
+        return Fail(m_manager.LastError());
+    return SyncProfileDataGrants(login);
 }
 
 bool DatabaseAdmin::SetLoginValues(const QString& login, std::uint16_t first, std::uint16_t second) {
@@ -207,16 +249,18 @@ bool DatabaseAdmin::Grant(const QString& group, int kind, int permission, int ob
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    return m_manager.CommitTransaction() >= 0 || Fail(m_manager.LastError());
+    if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError());
+    return kind != kKindProfileData || SyncProfileDataGrants();
 }
 
 bool DatabaseAdmin::Revoke(const QString& group, int kind, int objectId) {
     std::int32_t g = 0;
     if (!IdOf("GROUP_TBL", "GROUP_ID", "GROUP_NAME", group, g)) return false;
     QSqlQuery q;
-    return m_manager.Exec(q, "DELETE FROM PERMISSION_TBL WHERE GROUP_ID = ? AND COMPONENT_KIND = ? AND OBJECT_ID = ?",
-                          {g, kind, objectId}) ||
-           Fail(m_manager.LastError());
+    if (!m_manager.Exec(q, "DELETE FROM PERMISSION_TBL WHERE GROUP_ID = ? AND COMPONENT_KIND = ? AND OBJECT_ID = ?",
+                        {g, kind, objectId}))
+        return Fail(m_manager.LastError());
+    return kind != kKindProfileData || SyncProfileDataGrants();
 }
 
 bool DatabaseAdmin::SetAccessLevel(const QString& login, int kind, int level) {
@@ -233,7 +277,8 @@ bool DatabaseAdmin::SetAccessLevel(const QString& login, int kind, int level) {
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    return m_manager.CommitTransaction() >= 0 || Fail(m_manager.LastError());
+    if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError());
+    return kind != kKindProfileData || SyncProfileDataGrants(login);
 }
 
 bool DatabaseAdmin::AddCategory(const QString& name) {
@@ -241,8 +286,8 @@ bool DatabaseAdmin::AddCategory(const QString& name) {
     // name must make a column name.
     const QString column = DatabaseManager::ClassColumnName(name);
     if (column.isEmpty())
-        return Fail(QString("\"%1\" cannot name a category: use letters, digits, blanks and \"_\", starting with "
-                            "a letter.")
+        return Fail(QString("\"%1\" cannot name a category: use letters (of any script), digits, blanks and \"_\", "
+                            "starting with a letter, at most 63 bytes in UTF-8 (it names a column of the export table).")
                         .arg(name));
     std::int32_t id = 0;
     QSqlQuery q;
@@ -336,6 +381,40 @@ int DatabaseAdmin::PermissionFromText(const QString& text) {
         else return -1;
     }
     return word;
+}
+
+bool DatabaseAdmin::CheckAdministeringRole() {
+    if (m_manager.GetEngine() != Engine::PostgreSQL) return true;
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT current_user, r.rolsuper, r.rolcreaterole, "
+                           "(SELECT t.tableowner FROM pg_tables t WHERE t.tablename = 'user_tbl' "
+                           "AND t.schemaname = current_schema()) FROM pg_roles r WHERE r.rolname = current_user") ||
+        !q.next())
+        return Fail(QString("The rights of the connecting role could not be read: %1").arg(m_manager.LastError()));
+    const QString role = q.value(0).toString();
+    const bool super = q.value(1).toBool();
+    const QString owner = q.value(3).toString();
+    if (!super && !q.value(2).toBool())
+        return Fail(QString("The role \"%1\" may not create roles, so users cannot be added; nothing was changed. "
+                            "Give it the right first (as a superuser: ALTER ROLE \"%1\" CREATEROLE;).")
+                        .arg(role));
+    if (!super && !owner.isEmpty() && owner != role)
+        return Fail(QString("The role \"%1\" does not own the database's tables (\"%2\" does), so it cannot grant "
+                            "them to users; nothing was changed. Run qs-dbadmin as \"%2\".")
+                        .arg(role, owner));
+    return true;
+}
+
+QStringList DatabaseAdmin::ListTemplates() {
+    QStringList out;
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT TEMPLATE_ID, TEMPLATE_NAME, DESCRIPTION, SAVED_AT FROM TEMPLATE_TBL ORDER BY TEMPLATE_ID"))
+        return out;
+    while (q.next())
+        out << QString("%1\t%2\t%3\t%4")
+                   .arg(q.value(0).toInt())
+                   .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    return out;
 }
 
 }  // namespace qs::db

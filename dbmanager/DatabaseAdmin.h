@@ -45,12 +45,27 @@ public:
     // query yet).
     // Nothing changes when the database has users.
     bool EnsureFirstUser();
+    // PostgreSQL enforces the update right on profile data itself: a role
+    // may insert, update and delete it only while its active group holds
+    // that right (or its access level leaves the kind unrestricted). Run
+    // after every change of rights, groups or memberships; for one login or
+    // (empty) all. Nothing to do on SQLite, where the program alone checks.
+    bool SyncProfileDataGrants(const QString& login = QString());
     // Re-grants the tables to every user's role (after a schema upgrade on PostgreSQL).
     bool GrantTablesToAll();
 
-    // One line per user / group, for the tool.
+    // Whether the administering connection may make every change the tool
+    // offers: on PostgreSQL its role must be able to create roles (adding a
+    // user makes one) and own the tables (granting them). Asked before the
+    // first change, so that a run does not stop half way; false with the
+    // reason and the remedy. Always true on SQLite.
+    bool CheckAdministeringRole();
+
+    // One line per user / group / template, for the tool.
     QStringList ListUsers();
     QStringList ListGroups();
+    // "id<TAB>name<TAB>description<TAB>saved at" by id: the id is what a script's LoadTemplate takes.
+    QStringList ListTemplates();
 
     // Component kinds by name ("templates", "tables", "profiles", "exports") or number; -1 unknown.
     static int KindFromText(const QString& text);

@@ -154,6 +154,13 @@ QSqlDatabase DatabaseManager::Database() const { return QSqlDatabase::database(m
 std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings& settings, bool createSchema,
                                                        QString* error) {
     std::shared_ptr<DatabaseManager> m(new DatabaseManager(settings));
+    // Only a command that makes the schema makes a file (and its folder):
+    // a program opening a file that is not there is told so.
+    if (settings.engine == Engine::SQLite && !createSchema && !settings.file.isEmpty() &&
+        !QFileInfo::exists(settings.file)) {
+        if (error) *error = QString("The database file %1 does not exist.").arg(settings.file);
+        return nullptr;
+    }
     if (!m->OpenConnection(error)) return nullptr;
     const int version = m->SchemaVersion();
     if (version < 0) {
@@ -278,9 +285,12 @@ long DatabaseManager::TableExists(const QString& table) {
 }
 
 QString DatabaseManager::ClassColumnName(const QString& className) {
-    static const QRegularExpression plain(R"(^[A-Za-z][A-Za-z0-9_ ]{0,62}$)");
+    // Letters of any script make a quoted column on both engines; the name
+    // must fit the 63 bytes PostgreSQL keeps of one.
     const QString trimmed = className.trimmed();
-    if (!plain.match(trimmed).hasMatch()) return {};
+    if (trimmed.isEmpty() || !trimmed.front().isLetter() || trimmed.toUtf8().size() > 63) return {};
+    for (const QChar c : trimmed)
+        if (!c.isLetter() && !c.isDigit() && c != u'_' && c != u' ') return {};
     QString column = trimmed;
     column.replace(' ', '_');
     return column;
@@ -572,6 +582,27 @@ long DatabaseManager::PermissionWord(int kind, long objectId, long userId, std::
         return kFail;
     while (q.next()) word |= static_cast<std::uint16_t>(q.value(0).toInt());
     return kOk;
+}
+
+bool DatabaseManager::MayUpdateProfileData(QString* why) {
+    const QString refused = QStringLiteral(
+        "You have not been granted the update right on profile data: ask your administrator to grant your group "
+        "\"update\" on \"profiles\".");
+    const auto level = m_login.accessLevels.find(kKindProfileData);
+    const int l = level == m_login.accessLevels.end() ? 1 : level->second;
+    if (l == 0) return true;
+    if (l < 0) {
+        if (why) *why = refused;
+        return false;
+    }
+    std::uint16_t word = 0;
+    if (PermissionWord(kKindProfileData, 0, m_login.userId, word) != kOk) {
+        if (why) *why = QStringLiteral("The rights on profile data could not be read: ") + m_lastError;
+        return false;
+    }
+    if (word & kPermissionUpdate) return true;
+    if (why) *why = refused;
+    return false;
 }
 
 long DatabaseManager::GroupQueryId(long groupId, QString& queryId) {

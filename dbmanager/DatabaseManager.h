@@ -124,7 +124,8 @@ public:
     long TableExists(const QString& table);
     // The column of a profile category (class) in the export table: the
     // name with every blank made "_"; empty when the name cannot be one
-    // (letters, digits, blanks and "_" only, starting with a letter).
+    // (letters of any script, digits, blanks and "_" only, starting with a
+    // letter, at most 63 bytes in UTF-8).
     static QString ClassColumnName(const QString& className);
     // A name quoted for a statement, as this engine quotes names.
     QString QuoteName(const QString& name) const;
@@ -153,6 +154,11 @@ public:
     // The permission word of the user's active group for an object (or, for
     // objectId 0, for the whole kind): rows of the object and of object 0 combined.
     long PermissionWord(int kind, long objectId, long userId, std::uint16_t& word);
+    // Whether the login may change profile data: its access level for the
+    // kind (below 0 refused, 0 unrestricted, above 0 its active group's
+    // permission word asked for the update bit). False with the reason in
+    // why when not, or when the rights cannot be read.
+    bool MayUpdateProfileData(QString* why);
     long GroupQueryId(long groupId, QString& queryId);
     long GroupQueryText(const QString& queryId, QString& text);
     // The group query of a group in one step (empty text: none).

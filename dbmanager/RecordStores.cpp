@@ -139,6 +139,8 @@ bool TemplateStore::SaveAs(bool newRecord) {
     m_error.clear();
     if (!newRecord && m_id > 0) return Save();
     if (m_name.empty()) return Fail("A template needs a name.");
+    // A template is its maker's unless a caller named another owner.
+    if (m_userId <= 0) m_userId = m_manager.Login().userId;
     const QByteArray content = EncodeTemplate(m_project);
     if (content.isEmpty()) return Fail("The project could not be stored as a template.");
     std::int32_t id = 0;
@@ -228,9 +230,16 @@ bool ProfileDataStore::Load() {
     return true;
 }
 
+bool ProfileDataStore::MayWrite() {
+    QString why;
+    if (m_manager.MayUpdateProfileData(&why)) return true;
+    return Fail(why);
+}
+
 bool ProfileDataStore::Save() {
     m_error.clear();
     if (m_recordId <= 0) return SaveAs(true);
+    if (!MayWrite()) return false;
     const QByteArray content = EncodeProfileData(m_project);
     const bool ok = InTransaction(m_manager, m_error, [&] {
         QSqlQuery q;
@@ -292,6 +301,7 @@ bool ProfileDataStore::SaveAs(bool newRecord) {
     if (m_profile.empty()) return Fail("The data has no profile to be saved under.");
     if (m_structId <= 0) return Fail("The template of the data has not been stored yet.");
     if (m_evalDate < 0) return Fail("The data has no evaluation date.");
+    if (!MayWrite()) return false;
     return Store(QString::fromStdString(m_profile), m_evalDate, newRecord, true);
 }
 
@@ -304,7 +314,10 @@ bool ProfileDataStore::SaveDataTo(const std::string& profile, const std::string&
         if (!d.isValid()) return Fail(QString("\"%1\" is not an evaluation date (mm/dd/yyyy).").arg(QString::fromStdString(name)));
         date = static_cast<double>(QDate(1899, 12, 30).daysTo(d));
     }
-    if (profile.empty() || date < 0 || m_structId <= 0) return Fail("The data cannot be saved to that profile.");
+    if (profile.empty()) return Fail("No profile was named to save the data to.");
+    if (date < 0) return Fail("The data has no evaluation date.");
+    if (m_structId <= 0) return Fail("The template of the data has not been stored yet.");
+    if (!MayWrite()) return false;
     // The database decides which profiles the login's group may write.
     QString query;
     const LoginRecord& login = m_manager.Login();

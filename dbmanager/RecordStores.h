@@ -115,6 +115,8 @@ public:
 private:
     bool Fail(const QString& why);
     bool Store(const QString& profile, double date, bool newRecord, bool keepAsCurrent);
+    // The login's update right on profile data (the reason in GetLastError when not).
+    bool MayWrite();
     DatabaseManager& m_manager;
     CProject& m_project;
     long m_structId = 0;

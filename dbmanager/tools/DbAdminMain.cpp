@@ -16,6 +16,9 @@
 //       KIND: templates, tables, profiles, libraries, print-lists or a number; PERMISSIONS: read,update,delete or a number
 //   access LOGIN KIND LEVEL     above 0 ask the rights, 0 unrestricted, below 0 refused
 //   category add NAME
+//   template list               the stored templates: id, name, description, saved at
+// On PostgreSQL every command that changes something first checks that the
+// connecting role may create roles and owns the tables.
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -38,7 +41,7 @@ int Usage() {
                  "                  member add|remove LOGIN GROUP | active LOGIN GROUP|-\n"
                  "                  login-values LOGIN V1 V2\n"
                  "                  grant GROUP KIND PERMISSIONS [OBJECT] | revoke GROUP KIND [OBJECT]\n"
-                 "                  access LOGIN KIND LEVEL | category add NAME\n");
+                 "                  access LOGIN KIND LEVEL | category add NAME | template list\n");
     return 2;
 }
 
@@ -93,6 +96,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto need = [&](int n) { return args.size() >= n; };
+    const bool lists = sub == "list";
+    if (!lists && !admin.CheckAdministeringRole()) return Done(false, admin);
+    if (command == "template" && sub == "list") {
+        for (const QString& line : admin.ListTemplates()) std::printf("%s\n", qPrintable(line));
+        return 0;
+    }
     if (command == "user" && sub == "add" && need(2))
         return Done(admin.AddUser(args[1], args.mid(2).join(' ')), admin);
     if (command == "user" && sub == "remove" && need(2)) return Done(admin.RemoveUser(args[1]), admin);

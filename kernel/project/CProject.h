@@ -103,6 +103,16 @@ public:
     QSSTATUS GetLengthDevPrd(PRDLENGTH& length) const;
     std::uint16_t GetNumExpPrds() const { return m_periods.Structure().numExp; }
     const QSStructure& GetStructure() const override { return m_periods.Structure(); }
+    // The period structure whole: shape, row dates, column labels, staircase ages.
+    const ProjectPeriods& GetPeriods() const { return m_periods; }
+    // Takes another period structure whole, as data kept with the structure
+    // it was saved under brings it (a quarter appended since the template
+    // was stored): a row whose start date the project has keeps that row's
+    // cells, a column whose staircase age it has keeps that column's, the
+    // rest start blank. kFail (nothing changed) for a shape a project cannot
+    // take or lists of the wrong lengths.
+    QSSTATUS AdoptPeriods(const QSStructure& ns, const std::vector<double>& dates, const std::vector<int>& labelAges,
+                          const std::vector<int>& stairAges);
     // Reshapes the project; cells keep their row and column where still valid.
     QSSTATUS RedimProj(std::uint16_t numExp, PRDLENGTH expLength, std::uint16_t firstYear, std::uint16_t firstInterval,
                        std::uint16_t numDev, PRDLENGTH devLength, std::uint16_t firstDevAge, LAYERNAMES calc1,

@@ -1,4 +1,8 @@
 // Print fields, headings and the database binding of a project.
+#include <cctype>
+#include <cstdio>
+
+#include "CHDate.h"
 #include "CKDVVantor.h"
 #include "CMethod.h"
 #include "CProject.h"
@@ -47,10 +51,26 @@ std::string CProject::GetExhibitLabel() const {
     return label;
 }
 
-std::string CProject::ClassItemMapLookup(const std::string& /*fieldName*/) const {
-    // The item map belongs to the database record; a file project has none,
-    // and the record interfaces offer no look-up by field name.
-    return {};
+std::string CProject::ClassItemMapLookup(const std::string& fieldName) const {
+    // The item map belongs to the database record; a file project has none.
+    // A database project has no file: the page setups it took from the file
+    // its template was made of still name "File Name", which names the
+    // profile and evaluation date the numbers are, as a script writes them.
+    CKDVData* data = m_vantor ? m_vantor->GetData() : nullptr;
+    if (data == nullptr) return {};
+    std::string lower = fieldName;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "file name") return {};
+    std::string name = data->GetProfileDisplayName();
+    if (name.empty()) return {};
+    const double value = data->GetEvalDate();
+    if (value >= 1) {
+        const CHDate date = CHDate::FromDateValue(value);
+        char text[32];
+        std::snprintf(text, sizeof text, " - %02d/%02d/%04d", date.Month(), date.Day(), date.Year());
+        name += text;
+    }
+    return name;
 }
 
 QSSTATUS CProject::CreateHeader(QSID id, std::string& header) const {

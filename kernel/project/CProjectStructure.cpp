@@ -2,6 +2,7 @@
 // periods, compression, and the copies between current and historical
 // ultimates. Each validates first and changes nothing on a failure.
 #include <algorithm>
+#include <cmath>
 
 #include "CProject.h"
 #include "CellKey.h"
@@ -113,6 +114,49 @@ QSSTATUS CProject::RedimProj(std::uint16_t numExp, PRDLENGTH expLength, std::uin
     RestructureByMaps(ns, rowMap, colMap);
     if (relationsChange) ApplyLayerRelations();
     m_display.SetDatesFormat(m_periods.DefaultDatesFormat());
+    return qsk::kOk;
+}
+
+QSSTATUS CProject::AdoptPeriods(const QSStructure& ns, const std::vector<double>& dates,
+                                const std::vector<int>& labelAges, const std::vector<int>& stairAges) {
+    if (ValidateStructure(ns) != qsk::kOk || dates.size() != ns.numExp || labelAges.size() != ns.numDev ||
+        stairAges.size() != ns.numDev)
+        return qsk::kFail;
+    const QSStructure& os = m_periods.Structure();
+    const std::vector<double>& oldDates = m_periods.Dates();
+    const std::vector<int>& oldAges = m_periods.StairAges();
+    std::vector<int> rowMap(ns.numExp, -1), colMap(ns.numDev, -1);
+    for (int r = 0; r < ns.numExp; ++r) {
+        // The all-prior row has no period of its own: it matches the other's.
+        if (ns.prior && r == 0) {
+            if (os.prior) rowMap[0] = 0;
+            continue;
+        }
+        for (int o = os.prior ? 1 : 0; o < os.numExp && o < static_cast<int>(oldDates.size()); ++o)
+            if (std::abs(oldDates[o] - dates[r]) < 0.5) {
+                rowMap[r] = o;
+                break;
+            }
+    }
+    if (ns.devLength == os.devLength)
+        for (int c = 0; c < ns.numDev; ++c)
+            for (int o = 0; o < static_cast<int>(oldAges.size()); ++o)
+                if (oldAges[o] == stairAges[c]) {
+                    colMap[c] = o;
+                    break;
+                }
+    const bool relationsChange = ns.calc1 != os.calc1 || ns.calc2 != os.calc2;
+    const bool lengthChange = ns.expLength != os.expLength;
+    Restructure(ns, [&](int vt, int r, int c) -> std::vector<std::pair<int, int>> {
+        const int orow = vt == CDataObject::VT_ROW ? 0 : (r < static_cast<int>(rowMap.size()) ? rowMap[r] : -1);
+        const int ocol = vt == CDataObject::VT_COLUMN ? 0 : (c < static_cast<int>(colMap.size()) ? colMap[c] : -1);
+        if (orow < 0 || ocol < 0) return {};
+        return {{orow, ocol}};
+    }, &dates, &stairAges);
+    m_periods.SetAges(labelAges);
+    if (relationsChange) ApplyLayerRelations();
+    if (lengthChange) m_display.SetDatesFormat(m_periods.DefaultDatesFormat());
+    NotifyAllObjects(XR_LAYOUT);
     return qsk::kOk;
 }
 

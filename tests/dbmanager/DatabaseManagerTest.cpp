@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <set>
@@ -46,7 +47,17 @@ TEST_P(DatabaseManagerTest, ProgramRefusesADatabaseWithoutSchema) {
         QSqlQuery q(AdminDb().Database());
         ASSERT_TRUE(q.exec("DROP TABLE SYSTEM_INFO_TBL"));
     } else {
+        // A file that is not there is named as missing, and nothing is made
+        // in its place, not even its folder.
+        ConnectionSettings missing = empty;
+        missing.file = QFileInfo(empty.file).absolutePath() + "/nowhere/x.qsdb";
+        QString error;
+        EXPECT_FALSE(DatabaseManager::Open(missing, false, &error));
+        EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing.file).absolutePath()));
         empty.file += ".empty";
+        QFile made(empty.file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
     }
     QString error;
     EXPECT_FALSE(DatabaseManager::Open(empty, false, &error));

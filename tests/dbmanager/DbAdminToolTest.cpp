@@ -1,5 +1,6 @@
 // qs-dbadmin run as a user runs it, on both engines.
 #include <QProcess>
+#include <QSqlQuery>
 
 #include "DatabaseTestFixture.h"
 #include "TestEnvironment.h"
@@ -64,6 +65,52 @@ TEST_P(DbAdminToolTest, RefusesWhatItCannotDo) {
         EXPECT_EQ(Run({"user", "add", "bad\"; DROP ROLE postgres; --"}, &out), 1);
         EXPECT_TRUE(out.contains("not a plain role name")) << out.toStdString();
     }
+}
+
+// What a script's LoadTemplate takes is listed; a category may be named
+// in any script's letters (it becomes a column of the export table), and a
+// name that cannot make a column says what may.
+TEST_P(DbAdminToolTest, ListsTemplatesAndTakesCategoriesOfAnyLetters) {
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q,
+                               "INSERT INTO TEMPLATE_TBL (TEMPLATE_ID, TEMPLATE_NAME, DESCRIPTION, USER_ID, CONTENT, "
+                               "ROW_VERSION, SAVED_AT) VALUES (7, 'Auto Quarterly', 'the quarter', 1, ?, 1, "
+                               "'2026-12-12T10:00:00Z')",
+                               {QByteArray("x")}))
+        << AdminDb().LastError().toStdString();
+    QString out;
+    ASSERT_EQ(Run({"template", "list"}, &out), 0) << out.toStdString();
+    EXPECT_EQ(out, "7\tAuto Quarterly\tthe quarter\t2026-12-12T10:00:00Z\n");
+
+    ASSERT_EQ(Run({"category", "add", "Linie Zürich"}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(AdminDb().TableColumns("EXPORT_DATA_TBL").contains(QString("Linie_Zürich").toUpper()))
+        << AdminDb().TableColumns("EXPORT_DATA_TBL").join(',').toStdString();
+    EXPECT_EQ(Run({"category", "add", "Line; DROP"}, &out), 1);
+    EXPECT_TRUE(out.contains("letters (of any script)")) << out.toStdString();
+}
+
+// A role that may not create roles is told so before the first change,
+// not after groups and grants went in and the user could not be added.
+TEST_P(DbAdminToolTest, ChecksTheAdministeringRoleBeforeTheFirstChange) {
+    if (!IsServer()) GTEST_SKIP() << "SQLite has no roles";
+    const QString weak = Login("weak");
+    QSqlQuery q(AdminDb().Database());
+    ASSERT_TRUE(q.exec(QString("CREATE ROLE \"%1\" LOGIN").arg(weak)));
+    for (const char* table : {"SYSTEM_INFO_TBL", "GROUP_TBL", "PRIMARY_KEY_STORAGE_TBL"})
+        ASSERT_TRUE(q.exec(QString("GRANT ALL ON %1 TO \"%2\"").arg(table, weak)));
+    QProcess p;
+    p.start(QString::fromStdString(qs::test::BinDir()) + "/qs-dbadmin",
+            {"--host", m_adminSettings.host, "--port", QString::number(m_adminSettings.port), "--database",
+             m_adminSettings.database, "--user", weak, "group", "add", "Auto"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("may not create roles") && out.contains("CREATEROLE")) << out.toStdString();
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*) FROM GROUP_TBL WHERE GROUP_NAME = 'Auto'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    ASSERT_TRUE(q.exec(QString("DROP OWNED BY \"%1\"").arg(weak)));
+    ASSERT_TRUE(q.exec(QString("DROP ROLE \"%1\"").arg(weak)));
 }
 
 QS_INSTANTIATE_ENGINES(DbAdminToolTest);

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "CDataObject.h"
+#include "CExhibit.h"
 #include "CFSLib.h"
 #include "CProject.h"
 #include "DatabaseTestFixture.h"
@@ -147,7 +148,7 @@ TEST_P(RecordStoresTest, ProfileDataRoundTrip) {
     EXPECT_FALSE(t->Data().SuggestEvalDateWhenNotAvailable(suggested));
 }
 
-TEST_P(RecordStoresTest, DataOfAnotherShapeIsRefusedAndChangesNothing) {
+TEST_P(RecordStoresTest, DamagedDataIsRefusedAndChangesNothing) {
     const long templ = StoreTemplateAndData();
     auto s = Open();
     s->Template().SetID(templ);
@@ -156,10 +157,160 @@ TEST_P(RecordStoresTest, DataOfAnotherShapeIsRefusedAndChangesNothing) {
     s->Data().SetEvalDate(45657);
     ASSERT_TRUE(s->Data().Load());
     const QByteArray before = EncodeProfileData(*s->project);
-    auto other = NewProject(7);
-    EXPECT_FALSE(DecodeProfileData(EncodeProfileData(*other), *s->project));
     EXPECT_FALSE(DecodeProfileData(before.left(before.size() / 2), *s->project));
+    QByteArray newer = before;
+    newer[4] = 9;  // a version this program does not know
+    EXPECT_FALSE(DecodeProfileData(newer, *s->project));
     EXPECT_EQ(EncodeProfileData(*s->project), before);
+}
+
+// The first exhibit of the project on Net and its selected factors.
+CDataObject* Selections(CProject& p) {
+    CExhibit* found = nullptr;
+    p.ForEachObject([&](QSID, unsigned short layer, CFormula* f) {
+        if (auto* e = dynamic_cast<CExhibit*>(f); e && !found && layer == NET && e->HasSDF()) found = e;
+    });
+    CDataObject* sdf = nullptr;
+    if (found) found->GetSDFObject(sdf);
+    return sdf;
+}
+
+// A quarter-end on one profile, twice in a row: each loads the data the
+// one before stored, a quarter larger than the template it was made from;
+// the analyst's selected factors travel with the numbers; the quarter
+// before stays loadable as it was.
+TEST_P(RecordStoresTest, TwoQuarterEndsInARowEachLoadThePreviousOne) {
+    const long templ = StoreTemplateAndData();
+    struct Quarter {
+        const char* date;
+        double serial;
+    };
+    const Quarter quarters[] = {{"12/31/2025", 46022}, {"12/31/2026", 46387}};
+    double from = 45657;
+    std::uint16_t rows = 5;
+    for (const Quarter& q : quarters) {
+        auto s = Open();
+        ASSERT_TRUE(s);
+        s->Template().SetID(templ);
+        ASSERT_TRUE(s->Template().Load());
+        s->Data().SetStructID(templ);
+        s->Data().SetProfile("/Auto/East");
+        double latest = 0;
+        ASSERT_TRUE(s->Data().SuggestEvalDateWhenNotAvailable(latest));
+        EXPECT_EQ(latest, from);
+        s->Data().SetEvalDate(latest);
+        ASSERT_TRUE(s->Data().Load()) << q.date << ": " << s->Data().GetLastError();
+        ASSERT_EQ(s->project->GetStructure().numExp, rows) << q.date;
+        EXPECT_EQ(Cell(*s->project, 0, 0), 100);
+        if (rows > 5) {
+            EXPECT_EQ(Cell(*s->project, rows - 1, 0), rows) << "the newest row the last quarter entered";
+            CDataObject* sdf = Selections(*s->project);
+            ASSERT_NE(sdf, nullptr);
+            double tail = 0;
+            std::uint8_t flags = 0;
+            sdf->GetAt(0, 0, tail, flags);
+            EXPECT_TRUE(flags & CDataObject::CF_VALUE);
+            EXPECT_DOUBLE_EQ(tail, 1.5);
+        }
+        EXPECT_FALSE(s->Data().HasDataChanged());
+        EXPECT_FALSE(s->Data().HasStructureChanged());
+
+        int grow = 1, growColumns = 1, clear = 0, count = 1;
+        ASSERT_EQ(s->project->AppendNewEvaluation(grow, growColumns, clear, count), 0);
+        ++rows;
+        EXPECT_TRUE(s->Data().HasStructureChanged());
+        Put(*s->project, rows - 1, 0, rows);
+        CDataObject* sdf = Selections(*s->project);
+        ASSERT_NE(sdf, nullptr);
+        ASSERT_EQ(sdf->SetAt(0, 0, 1.5), 0);
+        int flag = 0;
+        ASSERT_TRUE(s->Data().SaveDataTo("/Auto/East", q.date, flag)) << s->Data().GetLastError();
+        ASSERT_EQ(flag, 0);
+        from = q.serial;
+    }
+    // The first quarter still loads under its own structure.
+    auto s = Open();
+    s->Template().SetID(templ);
+    ASSERT_TRUE(s->Template().Load());
+    s->Data().SetProfile("/Auto/East");
+    s->Data().SetEvalDate(45657);
+    ASSERT_TRUE(s->Data().Load()) << s->Data().GetLastError();
+    EXPECT_EQ(s->project->GetStructure().numExp, 5);
+    EXPECT_EQ(Cell(*s->project, 0, 0), 100);
+}
+
+// Save Data over the loaded record after a new evaluation (the structure
+// changed) stores a record that loads again.
+TEST_P(RecordStoresTest, DataSavedOverItsRecordAfterANewEvaluationLoadsAgain) {
+    const long templ = StoreTemplateAndData();
+    {
+        auto s = Open();
+        s->Template().SetID(templ);
+        ASSERT_TRUE(s->Template().Load());
+        s->Data().SetProfile("/Auto/East");
+        s->Data().SetEvalDate(45657);
+        ASSERT_TRUE(s->Data().Load());
+        int grow = 1, growColumns = 1, clear = 0, count = 1;
+        ASSERT_EQ(s->project->AppendNewEvaluation(grow, growColumns, clear, count), 0);
+        ASSERT_TRUE(s->Data().HasStructureChanged());
+        ASSERT_TRUE(s->Data().SaveAs(true)) << s->Data().GetLastError();
+    }
+    auto t = Open();
+    t->Template().SetID(templ);
+    ASSERT_TRUE(t->Template().Load());
+    t->Data().SetProfile("/Auto/East");
+    t->Data().SetEvalDate(45657);
+    ASSERT_TRUE(t->Data().Load()) << t->Data().GetLastError();
+    EXPECT_EQ(t->project->GetStructure().numExp, 6);
+    EXPECT_EQ(Cell(*t->project, 0, 0), 100);
+}
+
+// A group with the read right alone on profile data: every save is refused
+// with the reason, the record stays as it was; on PostgreSQL the server
+// refuses the role's own writes as well.
+TEST_P(RecordStoresTest, SavesWithoutTheUpdateRightAreRefused) {
+    const long templ = StoreTemplateAndData();
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT CONTENT FROM PROFILE_DATA_TBL"));
+    ASSERT_TRUE(q.next());
+    const QByteArray stored = q.value(0).toByteArray();
+    ASSERT_TRUE(Admin().Grant("Auto", kKindProfileData, kPermissionRead)) << Admin().LastError().toStdString();
+
+    auto s = Open();
+    s->Template().SetID(templ);
+    ASSERT_TRUE(s->Template().Load());
+    s->Data().SetProfile("/Auto/East");
+    s->Data().SetEvalDate(45657);
+    ASSERT_TRUE(s->Data().Load()) << s->Data().GetLastError();  // reading is allowed
+    Put(*s->project, 0, 0, 999);
+    int flag = 0;
+    EXPECT_FALSE(s->Data().Save());
+    EXPECT_NE(s->Data().GetLastError().find("update right on profile data"), std::string::npos)
+        << s->Data().GetLastError();
+    EXPECT_FALSE(s->Data().SaveAs(true));
+    EXPECT_FALSE(s->Data().SaveDataTo("/Auto/East", "12/31/2025", flag));
+    EXPECT_EQ(flag, 0);
+    EXPECT_NE(s->Data().GetLastError().find("update right on profile data"), std::string::npos);
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT CONTENT FROM PROFILE_DATA_TBL"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toByteArray(), stored);
+    EXPECT_FALSE(q.next());
+    if (IsServer()) {
+        QSqlQuery own(s->db->Database());
+        EXPECT_FALSE(own.exec("UPDATE PROFILE_DATA_TBL SET SAVED_AT = 'x'"));
+        EXPECT_FALSE(own.exec("DELETE FROM PROFILE_DATA_TBL"));
+        EXPECT_TRUE(own.exec("SELECT COUNT(*) FROM PROFILE_DATA_TBL"));
+    }
+    // An unrestricted access level lets the same user save again.
+    ASSERT_TRUE(Admin().SetAccessLevel(m_login, kKindProfileData, 0)) << Admin().LastError().toStdString();
+    auto t = Open();
+    t->Template().SetID(templ);
+    ASSERT_TRUE(t->Template().Load());
+    t->Data().SetProfile("/Auto/East");
+    t->Data().SetEvalDate(45657);
+    ASSERT_TRUE(t->Data().Load());
+    Put(*t->project, 0, 0, 999);
+    EXPECT_TRUE(t->Data().Save()) << t->Data().GetLastError();
 }
 
 TEST_P(RecordStoresTest, SecondOfTwoConcurrentTemplateSavesIsTold) {

@@ -37,8 +37,13 @@ TEST(ProjectServices, BoundDatabaseGivesProfileAndExhibitLabel) {
     EXPECT_EQ(p->GetProfileName(), "West Region");
     EXPECT_EQ(p->GetExhibitLabel(), "West Region");  // no evaluation date yet
     // The record's date counts from 30 December 1899, as the database's do.
+    EXPECT_EQ(p->ClassItemMapLookup("File Name"), "West Region");
     v.data.eval = 45657;
     EXPECT_EQ(p->GetExhibitLabel(), "West Region ( 12/31/2024 )");
+    // A database project has no file: a page setup's "File Name" names its
+    // profile and evaluation date instead of printing as typed.
+    EXPECT_EQ(p->ClassItemMapLookup("file NAME"), "West Region - 12/31/2024");
+    EXPECT_EQ(p->ClassItemMapLookup("File Path"), "");
     p->BindDatabase(nullptr, nullptr);
     EXPECT_EQ(p->Mode(), RM_FILE);
     EXPECT_EQ(p->GetProfileName(), "");
