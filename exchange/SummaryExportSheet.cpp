@@ -38,6 +38,17 @@ const QString kPermissionText = QStringLiteral(
     "You have not been granted permission to perform this task on this component.\nSee component's Access "
     "Properties for more information.");
 
+// The refusal with the right it needs, as the administrator grants it.
+QString PermissionText(int kind) {
+    const QString right = kind == qs::db::kKindSummaryExportLists
+                              ? QStringLiteral("\"update\" on summary export lists (qs-dbadmin grant GROUP exports "
+                                               "read,update)")
+                              : QStringLiteral("\"update\" on component kind %1 (qs-dbadmin grant GROUP %1 "
+                                               "read,update)")
+                                    .arg(kind);
+    return kPermissionText + QStringLiteral("\n\nThe right needed: ") + right + QStringLiteral(".");
+}
+
 DatabaseManager* ManagerOf(CProject* project) {
     return project ? dynamic_cast<DatabaseManager*>(project->GetDBManager()) : nullptr;
 }
@@ -137,7 +148,7 @@ bool CSummaryDlgsPropSheet::CheckListPermission(int kind) {
     if (project == nullptr || project->GetDBManager() == nullptr) return true;  // file projects
     BOOL allowed = FALSE;
     if (m_pDoc->CheckPermission(kind, qs::db::kPermissionUpdate, allowed) && allowed) return true;
-    AfxMessageBox(kPermissionText, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(PermissionText(kind), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -710,7 +721,7 @@ void CSelectSummExpListDlg::OnOK() {
     const auto chosen = m_pLists->selectedItems();
     if (chosen.isEmpty()) return;
     if (!ModeOneToThree() && !m_bAllowOpen) {
-        AfxMessageBox(kPermissionText, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(PermissionText(0), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     m_list.m_lSEL_ID = static_cast<long>(chosen.front()->data(0, Qt::UserRole).toLongLong());
@@ -799,7 +810,7 @@ void CSaveSummExpListDlg::OnOK() {
             return;
         }
         if ((word & qs::db::kPermissionUpdate) == 0) {
-            AfxMessageBox(kPermissionText, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(PermissionText(kSummaryExportListKind), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
         if (existing != m_lEditedId &&

@@ -449,11 +449,21 @@ bool CGraphView::SaveIntoMaster(QSID id) {
     }
     // A navigator graph of a database project is a shared record as well.
     CKDVGraph* graphs = DatabaseGraphs();
-    if (graphs != nullptr && id == -1 && m_pGraph->GetMaster() != nullptr && GetIDIndex(DelGraphIDOf(m_lObjectId)) > 500 &&
-        !graphs->UpdateGraph(m_pGraph->GetMaster())) {
+    const bool record = id == -1 && m_pGraph->GetMaster() != nullptr && GetIDIndex(DelGraphIDOf(m_lObjectId)) > 500;
+    if (graphs != nullptr && record && !graphs->UpdateGraph(m_pGraph->GetMaster())) {
         AfxMessageBox(QStringLiteral("The graph could not be saved to the database; another user may have locked it."),
                       MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
+    // A table's graph of a database project has no record of its own: it
+    // belongs to the template, and the user is told so rather than that it
+    // is stored.
+    if (graphs != nullptr && !record) {
+        AfxMessageBox(QStringLiteral("Your data settings have been saved with the project. They reach the database "
+                                     "with its template (Save Template); a graph of its own is stored at once with "
+                                     "Save To Navigator."),
+                      MB_OK | MB_ICONINFORMATION);
+        return true;
     }
     AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
     return true;

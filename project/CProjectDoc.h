@@ -282,7 +282,9 @@ public:
     // The project learns its file's name; with "Show Extension" 0 the title
     // of a project file loses its extension.
     void SetPathName(const QString& path, BOOL bAddToMRU = TRUE) override;
-    // Asks about unsaved changes by path (or title); FALSE keeps the document.
+    // Asks about unsaved changes by path (or title); a database project
+    // asks about its profile data (saved to the database) and, in a
+    // template's task, its template. FALSE keeps the document.
     BOOL SaveModified() override;
 
     // ---- user-defined objects and the database's graph records

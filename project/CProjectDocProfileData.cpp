@@ -21,7 +21,7 @@ using qs::project::Host;
 namespace {
 
 QString WithReason(const QString& text, const std::string& reason) {
-    return reason.empty() ? text : text + QStringLiteral("\n\n") + QString::fromStdString(reason);
+    return reason.empty() ? text : text + QStringLiteral("\n") + QString::fromStdString(reason);
 }
 
 // Today as a date serial (days since 30 December 1899, the time as its fraction).

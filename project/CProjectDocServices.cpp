@@ -74,6 +74,22 @@ void CProjectDoc::CheckDuplicateTableNames(const QString& fileName) {
 
 BOOL CProjectDoc::SaveModified() {
     if (!IsModified()) return TRUE;
+    if (m_pProject != nullptr && m_pProject->Mode() == RM_DATABASE) {
+        // A database project has no file: its numbers go back to their
+        // profile and its structure to its template, each with its own
+        // question, never into a file beside the program.
+        int state = 0;
+        BOOL dataChanged = FALSE;
+        if (!GetModifiedStateEx(state, dataChanged)) return TRUE;
+        CKDVData* data = DatabaseData();
+        const bool profileLoaded = data != nullptr && !data->GetProfile().empty();
+        if (dataChanged && profileLoaded && PromptSaveProfileData() != 0) return FALSE;
+        // The template is saved from a template's task only: a profile's
+        // quarter-end grows its data, not the template every profile shares.
+        const int mode = qs::project::ApplicationMode();
+        if ((state & 1) != 0 && !profileLoaded && mode >= 2 && mode <= 3 && PromptSaveTemplate() != 0) return FALSE;
+        return TRUE;
+    }
     QString name = GetPathName();
     if (name.isEmpty()) name = GetTitle();
     if (name.isEmpty()) name = QStringLiteral("Untitled");

@@ -5,7 +5,9 @@
 // ScriptingExportMethods.cpp.
 #include "automation/CQuillstoneAutomationDoc.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,7 +118,19 @@ void CQuillstoneAutomationDoc::LogUnknownHandle(long handle, const char* method)
     gbLogFileContainsError = true;
 }
 
-void CQuillstoneAutomationDoc::Report(const QString& text) {
+bool CQuillstoneAutomationDoc::RefusedUnderOpenBox(const char* method) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return false;
+    QString what = modal->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box && !box->text().isEmpty())
+        what = box->text().section(u'\n', 0, 0);
+    LogLine(QStringLiteral("[%1] Refused: the box or dialog \"%2\" is open; it must be answered first.")
+                .arg(QLatin1String(method), qs::app::ShortenReport(what)));
+    return true;
+}
+
+void CQuillstoneAutomationDoc::Report(const QString& full) {
+    const QString text = qs::app::ShortenReport(full);
     if (MainWindowVisible()) AfxMessageBox(text, MB_OK);
     if (!m_host->interactive || !m_host->interactive()) LogLine(text);
 }
@@ -171,6 +185,7 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
 
 BOOL CQuillstoneAutomationDoc::UnloadDatabaseMangager() {
     if (!m_manager) return FALSE;
+    if (RefusedUnderOpenBox("UnloadDatabaseMangager")) return FALSE;
     m_manager.reset();
     if (m_host->setDatabaseMode) m_host->setDatabaseMode(false);
     if (m_host->setCloseEnabled) m_host->setCloseEnabled(true);
@@ -221,6 +236,7 @@ BOOL CQuillstoneAutomationDoc::ShowServerWindow(BOOL show) {
 }
 
 BOOL CQuillstoneAutomationDoc::CloseAllWindows() {
+    if (RefusedUnderOpenBox("CloseAllWindows")) return FALSE;
     if (m_host->closeAllWindows) m_host->closeAllWindows();
     if (CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr) {
         main->Invalidate(TRUE);

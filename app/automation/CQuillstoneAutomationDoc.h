@@ -76,6 +76,11 @@ public:
     void LogLine(const QString& text, int lineFeeds = 1);
     // The log line of a handle no open document has.
     void LogUnknownHandle(long handle, const char* method);
+    // A call that would close windows or documents while a box or dialog
+    // waits for its answer (a person's, or one an earlier call opened)
+    // would pull them from under it: such a call is refused with a log line
+    // naming the box. True when one is open (and the line written).
+    bool RefusedUnderOpenBox(const char* method);
     bool MainWindowVisible() const;
 
     // ---- the methods, in dispatch order

@@ -28,6 +28,15 @@ bool PrepareScriptLog(const QString& path) {
     return file.open(QIODevice::Append | QIODevice::Text);
 }
 
+QString ShortenReport(const QString& text) {
+    if (text.size() <= kLongestReportLine) return text;
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (line.size() > kLongestReportLine)
+            line = line.left(256) + QStringLiteral("... (%1 characters in all)").arg(line.size());
+    return lines.join(u'\n');
+}
+
 bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds) {
     if (path.empty()) return false;
     std::FILE* log = std::fopen(path.c_str(), "a");
@@ -40,7 +49,7 @@ bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
     std::fputs(stamp, log);
-    std::fputs(text.toUtf8().constData(), log);
+    std::fputs(ShortenReport(text).toUtf8().constData(), log);
     const bool ok = std::ferror(log) == 0;
     return std::fclose(log) == 0 && ok;
 }

@@ -25,8 +25,14 @@ namespace qs::app {
 QString ScriptLogPathFor(const QString& requested);
 // Creates the log's folder and checks the file can be appended to.
 bool PrepareScriptLog(const QString& path);
+// A report's text as a log line or message box shows it: every line longer
+// than kLongestReportLine characters (a script's argument of megabytes) is
+// cut to its beginning, followed by how long it was.
+inline constexpr int kLongestReportLine = 1024;
+QString ShortenReport(const QString& text);
 // Appends lineFeeds line feeds (or -lineFeeds blanks), the local time as
-// "%X  " and the text; closes the file again. False when it cannot be written.
+// "%X  " and the text (shortened as above); closes the file again. False
+// when it cannot be written.
 bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds = 1);
 // The connection of mode, a and c; false with the reason for an unknown
 // mode or an incomplete server description.

@@ -259,6 +259,11 @@ BOOL CQuillstoneAutomationDoc::LoadQuery(long handle, const QString& profile, lo
         double date = data->GetEvalDate();
         if (date < 1 && data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
         const bool loaded = data->Load();
+        // The file name first: setting it names the document after it, and
+        // the title must then say the profile and evaluation date instead.
+        const QString name = qs::app::ProfileFileName(display, qs::app::EvaluationDateText(data->GetEvalDate())) +
+                             QStringLiteral(".qs5");
+        doc->SetPathName(name, FALSE);
         if (loaded) {
             doc->RefreshGroupQueryFlag(profile);
             doc->UpdateTitle();
@@ -270,9 +275,6 @@ BOOL CQuillstoneAutomationDoc::LoadQuery(long handle, const QString& profile, lo
             Report(QStringLiteral("The data of profile [%1] could not be loaded.").arg(display) +
                    (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
         }
-        const QString name = qs::app::ProfileFileName(display, qs::app::EvaluationDateText(data->GetEvalDate())) +
-                             QStringLiteral(".qs5");
-        doc->SetPathName(name, FALSE);
         SetMode(*m_host, 1);
         return loaded ? TRUE : FALSE;
     });
@@ -483,7 +485,11 @@ BOOL CQuillstoneAutomationDoc::AddProjectDocumentToProjectDocument(long target, 
         LogUnknownHandle(to == nullptr ? target : source, "AddProjectDocumentToProjectDocument");
         return FALSE;
     }
-    if (to == from) return FALSE;
+    if (to == from) {
+        Report(QStringLiteral("Script [Add Project Document] Failed") + QStringLiteral("\n") +
+               QStringLiteral("A project document cannot be added to itself (handle %1).").arg(target));
+        return FALSE;
+    }
     return StructuralChange(*to, [&] {
         const bool ok = to->GetProject()->ProjectMath(*from->GetProject(), OP_ADD) == 0;
         if (ok) to->SetModifiedFlag(TRUE);
@@ -495,6 +501,7 @@ BOOL CQuillstoneAutomationDoc::AddProjectDocumentToProjectDocument(long target, 
 BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
     CProjectDoc* doc = ScriptDocument(handle, "CloseProjectDocument");
     if (doc == nullptr) return FALSE;
+    if (RefusedUnderOpenBox("CloseProjectDocument")) return FALSE;
     if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);
     doc->SetModifiedFlag(FALSE);
     doc->OnFileClose();
@@ -515,6 +522,11 @@ BOOL CQuillstoneAutomationDoc::ShowDataWindow(long handle, long objectId, short 
     m_state.openedByScript = false;
     doc->UpdateAllViews(nullptr, 2);
     if (m_host->refreshNavigator) m_host->refreshNavigator();
+    if (frame == nullptr)
+        Report(QStringLiteral("[ShowDataWindow] The object %1 has no window on layer %2 (the layers: 1 Net, 2 Gross, "
+                              "3 Ceded, 4 Direct, 5 Assumed).")
+                   .arg(objectId)
+                   .arg(layer));
     return frame != nullptr ? TRUE : FALSE;
 }
 

@@ -318,6 +318,11 @@ long CQuillstoneAutomationDoc::ManageExportedDataTable() {
 long CQuillstoneAutomationDoc::EndOfRun(long handle, BOOL& stop, bool script) {
     stop = FALSE;
     CProjectDoc* doc = FindProjectDoc(handle);
+    if (doc == nullptr) {
+        // Nothing of the run was checked or closed: that is no success.
+        LogUnknownHandle(handle, script ? "AtTheEndOfLastScript" : "AtTheEndOfLastPermutation");
+        return FALSE;
+    }
     const bool visible = MainWindowVisible();
     if (script && gbLogFileContainsError) {
         if (visible) {
@@ -333,7 +338,7 @@ long CQuillstoneAutomationDoc::EndOfRun(long handle, BOOL& stop, bool script) {
         }
         gbLogFileContainsError = false;
     }
-    if (visible && doc != nullptr) {
+    if (visible) {
         int state = 0;
         BOOL dataChanged = FALSE;
         bool changed = false;
@@ -347,8 +352,9 @@ long CQuillstoneAutomationDoc::EndOfRun(long handle, BOOL& stop, bool script) {
         }
     }
     if (!stop) {
+        if (RefusedUnderOpenBox(script ? "AtTheEndOfLastScript" : "AtTheEndOfLastPermutation")) return FALSE;
         if (m_host->closeAllWindows) m_host->closeAllWindows();
-        if (doc != nullptr && doc->GetProject()) doc->GetProject()->ResetWindowPtrList();
+        if (doc->GetProject()) doc->GetProject()->ResetWindowPtrList();
     }
     return TRUE;
 }
@@ -438,6 +444,7 @@ BOOL CQuillstoneAutomationDoc::CloseDFLDocument(long handle) {
         LogUnknownHandle(handle, "CloseDFLDocument");
         return FALSE;
     }
+    if (RefusedUnderOpenBox("CloseDFLDocument")) return FALSE;
     if (doc->Views().empty()) {
         doc->OnCloseDocument();
     } else if (CFrameWnd* frame = doc->Views().front()->GetParentFrame()) {

@@ -245,16 +245,21 @@ bool FileServices::GenerateSummaryData(const QString& listName, CProjectDoc* doc
         std::vector<QSID> ids;
         QStringList names;
         if (!m_summaryExport.loadList || !m_summaryExport.loadList(listName, ids, names))
-            throw std::runtime_error("the summary export list could not be loaded");
+            throw std::runtime_error(QStringLiteral("The summary export list [%1] is not in the database.")
+                                         .arg(listName)
+                                         .toStdString());
         if (ids.empty()) {
             status(QStringLiteral("No tables to export."));
             return true;
         }
-        if (doc == nullptr || !m_summaryExport.runBatch) throw std::runtime_error("no summary export batch");
+        if (doc == nullptr || !m_summaryExport.runBatch)
+            throw std::runtime_error("No project is open to export summary data from.");
         exported = m_summaryExport.runBatch(*doc, ids, names, exportName.isEmpty() ? listName : exportName, option);
-    } catch (const std::exception&) {
-        // A run that stopped is never reported as done.
-        m_host.State().ReportStartupError(QStringLiteral("Error: Summary data generation abnormal termination!\n"));
+    } catch (const std::exception& e) {
+        // A run that stopped is never reported as done; the reason names what was missing.
+        m_host.State().ReportStartupError(QStringLiteral("Error: Summary data generation abnormal termination!\n") +
+                                              QString::fromStdString(e.what()),
+                                          true);
         return false;
     }
     status(QStringLiteral("Summary data generation done."));

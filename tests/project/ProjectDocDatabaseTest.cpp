@@ -2,6 +2,7 @@
 // group queries, templates (Save Template, Save Template As, the close
 // prompt, the factor-set check on load) and profile data (Save Data, Save
 // Data As, the close prompt), and two users saving one record at once.
+#include <QDir>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "ProjectHost.h"
+#include "TestEnvironment.h"
 #include "CTableWizard.h"
 
 using namespace qs::db;
@@ -419,6 +421,42 @@ TEST_P(ProjectDocDatabaseTest, DataClosePrompt) {
     }
     qs::fw::MessageBoxScript boxes({IDCANCEL});
     EXPECT_EQ(doc->PromptSaveProfileData(), 1);
+}
+
+// Closing a changed database project asks for its profile data and saves
+// it to the database; it never writes a project file in its place.
+TEST_P(ProjectDocDatabaseTest, ClosingADatabaseProjectSavesItsDataToTheDatabase) {
+    const long id = TemplateWithData();
+    auto doc = LoadedDoc(id, "/Auto/East");
+    const QString folder = QString::fromStdString(qs::test::MakeTempDir("close"));
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(folder);
+    doc->SetPathName(QStringLiteral("Auto_East_12_31_2024.qs5"), FALSE);
+    doc->GetProject()->FindDataObject(kPaid, NET)->SetAt(0, 1, 77);
+    doc->SetModifiedFlag(TRUE);
+    {
+        qs::fw::MessageBoxScript boxes({IDCANCEL});
+        EXPECT_FALSE(doc->SaveModified());
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "Data for profile [Auto/East] has changed. Do you want to save it?");
+    }
+    {
+        qs::fw::MessageBoxScript boxes({IDYES});
+        EXPECT_TRUE(doc->SaveModified()) << boxes.Texts().join("|").toStdString();
+        EXPECT_EQ(boxes.Count(), 1u) << boxes.Texts().join("|").toStdString();
+    }
+    QDir::setCurrent(current);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList().join(",").toStdString();
+    auto other = LoadedDoc(id, "/Auto/East");
+    EXPECT_EQ(Cell(*other->GetProject(), 0, 1), 77);
+    // A structure grown by a quarter asks for the data alone, not to change
+    // the template every profile shares.
+    int grow = 1, growColumns = 1, clear = 0, count = 1;
+    ASSERT_EQ(doc->GetProject()->AppendNewEvaluation(grow, growColumns, clear, count), 0);
+    doc->SetModifiedFlag(TRUE);
+    qs::fw::MessageBoxScript boxes({IDNO});
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(boxes.Count(), 1u) << boxes.Texts().join("|").toStdString();
 }
 
 TEST_P(ProjectDocDatabaseTest, TwoUsersSavingOneProfileAtOnceTheSecondIsTold) {

@@ -355,6 +355,99 @@ struct Step {
     QStringList lines;
 };
 
+// The quarter-end of one profile twice in a row, as a script runs it each
+// quarter: each run loads what the one before stored (its latest
+// evaluation, a quarter larger than the template) and adds the next.
+TEST_P(QuarterEndScript, AQuarterEndRunsAgainTheNextQuarter) {
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const char* const next[] = {"/Auto/East - 03/31/2025", "/Auto/East - 06/30/2025"};
+    for (const char* quarter : next) {
+        const long doc = Handle("LoadTemplate", {I(m_template)});
+        Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+        Expect("AppendNewEvaluation", {I(doc), B(true), B(true), B(false)}, B(true));
+        const Reply saved = Call("SaveDataTo", {I(doc), S(quarter)});
+        ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+        EXPECT_EQ(saved.out, (QVariantList{true, false})) << quarter << "\n" << Log().toStdString();
+        Expect("CloseProjectDocument", {I(doc)}, B(true));
+    }
+    EXPECT_EQ(ProfileRecords("/Auto/East"), 3);
+    // The third quarter loads too, and Save Data writes it back in place.
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    Expect("TableMathWithValue", {I(doc), S("Paid Loss - net"), S("add"), QVariant(1.0)}, B(true));
+    const QByteArray before = ProfileContent("/Auto/East", kEval + 181);  // 06/30/2025
+    ASSERT_FALSE(before.isEmpty());
+    Expect("SaveData", {I(doc)}, B(true));
+    EXPECT_NE(ProfileContent("/Auto/East", kEval + 181), before);
+    EXPECT_EQ(ProfileRecords("/Auto/East"), 3);
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+}
+
+// A user whose group may only read profile data: the script's saves are
+// refused with the reason in the log and the record stays as it was.
+TEST_P(QuarterEndScript, SavesOfAUserWithoutTheUpdateRightAreRefused) {
+    ASSERT_TRUE(Admin().Grant("Auto", qs::db::kKindProfileData, qs::db::kPermissionRead));
+    const QByteArray stored = ProfileContent("/Auto/East", kEval);
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    Expect("TableMathWithValue", {I(doc), S("Paid Loss - net"), S("add"), QVariant(1.0)}, B(true));
+    qsizetype before = LogLineCount();
+    Expect("SaveData", {I(doc)}, B(false));
+    EXPECT_TRUE(NewLines(before).join(u'\n').contains("update right on profile data")) << Log().toStdString();
+    before = LogLineCount();
+    const Reply to = Call("SaveDataTo", {I(doc), S("/Auto/East - 03/31/2025")});
+    EXPECT_EQ(to.out, (QVariantList{false, false}));
+    EXPECT_TRUE(NewLines(before).join(u'\n').contains("update right on profile data")) << Log().toStdString();
+    EXPECT_EQ(ProfileRecords("/Auto/East"), 1);
+    EXPECT_EQ(ProfileContent("/Auto/East", kEval), stored);
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+}
+
+// Calls that did nothing say so in the log; a script's long argument is
+// not copied whole into it.
+TEST_P(QuarterEndScript, CallsThatDidNothingSaySoAndLongArgumentsAreCut) {
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    const long gone = doc + 1000;
+    const std::vector<Step> steps = {
+        {"AtTheEndOfLastScript",
+         {I(gone)},
+         B(false),
+         {QStringLiteral("[AtTheEndOfLastScript] No open document has the handle %1.").arg(gone)}},
+        {"AtTheEndOfLastPermutation",
+         {I(gone)},
+         B(false),
+         {QStringLiteral("[AtTheEndOfLastPermutation] No open document has the handle %1.").arg(gone)}},
+        {"AddProjectDocumentToProjectDocument",
+         {I(doc), I(doc)},
+         B(false),
+         {"Script [Add Project Document] Failed",
+          QStringLiteral("A project document cannot be added to itself (handle %1).").arg(doc)}},
+        {"GenerateSummaryData",
+         {S("No Such List"), S("Quarter"), B(false)},
+         B(false),
+         {"Error: Summary data generation abnormal termination!",
+          "The summary export list [No Such List] is not in the database.",
+          "Error: Summary data generation for No Such List failed."}},
+    };
+    for (const Step& step : steps) {
+        const qsizetype before = LogLineCount();
+        const Reply r = Call(step.method, step.args);
+        ASSERT_TRUE(r.ok) << step.method.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.Value(), step.result) << step.method.toStdString();
+        EXPECT_EQ(NewLines(before), step.lines) << step.method.toStdString() << "\n" << Log().toStdString();
+    }
+    const qint64 size = QFileInfo(m_log).size();
+    const QString huge(4 * 1024 * 1024, u'x');
+    Expect("LoadQuery", {I(doc), S(huge), I(m_template)}, B(false));
+    EXPECT_LT(QFileInfo(m_log).size() - size, 4096);
+    EXPECT_TRUE(Log().contains(QStringLiteral("xxx... (")) && Log().contains(QStringLiteral(" characters in all)")))
+        << Log().right(600).toStdString();
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+}
+
 TEST_P(QuarterEndScript, PeriodsStructureTableMathAndFileExport) {
     Expect("LoadDatabaseMangager", Database(), B(true));
     const long doc = Handle("LoadTemplate", {I(m_template)});
@@ -394,6 +487,11 @@ TEST_P(QuarterEndScript, PeriodsStructureTableMathAndFileExport) {
          {"Error while performing TableMathWithTable", "The table \"No Such Table - NET\" is not known."}},
         {"ShowDataWindow", {I(doc), I(kPaid), N(1), B(true)}, B(true), {}},
         {"ShowDataWindow", {I(doc), I(kPaid), N(1), B(false)}, B(false), {}},
+        {"ShowDataWindow",
+         {I(doc), I(kPaid), N(0), B(true)},
+         B(false),
+         {"[ShowDataWindow] The object 101000001 has no window on layer 0 (the layers: 1 Net, 2 Gross, 3 Ceded, "
+          "4 Direct, 5 Assumed)."}},
         {"CheckChangesInListObjects", {I(doc), I(0)}, B(false), {}},
         {"QuillstonePostProcess", {I(doc), I(7)}, B(true), {}},
         {"QSEEBatchFileExport",

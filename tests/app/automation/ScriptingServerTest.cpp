@@ -11,7 +11,9 @@
 #include "TestEnvironment.h"
 
 #include <cstring>
+#include <QMessageBox>
 #include <QMetaMethod>
+#include <QTimer>
 
 #include "AutomationObject.h"
 #include "MessageBox.h"
@@ -131,6 +133,31 @@ TEST(ScriptingReports, BoxWhileVisibleLogLineWhileUnattended) {
     // A handle no document has is written whoever drives the program.
     EXPECT_EQ(s.server->SaveData(4711), FALSE);
     EXPECT_TRUE(s.Log().endsWith("  [SaveData] No open document has the handle 4711.")) << s.Log().toStdString();
+}
+
+// A box or dialog waiting for a person keeps what lies under it: a call
+// that would close windows arrives in the box's own event loop (a script's
+// call is answered there) and is refused with a line naming the box.
+TEST(ScriptingWindow, NothingIsClosedUnderAnOpenBox) {
+    ServerOnAWindow s;
+    int closed = 0;
+    s.host.closeAllWindows = [&closed] { ++closed; };
+    s.main.show();
+    QMessageBox box(QMessageBox::Information, "Qstone", "Your data settings have been saved.\nMore.", QMessageBox::Ok);
+    BOOL result = TRUE;
+    QTimer::singleShot(0, &box, [&] {
+        result = s.server->CloseAllWindows();
+        box.accept();
+    });
+    box.exec();
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(s.Log().endsWith("  [CloseAllWindows] Refused: the box or dialog \"Your data settings have been "
+                                 "saved.\" is open; it must be answered first."))
+        << s.Log().toStdString();
+    // Answered, the same call closes.
+    EXPECT_EQ(s.server->CloseAllWindows(), TRUE);
+    EXPECT_EQ(closed, 1);
 }
 
 // A locking configuration holding a non-zero value keeps the window hidden;
