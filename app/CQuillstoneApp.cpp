@@ -237,6 +237,7 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
     };
     h.showProjectInNavigator = [a](CProjectDoc* doc) { a->Files().ShowProjectInNavigator(doc); };
     h.refreshNavigator = [a] { a->Navigator().RefreshNavigator(); };
+    h.fitNavigator = [a] { a->Navigator().FitToClientArea(); };
     h.setNavigatorCaption = [](const QString& caption) {
         if (qs::project::Host().setNavigatorCaption) qs::project::Host().setNavigatorCaption(caption);
     };
@@ -260,7 +261,7 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
     h.batchContinue = [a] { a->OnBatchContinue(); };
     h.batchCancel = [a] { a->OnBatchExit(); };
     h.closeAllWindows = [a] { qs::app::OnCloseAllChildWindows(a->MainFrame()); };
-    h.managePrinting = [a](CProjectDoc* doc) { a->Files().OnManagePrinting(doc); };
+    h.managePrinting = [a](CProjectDoc* doc) { a->Files().ManagePrintLists(doc); };
     h.printNamedList = [a](const QString& name, CProjectDoc* doc) { return a->Files().PrintNamedList(name, doc); };
     h.generateSummaryData = [a](const QString& list, CProjectDoc* doc, const QString& exportName, int option) {
         return a->Files().GenerateSummaryData(list, doc, exportName, option);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -232,6 +233,12 @@ BOOL CQuillstoneAutomationDoc::ShowServerWindow(BOOL show) {
     if (main == nullptr) return TRUE;
     const bool locked = ReadLockingConfiguration();
     main->ShowWindow(!locked && show ? SW_SHOW : SW_HIDE);
+    // The window's client area takes its size once shown and laid out.
+    // (The window is the timer's context: the call goes with it.)
+    if (!locked && show && m_host->fitNavigator && main->GetWidget() != nullptr)
+        QTimer::singleShot(200, main->GetWidget(), [host = m_host] {
+            if (host->fitNavigator) host->fitNavigator();
+        });
     return TRUE;
 }
 

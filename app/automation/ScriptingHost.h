@@ -44,6 +44,9 @@ struct ScriptingHost {
     std::function<CProjectDoc*(const QString& path)> openProjectDocument;
     std::function<void(CProjectDoc*)> showProjectInNavigator;
     std::function<void()> refreshNavigator;
+    // After the script showed the main window: the navigator placed while it
+    // was hidden gets its size.
+    std::function<void()> fitNavigator;
     std::function<void(const QString&)> setNavigatorCaption;
     // "View Data Only" off, "View Calculated" and "View Entered" on, "View
     // Selected Tables" off.
@@ -60,7 +63,8 @@ struct ScriptingHost {
     // Close All Windows (32828).
     std::function<void()> closeAllWindows;
 
-    // The project's print management (the Print List dialog).
+    // Print-list management for the project: a new list of it (stored in
+    // the database) in the Print List dialog.
     std::function<void(CProjectDoc*)> managePrinting;
     // Prints the named print list of doc: 1 printed to its end, else 0.
     std::function<int(const QString& name, CProjectDoc* doc)> printNamedList;

@@ -174,6 +174,14 @@ void FileServices::OnManagePrinting(CProjectDoc* doc) {
     dialog.DoModal();
 }
 
+void FileServices::ManagePrintLists(CProjectDoc* doc) {
+    if (doc == nullptr) return;
+    SyncPrintHost();
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc);
+    CPrintListDlg dialog(list.get(), qs::fw::MainWindow());
+    dialog.DoModal();
+}
+
 void FileServices::OnBatchPrint() {
     CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;

@@ -131,6 +131,11 @@ public:
     // The project's print management: the active object's list in the Print
     // List dialog (doc null: the navigator's project).
     void OnManagePrinting(CProjectDoc* doc);
+    // A script's print-list management: a new list of the project (the
+    // database's, for a database project) in the Print List dialog, where
+    // lists are composed, opened and saved. (The direct list of print
+    // management above is one that cannot be changed.)
+    void ManagePrintLists(CProjectDoc* doc);
     void OnBatchPrint();
     void OnFilePrintSetup();
     // Prints the print list of that name for doc: 1 when it was found and

@@ -108,14 +108,7 @@ void ProjectNavigator::PlaceProject(CProjectDoc* doc) {
         // the client area.
         if (auto* treeFrame = dynamic_cast<CTreeFrame*>(frame)) {
             if (navigator == nullptr) SetNavigator(treeFrame->TreeView());
-            if (QMdiSubWindow* sub = treeFrame->GetSubWindow()) {
-                const QMdiArea* area = sub->mdiArea();
-                const int height = area ? area->viewport()->height() : sub->height();
-                // At least wide enough that the tree's names and the list's
-                // table names can be read, within half the client area.
-                const int roomy = std::min(520, area ? area->viewport()->width() / 2 : 520);
-                sub->setGeometry(0, 0, std::max(treeFrame->ToolBarWidth() + 30, roomy), std::max(height, 200));
-            }
+            if (QMdiSubWindow* sub = treeFrame->GetSubWindow()) sub->setGeometry(Placement(*treeFrame, *sub));
         }
         if (CDocTemplate* tmpl = m_host.ProjectTemplate()) tmpl->InitialUpdateFrame(frame, doc, TRUE);
     }
@@ -123,6 +116,25 @@ void ProjectNavigator::PlaceProject(CProjectDoc* doc) {
     if (navigator == nullptr) return;
     navigator->AddProject(doc, true);
     if (navigator->NavigatorFrame()) ShowNavigator();
+}
+
+QRect ProjectNavigator::Placement(CTreeFrame& treeFrame, const QMdiSubWindow& sub) {
+    const QMdiArea* area = sub.mdiArea();
+    const int height = area ? area->viewport()->height() : sub.height();
+    // At least wide enough that the tree's names and the list's table names
+    // can be read, within half the client area.
+    const int roomy = std::min(520, area ? area->viewport()->width() / 2 : 520);
+    return QRect(0, 0, std::max(treeFrame.ToolBarWidth() + 30, roomy), std::max(height, 200));
+}
+
+void ProjectNavigator::FitToClientArea() {
+    CTreeFrame* frame = NavigatorFrame();
+    QMdiSubWindow* sub = frame ? frame->GetSubWindow() : nullptr;
+    if (sub == nullptr || sub->isMinimized() || sub->isMaximized()) return;
+    const QRect placed = Placement(*frame, *sub);
+    if (sub->width() >= placed.width() && sub->height() >= placed.height()) return;
+    sub->setGeometry(QRect(sub->pos(), QSize(std::max(sub->width(), placed.width()),
+                                              std::max(sub->height(), placed.height()))));
 }
 
 void ProjectNavigator::ShowNavigator() {

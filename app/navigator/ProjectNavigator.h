@@ -6,6 +6,7 @@
 // hands it what it needs of the program (NavigatorHost); the navigator's own
 // windows, which the framework makes, find it as the running one.
 #include <QPointer>
+#include <QRect>
 
 #include <vector>
 
@@ -20,6 +21,7 @@ class CProjectDoc;
 class CPrjTreeView;
 class CTreeFrame;
 class CView;
+class QMdiSubWindow;
 
 namespace qs::app {
 
@@ -61,6 +63,10 @@ public:
     // becomes the navigator, later ones are added to it.
     void PlaceProject(CProjectDoc* doc);
     void ShowNavigator();
+    // The navigator placed while the main window was hidden (a script's
+    // project) got the size of a hidden client area: once the window shows,
+    // a navigator smaller than its placement grows to it.
+    void FitToClientArea();
     void SelectNavigatorObject(QSID id, unsigned short layer, CProjectDoc* doc, bool show);
     // Every view of every project document, in the template's order.
     void UpdateAllProjectViews(CView* sender, LPARAM hint = 0, CObject* pHint = nullptr);
@@ -74,6 +80,9 @@ public:
     void OnGraph();
 
 private:
+    // Where the first project's frame goes: the top left of the client area,
+    // as high as it, wide enough to read.
+    static QRect Placement(CTreeFrame& treeFrame, const QMdiSubWindow& sub);
     NavigatorHost& m_host;
     QPointer<CView> m_view;  // the navigator's CPrjTreeView
 };

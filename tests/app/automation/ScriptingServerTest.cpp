@@ -13,6 +13,7 @@
 #include <cstring>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QTest>
 #include <QTimer>
 
 #include "AutomationObject.h"
@@ -168,6 +169,13 @@ TEST(ScriptingWindow, TheLockingConfigurationKeepsTheWindowHidden) {
     EXPECT_TRUE(s.main.isVisible());
     EXPECT_EQ(s.server->ShowServerWindow(FALSE), TRUE);
     EXPECT_FALSE(s.main.isVisible());
+    // Shown, the window lays out its navigator again (placed while hidden,
+    // it had the size of a hidden client area).
+    int fitted = 0;
+    s.host.fitNavigator = [&fitted] { ++fitted; };
+    EXPECT_EQ(s.server->ShowServerWindow(TRUE), TRUE);
+    EXPECT_TRUE(QTest::qWaitFor([&fitted] { return fitted == 1; }, 5000));
+    s.host.fitNavigator = nullptr;
     qs::ipc::SharedMemory lock;
     ASSERT_TRUE(lock.Create("_LOCKING_CONFIG_" + qs::env::UserName(), 4));
     const std::uint32_t one = 1;

@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "CMDIChildWnd.h"
 #include "CPageSetupDlg.h"
@@ -152,6 +153,27 @@ TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
     ASSERT_TRUE(list.writeFile(path));
     EXPECT_EQ(app->Files().PrintNamedList(path, doc), 1);
     EXPECT_EQ(pdfs.size(), 1u);
+}
+
+// A script's print-list management composes a list: the dialog edits a new
+// list of the project, not the direct list of print management, which
+// takes no table (Select Table did nothing, without a word).
+TEST_F(AppPrintingTest, AScriptsPrintListManagementComposesAList) {
+    int entries = -1;
+    qs::fw::ModalScript script;
+    script.Then<CPrintListDlg>([&](CPrintListDlg& dialog) {
+        CPrintListTablesPage* tables = dialog.Tabs() ? dialog.Tabs()->m_pTables : nullptr;
+        ASSERT_NE(tables, nullptr);
+        ASSERT_GT(tables->m_pTables->topLevelItemCount(), 0);
+        tables->m_pTables->topLevelItem(0)->setSelected(true);
+        tables->OnSelectTable(false);
+        entries = tables->m_pEntries->topLevelItemCount();
+        qs::fw::MessageBoxScript answers({IDNO});  // leave without saving
+        dialog.OnCancel();
+    });
+    app->Files().ManagePrintLists(doc);
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_EQ(entries, 1);
 }
 
 }  // namespace
