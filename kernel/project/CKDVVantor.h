@@ -35,8 +35,15 @@ public:
     // The factor libraries kept in the database (CFSLib binds to them);
     // null when the manager keeps none.
     virtual CKDVDevFactLibrary* GetDevFactLibrary() { return nullptr; }
+    // The batch flag: set to 1 when the user cancelled a script's batch
+    // step; the script's later writes through this manager are refused.
+    virtual void SetBatchFlag(int value) { m_batchFlag = value; }
+    virtual int GetBatchFlag() const { return m_batchFlag; }
 
     static constexpr long kNoTransactions = -2147467263L;  // E_NOTIMPL
+
+private:
+    int m_batchFlag = 0;
 };
 
 // The profile data of a database project: which query (profile) and
