@@ -182,6 +182,13 @@ public:
     virtual int GetPrintListNames(std::vector<std::string>& /*names*/, std::vector<std::string>& /*descriptions*/) {
         return -1;
     }
+    // Every list as the choosers show it, by name: its creator (empty when
+    // not known) and its owner group's name beside the name.
+    struct ListRow {
+        long id = 0;
+        std::string name, creator, group, description;
+    };
+    virtual int GetPrintListRows(std::vector<ListRow>& /*rows*/) { return -1; }
     // The names of the stored scripts that print the list ("PRINTLIST:" and
     // the list's name, letter case ignored, as a whole token).
     virtual int GetScriptsUsingPrintList(const std::string& /*name*/, std::vector<std::string>& /*scripts*/) {
