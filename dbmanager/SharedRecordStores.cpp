@@ -393,9 +393,10 @@ int PrintListStore::InsertPrintListRecord(long& newId, long ownerGroup, const st
     std::int32_t id = 0;
     QSqlQuery q;
     if (!m_manager.NextId("PRINT_LIST_TBL", id) ||
-        !m_manager.Exec(q, "INSERT INTO PRINT_LIST_TBL (PRINT_LIST_ID, LIST_NAME, DESCRIPTION, OWNER_GROUP_ID, CONTENT, "
-                           "ROW_VERSION) VALUES (?, ?, ?, ?, ?, 1)",
-                        {id, Q(name), Q(description), static_cast<int>(ownerGroup), ToQ(data)})) {
+        !m_manager.Exec(q, "INSERT INTO PRINT_LIST_TBL (PRINT_LIST_ID, LIST_NAME, DESCRIPTION, OWNER_GROUP_ID, CREATOR_ID, "
+                           "CONTENT, ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, 1)",
+                        {id, Q(name), Q(description), static_cast<int>(ownerGroup), m_manager.Login().userId,
+                         ToQ(data)})) {
         const QString why = m_manager.LastError();
         m_manager.RollbackTransaction();
         return Fail(why);
@@ -475,6 +476,27 @@ int PrintListStore::GetPrintListNames(std::vector<std::string>& names, std::vect
     while (q.next()) {
         names.push_back(q.value(0).toString().toStdString());
         descriptions.push_back(q.value(1).toString().toStdString());
+    }
+    return 0;
+}
+
+int PrintListStore::GetPrintListRows(std::vector<ListRow>& rows) {
+    rows.clear();
+    QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT p.PRINT_LIST_ID, p.LIST_NAME, u.FULL_NAME, u.LOGIN_NAME, g.GROUP_NAME, p.DESCRIPTION "
+                           "FROM PRINT_LIST_TBL p LEFT JOIN USER_TBL u ON u.USER_ID = p.CREATOR_ID "
+                           "LEFT JOIN GROUP_TBL g ON g.GROUP_ID = p.OWNER_GROUP_ID ORDER BY UPPER(p.LIST_NAME)"))
+        return Fail(m_manager.LastError());
+    while (q.next()) {
+        ListRow row;
+        row.id = q.value(0).toInt();
+        row.name = q.value(1).toString().toStdString();
+        // The creator by full name, else by login.
+        const QString full = q.value(2).toString().trimmed();
+        row.creator = (full.isEmpty() ? q.value(3).toString() : full).toStdString();
+        row.group = q.value(4).toString().toStdString();
+        row.description = q.value(5).toString().toStdString();
+        rows.push_back(std::move(row));
     }
     return 0;
 }

@@ -117,6 +117,7 @@ public:
     int GetPrintListRecord(long id, long& ownerGroup, std::string& name, std::string& description,
                            std::vector<std::uint8_t>& data) override;
     int GetPrintListNames(std::vector<std::string>& names, std::vector<std::string>& descriptions) override;
+    int GetPrintListRows(std::vector<ListRow>& rows) override;
     int GetScriptsUsingPrintList(const std::string& name, std::vector<std::string>& scripts) override;
     int NextPrintJobNumber(long& number) override;
     long GetOwnerGroup() override;

@@ -231,9 +231,17 @@ QString CExcelExporter::HeaderFieldsToCodes(const QString& text) const {
     const auto literal = [](QString value) { return value.replace(u'&', QStringLiteral("&&")); };
     const auto field = [&](const QString& name, bool& known) -> QString {
         known = true;
-        if (name == u"Page") return QStringLiteral("&P");
-        if (name == u"Print Date") return QStringLiteral("&D");
-        if (name == u"Print Time") return QStringLiteral("&T");
+        // Page, date and time of printing are the spreadsheet's to fill in.
+        if (name.compare(u"Page", Qt::CaseInsensitive) == 0) return QStringLiteral("&P");
+        if (name.compare(u"Print Date", Qt::CaseInsensitive) == 0) return QStringLiteral("&D");
+        if (name.compare(u"Print Time", Qt::CaseInsensitive) == 0) return QStringLiteral("&T");
+        if (m_fieldExpander) {
+            // The same fields, in any letter case, as printing knows them.
+            const QString asWritten = QStringLiteral("&[") + name + u']';
+            const QString value = m_fieldExpander(asWritten);
+            known = value != asWritten;
+            return known ? literal(value) : QString();
+        }
         if (m_pProject != nullptr) {
             if (name == u"Company Name") return literal(Q(m_pProject->GetCompanyName()));
             if (name == u"Description") return literal(Q(m_pProject->GetDescription()));

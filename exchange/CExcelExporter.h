@@ -61,6 +61,9 @@ public:
     // messages for the user go (unset: the program's message box).
     std::function<void(const QString& text)> m_statusWriter;
     std::function<void(const QString& text, UINT type)> m_messageWriter;
+    // The print fields' expansion of one "&[Name]" (the text unchanged when
+    // the field is unknown); unset: the fields this exporter knows itself.
+    std::function<QString(const QString& field)> m_fieldExpander;
     // True while the main window shows: the failed definition of a name is
     // then also shown in a message box.
     bool m_bMainWindowVisible = false;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,8 +49,12 @@ QPushButton* Button(CDialog& d, QBoxLayout* layout, int id, const char* text) {
     return b;
 }
 
+// One file when the whole paths name it, however they are written.
 bool SameFile(const CQSExpFileInfo& a, const CQSExpFileInfo& b) {
-    return a.m_strTitle == b.m_strTitle && a.m_strPath == b.m_strPath;
+    if (a.m_strTitle != b.m_strTitle) return false;
+    const QFileInfo x(a.m_strPath), y(b.m_strPath);
+    if (x.exists() && y.exists()) return x.canonicalFilePath() == y.canonicalFilePath();
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
 }
 
 // The category of an object the navigator has selected.
@@ -433,16 +438,17 @@ bool CQSExportTablePage::LoadSelectionFile(const QString& path) {
     }
     if (probe.size() == 0) return true;  // an empty file loads nothing
     probe.close();
-    m_list->clear();
-    m_selection.clear();
+    // Read aside: a damaged file leaves the user's selection as it was.
+    ExportSelection read;
     try {
-        qs::exchange::ReadExportSelectionFile(path, m_selection);
+        qs::exchange::ReadExportSelectionFile(path, read);
     } catch (const CException& e) {
-        m_selection.clear();
-        RedrawList();
-        AfxMessageBox(QString::fromLocal8Bit(e.what()), MB_ICONSTOP);
+        AfxMessageBox(QStringLiteral("The file %1 is damaged and was not opened; the selection is kept.\n\n%2")
+                          .arg(path, QString::fromLocal8Bit(e.what())),
+                      MB_ICONSTOP);
         return false;
     }
+    m_selection = std::move(read);
     RedrawList();
     return true;
 }
@@ -606,9 +612,10 @@ void CQSExpFilePage::AddBrowsedFiles(const QStringList& paths) {
         if (entry.m_strTitle.isEmpty()) continue;
         if (std::any_of(m_selected.begin(), m_selected.end(), [&](const auto& e) { return SameFile(e, entry); }))
             continue;
-        // A file that is open already is exported from its open document.
+        // A file that is open already is exported from its open document;
+        // another folder's file of the same name is not that file.
         auto open = std::find_if(m_openFiles.begin(), m_openFiles.end(),
-                                 [&](const CQSExpFileInfo& e) { return e.m_strTitle == entry.m_strTitle; });
+                                 [&](const CQSExpFileInfo& e) { return SameFile(e, entry); });
         AddSelected(open != m_openFiles.end() ? *open : entry);
     }
     RedrawSelected(int(m_selected.size()) - 1);
@@ -886,9 +893,13 @@ void RunExcelExport(ExcelExportHost& host) {
                        total > 0 ? done * 100 / total : 0);
             return !busy->CheckCancel();
         };
+        WorkbookExportHooks hooks;
+        if (host.expandPrintField)
+            hooks.expandField = [&host, doc](const QString& field) { return host.expandPrintField(field, doc); };
+        hooks.showMessage = host.showMessage;
         const WorkbookExportResult result =
             ExportTablesToWorkbook(*doc->GetProject(), file.m_strWorkbookPath, options, sheet.Selection(),
-                                   host.writeStatus, progress);
+                                   host.writeStatus, progress, hooks);
         if (result.cancelled) {
             stopped = true;
         } else if (result.ok) {

@@ -79,6 +79,10 @@ struct ExcelExportHost {
     bool useFilesPath = true;
     QString lastProjectFolder;
     bool mainWindowVisible = false;
+    // The print fields' expansion for a project's header and footer texts
+    // (the whole "&[Name]" given), and the box for the exporter's messages.
+    std::function<QString(const QString& field, CProjectDoc* doc)> expandPrintField;
+    std::function<void(const QString& text, unsigned type)> showMessage;
 };
 
 }  // namespace qs::exchange

@@ -19,7 +19,8 @@ QString Tidy(const QString& line) { return line.trimmed(); }
 WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& path, int options,
                                             const ExportSelection& selection,
                                             const std::function<void(const QString&)>& statusWriter,
-                                            const TableProgress& progress) {
+                                            const TableProgress& progress,
+                                            const WorkbookExportHooks& hooks) {
     WorkbookExportResult result;
     CExcelExporter exporter;
     exporter.m_pProject = &project;
@@ -37,7 +38,11 @@ WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& pa
         result.statusLines << text;
         if (statusWriter) statusWriter(text);
     };
-    exporter.m_messageWriter = [&](const QString& text, UINT) { result.statusLines << text; };
+    exporter.m_messageWriter = [&](const QString& text, UINT type) {
+        result.statusLines << text;
+        if (hooks.showMessage) hooks.showMessage(text, type);
+    };
+    exporter.m_fieldExpander = hooks.expandField;
     exporter.m_progress = progress;
     result.ok = exporter.ExportFile() == 1;
     result.cancelled = exporter.m_bCancelled;

@@ -31,12 +31,23 @@ struct WorkbookExportResult {
 // false stops the export.
 using TableProgress = std::function<bool(int done, int total, const QString& table)>;
 
+// What a person's export adds to a script's: the print fields of the
+// header and footer expanded as printing expands them ("&[File Date]"
+// given, its value or the text unchanged when the field is unknown), and
+// the exporter's messages shown (the header that is too long, the reason a
+// write failed). Unset: the exporter's own fields, messages only collected.
+struct WorkbookExportHooks {
+    std::function<QString(const QString& field)> expandField;
+    std::function<void(const QString& text, unsigned type)> showMessage;
+};
+
 // options: the bits of CTableExporter::Option (1 calendar, 2 cell notes,
 // 4 cumulative, 8 incremental, 16 both).
 WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& path, int options,
                                             const ExportSelection& selection,
                                             const std::function<void(const QString&)>& statusWriter = {},
-                                            const TableProgress& progress = {});
+                                            const TableProgress& progress = {},
+                                            const WorkbookExportHooks& hooks = {});
 
 // The workbook path of a project file: the path up to its last "." and
 // ".xlsx"; empty when the path is empty or has no extension.

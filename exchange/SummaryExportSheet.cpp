@@ -479,9 +479,10 @@ BOOL CSummExpListTblPage::Save() {
 }
 
 void CSummExpListTblPage::OnOpen() {
+    // The opened list's tables go after the first selected row (at the top when none is selected).
     int at = 0;
     const auto chosen = m_pSelected->selectedItems();
-    if (!chosen.isEmpty()) at = m_pSelected->indexOfTopLevelItem(chosen.front());
+    if (!chosen.isEmpty()) at = m_pSelected->indexOfTopLevelItem(chosen.front()) + 1;
     bool allowed = true;
     if (CSummaryDlgsPropSheet* sheet = Sheet()) allowed = sheet->CheckListPermission(0);
     CSelectSummExpListDlg dialog(m_pProject, allowed, this);

@@ -83,7 +83,8 @@ CGraphView::CGraphView(QWidget* parent) : CView(parent) {
     MapCommand(IDC_GRAPH_SAVE, [this] { OnSaveGraph(); });
     MapCommand(IDC_GRAPH_DELETE_STYLE, [this] { OnDeleteStyle(); });
     MapCommand(IDC_GRAPH_FILE_CHECK, [this] { FillStyleList(); });
-    MapCommand(ID_FILE_PRINT, [this] { OnPrintGraph(); });
+    // Print direct prints this graph; File > Print stays the application's
+    // (the Print List dialog), whichever window is active.
     MapCommand(ID_FILE_PRINT_DIRECT, [this] { OnPrintGraph(); });
 
     for (UINT id : kAlwaysDisabled) MapUpdateCommand(id, [](CCmdUI* ui) { ui->Enable(FALSE); });
@@ -91,7 +92,7 @@ CGraphView::CGraphView(QWidget* parent) : CView(parent) {
         ui->Enable(m_pGraph != nullptr && (m_bUnsaved || m_pGraph->ShouldSaveAsNewGraph()));
     });
     for (UINT id : {UINT(ID_GRAPH_WIZARD), UINT(ID_GRAPH_DESIGNER), UINT(IDC_GRAPH_SAVE_STYLE),
-                    UINT(IDC_GRAPH_LOAD_STYLE), UINT(ID_FILE_PRINT_DIRECT), UINT(ID_FILE_PRINT)})
+                    UINT(IDC_GRAPH_LOAD_STYLE), UINT(ID_FILE_PRINT_DIRECT)})
         MapUpdateCommand(id, [this](CCmdUI* ui) { ui->Enable(m_pGraph != nullptr && !m_bZoom); });
     MapUpdateCommand(IDC_GRAPH_ENABLE_ZOOM, [this](CCmdUI* ui) {
         ui->Enable(m_pChart->ChartType() == kChartLine || m_pChart->ChartType() == kChartXY);
@@ -443,16 +444,22 @@ QMenu* CGraphView::BuildContextMenu(QWidget* parent) {
 // ---------------------------------------------------------------- saving the graph
 
 bool CGraphView::SaveIntoMaster(QSID id) {
-    if (!m_pGraph->SaveToMaster(id)) {
-        AfxMessageBox(QStringLiteral("Error: SaveToMaster"), MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    // A navigator graph of a database project is a shared record as well.
+    // A navigator graph of a database project is a shared record as well:
+    // the record is written first, from a copy of the graph as it will be,
+    // so that a refused write leaves the project's graph as it was.
     CKDVGraph* graphs = DatabaseGraphs();
     const bool record = id == -1 && m_pGraph->GetMaster() != nullptr && GetIDIndex(DelGraphIDOf(m_lObjectId)) > 500;
-    if (graphs != nullptr && record && !graphs->UpdateGraph(m_pGraph->GetMaster())) {
-        AfxMessageBox(QStringLiteral("The graph could not be saved to the database; another user may have locked it."),
-                      MB_OK | MB_ICONEXCLAMATION);
+    if (graphs != nullptr && record) {
+        const std::unique_ptr<CGraph> staged = m_pGraph->StagedMaster();
+        if (!graphs->UpdateGraph(staged.get())) {
+            AfxMessageBox(
+                QStringLiteral("The graph could not be saved to the database; another user may have locked it."),
+                MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    if (!m_pGraph->SaveToMaster(id)) {
+        AfxMessageBox(QStringLiteral("Error: SaveToMaster"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     // A table's graph of a database project has no record of its own: it
@@ -469,24 +476,27 @@ bool CGraphView::SaveIntoMaster(QSID id) {
     return true;
 }
 
-void CGraphView::OnSaveGraph() {
-    if (m_pGraph == nullptr) return;
+bool CGraphView::OnSaveGraph() {
+    if (m_pGraph == nullptr) return false;
+    bool saved = false;
     if (!m_bUnsaved && !m_pGraph->ShouldSaveAsNewGraph()) {
-        SaveIntoMaster(-1);
+        saved = SaveIntoMaster(-1);
     } else if (IsTableGraphId(m_lObjectId)) {
-        if (SaveIntoMaster(m_lObjectId)) m_bUnsaved = false;
+        saved = SaveIntoMaster(m_lObjectId);
+        if (saved) m_bUnsaved = false;
     } else {
-        OnSaveToNavigator();
+        saved = OnSaveToNavigator();
     }
     UpdateBarControls();
+    return saved;
 }
 
-void CGraphView::SaveToNavigatorInDatabase() {
+bool CGraphView::SaveToNavigatorInDatabase() {
     CProject* project = GetProject();
     CKDVGraph* graphs = DatabaseGraphs();
     if (graphs->StartTransaction() < 0) {
         AfxMessageBox(QStringLiteral("The graph could not be saved to the database."), MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
     bool locked = false;
     for (;;) {
@@ -509,6 +519,7 @@ void CGraphView::SaveToNavigatorInDatabase() {
         graphs->Abort();
         if (locked) graphs->CreateUnLock();
         if (!why.isEmpty()) AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION);
+        return false;
     };
     if (!locked) return abandon({});
     if (qs::graphs::Host().reloadGraphs && qs::graphs::Host().reloadGraphs(project) < 0)
@@ -525,7 +536,7 @@ void CGraphView::SaveToNavigatorInDatabase() {
         project->DeleteObject(saved);
         abandon(QStringLiteral("The graph could not be saved to the database."));
         if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
-        return;
+        return false;
     }
     graphs->CreateUnLock();
     m_bUnsaved = false;
@@ -533,27 +544,26 @@ void CGraphView::SaveToNavigatorInDatabase() {
     if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
     OnGraphChanged(m_pGraph);
     AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
-void CGraphView::OnSaveToNavigator() {
+bool CGraphView::OnSaveToNavigator() {
     CProject* project = GetProject();
-    if (m_pGraph == nullptr || project == nullptr) return;
-    if (DatabaseGraphs() != nullptr) {
-        SaveToNavigatorInDatabase();
-        return;
-    }
+    if (m_pGraph == nullptr || project == nullptr) return false;
+    if (DatabaseGraphs() != nullptr) return SaveToNavigatorInDatabase();
     CNewGraphDlg dialog(project, 0, this);
-    if (dialog.DoModal() != IDOK) return;
+    if (dialog.DoModal() != IDOK) return false;
     if (project->SaveGraphToNavigator(m_pGraph, dialog.m_nIndex, dialog.m_strName.toStdString(),
                                       dialog.m_strAbbreviatedName.toStdString(), dialog.m_nNode) != qsk::kOk) {
         AfxMessageBox(QStringLiteral("Error: SaveGraphToNavigator"), MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
     m_bUnsaved = false;
     m_lObjectId = DelGraphIDOf(m_pGraph->GetGraphID());
     if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
     OnGraphChanged(m_pGraph);
     AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 bool CGraphView::CanCloseGraph() {
@@ -573,7 +583,8 @@ bool CGraphView::CanCloseGraph() {
         const int answer =
             AfxMessageBox(QStringLiteral("Would you like to save changes to this graph?"), MB_YESNOCANCEL);
         if (answer == IDCANCEL) return false;
-        if (answer == IDYES) OnSaveGraph();
+        // A save that did not happen keeps the window, and the changes in it.
+        if (answer == IDYES && !OnSaveGraph()) return false;
     }
     return true;
 }

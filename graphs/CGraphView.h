@@ -126,8 +126,9 @@ public:
     void OnViewSourceData();
     void OnWizard() { OnDesigner(); }
     void OnDesigner();
-    void OnSaveToNavigator();
-    void OnSaveGraph();
+    // Both say whether the graph was saved (cancelled or refused: false).
+    bool OnSaveToNavigator();
+    bool OnSaveGraph();
     void OnEnableZoom(bool on);
     void OnResetZoom();
     void OnSingleSeries(bool on);
@@ -170,7 +171,7 @@ public:
     void OnDeleteStyle();
     // Save to navigator in a database project: under the creation lock, in
     // one transaction with the graph's record.
-    void SaveToNavigatorInDatabase();
+    bool SaveToNavigatorInDatabase();
     CKDVGraph* DatabaseGraphs() const;
     void OnStyleSelected(const QString& name);
     // The style name the graph keeps for a file chosen in a dialog: the file

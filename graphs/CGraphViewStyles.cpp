@@ -312,6 +312,11 @@ bool CGraphView::SaveStyleToDatabase(const QString& name) {
     const int exists = styles->CheckIfGraphStyleExists(name.toStdString(), id);
     int result = -1;
     if (exists == 0 && id > 0) {
+        // The styles are the whole company's: one is replaced only when its
+        // saver says so.
+        if (AfxMessageBox(QStringLiteral("The graph style \"%1\" exists. Do you want to overwrite ? ").arg(name),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
         result = styles->UpdateGraphStyle(id, name.toStdString(), bytes);
     } else if (exists == 1) {
         long newId = 0;
@@ -374,6 +379,12 @@ void CGraphView::OnDeleteStyle() {
         if (!DatabaseStyleNames(stored)) return;
         QString chosen;
         if (!ChooseNamedItem(this, 2, stored, chosen) || chosen.isEmpty()) return;
+        // A style every group shares is deleted only by a member of a group.
+        if (gSecAttribs.activeGroup == 0) {
+            AfxMessageBox(QStringLiteral("You must log in to a group in which you are a member to perform this task."),
+                          MB_OK);
+            return;
+        }
         if (IsProtectedStyle(chosen)) {
             AfxMessageBox(QStringLiteral(" \"%1\" is a default style.\n Default Styles cannot be deleted").arg(chosen),
                           MB_OK | MB_ICONEXCLAMATION);

@@ -40,23 +40,37 @@ QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 // The stored lists: name and description by record id, in name order.
 struct StoredList {
     long id = 0;
-    QString name, description;
+    QString name, creator, group, description;
 };
 
 std::vector<StoredList> StoredLists(CKDVPrintList* store) {
     std::vector<StoredList> out;
+    if (store == nullptr) return out;
+    std::vector<CKDVPrintList::ListRow> rows;
+    if (store->GetPrintListRows(rows) == 0) {
+        for (const auto& r : rows)
+            out.push_back({r.id, FromStd(r.name), FromStd(r.creator), FromStd(r.group), FromStd(r.description)});
+        return out;
+    }
     std::vector<std::string> names, descriptions;
-    if (store == nullptr || store->GetPrintListNames(names, descriptions) != 0) return out;
+    if (store->GetPrintListNames(names, descriptions) != 0) return out;
     for (std::size_t i = 0; i < names.size(); ++i)
-        out.push_back({store->GetPrintListID(names[i]), FromStd(names[i]),
+        out.push_back({store->GetPrintListID(names[i]), FromStd(names[i]), QString(), QString(),
                        i < descriptions.size() ? FromStd(descriptions[i]) : QString()});
     return out;
+}
+
+// The columns of both choosers, each as wide as eight "w" at least.
+void SetListColumns(QTreeWidget* list) {
+    list->setHeaderLabels({QStringLiteral("Print List Name"), QStringLiteral("Creator"), QStringLiteral("Group")});
+    const int width = list->fontMetrics().horizontalAdvance(QStringLiteral("wwwwwwww"));
+    for (int c = 0; c < 3; ++c) list->setColumnWidth(c, c == 0 ? 2 * width : width);
 }
 
 void FillList(QTreeWidget* list, const std::vector<StoredList>& lists) {
     list->clear();
     for (const StoredList& l : lists) {
-        auto* item = new QTreeWidgetItem(list, QStringList{l.name});
+        auto* item = new QTreeWidgetItem(list, QStringList{l.name, l.creator, l.group});
         item->setData(0, Qt::UserRole, qlonglong(l.id));
         item->setData(0, Qt::UserRole + 1, l.description);
     }
@@ -356,7 +370,7 @@ CPrintListOpenDlg::CPrintListOpenDlg(CEnterprisePrintList* list, bool mayOpen, Q
     setWindowTitle(QStringLiteral("Select a Print List..."));
     auto* layout = new QVBoxLayout(this);
     m_pList = new QTreeWidget(this);
-    m_pList->setHeaderLabels({QStringLiteral("Print List Name")});
+    SetListColumns(m_pList);
     m_pList->setRootIsDecorated(false);
     SetControlId(m_pList, IDC_LIST);
     layout->addWidget(m_pList);
@@ -449,7 +463,7 @@ CPrintListSaveAsDlg::CPrintListSaveAsDlg(CEnterprisePrintList* list, QWidget* pa
     descriptionLabel->setBuddy(m_pDescription);
     layout->addWidget(m_pDescription);
     m_pList = new QTreeWidget(this);
-    m_pList->setHeaderLabels({QStringLiteral("Print List Name")});
+    SetListColumns(m_pList);
     m_pList->setRootIsDecorated(false);
     SetControlId(m_pList, IDC_LIST);
     layout->addWidget(m_pList);

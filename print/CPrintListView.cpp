@@ -134,15 +134,17 @@ void CPrintListView::print() {
             QFile file(path);
             if (Host().writeProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly)) {
                 if (project != nullptr) ChangePrintSettings(project->GetPageSetup());
-                PrintTextPages(&painter, &info, QString::fromUtf8(file.readAll()));
+                PrintTextPages(&painter, &info, QString::fromUtf8(file.readAll()), 1);
             }
         }
-        UINT page = m_nPages + 1;
+        // The summary is a printout of its own: the list's pages count from 1.
+        UINT page = 1;
         while (m_nPages < int(kMaxPages) && info.m_bContinuePrinting) {
             info.m_nCurPage = page;
             if (!OnPrepareDC(&info)) break;
             if (!StartPage(painter)) break;
             OnPrint(&painter, &info);
+            m_nLastListPage = info.m_nCurPage;
             page = info.m_nCurPage + 1;
         }
         // A job a view stopped (a table too big for the page) is no print:
@@ -401,12 +403,12 @@ void CPrintListView::Print(QPainter* dc, CPrintInfo* info) {
 void CPrintListView::OnEndPrinting(QPainter* dc, CPrintInfo* info) {
     const TraceScope trace("CPrintListView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) ");
     if (m_pList->m_bPrintCellNotes != 0 && !m_state.m_strNotes.trimmed().isEmpty() && m_bJobStarted)
-        PrintTextPages(dc, info, m_state.m_strNotes);
+        PrintTextPages(dc, info, m_state.m_strNotes, m_nLastListPage + 1);
 }
 
-void CPrintListView::PrintTextPages(QPainter* dc, CPrintInfo* info, const QString& text) {
+void CPrintListView::PrintTextPages(QPainter* dc, CPrintInfo* info, const QString& text, UINT firstPage) {
     if (!StartPage(*dc)) return;
-    info->m_nCurPage = UINT(m_nPages);
+    info->m_nCurPage = firstPage;
     PreparePageArea(dc, info);
     dc->save();
     dc->setFont(qs::views::FontFromRecord(m_state.m_DataFont));

@@ -70,7 +70,8 @@ private:
 
     void printCRX(CExhibitView* view, QPainter* dc, CPrintInfo* info);
     // Plain text pages (the project summary, the cell notes) in the data font.
-    void PrintTextPages(QPainter* dc, CPrintInfo* info, const QString& text);
+    // Text pages (the project summary, the cell notes), numbered from firstPage.
+    void PrintTextPages(QPainter* dc, CPrintInfo* info, const QString& text, UINT firstPage);
 
     CPrintList* m_pList;
     CProjectDoc* m_pDocument;
@@ -78,6 +79,8 @@ private:
     CPrintPageState m_state;
     QPainter* m_pPainter = nullptr;
     int m_nPages = 0;
+    // The number the list's last page carried (page breaks renumber them).
+    UINT m_nLastListPage = 0;
     // Device units.
     int m_nMarginLeft = 0, m_nMarginTop = 0, m_nMarginRight = 0, m_nMarginBottom = 0;
     bool m_bJobStarted = false;

@@ -660,7 +660,15 @@ CFrameWnd* CProjectDoc::OpenObjectView(QSID id, unsigned short layer, BOOL activ
         options.m_pProject = m_pProject;
         options.m_lReportId = id;
         options.m_nLayer = layer;
-        if (options.DoModal() != IDOK) return nullptr;
+        // A script's Show Data Window takes the stored options; a person
+        // is asked only when they name no table.
+        INT_PTR answer = IDCANCEL;
+        if (m_bShowDataWindowTask && m_pProject->Mode() == RM_DATABASE) {
+            answer = options.AcceptForShowDataWindowTask();
+            if (answer == IDOK) m_bShowDataWindowTask = false;
+        }
+        if (answer != IDOK) answer = options.DoModal();
+        if (answer != IDOK) return nullptr;
         // A selected-ultimate column adds a table the navigator lists.
         if (options.m_bSelectedUltimate && Host().refillNavigatorLists) Host().refillNavigatorLists(*this);
     }

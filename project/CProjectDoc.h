@@ -319,9 +319,12 @@ public:
     // Whether the user may act on a component kind (level from the login
     // record) or on one object of it: FALSE only when the database failed;
     // allowed says the answer. In a file project everything is allowed.
-    BOOL CheckPermission(long kind, unsigned mask, BOOL& allowed);
+    // record is the database id of the object acted on; its own rights rows
+    // count besides those of the whole kind (0: the kind alone). Every check
+    // names its record: a right never carries over from an earlier check.
+    BOOL CheckPermission(long kind, unsigned mask, BOOL& allowed, long record = 0);
     BOOL CheckObjectPermission(long objectId, long kind, unsigned mask, BOOL& allowed);
-    // The template-write flag: the update right on templates.
+    // The template-write flag: the update right on the document's template.
     BOOL RefreshTemplateWriteAccess();
     // The group-query flag: the active group's query admits profile. FALSE
     // in a file project or when the look-up failed; TRUE otherwise.
@@ -398,6 +401,10 @@ public:
     void* m_pNextViewLink = nullptr;
     void* m_pNextViewSheet = nullptr;
     BOOL m_bReadOnly = FALSE;
+
+    // Set by the scripting server while its "Show Data Window" task opens a
+    // view: a summary report's options dialog then accepts itself.
+    bool m_bShowDataWindowTask = false;
 
 protected:
     // Closes the kernel objects of views no longer in the document (or of

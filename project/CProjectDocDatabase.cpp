@@ -72,7 +72,7 @@ void CProjectDoc::ReleaseDatabase() {
     m_pSummExportListStore = nullptr;
 }
 
-BOOL CProjectDoc::CheckPermission(long kind, unsigned mask, BOOL& allowed) {
+BOOL CProjectDoc::CheckPermission(long kind, unsigned mask, BOOL& allowed, long record) {
     allowed = FALSE;
     if (!m_pDataAccess || !m_pConnection) {
         allowed = TRUE;
@@ -84,11 +84,10 @@ BOOL CProjectDoc::CheckPermission(long kind, unsigned mask, BOOL& allowed) {
         allowed = TRUE;
         return TRUE;
     }
-    // Above 0 the rights rows decide: those of the current component and
-    // those of the whole kind.
+    // Above 0 the rights rows decide: those of the record and those of the
+    // whole kind.
     std::uint16_t word = 0;
-    if (m_pDataAccess->PermissionWord(static_cast<int>(kind), gSecAttribs.currentComponent, gSecAttribs.userId, word) <
-        0)
+    if (m_pDataAccess->PermissionWord(static_cast<int>(kind), record > 0 ? record : 0, gSecAttribs.userId, word) < 0)
         return FALSE;
     allowed = (word & mask) != 0 ? TRUE : FALSE;
     return TRUE;
@@ -119,7 +118,10 @@ BOOL CProjectDoc::CheckLevelPermission(long kind, long level, unsigned mask, BOO
 BOOL CProjectDoc::RefreshTemplateWriteAccess() {
     m_bTemplateWrite = 0;
     BOOL allowed = FALSE;
-    if (CheckPermission(qs::db::kKindTemplates, qs::db::kPermissionUpdate, allowed) && allowed) m_bTemplateWrite = 1;
+    CKDVTemplate* templ = DatabaseTemplate();
+    const long record = templ != nullptr ? templ->GetID() : 0;
+    if (CheckPermission(qs::db::kKindTemplates, qs::db::kPermissionUpdate, allowed, record) && allowed)
+        m_bTemplateWrite = 1;
     return TRUE;
 }
 

@@ -56,7 +56,10 @@ void CProjectDoc::OnSaveTemplateCommand() {
 
 BOOL CProjectDoc::SaveTemplate() {
     BOOL allowed = FALSE;
-    if (!CheckPermission(qs::db::kKindTemplates, qs::db::kPermissionUpdate, allowed)) {
+    // The right on the template being written, whatever was checked before.
+    CKDVTemplate* written = DatabaseTemplate();
+    if (!CheckPermission(qs::db::kKindTemplates, qs::db::kPermissionUpdate, allowed,
+                         written != nullptr ? written->GetID() : 0)) {
         AfxMessageBox(QStringLiteral("Error while validating object permission!"), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -120,7 +123,9 @@ BOOL CProjectDoc::SaveTemplateAsDialog(const QString& nameIn, const QString& des
         templ->SetUserID(userId);
         long existing = -1;
         bool stored = false;
-        if (templ->CheckForTemplateNameInUse(name.toStdString(), existing) && existing != idOnEntry) {
+        // The template's own name counts as in use too: storing over it is
+        // an overwrite, with its right and its question.
+        if (templ->CheckForTemplateNameInUse(name.toStdString(), existing)) {
             BOOL allowed = FALSE;
             const bool mayUpdate = CheckObjectPermission(existing, qs::db::kKindTemplates, qs::db::kPermissionUpdate,
                                                          allowed) &&

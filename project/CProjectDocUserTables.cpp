@@ -173,9 +173,8 @@ bool CProjectDoc::CheckUserObjectPermission(QSID id, unsigned mask) {
     if (m_pProject == nullptr || m_pProject->Mode() != RM_DATABASE) return true;
     // The rights rows of the object itself count besides those of the kind.
     const long udo = GetUdoidFromQsidAndType(long(id), GetIDDOType(id));
-    gSecAttribs.currentComponent = udo > 0 ? static_cast<std::int32_t>(udo) : 0;
     BOOL allowed = FALSE;
-    if (!CheckPermission(25, mask, allowed)) {
+    if (!CheckPermission(25, mask, allowed, udo)) {
         ShowPlainMessage(QStringLiteral("Error while validating object permission!"));
         return false;
     }
@@ -393,9 +392,8 @@ void CProjectDoc::OnUpdateDeleteTable(CCmdUI* ui) {
     bool enable = FindActiveUserObject(*this, category);
     if (enable && m_pProject->Mode() == RM_DATABASE && IsUserKind(m_nCurrentObjectId)) {
         const long udo = GetUdoidFromQsidAndType(long(m_nCurrentObjectId), GetIDDOType(m_nCurrentObjectId));
-        gSecAttribs.currentComponent = udo > 0 ? static_cast<std::int32_t>(udo) : 0;
         BOOL allowed = FALSE;
-        enable = CheckPermission(25, qs::db::kPermissionDelete, allowed) && allowed;
+        enable = CheckPermission(25, qs::db::kPermissionDelete, allowed, udo) && allowed;
     }
     ui->Enable(enable);
 }

@@ -125,7 +125,9 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
         m_bXmlMode = true;
         const QString file = QDir(xmlFolder).filePath(m_strExportName + QStringLiteral(".xml"));
         if (QFileInfo::exists(file) && file.compare(m_run.xmlFile, Qt::CaseInsensitive) == 0) {
-            m_bXmlHeadWritten = true;
+            // The run's file: its head is there when an earlier export of the
+            // run wrote into it (one that wrote no table left it empty).
+            m_bXmlHeadWritten = QFileInfo(file).size() > 0;
         } else {
             // Another export name: the run's earlier file gets its closing text now.
             m_run.FinishXmlFile();
@@ -709,7 +711,11 @@ bool CSummaryDataExporter::WriteXmlObject(const CDataObject& table) {
     doc.AddChildElement(QStringLiteral("PROFILE"), ProfileText());
     doc.AddChildElement(QStringLiteral("YEAR_LIST"));
     doc.EnterElement();
-    const int decimals = m_strKind == QLatin1String("EXHIBIT") ? 4 : 0;
+    // Factors keep four decimals (a selected 1.0523 is no 1); amounts are
+    // written whole.
+    const bool factors = m_strKind == QLatin1String("EXHIBIT") || m_strKind == QLatin1String("DEVELOPMENT FACTORS") ||
+                         m_strKind == QLatin1String("CRX");
+    const int decimals = factors ? 4 : 0;
     std::uint16_t rows = 0, cols = 0;
     table.GetMaxRowsCols(rows, cols);
     for (int y = 0; y < rows; ++y) {
@@ -784,7 +790,8 @@ bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
     }
     file.seek(file.size());
     QByteArray bytes;
-    if (!m_bXmlHeadWritten) {
+    // What the file holds decides: an empty file gets the head first.
+    if (!m_bXmlHeadWritten || file.size() == 0) {
         const QString head = BuildXmlHead();
         bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         bytes += "<?xml-stylesheet type=\"text/xsl\" href=\"./Export_to_Zolt.xsl\"?>\n";

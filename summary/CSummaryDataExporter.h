@@ -55,6 +55,8 @@ public:
     bool WasCancelled() const { return m_bCancelled; }
     long RowsWritten() const { return m_nRows; }
     QString LogPath() const { return m_strLogPath; }
+    // One line into the export log.
+    void Log(const QString& text) const;
     QString TableName() const { return m_strTableName; }
     QStringList ClassValues() const { return m_classValues; }
 
@@ -87,7 +89,6 @@ private:
     bool InsertCells(QSID id);
     bool CancelSeen();
     bool TakeCell(const CDataObject& table, int row, int col);
-    void Log(const QString& text) const;
     void LogDatabaseError(const QString& action, const QString& description) const;
     QString ProfileText() const;
     QString BuildXmlHead() const;

@@ -1,6 +1,7 @@
 #include "SummaryExportRun.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include "QsEnvironment.h"
 #include "QsProfile.h"
@@ -25,6 +26,18 @@ void SummaryExportRun::Reset() {
     timeStampText.clear();
     rowsWritten = 0;
     succeeded = true;
+}
+
+bool SummaryExportRun::XmlFileParses() const {
+    if (xmlFile.isEmpty()) return true;
+    QFile file(xmlFile);
+    if (!file.exists() || file.size() == 0) return true;
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QXmlStreamReader reader(file.readAll() + "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n");
+    QString root;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && root.isEmpty()) root = reader.name().toString();
+    return root == QLatin1String("QSEE_DATA_EXPORT") && !reader.hasError();
 }
 
 bool SummaryExportRun::FinishXmlFile() {

@@ -44,6 +44,9 @@ struct SummaryExportRun {
     // forgets it: a file is closed once only. False when there was none or
     // it could not be written (it is forgotten either way).
     bool FinishXmlFile();
+    // Whether the run's XML file, as it stands, is a whole document once its
+    // closing text is added (true for an empty file: nothing written yet).
+    bool XmlFileParses() const;
 };
 
 }  // namespace qs::summary

@@ -3,6 +3,7 @@
 #include "CDocument.h"
 #include "CFrameWnd.h"
 #include "CGraphView.h"
+#include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CView.h"
@@ -34,6 +35,12 @@ QString BatchExitQuestion(int mode, bool profileChanged) {
     case 13: return QStringLiteral("\nCancel editing graphstyle?     \n");
     default: return QString();
     }
+}
+
+void SetDatabaseBatchFlag(BatchStepHost& host, int value, CProjectDoc* doc) {
+    if (doc == nullptr) doc = LastProject(host);
+    if (doc == nullptr || doc->GetProject() == nullptr) return;
+    if (IKDVDatabaseManager* manager = doc->GetProject()->GetDBManager()) manager->SetBatchFlag(value);
 }
 
 void OnBatchContinue(BatchStepHost& host) {
@@ -90,6 +97,9 @@ void OnBatchExit(BatchStepHost& host) {
             last->PromptSaveTemplate() != 0)
             return;
     }
+    // The waiting script cannot tell how the step ended; the database
+    // manager it writes through can.
+    if (mode == 1) SetDatabaseBatchFlag(host, 1, last);
     EndStep(host);
 }
 

@@ -36,6 +36,10 @@ void OnBatchContinue(BatchStepHost& host);
 // when a factor library cannot be saved.
 void OnBatchExit(BatchStepHost& host);
 
+// Gives the database manager of doc (null: the last project document) the
+// batch flag; a document without one (a file project) is left alone.
+void SetDatabaseBatchFlag(BatchStepHost& host, int value, CProjectDoc* doc = nullptr);
+
 // The question Exit and Cancel ask in a mode (modes 1, 12, 13; mode 6 only
 // when changes would be lost); empty: none.
 QString BatchExitQuestion(int mode, bool profileChanged);

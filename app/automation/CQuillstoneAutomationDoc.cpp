@@ -38,13 +38,28 @@
 namespace {
 
 // The login attributes a script handed in (SetLoginSecurityInfo); all zero:
-// the account the database authenticates, as it knows it.
+// the account the database authenticates, as it knows it. The ids are
+// taken only when the database says they are the connection's own.
 struct ScriptLogin {
-    long userId = 0, fifth = 0, groupId = 0;
+    long userId = 0, key = 0, groupId = 0;
     short activeGroup = 0, value1 = 0, value2 = 0;
-    bool IsSet() const { return userId || fifth || groupId || activeGroup || value1 || value2; }
+    bool HasIds() const { return userId || groupId || activeGroup || value1 || value2; }
 };
 ScriptLogin g_login;
+
+bool VerifyScriptLogin(qs::db::DatabaseManager& manager, const ScriptLogin& login, QString* why) {
+    if (!login.HasIds()) return manager.IsLoggedIn() || manager.Login(why);
+    return manager.VerifyLogin(static_cast<std::int32_t>(login.userId), static_cast<std::int32_t>(login.groupId),
+                               static_cast<std::uint16_t>(login.activeGroup),
+                               {static_cast<std::uint16_t>(login.value1), static_cast<std::uint16_t>(login.value2)},
+                               why);
+}
+
+// The kernel's login record: the connection's own, and the script's key.
+void TakeLogin(const qs::db::DatabaseManager& manager, const ScriptLogin& login) {
+    manager.Login().ToKernel(gSecAttribs);
+    gSecAttribs.loginKey = static_cast<std::int32_t>(login.key);
+}
 
 }  // namespace
 
@@ -130,10 +145,20 @@ bool CQuillstoneAutomationDoc::RefusedUnderOpenBox(const char* method) {
     return true;
 }
 
+bool CQuillstoneAutomationDoc::BatchCancelled(const char* method) {
+    if (!m_manager || m_manager->GetBatchFlag() == 0) return false;
+    LogLine(QStringLiteral("Batch processing was cancelled by the user. [%1] was not run.").arg(QLatin1String(method)));
+    return true;
+}
+
 void CQuillstoneAutomationDoc::Report(const QString& full) {
     const QString text = qs::app::ShortenReport(full);
-    if (MainWindowVisible()) AfxMessageBox(text, MB_OK);
-    if (!m_host->interactive || !m_host->interactive()) LogLine(text);
+    // A report is never lost: closing the last project document makes the
+    // program interactive again, yet a script may still be calling with the
+    // window hidden; nobody sees a box then, so the log takes the text.
+    const bool shown = MainWindowVisible();
+    if (shown) AfxMessageBox(text, MB_OK);
+    if (!shown || !m_host->interactive || !m_host->interactive()) LogLine(text);
 }
 
 // ---------------------------------------------------------------- database manager
@@ -159,17 +184,9 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
             return fail(QStringLiteral("Database Manager could not be created"), why);
         auto manager = qs::db::DatabaseManager::Open(settings, false, &why);
         if (!manager) return fail(QStringLiteral("Database Manager could not be initialized"), why);
-        bool loggedIn = false;
-        if (g_login.IsSet()) {
-            loggedIn = manager->VerifyLogin(
-                static_cast<std::int32_t>(g_login.userId), static_cast<std::int32_t>(g_login.groupId),
-                static_cast<std::uint16_t>(g_login.activeGroup),
-                {static_cast<std::uint16_t>(g_login.value1), static_cast<std::uint16_t>(g_login.value2)}, &why);
-        } else {
-            loggedIn = manager->Login(&why);
-        }
-        if (!loggedIn) return fail(QStringLiteral("Login info could not be initialized"), why);
-        manager->Login().ToKernel(gSecAttribs);
+        if (!VerifyScriptLogin(*manager, g_login, &why))
+            return fail(QStringLiteral("Login info could not be initialized"), why);
+        TakeLogin(*manager, g_login);
         m_manager = manager;
         if (m_host->setInteractive) m_host->setInteractive(false);
         // Projects and their lists live in the database from now on.
@@ -194,12 +211,24 @@ BOOL CQuillstoneAutomationDoc::UnloadDatabaseMangager() {
 }
 
 BOOL CQuillstoneAutomationDoc::SetLoginSecurityInfo(long a, long b, long c, short d, short e, short f) {
-    g_login = {a, b, c, d, e, f};
-    gSecAttribs.userId = static_cast<std::int32_t>(a);
-    gSecAttribs.groupId = static_cast<std::int32_t>(c);
-    gSecAttribs.activeGroup = d;
-    gSecAttribs.loginValues[0] = static_cast<std::uint16_t>(e);
-    gSecAttribs.loginValues[1] = static_cast<std::uint16_t>(f);
+    const ScriptLogin login{a, b, c, d, e, f};
+    // Before the database manager is loaded the values wait for its login,
+    // which verifies them. Once it is loaded a script cannot become another
+    // user: the values must be the connection's own, as at the login.
+    if (m_manager) {
+        QString why;
+        if (!VerifyScriptLogin(*m_manager, login, &why)) {
+            AfxMessageBoxIfVisible(QStringLiteral("Login info could not be initialized"), MB_OK);
+            LogLine(QStringLiteral("Login info could not be initialized"));
+            if (!why.isEmpty()) LogLine(QStringLiteral("Reason: ") + why);
+            gbLogFileContainsError = true;
+            return FALSE;
+        }
+        g_login = login;
+        TakeLogin(*m_manager, g_login);
+        return TRUE;
+    }
+    g_login = login;
     return TRUE;
 }
 
@@ -288,12 +317,23 @@ long CQuillstoneAutomationDoc::Break(short /*unused*/, long doc) {
             if (m_host->batchContinue) m_host->batchContinue();
             result = 0;
         };
+        bool stored = false;
         try {
-            d->SaveProfileData();
-            done();
+            stored = d->SaveProfileData() != FALSE;
         } catch (...) {
             done();
             Report(QStringLiteral("Error while importing file"));
+            m_state.summaryExportReady = false;
+            return result;
+        }
+        if (stored) {
+            done();
+        } else {
+            // Nothing reached the database: the imported data keeps its
+            // change marks and the step waits for the user, who can still
+            // save it or give it up.
+            Report(QStringLiteral("Error while importing file\nThe imported data was not stored in the database."));
+            gbLogFileContainsError = true;
         }
     }
     m_state.summaryExportReady = false;

@@ -43,10 +43,6 @@ struct ScriptingState {
     bool mainWindowHiddenAtBreak = false;
     // Ids of the scripted task (the login attributes' further fields).
     long templateId = 0, printListId = 0, summExportListId = 0, udoId = 0;
-    // Set while ShowDataWindow opens a view.
-    bool openedByScript = false;
-    // RedimProjectDocument's last word: the project follows its structure.
-    bool followsStructure = false;
 };
 
 class CQuillstoneAutomationDoc : public CDocument {
@@ -81,6 +77,9 @@ public:
     // would pull them from under it: such a call is refused with a log line
     // naming the box. True when one is open (and the line written).
     bool RefusedUnderOpenBox(const char* method);
+    // True (with a log line) once the user cancelled a batch step of this
+    // run: the methods that write refuse from then on.
+    bool BatchCancelled(const char* method);
     bool MainWindowVisible() const;
 
     // ---- the methods, in dispatch order

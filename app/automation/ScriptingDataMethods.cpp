@@ -208,7 +208,15 @@ long CQuillstoneAutomationDoc::LoadTemplate(long templateId) {
         AddToNavigator(doc);
         if (vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
         doc->UpdateTitle();
-        if (!doc->CheckFactorSetChanges()) return -1;
+        if (!doc->CheckFactorSetChanges()) {
+            // The user stopped the batch at a factor-set question: the
+            // document goes (no script could name it) and the database
+            // manager is told, so the run's later writes are refused.
+            Discard(doc);
+            if (m_manager) m_manager->SetBatchFlag(1);
+            LogLine(QStringLiteral("Template %1: batch processing was stopped at its factor-set check.").arg(templateId));
+            return -1;
+        }
         return HandleOf(doc);
     });
 }
@@ -409,6 +417,7 @@ BOOL CQuillstoneAutomationDoc::DuplicateTemplateInMemory(long handle) {
 BOOL CQuillstoneAutomationDoc::StoreDataObjectsIntoProjectDocument(long handle, const QString& profile) {
     CProjectDoc* doc = ScriptDocument(handle, "StoreDataObjectsIntoProjectDocument");
     if (doc == nullptr) return FALSE;
+    if (BatchCancelled("StoreDataObjectsIntoProjectDocument")) return FALSE;
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     if (data == nullptr) return FALSE;
@@ -422,6 +431,7 @@ BOOL CQuillstoneAutomationDoc::SaveData(long handle) {
     // An unknown document saved nothing: that is no success.
     CProjectDoc* doc = ScriptDocument(handle, "SaveData");
     if (doc == nullptr) return FALSE;
+    if (BatchCancelled("SaveData")) return FALSE;
     return Guarded(QStringLiteral("Unknown error while performing [Save Data] script"), [&] {
         // The document reports a failure (message box while visible, log line).
         const bool saved = doc->SaveData();
@@ -437,6 +447,7 @@ BOOL CQuillstoneAutomationDoc::SaveDataTo(long handle, const QString& profileAnd
     flag = FALSE;
     CProjectDoc* doc = ScriptDocument(handle, "SaveDataTo");
     if (doc == nullptr) return FALSE;
+    if (BatchCancelled("SaveDataTo")) return FALSE;
     QString profile, date;
     if (!qs::app::SplitProfileAndDate(profileAndDate, profile, date)) {
         Report(QStringLiteral("Error while Saving Data To") + QStringLiteral("\n") +
@@ -468,6 +479,7 @@ BOOL CQuillstoneAutomationDoc::SaveDataTo(long handle, const QString& profileAnd
 BOOL CQuillstoneAutomationDoc::SaveRollupDataAs(long handle, const QString& profile, double evaluationDate) {
     CProjectDoc* doc = ScriptDocument(handle, "SaveRollupDataAs");
     if (doc == nullptr) return FALSE;
+    if (BatchCancelled("SaveRollupDataAs")) return FALSE;
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     if (data == nullptr) return FALSE;
@@ -517,9 +529,9 @@ BOOL CQuillstoneAutomationDoc::ShowDataWindow(long handle, long objectId, short 
     if (!open) return FALSE;
     QSID id = static_cast<QSID>(objectId);
     SetIDLayer(id, 0);
-    m_state.openedByScript = true;
+    doc->m_bShowDataWindowTask = true;
     CFrameWnd* frame = doc->OpenObjectView(id, static_cast<unsigned short>(layer));
-    m_state.openedByScript = false;
+    doc->m_bShowDataWindowTask = false;
     doc->UpdateAllViews(nullptr, 2);
     if (m_host->refreshNavigator) m_host->refreshNavigator();
     if (frame == nullptr)
@@ -742,15 +754,16 @@ BOOL CQuillstoneAutomationDoc::RedimProjectDocument(long handle, short s1, short
         return FALSE;
     }
     return StructuralChange(*doc, [&] {
+        // The eighth value is the all-prior-row flag that follows the seven
+        // structure values wherever a script names a structure.
         const QSSTATUS status = project->RedimProj(static_cast<std::uint16_t>(s1), static_cast<PRDLENGTH>(s2),
                                                    static_cast<std::uint16_t>(s3), static_cast<std::uint16_t>(s4),
                                                    static_cast<std::uint16_t>(s5), static_cast<PRDLENGTH>(s6),
-                                                   static_cast<std::uint16_t>(s7), calc1, calc2);
+                                                   static_cast<std::uint16_t>(s7), calc1, calc2, s8 != 0 ? 1 : 0);
         if (status != 0) {
             Report(QStringLiteral("Script [Redim Project] Failed"));
             return FALSE;
         }
-        m_state.followsStructure = s8 != 0;
         doc->SetModifiedFlag(TRUE);
         return TRUE;
     });

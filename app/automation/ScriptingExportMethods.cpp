@@ -62,6 +62,7 @@ BOOL CQuillstoneAutomationDoc::Print(const QString& printList) {
 // ---------------------------------------------------------------- summary and file export
 
 BOOL CQuillstoneAutomationDoc::GenerateSummaryData(const QString& exportList, const QString& table, BOOL flag) {
+    if (BatchCancelled("GenerateSummaryData")) return FALSE;
     CWaitCursor wait;
     CProjectDoc* doc = LastProjectDoc();
     qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr;
@@ -153,6 +154,7 @@ BOOL CQuillstoneAutomationDoc::QuillstonePostProcess(long handle, long code) {
 }
 
 BOOL CQuillstoneAutomationDoc::QSEEBatchFileExport(const QString& fileType, const QString& prefix) {
+    if (BatchCancelled("QSEEBatchFileExport")) return FALSE;
     CProjectDoc* doc = LastProjectDoc();
     if (fileType != QLatin1String("QUILLSTONE")) {
         LogLine(

@@ -12,6 +12,8 @@
 #include "CQSExpSelectionSheet.h"
 #include "CDocTemplate.h"
 #include "CProjectDoc.h"
+#include "MessageBox.h"
+#include "PrintFields.h"
 #include "ProjectHost.h"
 #include "core/AppState.h"
 #include "files/StatisticsImportRun.h"
@@ -185,6 +187,7 @@ void FileServices::OnExportAscii() {
 }
 
 void FileServices::OnExportExcel() {
+    m_host.NameAutomationDocument();
     qs::exchange::ExcelExportHost host;
     CMainFrame* main = m_host.MainFrame();
     host.mainWindow = main;
@@ -221,6 +224,11 @@ void FileServices::OnExportExcel() {
         return dynamic_cast<CProjectDoc*>(projects->OpenDocumentFile(path, FALSE));
     };
     host.closeDocument = [](CProjectDoc* doc) { doc->OnCloseDocument(); };
+    const bool interactive = m_host.State().m_bInteractive != FALSE;
+    host.expandPrintField = [interactive](const QString& field, CProjectDoc* doc) {
+        return qs::print::ExpandPrintFields(field, nullptr, doc, nullptr, interactive);
+    };
+    host.showMessage = [](const QString& text, unsigned type) { AfxMessageBoxIfVisible(text, type); };
     host.fileProjects = qs::views::Settings().fileMode;
     const qs::app::WorkstationSettings& settings = Settings();
     host.viewEntered = settings.viewEntered;

@@ -25,9 +25,11 @@ struct QSSecAttribs {
     std::int32_t groupId = 0;
     long activeGroup = 0;
     std::uint16_t loginValues[2] = {0, 0};
+    // The value a script's login hands in beside the ids (its second
+    // argument, the record's fifth field): the script's own, kept with the
+    // login and checked by no right.
+    std::int32_t loginKey = 0;
     std::vector<int> accessLevels;
-    // The database record a permission check is about (0: the whole kind).
-    std::int32_t currentComponent = 0;
     int AccessLevel(int kind) const {
         return kind >= 0 && static_cast<std::size_t>(kind) < accessLevels.size() ? accessLevels[kind] : 0;
     }

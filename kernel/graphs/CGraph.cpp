@@ -718,6 +718,14 @@ bool CGraph::SaveToMaster(QSID id) {
     return true;
 }
 
+std::unique_ptr<CGraph> CGraph::StagedMaster() const {
+    if (!m_master) return nullptr;
+    auto staged = std::make_unique<CGraph>(*m_master);
+    staged->CopyDefinition(*this);
+    staged->Catalogue(false);
+    return staged;
+}
+
 bool CGraph::Lock() {
     if (m_cataloguing) return false;
     if (m_locks++ == 0) Fire(1);

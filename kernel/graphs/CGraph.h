@@ -143,6 +143,10 @@ public:
     // without one); a table's id: the table's kept graph, made when missing
     // (false for an id that names no table of the project).
     bool SaveToMaster(QSID id);
+    // The master as SaveToMaster(-1) would leave it, made apart from it: a
+    // shared record is written from it before the project changes. Null
+    // without a master.
+    std::unique_ptr<CGraph> StagedMaster() const;
     // Lock while reading the lists; fails while the graph catalogues itself.
     bool Lock();
     void Unlock();

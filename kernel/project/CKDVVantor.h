@@ -35,8 +35,15 @@ public:
     // The factor libraries kept in the database (CFSLib binds to them);
     // null when the manager keeps none.
     virtual CKDVDevFactLibrary* GetDevFactLibrary() { return nullptr; }
+    // The batch flag: set to 1 when the user cancelled a script's batch
+    // step; the script's later writes through this manager are refused.
+    virtual void SetBatchFlag(int value) { m_batchFlag = value; }
+    virtual int GetBatchFlag() const { return m_batchFlag; }
 
     static constexpr long kNoTransactions = -2147467263L;  // E_NOTIMPL
+
+private:
+    int m_batchFlag = 0;
 };
 
 // The profile data of a database project: which query (profile) and
@@ -175,6 +182,13 @@ public:
     virtual int GetPrintListNames(std::vector<std::string>& /*names*/, std::vector<std::string>& /*descriptions*/) {
         return -1;
     }
+    // Every list as the choosers show it, by name: its creator (empty when
+    // not known) and its owner group's name beside the name.
+    struct ListRow {
+        long id = 0;
+        std::string name, creator, group, description;
+    };
+    virtual int GetPrintListRows(std::vector<ListRow>& /*rows*/) { return -1; }
     // The names of the stored scripts that print the list ("PRINTLIST:" and
     // the list's name, letter case ignored, as a whole token).
     virtual int GetScriptsUsingPrintList(const std::string& /*name*/, std::vector<std::string>& /*scripts*/) {

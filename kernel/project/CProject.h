@@ -114,9 +114,11 @@ public:
     QSSTATUS AdoptPeriods(const QSStructure& ns, const std::vector<double>& dates, const std::vector<int>& labelAges,
                           const std::vector<int>& stairAges);
     // Reshapes the project; cells keep their row and column where still valid.
+    // prior 0 or 1 sets whether the first row holds all prior periods (the
+    // rows stay as they are); -1 keeps the flag.
     QSSTATUS RedimProj(std::uint16_t numExp, PRDLENGTH expLength, std::uint16_t firstYear, std::uint16_t firstInterval,
                        std::uint16_t numDev, PRDLENGTH devLength, std::uint16_t firstDevAge, LAYERNAMES calc1,
-                       LAYERNAMES calc2);
+                       LAYERNAMES calc2, int prior = -1);
     // Sets the kernel's defaults for a template-managed project (display
     // defaults, fonts, page setup).
     QSSTATUS SetUserDefaults();

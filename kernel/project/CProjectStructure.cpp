@@ -84,8 +84,9 @@ void CProject::RestructureByMaps(const QSStructure& ns, const std::vector<int>& 
 
 QSSTATUS CProject::RedimProj(std::uint16_t numExp, PRDLENGTH expLength, std::uint16_t firstYear,
                              std::uint16_t firstInterval, std::uint16_t numDev, PRDLENGTH devLength,
-                             std::uint16_t firstDevAge, LAYERNAMES calc1, LAYERNAMES calc2) {
+                             std::uint16_t firstDevAge, LAYERNAMES calc1, LAYERNAMES calc2, int prior) {
     QSStructure ns = m_periods.Structure();
+    if (prior == 0 || prior == 1) ns.prior = prior == 1;
     ns.numExp = numExp;
     ns.expLength = expLength;
     ns.firstYear = firstYear;

@@ -259,6 +259,15 @@ TEST_P(SharedRecordsTest, PrintListsAreSharedAndGuardedByRights) {
     std::vector<std::string> names, descriptions;
     ASSERT_EQ(lists.GetPrintListNames(names, descriptions), 0);
     EXPECT_EQ(names, std::vector<std::string>{"Quarter's end"});
+    // The choosers show who stored a list and its group.
+    std::vector<CKDVPrintList::ListRow> rows;
+    ASSERT_EQ(theirs.GetPrintListRows(rows), 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, id);
+    EXPECT_EQ(rows[0].name, "Quarter's end");
+    EXPECT_EQ(rows[0].creator, "ann");
+    EXPECT_EQ(rows[0].group, "Auto");
+    EXPECT_EQ(rows[0].description, "triangles and methods");
 
     // Without the update right on print lists nothing changes.
     ASSERT_TRUE(Admin().SetAccessLevel(m_bob, kKindPrintLists, 1));

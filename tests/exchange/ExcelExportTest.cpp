@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include "ExchangeFixture.h"
 #include "MethodTemplates.h"
 #include "SpreadsheetControl.h"
+#include "PrintFields.h"
 #include "ZipMember.h"
 
 using qs::fw::MessageBoxScript;
@@ -350,6 +354,44 @@ TEST_F(ExcelExportTest, LongAwkwardNamesAndXlsPathsInAnyCaseExport) {
     EXPECT_TRUE(refused.reason.contains("The exported file name could not be determined.")) << refused.reason.toStdString();
 }
 
+// A person's export: the header's print fields are expanded as printing
+// expands them (the file's date and time, field names in any letter case),
+// and what the exporter has to tell reaches the user, not only the status
+// lines.
+TEST_F(ExcelExportTest, APersonsExportExpandsThePrintFieldsAndShowsTheExportersMessages) {
+    const QString file = WriteSample("raa.qs5", 1.0);
+    std::unique_ptr<CProjectDoc> doc = Load(file);
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName(file, FALSE);
+    CProject& p = *doc->GetProject();
+    p.GetPageSetup().m_HeaderStrings = {"&[file date]", "&[COMPANY NAME]", "&[Page] at &[File Time]"};
+    QStringList shown;
+    qs::exchange::WorkbookExportHooks hooks;
+    hooks.expandField = [&doc](const QString& field) {
+        return qs::print::ExpandPrintFields(field, nullptr, doc.get(), nullptr, true);
+    };
+    hooks.showMessage = [&shown](const QString& text, unsigned) { shown << text; };
+    const QString target = Path("fields.xlsx");
+    const auto result = ExportTablesToWorkbook(p, target, CTableExporter::kCumulative, FourTables(p), {}, {}, hooks);
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+    const std::string sheet = Member(target, "xl/worksheets/sheet1.xml");
+    const std::string header = sheet.substr(sheet.find("<oddHeader>"));
+    const QDateTime modified = QFileInfo(file).lastModified().toLocalTime();
+    const std::string date = QLocale::system().toString(modified.date(), QLocale::ShortFormat).toStdString();
+    const std::string time = QLocale::system().toString(modified.time(), QLocale::ShortFormat).toStdString();
+    EXPECT_TRUE(Has(header, date)) << header;
+    EXPECT_TRUE(Has(header, "Smith &amp;&amp; Co")) << header;
+    EXPECT_TRUE(Has(header, "&amp;P at " + time)) << header;
+    EXPECT_FALSE(Has(header, "[file date]")) << header;
+
+    // A workbook that cannot be written: the user hears why.
+    ASSERT_TRUE(QDir().mkpath(Path("taken.xlsx")));
+    const auto refused = ExportTablesToWorkbook(p, Path("taken.xlsx"), CTableExporter::kCumulative, FourTables(p), {}, {}, hooks);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(shown.isEmpty());
+}
+
 // A percent column shows its sign in every row: a format that only pads
 // for the sign would show 70% as 0.7 in a spreadsheet, which has no percent
 // without the sign.
@@ -587,6 +629,39 @@ TEST_F(ExcelWizardTest, ThreePagesLoadAndStoreASelection) {
     empty.close();
     EXPECT_TRUE(again.m_tablePage.LoadSelectionFile(Path("empty.etl")));
     EXPECT_EQ(again.m_tablePage.m_selection.size(), 2u);
+}
+
+// A browsed file is the open project only when its whole path is; and a
+// damaged selection file leaves the selection in hand, saying so.
+TEST_F(ExcelWizardTest, BrowsingComparesWholePathsAndADamagedSelectionFileKeepsTheSelection) {
+    ASSERT_TRUE(QDir().mkpath(Path("other")));
+    const QString namesake = Path("other/claims.qs5");
+    ASSERT_TRUE(QFile::copy(m_files[1], namesake));
+    CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
+    CQSExpFilePage& files = sheet.m_filePage;
+    files.OnInitDialog();
+    files.m_selected.clear();
+    files.AddBrowsedFiles({namesake, m_files[1]});
+    ASSERT_EQ(files.m_selected.size(), 2u);
+    EXPECT_EQ(files.m_selected[0].m_pDoc, nullptr);
+    EXPECT_EQ(files.m_selected[0].m_strPath, namesake);
+    EXPECT_EQ(files.m_selected[1].m_pDoc, m_docs[1]);
+
+    CQSExportTablePage& tables = sheet.m_tablePage;
+    tables.OnInitDialog();
+    tables.LayerCombo()->setCurrentIndex(NET);
+    tables.OnSelectTable();
+    ASSERT_EQ(tables.m_selection.size(), 1u);
+    QFile damaged(Path("damaged.etl"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a selection file at all");
+    damaged.close();
+    MessageBoxScript boxes{IDOK};
+    EXPECT_FALSE(tables.LoadSelectionFile(Path("damaged.etl")));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith("The file " + Path("damaged.etl") + " is damaged")) << qPrintable(boxes.Last().text);
+    EXPECT_EQ(tables.m_selection.size(), 1u);
+    EXPECT_EQ(tables.SelectedList()->topLevelItemCount(), 1);
 }
 
 // Two project files that differ only in their extension would share one

@@ -193,6 +193,45 @@ TEST_P(SummaryExportSheetTest, AListIsComposedSavedExportedAndItsDataDeleted) {
     EXPECT_EQ(Rows(), 0);
 }
 
+// "&Open..." puts the opened list's tables after the selected row.
+TEST_P(SummaryExportSheetTest, AnOpenedListGoesAfterTheSelectedRow) {
+    {
+        CSummExportList stored;
+        stored.SetProject(m_doc->GetProject());
+        stored.m_strName = "Opened";
+        QSID gross = kPaid;
+        SetIDLayer(gross, GROSS);
+        stored.m_arrTableIds = {gross};
+        stored.m_arrTableNames = {"Paid Loss"};
+        ASSERT_EQ(stored.CreateSummExportList(), 1);
+    }
+    ASSERT_TRUE(Admin().Grant("Auto", 0, 7));  // the right the sheet asks before a list is opened
+    MessageBoxScript boxes;
+    ModalScript script;
+    QStringList layers;
+    script.Then<CSummaryDlgsPropSheet>([&layers](CSummaryDlgsPropSheet& sheet) {
+        CSummExpListTblPage* page = TablePage(sheet);
+        ASSERT_NE(page, nullptr);
+        SelectPaid(*page);
+        ASSERT_EQ(page->m_pSelected->topLevelItemCount(), 1);
+        page->m_pSelected->topLevelItem(0)->setSelected(true);
+        page->OnOpen();
+        for (int i = 0; i < page->m_pSelected->topLevelItemCount(); ++i)
+            layers << page->m_pSelected->topLevelItem(i)->text(1);
+        sheet.EndDialog(IDCANCEL);
+    });
+    script.Then<CSelectSummExpListDlg>([](CSelectSummExpListDlg& dialog) {
+        for (int i = 0; i < dialog.m_pLists->topLevelItemCount(); ++i)
+            if (dialog.m_pLists->topLevelItem(i)->text(0) == "Opened")
+                dialog.m_pLists->setCurrentItem(dialog.m_pLists->topLevelItem(i));
+        dialog.m_pOpen->click();
+    });
+    m_doc->OnManageSummaryExport();
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_EQ(layers, QStringList({"Net", "Gross"}));
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(" | ").toStdString();
+}
+
 QS_INSTANTIATE_ENGINES(SummaryExportSheetTest);
 
 }  // namespace

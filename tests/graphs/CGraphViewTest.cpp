@@ -264,6 +264,29 @@ TEST_F(GraphViewTest, RubberBandZoomsAndResetShowsEveryRow) {
     EXPECT_EQ(chart->AxisScale(qs::chart::AxisX).majorDivisions, 9);
 }
 
+// File > Print belongs to the application (the Print List dialog) with a
+// graph active, zoom or not; Print direct prints the graph and waits for
+// the zoom to end.
+TEST_F(GraphViewTest, FilePrintIsLeftToTheApplication) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    const auto handledHere = [view](UINT id) {
+        AFX_CMDHANDLERINFO info;
+        return view->OnCmdMsg(id, CN_COMMAND, nullptr, &info) && info.pTarget == view;
+    };
+    const auto enabled = [view](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(view, FALSE);  // the application, not here, has the handler
+        return !ui.m_bEnableChanged || ui.m_enabled;
+    };
+    EXPECT_FALSE(handledHere(ID_FILE_PRINT));
+    EXPECT_TRUE(handledHere(ID_FILE_PRINT_DIRECT));
+    view->OnEnableZoom(true);
+    EXPECT_TRUE(enabled(ID_FILE_PRINT));
+    EXPECT_FALSE(enabled(ID_FILE_PRINT_DIRECT));
+}
+
 TEST_F(GraphViewTest, ResetZoomWithoutRowsKeepsADrawableAxis) {
     CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
     ASSERT_NE(view, nullptr);

@@ -83,7 +83,7 @@ struct MemoryStyles : CKDVGraphStyle {
 // Graph records in memory: the steps of a transaction are counted, and the
 // creation lock may be another user's.
 struct MemoryGraphs : CKDVGraph {
-    bool lockHeldByOther = false, insertRefused = false;
+    bool lockHeldByOther = false, insertRefused = false, updateRefused = false;
     int begun = 0, committed = 0, aborted = 0, locked = 0, unlocked = 0;
     std::vector<std::string> inserted;
     int Load() override { return 0; }
@@ -92,7 +92,7 @@ struct MemoryGraphs : CKDVGraph {
         inserted.push_back(master->GetIDLongName());
         return true;
     }
-    bool UpdateGraph(CGraph*) override { return true; }
+    bool UpdateGraph(CGraph*) override { return !updateRefused; }
     bool UpdateGraph(long) override { return true; }
     bool DeleteGraphRecord(long) override { return true; }
     int StartTransaction() override { return ++begun, 0; }
@@ -201,6 +201,46 @@ TEST_F(GraphDatabaseStylesTest, DeletingAStyleResetsOnlyTheGraphThatUsedIt) {
     EXPECT_EQ(view->GetGraph()->GetStyleName(), "<Default Style>");
 }
 
+// A shared style is replaced only after its question, and deleted only by a
+// user logged in to a group.
+TEST_F(GraphDatabaseStylesTest, AStoredStyleIsOverwrittenOnYesAndDeletedOnlyFromAGroup) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    {
+        MessageBoxScript boxes{IDOK};
+        m_answers = {"Shared"};
+        view->OnSaveStyle();
+    }
+    ASSERT_EQ(m_vantor.styles.records.size(), 1u);
+    const long id = m_vantor.styles.records.begin()->first;
+    const std::vector<std::uint8_t> stored = m_vantor.styles.records[id].second;
+    qs::chart::TextSizes big = view->Chart()->GetTextSizes();
+    big.title = 23;
+    view->Chart()->SetTextSizes(big);
+    {
+        MessageBoxScript boxes{IDNO};
+        m_answers = {"shared"};
+        view->OnSaveStyle();
+        EXPECT_EQ(boxes.Texts(), QStringList{"The graph style \"shared\" exists. Do you want to overwrite ? "});
+        EXPECT_EQ(m_vantor.styles.records[id].second, stored);
+        EXPECT_EQ(view->GetGraph()->GetStyleName(), "Shared");
+    }
+    {
+        MessageBoxScript boxes{IDYES};
+        m_answers = {"Shared"};
+        view->OnSaveStyle();
+        EXPECT_NE(m_vantor.styles.records[id].second, stored);
+        EXPECT_EQ(m_vantor.styles.records.size(), 1u);
+    }
+    gSecAttribs.activeGroup = 0;
+    MessageBoxScript boxes{IDOK};
+    m_answers = {"Shared"};
+    view->OnDeleteStyle();
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{"You must log in to a group in which you are a member to perform this task."});
+    EXPECT_EQ(m_vantor.styles.records.count(id), 1u);
+}
+
 TEST_F(GraphDatabaseStylesTest, AGraphKeptInTheNavigatorIsARecordOrNothing) {
     CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
     ASSERT_NE(view, nullptr);
@@ -251,6 +291,41 @@ TEST_F(GraphDatabaseStylesTest, AGraphKeptInTheNavigatorIsARecordOrNothing) {
     ASSERT_NE(Project()->FindObject(kept), nullptr);
     EXPECT_EQ(Project()->FindObject(kept)->GetIDLongName(), "Shared graph");
     EXPECT_FALSE(view->IsUnsaved());
+}
+
+// Another user holds the graph's record: the project's graph stays as it
+// was, and the window that asked to save on closing stays open.
+TEST_F(GraphDatabaseStylesTest, ARefusedRecordLeavesTheProjectsGraphAndTheWindow) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    {
+        qs::fw::ModalScript script;
+        script.Then<CNewGraphDlg>([](CNewGraphDlg& d) {
+            d.NameEdit()->setText("Shared graph");
+            d.OnOK();
+        });
+        MessageBoxScript boxes{IDOK};
+        ASSERT_TRUE(view->OnSaveToNavigator());
+    }
+    auto* master = dynamic_cast<CGraph*>(Project()->FindObject(MakeID(8, 1, 0, 0, 501)));
+    ASSERT_NE(master, nullptr);
+    ASSERT_FALSE(master->GetAdjustYAxis());
+    view->OnAdjustYAxis(true);
+    ASSERT_TRUE(view->GetGraph()->IsDirty());
+    m_vantor.graphs.updateRefused = true;
+    {
+        MessageBoxScript boxes{IDYES, IDOK};
+        EXPECT_FALSE(view->CanCloseGraph());
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList({"Would you like to save changes to this graph?",
+                               "The graph could not be saved to the database; another user may have locked it."}));
+    }
+    EXPECT_FALSE(master->GetAdjustYAxis());
+    EXPECT_TRUE(view->GetGraph()->IsDirty());
+    m_vantor.graphs.updateRefused = false;
+    MessageBoxScript boxes{IDYES, IDOK};
+    EXPECT_TRUE(view->CanCloseGraph());
+    EXPECT_TRUE(master->GetAdjustYAxis());
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ struct MemoryPrintLists : CKDVPrintList {
         number = nextJob++;
         return 0;
     }
+    int GetPrintListRows(std::vector<ListRow>& rows) override {
+        rows.clear();
+        for (const auto& [id, r] : records) rows.push_back({id, r.name, "Ann Analyst", "Auto", r.description});
+        return 0;
+    }
     long GetOwnerGroup() override { return 3; }
     bool CanModify() override { return mayModify; }
 };
@@ -150,6 +155,27 @@ TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
     m_boxes.Clear();
     EXPECT_FALSE(damaged.loadById(id));
     EXPECT_EQ(damaged.entryCount(), 0);
+}
+
+// Both choosers list each stored list with its creator and its group.
+TEST_F(EnterprisePrintListTest, TheChoosersShowCreatorAndGroup) {
+    CEnterprisePrintList list(m_doc.get());
+    list.addEntry(kPaid, "Paid Loss");
+    ASSERT_TRUE(list.saveToDatabase(0, "Quarter end", "the triangles"));
+    CPrintListOpenDlg open(&list, true);
+    open.OnInitDialog();
+    CPrintListSaveAsDlg saveAs(&list);
+    saveAs.OnInitDialog();
+    for (QTreeWidget* shown : {open.List(), saveAs.findChild<QTreeWidget*>()}) {
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->columnCount(), 3);
+        EXPECT_EQ(shown->headerItem()->text(1), "Creator");
+        EXPECT_EQ(shown->headerItem()->text(2), "Group");
+        ASSERT_EQ(shown->topLevelItemCount(), 1);
+        EXPECT_EQ(shown->topLevelItem(0)->text(0), "Quarter end");
+        EXPECT_EQ(shown->topLevelItem(0)->text(1), "Ann Analyst");
+        EXPECT_EQ(shown->topLevelItem(0)->text(2), "Auto");
+    }
 }
 
 TEST_F(EnterprisePrintListTest, ScriptsAndRightsGuardTheRecords) {

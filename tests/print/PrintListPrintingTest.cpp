@@ -176,6 +176,36 @@ TEST_F(PrintListPrintingTest, CellNotesPrintAfterTheListOnlyWhenThereAreAny) {
     EXPECT_TRUE(pages.at(1).contains(QStringLiteral("Reopened claim")));
 }
 
+// The project summary is a printout ahead of the list: the list still
+// numbers its pages from 1, and the notes go on from the number the list's
+// last page carried, a page break's renumbering included.
+TEST_F(PrintListPrintingTest, TheListCountsFromOneAfterTheSummaryAndTheNotesFollowItsLastNumber) {
+    qs::print::Host().writeProjectInfo = [](CProjectDoc*, const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        for (int i = 0; i < 120; ++i) file.write(QStringLiteral("Summary line %1\n").arg(i).toUtf8());
+        return true;
+    };
+    m_doc->GetProject()->FindDataObject(kPaid, 2)->SetNoteInCell(0, 0, "Reopened claim");
+    CFilePrintList list(m_doc.get());
+    list.m_bPrintFileSummary = 1;
+    list.m_bPrintCellNotes = 1;
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    list.addEntry(PageBreakEntryId(5), "");
+    list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
+    const QStringList pages = PrintAndRead(list);
+    qs::print::Host().writeProjectInfo = nullptr;
+    ASSERT_GE(pages.size(), 5);
+    const qsizetype table = pages.indexOf(QRegularExpression(QStringLiteral("(?s).*Paid Loss Net.*")));
+    ASSERT_GE(table, 2) << "the summary fills the first pages";
+    EXPECT_TRUE(pages.at(0).contains(QStringLiteral("Summary line 0")));
+    EXPECT_TRUE(pages.at(table).contains(QRegularExpression(QStringLiteral("Page 1\\s*$")))) << qPrintable(pages.at(table));
+    EXPECT_TRUE(pages.at(table + 1).contains(QStringLiteral("Paid Loss Gross")));
+    EXPECT_TRUE(pages.at(table + 1).contains(QRegularExpression(QStringLiteral("Page 5\\s*$"))));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Reopened claim")));
+    EXPECT_TRUE(pages.back().contains(QRegularExpression(QStringLiteral("Page 6\\s*$")))) << qPrintable(pages.back());
+}
+
 TEST_F(PrintListPrintingTest, TheTailFactorPagesFollowTheirExhibitOnlyWithTheOption) {
     auto* exhibit = dynamic_cast<CExhibit*>(m_doc->GetProject()->FindObject(Layered(kPaidExhibit, 1), 1));
     ASSERT_NE(exhibit, nullptr);

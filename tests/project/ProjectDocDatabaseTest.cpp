@@ -287,6 +287,58 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateNeedsTheUpdateRightAndStoresInPlace) 
     EXPECT_TRUE(boxes.Last().text.startsWith("You have not been granted permission to perform this task"));
 }
 
+// A group may update one template and only read the others: each save asks
+// about the template it writes, whatever a check before it was about.
+TEST_P(ProjectDocDatabaseTest, SaveTemplateChecksTheRightOfTheTemplateItWrites) {
+    const long granted = TemplateWithData();
+    long other = 0;
+    {
+        auto doc = BoundDoc();
+        StoreTemplate(*doc, "Other");
+        other = Vantor(*doc).Template().GetID();
+    }
+    ASSERT_NE(other, granted);
+    ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead));
+    ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead | kPermissionUpdate, int(granted)));
+    auto mine = LoadedDoc(granted, "/Auto/East");
+    auto theirs = LoadedDoc(other, "/Auto/East");
+    m_mode = 3;
+    qs::fw::MessageBoxScript boxes;
+    Vantor(*mine).Template().SetDescription("changed");
+    EXPECT_TRUE(mine->SaveTemplate()) << boxes.Texts().join("|").toStdString();
+    mine->RefreshTemplateWriteAccess();
+    EXPECT_TRUE(mine->TemplateWriteFlag());
+    EXPECT_FALSE(theirs->SaveTemplate());
+    EXPECT_TRUE(boxes.Last().text.startsWith("You have not been granted permission to perform this task"));
+    theirs->RefreshTemplateWriteAccess();
+    EXPECT_FALSE(theirs->TemplateWriteFlag());
+}
+
+// Save As under the template's own name is an overwrite: its right, then its question.
+TEST_P(ProjectDocDatabaseTest, SaveTemplateAsUnderItsOwnNameAsksToOverwrite) {
+    const long id = TemplateWithData();
+    auto doc = LoadedDoc(id, "/Auto/East");
+    m_mode = 3;
+    {
+        m_templateNames = {"Auto"};  // No, then Cancel
+        qs::fw::MessageBoxScript boxes({IDNO});
+        EXPECT_FALSE(doc->SaveTemplateAs());
+        EXPECT_EQ(boxes.Texts(), QStringList{"Template [Auto] exists. Do you want to overwrite?"});
+    }
+    {
+        m_templateNames = {"Auto"};
+        qs::fw::MessageBoxScript boxes({IDYES});
+        EXPECT_TRUE(doc->SaveTemplateAs()) << boxes.Texts().join("|").toStdString();
+        EXPECT_EQ(Vantor(*doc).Template().GetID(), id);
+    }
+    ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead));
+    m_templateNames = {"Auto"};  // then Cancel
+    qs::fw::MessageBoxScript boxes({IDOK});
+    EXPECT_FALSE(doc->SaveTemplateAs());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith("Template [Auto] exists but you have not been granted permission"));
+}
+
 TEST_P(ProjectDocDatabaseTest, SaveTemplateOfADeletedTemplateSavesItAsNew) {
     const long id = TemplateWithData();
     auto doc = LoadedDoc(id, "/Auto/East");

@@ -18,6 +18,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CInfoView.h"
+#include "CKDVVantor.h"
 #include "CMethodView.h"
 #include "CPPAView.h"
 #include "CScalar.h"
@@ -450,6 +451,38 @@ TEST_F(ProjectObjectViewsTest, SummaryReportOpensAfterItsOptions) {
     EXPECT_EQ(script.Dialogs().size(), 3u);
     EXPECT_TRUE(script.AllHandled());
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    doc->OnCloseDocument();
+}
+
+// A script's Show Data Window in a database project waits for nobody: the
+// options dialog takes the stored selection; only a report that selects no
+// table is told about and handed to a person.
+TEST_F(ProjectObjectViewsTest, ScriptedShowDataWindowTakesTheStoredReportOptions) {
+    auto doc = NewDocument();
+    IKDVDatabaseManager manager;
+    doc->GetProject()->BindDatabase(nullptr, &manager);
+    doc->m_bShowDataWindowTask = true;
+    qs::fw::ModalScript script;
+    script.Then<CSummaryReportOptionsDlg>([](CSummaryReportOptionsDlg& d) {
+        d.AvailableList()->topLevelItem(0)->setSelected(true);
+        d.OnAdd();
+        d.OnOK();
+    });
+    {
+        qs::fw::MessageBoxScript boxes{IDOK};
+        ASSERT_NE(doc->OpenObjectView(kLossReport, NET), nullptr);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, "About to perform [Show Data Window] task");
+        EXPECT_TRUE(boxes.Last().text.startsWith("There are no tables selected to display["));
+        EXPECT_EQ(script.Dialogs().size(), 1u);
+    }
+    // Now the report names a table: another window opens without a dialog or a box.
+    qs::fw::MessageBoxScript boxes;
+    doc->m_bShowDataWindowTask = true;
+    EXPECT_NE(doc->OpenObjectView(kLossReport, NET, FALSE, TRUE), nullptr);
+    EXPECT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(doc->m_bShowDataWindowTask);
     doc->OnCloseDocument();
 }
 

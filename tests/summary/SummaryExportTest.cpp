@@ -413,6 +413,62 @@ TEST_P(SummaryExportTest, TheXmlFileParsesAndHoldsTheValues) {
     }
 }
 
+// Arrays of development factors (as older project files hold them) and of
+// tail factors are factors: four decimals, not whole numbers.
+TEST_P(SummaryExportTest, FactorsKeepTheirDecimalsInTheXmlFile) {
+    QDir().mkpath(m_work + "/XML");
+    std::vector<QSID> ids;
+    for (const int dataType : {1, 5}) {
+        const QSID id = MakeID(2, 1, NET, dataType, 600 + dataType);
+        auto* factors = new CDataObject(id);
+        factors->SetIDLongName(dataType == 1 ? "Selected Factors" : "Tail Factors");
+        factors->SetShape(1, 3, CDataObject::VT_ROW);
+        factors->SetAt(0, 0, 1.0523);
+        factors->SetAt(0, 1, 1.4);
+        CFormula* object = factors;
+        ASSERT_EQ(m_project->AddObjectToMap(id, object, 0), 0);
+        ids.push_back(id);
+    }
+    ASSERT_EQ(KindText(ids[0]), "DEVELOPMENT FACTORS");
+    ASSERT_EQ(KindText(ids[1]), "CRX");
+    ASSERT_TRUE(Run(ids, {"Selected Factors", "Tail Factors"}, "Factors")) << Log().toStdString();
+    ASSERT_TRUE(m_run.FinishXmlFile());
+    QFile file(m_work + "/XML/Factors.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList values;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"VALUE") values << xml.readElementText();
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(values, QStringList({"1.0523", "1.4000", "1.0523", "1.4000"}));
+}
+
+// The first export of a run wrote no table: the next one of the same name
+// still starts the file with its head, and the file reads back whole.
+TEST_P(SummaryExportTest, TheHeadFollowsWhatTheFileHoldsAndABrokenFileIsNoSuccess) {
+    QDir().mkpath(m_work + "/XML");
+    const QSID nothing = Layered(101000011, NET);  // incurred losses: nothing entered
+    EXPECT_FALSE(Run({nothing}, {"Incurred Loss"}, "Quarter"));
+    ASSERT_EQ(QFileInfo(m_work + "/XML/Quarter.xml").size(), 0);
+    ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Quarter")) << Log().toStdString();
+    EXPECT_EQ(m_status.last(), "Successfully exported.");
+    {
+        QFile file(m_work + "/XML/Quarter.xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+    }
+    EXPECT_TRUE(m_run.XmlFileParses());
+    // A file spoilt behind the run's back: the next export of it is no success.
+    {
+        QFile file(m_work + "/XML/Quarter.xml");
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("<OBJECT Type=\"broken\"");
+    }
+    EXPECT_FALSE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Quarter"));
+    EXPECT_EQ(m_status.last(), "Export not completed successfully. Please see the log file");
+    EXPECT_NE(Log().indexOf("is not a whole document"), -1) << Log().toStdString();
+}
+
 TEST_P(SummaryExportTest, AVanishedXmlFileIsReported) {
     QDir().mkpath(m_work + "/XML");
     QStringList messages;

@@ -214,6 +214,26 @@ bool CSummaryReportOptionsDlg::OnSelectWeights() {
     return true;
 }
 
+INT_PTR CSummaryReportOptionsDlg::AcceptForShowDataWindowTask() {
+    OnInitDialog();
+    if (m_SelectedIds.empty()) {
+        std::string name;
+        if (m_pProject != nullptr) m_pProject->GetNameFromID(m_lReportId, name);
+        ::MessageBox(this,
+                   QStringLiteral("There are no tables selected to display[%1] table. Atleast one table needs to be "
+                                  "selected.")
+                       .arg(QString::fromStdString(name)),
+                   QStringLiteral("About to perform [Show Data Window] task"), MB_OK);
+        return IDCANCEL;
+    }
+    if (m_pProject == nullptr ||
+        m_pProject->SetSummaryRptOptions(m_lReportId, m_nLayer, m_SelectedIds, m_bStraightAverage,
+                                         m_bSelectedUltimate, m_bWeightedAverage, m_bDisplayWeights,
+                                         m_Weights) != qsk::kOk)
+        AfxMessageBox(QStringLiteral("Error: SetSummaryRptOptions\n"));
+    return IDOK;
+}
+
 void CSummaryReportOptionsDlg::OnOK() {
     UpdateData(TRUE);
     if (m_SelectedIds.empty()) {

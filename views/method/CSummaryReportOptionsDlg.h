@@ -43,6 +43,11 @@ public:
     // The weight settings of the selected tables; false when fewer than two
     // are selected or the weights dialog was cancelled.
     bool OnSelectWeights();
+    // A script's "Show Data Window" task needs no person: the stored options
+    // are taken as they are (as OK takes them, without the weight check) and
+    // IDOK comes back. Without a selected table that is told in a box and
+    // IDCANCEL comes back: the dialog must then be run for a person.
+    INT_PTR AcceptForShowDataWindowTask();
 
     QTreeWidget* AvailableList() const { return m_available; }
     QTreeWidget* SelectedList() const { return m_selected; }

@@ -19,6 +19,9 @@
 #include "AutomationObject.h"
 #include "MessageBox.h"
 #include "automation/BatchSteps.h"
+#include "CKDVVantor.h"
+#include "CProject.h"
+#include "CProjectDoc.h"
 #include "automation/CQuillstoneAutomationDoc.h"
 #include "automation/ScriptingAdaptor.h"
 
@@ -112,7 +115,7 @@ struct ServerOnAWindow {
 };
 
 // Results go to a message box only while the window shows, and to the log
-// only while no person drives the program.
+// while no person drives the program or nobody can see the box.
 TEST(ScriptingReports, BoxWhileVisibleLogLineWhileUnattended) {
     ServerOnAWindow s;
     {
@@ -131,6 +134,15 @@ TEST(ScriptingReports, BoxWhileVisibleLogLineWhileUnattended) {
         EXPECT_EQ(boxes.Last().text, "visible and attended");
     }
     EXPECT_FALSE(s.Log().contains("visible and attended"));
+    // Interactive again (the last project closed) with nobody to see a box:
+    // the log still takes the failure.
+    s.main.hide();
+    {
+        qs::fw::MessageBoxScript boxes;
+        EXPECT_EQ(s.server->Print("Quarter Triangles"), FALSE);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    EXPECT_TRUE(s.Log().contains("No project is open to print the list [Quarter Triangles] of.")) << s.Log().toStdString();
     // A handle no document has is written whoever drives the program.
     EXPECT_EQ(s.server->SaveData(4711), FALSE);
     EXPECT_TRUE(s.Log().endsWith("  [SaveData] No open document has the handle 4711.")) << s.Log().toStdString();
@@ -228,6 +240,23 @@ TEST(BatchSteps, CancelAndExitAskByTheModeAndNoKeepsTheStepWaiting) {
         EXPECT_FALSE(step.window) << mode;
     }
     EXPECT_EQ(qs::app::BatchExitQuestion(6, true), "\nCancel creation of the new profile?     \n");
+}
+
+// Cancelled batch processing is told to the database manager the script
+// writes through; a No, or Continue, tells it nothing.
+TEST(BatchSteps, CancelledBatchProcessingSetsTheManagersBatchFlag) {
+    IKDVDatabaseManager manager;
+    CProjectDoc doc;
+    doc.GetProject()->BindDatabase(nullptr, &manager);
+    for (const auto end : {0, 1, 2}) {  // Continue, No to the question, Yes to it
+        FakeStep step;
+        step.host.projectDocuments = [&doc] { return std::vector<CProjectDoc*>{&doc}; };
+        step.answer = end == 2 ? IDYES : IDNO;
+        if (end == 0) qs::app::OnBatchContinue(step.host);
+        else qs::app::OnBatchExit(step.host);
+        EXPECT_EQ(manager.GetBatchFlag(), end == 2 ? 1 : 0) << end;
+    }
+    doc.GetProject()->BindDatabase(nullptr, nullptr);
 }
 
 TEST(BatchSteps, ExitWithAnUnchangedFactorLibraryAsksNothing) {

@@ -1,0 +1,226 @@
+// The scripting server over a real database manager, on both engines: once
+// the manager is loaded a script cannot name another user (the ids it hands
+// in must be the connection's own, as at the login, and its key lands in the
+// login record's field for it), once the user cancelled a batch step the
+// script's later writes are refused (a template whose factor-set check the
+// user stopped counts as that), and a break over an imported file that could
+// not be stored keeps the data and says so.
+#include <QFile>
+
+#include "CDFLView.h"
+#include "CDataObject.h"
+#include "CDocTemplate.h"
+#include "CFSLib.h"
+#include "CFactorSet.h"
+#include "CKDVVantor.h"
+#include "DatabaseVantor.h"
+#include "FactorLibraryStore.h"
+#include "KernelIds.h"
+#include "MethodTemplates.h"
+#include "CFrameWnd.h"
+#include "CProject.h"
+#include "CProjectDoc.h"
+#include "CWinApp.h"
+#include "DatabaseTestFixture.h"
+#include "KernelGlobals.h"
+#include "MessageBox.h"
+#include "TestEnvironment.h"
+#include "automation/CQuillstoneAutomationDoc.h"
+
+using qs::test::DatabaseTest;
+
+namespace {
+
+class ScriptingServerEnginesTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        gSecAttribs = QSSecAttribs{};
+        m_log = QString::fromStdString(qs::test::MakeTempDir("login")) + "/script.log";
+        m_host.mainWindow = [this]() -> CWnd* { return &m_main; };
+        m_host.interactive = [] { return false; };
+        m_host.logFilePath = [this] { return m_logPath; };
+        m_host.setLogFilePath = [this](const std::string& path) { m_logPath = path; };
+        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
+        m_app = std::make_unique<CWinApp>(QStringLiteral("Qstone"));
+        m_projects =
+            new CMultiDocTemplate(224, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
+        m_app->AddDocTemplate(m_projects);
+        m_host.projectTemplate = [this] { return m_projects; };
+        m_host.openProjectDocument = [this](const QString&) -> CProjectDoc* {
+            auto* doc = dynamic_cast<CProjectDoc*>(m_projects->CreateNewDocument());
+            if (doc != nullptr) doc->m_bAutoDelete = FALSE;
+            return doc;
+        };
+        m_server = std::make_unique<CQuillstoneAutomationDoc>(&m_host);
+    }
+    void TearDown() override {
+        while (!m_projects->Documents().empty()) {
+            CDocument* doc = m_projects->Documents().back();
+            m_projects->RemoveDocument(doc);
+            delete doc;
+        }
+        m_server.reset();
+        m_app.reset();
+        gSecAttribs = QSSecAttribs{};
+        DatabaseTest::TearDown();
+    }
+    // The database as a script names it.
+    bool LoadManager() {
+        if (!IsServer()) return m_server->LoadDatabaseMangager(1, m_adminSettings.file, m_log, QString()) != FALSE;
+        const qs::db::ConnectionSettings s = SettingsOf(m_login);
+        const QString spec =
+            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(s.host).arg(s.port).arg(s.database, s.user);
+        return m_server->LoadDatabaseMangager(2, spec, m_log, QString()) != FALSE;
+    }
+    QString Log() const {
+        QFile f(QString::fromStdString(m_logPath));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<CWinApp> m_app;
+    CMultiDocTemplate* m_projects = nullptr;
+    CFrameWnd m_main;
+    qs::app::ScriptingHost m_host;
+    std::unique_ptr<CQuillstoneAutomationDoc> m_server;
+    QString m_log, m_login;
+    std::string m_logPath;
+};
+
+TEST_P(ScriptingServerEnginesTest, ASecondLoginAsAnotherUserIsRefusedAndTheRecordStays) {
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    const QSSecAttribs own = gSecAttribs;
+    ASSERT_GT(own.userId, 0);
+    // Another user of the same database, with every right of his own group
+    // (SQLite knows one account only: there, ids the database never gave it).
+    qs::db::LoginRecord bob;
+    if (IsServer()) {
+        AddAnalyst("bob", "Claims", "/Claims");
+        std::shared_ptr<qs::db::DatabaseManager> bobs = Connect(Login("bob"));
+        ASSERT_TRUE(bobs);
+        bob = bobs->Login();
+    } else {
+        bob.userId = own.userId + 1000;
+        bob.groupId = own.groupId;
+        bob.activeGroup = 1;
+    }
+    ASSERT_NE(bob.userId, own.userId);
+    gbLogFileContainsError = false;
+    EXPECT_FALSE(m_server->SetLoginSecurityInfo(bob.userId, 0, bob.groupId, short(bob.activeGroup),
+                                                short(bob.loginValues[0]), short(bob.loginValues[1])));
+    EXPECT_TRUE(Log().contains("Login info could not be initialized")) << Log().toStdString();
+    EXPECT_TRUE(gbLogFileContainsError);
+    EXPECT_EQ(gSecAttribs.userId, own.userId);
+    EXPECT_EQ(gSecAttribs.groupId, own.groupId);
+    EXPECT_EQ(gSecAttribs.activeGroup, own.activeGroup);
+    gbLogFileContainsError = false;
+}
+
+TEST_P(ScriptingServerEnginesTest, TheConnectionsOwnValuesAreTakenWithTheKeyInItsField) {
+    // Handed in before the manager: verified by its login.
+    ASSERT_TRUE(m_server->SetLoginSecurityInfo(0, 77, 0, 0, 0, 0));
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    EXPECT_EQ(gSecAttribs.loginKey, 77);
+    const QSSecAttribs own = gSecAttribs;
+    // Handed in again after it: the same ids pass, the key is the new one
+    // and lands nowhere else.
+    EXPECT_TRUE(m_server->SetLoginSecurityInfo(own.userId, 5, own.groupId, short(own.activeGroup),
+                                               short(own.loginValues[0]), short(own.loginValues[1])));
+    EXPECT_EQ(gSecAttribs.loginKey, 5);
+    EXPECT_EQ(gSecAttribs.userId, own.userId);
+    EXPECT_EQ(gSecAttribs.groupId, own.groupId);
+    EXPECT_EQ(gSecAttribs.loginValues[0], own.loginValues[0]);
+    EXPECT_EQ(gSecAttribs.loginValues[1], own.loginValues[1]);
+}
+
+TEST_P(ScriptingServerEnginesTest, AfterACancelledBatchStepTheScriptsWritesAreRefused) {
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    const std::shared_ptr<qs::db::DatabaseManager> manager = m_server->Manager();
+    ASSERT_TRUE(manager);
+    manager->SetBatchFlag(1);
+    BOOL flag = FALSE;
+    EXPECT_FALSE(m_server->GenerateSummaryData("Quarter Export", "Quarter", FALSE));
+    EXPECT_FALSE(m_server->QSEEBatchFileExport("QUILLSTONE", "Q1"));
+    EXPECT_FALSE(m_server->SaveDataTo(1, "/Auto/East - 12/31/2024", flag));
+    for (const char* method : {"GenerateSummaryData", "QSEEBatchFileExport"})
+        EXPECT_TRUE(Log().contains(
+            QStringLiteral("Batch processing was cancelled by the user. [%1] was not run.").arg(method)))
+            << Log().toStdString();
+}
+
+TEST_P(ScriptingServerEnginesTest, ABreakOverAnImportThatWasNotStoredKeepsItsMarks) {
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    m_host.applicationMode = [] { return 6; };
+    int continued = 0;
+    m_host.batchContinue = [&continued] { ++continued; };
+    CProjectDoc* doc = m_host.openProjectDocument(QString());
+    ASSERT_NE(doc, nullptr);
+    std::shared_ptr<IKDVDatabaseManager> shared = m_server->Manager();
+    ASSERT_GE(doc->InitWithDatabaseManager(&shared), 0) << doc->DatabaseError().toStdString();
+    doc->SetModifiedFlag(TRUE);
+    doc->GetProject()->SetModifiedFlag(true);
+    // The group may store no profile data at all: the save is refused.
+    ASSERT_TRUE(Admin().SetGroupQuery("Auto", QString()));
+    gbLogFileContainsError = false;
+    qs::fw::MessageBoxScript boxes{IDOK};
+    m_server->Break(0, m_server->HandleOf(doc));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetProject()->IsModified());
+    EXPECT_EQ(continued, 0);
+    EXPECT_TRUE(Log().contains("Error while importing file")) << Log().toStdString();
+    EXPECT_TRUE(gbLogFileContainsError);
+    gbLogFileContainsError = false;
+}
+
+// A template whose referenced factor set is gone: No to "Continue batch
+// processing?" stops the run. The document the script cannot name is gone,
+// and the run writes nothing more.
+TEST_P(ScriptingServerEnginesTest, AStoppedFactorSetCheckClosesTheTemplatesDocumentAndStopsTheWrites) {
+    QSID row = qsmethods::StandardExhibitID(1);
+    SetIDLayer(row, NET);
+    const auto set = [row](const std::string& name) {
+        CFactorSet s(name, "", 5, PRD_YEAR, 12);
+        CDataObject values(row);
+        values.SetShape(1, 5, CDataObject::VT_ROW);
+        values.SetAt(0, 0, 1.5);
+        EXPECT_EQ(s.SetDF(row, "", values), 0);
+        return s;
+    };
+    long templateId = 0;
+    {
+        CFSLib lib;
+        lib.SetName("Industry");
+        lib.AddFactorSet(set("Same"));
+        long libraryId = 0;
+        ASSERT_TRUE(dynamic_cast<qs::db::FactorLibraryStore*>(AdminDb().GetDevFactLibrary())->SaveLibrary(lib, libraryId));
+        CProjectDoc maker;
+        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
+        PRDLENGTH len = PRD_YEAR;
+        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+        ASSERT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
+        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
+        ASSERT_GE(maker.InitWithDatabaseManager(&manager), 0);
+        ASSERT_EQ(maker.GetProject()->SetFSList({set("Same"), set("Deleted")}, {"Industry", "Industry"},
+                                                {"Same", "Deleted"}),
+                  0);
+        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
+        ASSERT_NE(vantor, nullptr);
+        vantor->Template().SetName("With a gone set");
+        ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+        templateId = vantor->Template().GetID();
+    }
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    qs::fw::MessageBoxScript boxes{IDNO};
+    EXPECT_EQ(m_server->LoadTemplate(templateId), -1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith("Factor Set [Deleted] not found in DFL [Industry]!"));
+    EXPECT_TRUE(m_projects->Documents().empty());
+    EXPECT_FALSE(m_server->QSEEBatchFileExport("QUILLSTONE", "Q1"));
+    EXPECT_TRUE(Log().contains("Batch processing was cancelled by the user. [QSEEBatchFileExport] was not run."))
+        << Log().toStdString();
+}
+
+QS_INSTANTIATE_ENGINES(ScriptingServerEnginesTest);
+
+}  // namespace
