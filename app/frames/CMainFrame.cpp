@@ -82,7 +82,15 @@ void RegisterDefaultToolBars() {
         {qs::cmd::kExecuteInterpolatedFloodFill, QStringLiteral("Interpolated Fill"), {}},
     };
     if (!qs::fw::FindToolBar(CMainFrame::kStandardResource)) qs::fw::RegisterToolBar(CMainFrame::kStandardResource, buttons);
-    if (!qs::fw::FindToolBar(CMainFrame::kEnterpriseToolBar)) qs::fw::RegisterToolBar(CMainFrame::kEnterpriseToolBar, buttons);
+    // The enterprise edition's Save and Print are its File menu's: Save Data
+    // and the project's Print (the file edition's stay grey under a script).
+    std::vector<qs::fw::ToolButton> enterprise = buttons;
+    for (qs::fw::ToolButton& button : enterprise) {
+        if (button.id == qs::cmd::kFileSave) button.id = qs::cmd::kSaveData;
+        else if (button.id == qs::cmd::kPrint) button.id = qs::cmd::kPrintDatabase;
+    }
+    if (!qs::fw::FindToolBar(CMainFrame::kEnterpriseToolBar))
+        qs::fw::RegisterToolBar(CMainFrame::kEnterpriseToolBar, enterprise);
 }
 
 CView* ViewOfChild(CMDIChildWnd* child) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDate>
@@ -21,6 +23,8 @@
 #include "frames/CBusyDialog.h"
 #include "CInfoView.h"
 #include "CMDIChildWnd.h"
+#include "QsCommandIds.h"
+#include "Resources.h"
 #include "frames/CMainFrame.h"
 #include "CQuillstoneApp.h"
 #include "startup/CSplashWindow.h"
@@ -102,6 +106,17 @@ TEST_F(MainFrameTest, StatusBarHasTheSixPanesAndTheToolbarIsLoaded) {
         int index;
     } cases[] = {{ID_SEPARATOR, 0}, {59137, 1}, {59138, 2}, {59139, 3}, {33120, 4}, {112, -1}, {4242, -1}};
     for (const auto& c : cases) EXPECT_EQ(CMainFrame::FindIndicatorIndex(c.id), c.index) << c.id;
+
+    // The enterprise toolbar's Save and Print run the File menu's commands of
+    // that edition (Save Data, the database print), not the file edition's.
+    const std::vector<qs::fw::ToolButton>* enterprise = qs::fw::FindToolBar(CMainFrame::kEnterpriseToolBar);
+    ASSERT_NE(enterprise, nullptr);
+    std::vector<UINT> buttons;
+    for (const qs::fw::ToolButton& b : *enterprise) buttons.push_back(b.id);
+    for (const UINT id : {qs::cmd::kSaveData, qs::cmd::kPrintDatabase})
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), id), buttons.end()) << id;
+    for (const UINT id : {qs::cmd::kFileSave, qs::cmd::kPrint})
+        EXPECT_EQ(std::find(buttons.begin(), buttons.end(), id), buttons.end()) << id;
 }
 
 TEST_F(MainFrameTest, DatePaneShowsTodayOrTheGroupedCurrentCell) {
