@@ -727,6 +727,11 @@ private:
                      const std::vector<int>* newAges = nullptr);
     // The same with the new cell (r, c) taking the old cell (rowMap[r], colMap[c]) (-1: blank).
     void RestructureByMaps(const QSStructure& ns, const std::vector<int>& rowMap, const std::vector<int>& colMap);
+    // True when nothing would be lost by dropping development column col once
+    // the triangles have the row lengths given: no entered table holds a
+    // value there and no exhibit a selected age-to-age factor (the tail moves
+    // with the last column).
+    bool DevelopmentColumnHoldsNothing(int col, const std::vector<std::uint16_t>& rowLengths) const;
     QSSTATUS CopyUltimates(bool toHistorical);
 
     // Storage (CProjectStorage.cpp).
