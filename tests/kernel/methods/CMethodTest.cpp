@@ -415,9 +415,12 @@ TEST(CMethod, PeriodWithoutPremiumIsLeftOutOfBothSumsAndNamed) {
     const std::vector<std::string>& messages = elr->GetMessages();
     ASSERT_EQ(messages.size(), 3u);  // Earned Premium, Ultimate Loss, IBNR
     EXPECT_EQ(messages[1], "The total of Ultimate Loss leaves out " + oldest + ".");
+    // The totals row says it is not the whole of every column.
+    EXPECT_EQ(elr->GetTotalRowLabel(), "Total (partial)");
     // With the premium there, nothing is left out.
     prem->SetAt(0, 0, 40000);
     EXPECT_TRUE(elr->GetMessages().empty());
+    EXPECT_EQ(elr->GetTotalRowLabel(), "Total");
     EXPECT_TRUE(cc->GetRowsLeftOutOfTotal(3).empty());
 }
 
