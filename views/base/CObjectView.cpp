@@ -665,7 +665,7 @@ void CObjectView::OnEditPaste() {
         double value;
     };
     std::vector<Entry> entries;
-    QStringList refused;
+    QStringList refused, passedOver;
     int refusedCount = 0;
     const QStringList lines = body.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
@@ -680,7 +680,10 @@ void CObjectView::OnEditPaste() {
                 // and so does a label copied with its row onto a cell that is no number
                 // either (a row's name over a row's name).
                 if (field.isEmpty()) continue;
-                if (!ReadPastedNumber(field, value) && !CellHoldsNumber(ctrl, row, col)) continue;
+                if (!ReadPastedNumber(field, value) && !CellHoldsNumber(ctrl, row, col)) {
+                    if (passedOver.size() < 10) passedOver << CellName(ctrl, row, col);
+                    continue;
+                }
                 why = QStringLiteral("lies outside the cells that take data");
             } else if (!ReadPastedNumber(field, value)) {
                 why = QStringLiteral("\"%1\" is not a number").arg(field.left(40));
@@ -697,6 +700,15 @@ void CObjectView::OnEditPaste() {
         ::MessageBox(this,
                      QStringLiteral("Nothing was pasted: these cells cannot take the pasted values.\n\n") +
                          refused.join(QLatin1Char('\n')),
+                     qs::fw::ApplicationName(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (entries.empty() && !passedOver.isEmpty()) {
+        // Only text landing beside the table: nothing would change, and the
+        // user is told so rather than left to wonder where it went.
+        ::MessageBox(this,
+                     QStringLiteral("Nothing was pasted: the text lies outside the cells that take data (") +
+                         passedOver.join(QStringLiteral(", ")) + QStringLiteral(")."),
                      qs::fw::ApplicationName(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
