@@ -1193,6 +1193,12 @@ void SpreadsheetControl::keyPressEvent(QKeyEvent* event) {
         EditPaste();
         return;
     }
+    if (event->matches(QKeySequence::SelectAll)) {
+        // As a click on the corner heading: the whole sheet.
+        m_activeRow = m_activeCol = 1;
+        SelectFromUser(Range{1, 1, kMaxRows, kMaxCols}, false);
+        return;
+    }
     const bool arrows = m_switches[SSG_AllowArrows - 1];
     switch (event->key()) {
     case Qt::Key_Up: if (arrows) MoveActive(-1, 0, shift); return;

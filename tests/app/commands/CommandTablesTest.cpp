@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QThread>
@@ -28,6 +30,7 @@
 
 #include "CAddFactorSetsDlg.h"
 #include "CCmdUI.h"
+#include "CDialog.h"
 #include "CDocTemplate.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
@@ -542,6 +545,33 @@ TEST_F(CommandTablesTest, WithoutAHelpFileTheProgramsGuideOpensAtTheTopic) {
     app->RouteCommand(qs::cmd::kHelpContents);
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QStringLiteral("tables"));
+    qs::app::UserGuideWindow()->close();
+}
+
+// A modal dialog keeps the main window's F1 from reaching it: F1 inside it
+// opens the guide at the dialog's topic, as a window the user can read and
+// close while the dialog is open, and the guide stays once the dialog closes.
+TEST_F(CommandTablesTest, F1InAModalDialogOpensTheGuideAtItsTopic) {
+    QFile::remove(app->m_pszHelpFilePath);
+    qs::app::InstallDialogHelpKey([this] { return QString(app->m_pszHelpFilePath); });
+    const std::pair<UINT, const char*> cases[] = {{139, "structure"}, {184, "tables"}, {320, "flood-fill"}};
+    for (const auto& [id, topic] : cases) {
+        SCOPED_TRACE(id);
+        CDialog dialog(id);
+        auto* edit = new QLineEdit(&dialog);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        QTest::keyClick(edit, Qt::Key_F1);
+        ASSERT_NE(qs::app::UserGuideWindow(), nullptr);
+        EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
+        EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QString::fromLatin1(topic));
+        EXPECT_EQ(qs::app::UserGuideWindow()->window(), qs::app::UserGuideWindow());
+        dialog.hide();
+        ASSERT_NE(qs::app::UserGuideWindow(), nullptr);
+        EXPECT_EQ(qs::app::UserGuideWindow()->parentWidget(), nullptr);
+        EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
+    }
     qs::app::UserGuideWindow()->close();
 }
 

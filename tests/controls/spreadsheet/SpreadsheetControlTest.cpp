@@ -576,6 +576,10 @@ TEST_F(MouseAndKeysTest, ClicksSelectCellsRangesAndWholeColumns) {
     EXPECT_EQ(Sel(), (Range{4, 1, 4, kMaxCols}));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(0, 0));
     EXPECT_EQ(Sel(), (Range{1, 1, kMaxRows, kMaxCols}));
+    // Ctrl+A selects the same as the corner heading.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(3, 2));
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Sel(), (Range{1, 1, kMaxRows, kMaxCols}));
 }
 
 TEST_F(MouseAndKeysTest, KeysMoveAndExtendAndZoomScalesCells) {
