@@ -170,6 +170,11 @@ public:
     // evaluated again at the first change they read (or when a column's
     // status is asked for).
     void AfterLoadStored() override;
+    bool HasDeferredCalculation() const override { return m_stale; }
+    void CalculateDeferred() override {
+        if (m_stale) Recalculate();
+        m_stale = false;  // (without an owner there is nothing to calculate)
+    }
 
 private:
     // The summary rows of every column as shown, and whether they differ
