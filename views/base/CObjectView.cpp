@@ -222,22 +222,26 @@ BOOL CObjectView::CreateSS(CSpreadsheetWnd* host) {
     return TRUE;
 }
 
+void CObjectView::FitFrameToTable(bool growOnly) {
+    auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame());
+    QMdiSubWindow* sub = frame != nullptr ? frame->GetSubWindow() : nullptr;
+    if (sub == nullptr || sub->isMaximized() || sub->mdiArea() == nullptr) return;
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    const QSize chrome(2 * border, title + 2 * border);
+    const QSize area = sub->mdiArea()->viewport()->size() - QSize(3, 3);
+    QSize fitted = (sizeHint() + chrome).boundedTo(area);
+    if (growOnly) fitted = fitted.expandedTo(sub->size());
+    if (fitted != sub->size()) sub->resize(fitted);
+}
+
 void CObjectView::OnInitialUpdate() {
     UpdateCaption();
     CView::OnInitialUpdate();
     // The frame opens the size of the table.
-    if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
-        QMdiSubWindow* sub = frame->GetSubWindow();
-        if (sub != nullptr && !sub->isMaximized() && sub->mdiArea() != nullptr) {
-            QStyleOptionTitleBar option;
-            option.initFrom(sub);
-            const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-            const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
-            const QSize chrome(2 * border, title + 2 * border);
-            const QSize area = sub->mdiArea()->viewport()->size() - QSize(3, 3);
-            sub->resize((sizeHint() + chrome).boundedTo(area));
-        }
-    }
+    FitFrameToTable(false);
     if (m_pSS != nullptr) {
         m_pSS->show();
         if (m_pSS->Ctrl() != nullptr) m_pSS->Ctrl()->setFocus();
@@ -727,6 +731,9 @@ void CObjectView::OnEditPaste() {
     for (const QString& line : lines) cols = std::max(cols, int(line.count(QLatin1Char('\t'))) + 1);
     ctrl->SetSelection(top, left, std::min(top + rows - 1, ctrl->MaxRow()), std::min(left + cols - 1, ctrl->MaxCol()));
     ctrl->SetActiveCell(top, left);
+    // Pasted figures widen their columns: the window grows to show them
+    // (it opened the size of the empty table).
+    FitFrameToTable(true);
     EndWaitCursor();
     if (failed) ReportError(QStringLiteral("Error: CObjectView::SetAt\n"));
 }

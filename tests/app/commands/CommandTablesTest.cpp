@@ -13,11 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QThread>
@@ -573,6 +575,34 @@ TEST_F(CommandTablesTest, F1InAModalDialogOpensTheGuideAtItsTopic) {
         EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
     }
     qs::app::UserGuideWindow()->close();
+}
+
+// A window opened on an empty triangle is as narrow as its empty columns:
+// pasted figures widen them, and the window grows to show them.
+TEST_F(CommandTablesTest, APasteWidensTheTriangleWindowToItsFigures) {
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CMDIChildWnd*>(doc->OpenObjectView(kPaidLoss, CEDED));
+    ASSERT_NE(frame, nullptr);
+    Main()->MDIActivate(frame);
+    QMdiSubWindow* sub = frame->GetSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CObjectView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const int before = sub->width();
+    QStringList row;
+    for (int c = 0; c < 6; ++c) row << QStringLiteral("123456789.25");
+    QApplication::clipboard()->setText(row.join(QLatin1Char('\t')));
+    view->GetCtrl()->SetSelection(1, 1, 1, 1);
+    view->GetCtrl()->SetActiveCell(1, 1);
+    MessageBoxScript boxes;
+    view->OnEditPaste();
+    ASSERT_EQ(boxes.Count(), 0u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    const int room = sub->mdiArea()->viewport()->width() - 3;
+    EXPECT_GT(sub->width(), before);
+    EXPECT_GE(sub->width(), std::min(room, view->sizeHint().width())) << "the window shows the pasted columns";
 }
 
 TEST_F(CommandTablesTest, CalendarSwitchesEveryViewAndRefitsAnUnmaximisedTable) {
