@@ -334,6 +334,7 @@ BOOL CQuillstoneApp::InitInstance() {
 
     RegisterAutomationClasses(cmdInfo);
     if (!CreateMainWindow()) return FALSE;
+    qs::app::InstallDialogHelpKey([this] { return HelpFilePath(); });
     RegisterWithShell();
     BindTemplatesAndServices();
     if (!RunStartCommand(cmdInfo)) return FALSE;

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -197,5 +199,69 @@ void BM_StandardProjectOpen480(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_StandardProjectOpen480)->Unit(benchmark::kMillisecond);
+
+// The first paid cell edit after opening the 480 x 480 standard project: at
+// once (the edit pays for what the opening left to be calculated), and after
+// the idle steps the program takes once the project is open (the counters
+// give their number and the longest, each of which holds the window). The
+// time is the edit's alone.
+void OpenThenFirstEdit480(benchmark::State& state, bool idleFirst) {
+    const std::string path = BenchFilePath();
+    {
+        auto p = BuildStandard480();
+        std::size_t bytes = 0;
+        if (!p || !SaveToFile(*p, path, bytes)) {
+            state.SkipWithError("the project could not be built and saved");
+            return;
+        }
+    }
+    double openMs = 0, longestStepMs = 0, steps = 0, idleMs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        CompoundFile file;
+        CompoundFile::StreamView stream;
+        auto q = std::make_unique<CProject>();
+        const auto opening = Clock::now();
+        if (file.Open(path, CompoundFile::Mode::ReadOnly) != CompoundFile::OpenResult::Ok ||
+            !file.ViewStream("QS1", stream) || q->LoadProject(stream.data(), stream.size()) != 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        openMs = std::max(openMs, ms(Clock::now() - opening));
+        if (idleFirst) {
+            steps = 0;
+            const auto idle = Clock::now();
+            for (;;) {
+                const auto step = Clock::now();
+                if (!q->CalculateDeferredStep()) break;
+                longestStepMs = std::max(longestStepMs, ms(Clock::now() - step));
+                ++steps;
+            }
+            idleMs = std::max(idleMs, ms(Clock::now() - idle));
+        }
+        CDataObject* paid = q->FindDataObject(kPaid, NET);
+        double v = 0;
+        std::uint8_t f = 0;
+        paid->GetAt(200, 100, v, f);
+        const auto edit = Clock::now();
+        paid->SetAt(200, 100, v + (++i & 1) + 1);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - edit).count());
+        q.reset();
+        stream = {};
+    }
+    state.counters["open_ms"] = openMs;
+    if (idleFirst) {
+        state.counters["idle_steps"] = steps;
+        state.counters["longest_step_ms"] = longestStepMs;
+        state.counters["idle_total_ms"] = idleMs;
+    }
+    std::remove(path.c_str());
+}
+void BM_StandardProjectOpen480FirstEditAtOnce(benchmark::State& state) { OpenThenFirstEdit480(state, false); }
+void BM_StandardProjectOpen480FirstEditAfterIdle(benchmark::State& state) { OpenThenFirstEdit480(state, true); }
+BENCHMARK(BM_StandardProjectOpen480FirstEditAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StandardProjectOpen480FirstEditAfterIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

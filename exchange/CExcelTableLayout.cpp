@@ -352,7 +352,8 @@ int CExcelExporter::WriteSummaryReport(CMethod* method, QSID id, const QString& 
         }
         if (titles.size() > 1 && displayCols > 0) ApplyNumberFormat(firstRow, 2, m_nRow - 1, displayCols + 1, nullptr);
     };
-    if (method->HasTotals()) summaryRows(&CMethod::GetTotals, QString(), {QStringLiteral("Total")});
+    if (method->HasTotals())
+        summaryRows(&CMethod::GetTotals, QString(), {QString::fromStdString(method->GetTotalRowLabel())});
     if (method->HasAverages()) summaryRows(&CMethod::GetAverages, QString(), {QStringLiteral("Average")});
     if (method->HasLTrends())
         summaryRows(&CMethod::GetLTrends, QStringLiteral("Linear Fit:"),

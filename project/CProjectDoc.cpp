@@ -2,6 +2,8 @@
 
 #include <QMdiSubWindow>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +88,7 @@ CProjectDoc::CProjectDoc() {
 }
 
 CProjectDoc::~CProjectDoc() {
+    m_pIdleCalculation.reset();
     DetachLeftViews(true);
     CWaitCursor wait;
     BeginStatusProgress(QStringLiteral("Closing ") + GetTitle());
@@ -294,6 +297,7 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
         m_pProject->SetModifiedFlag(false);
         progress.End(path + QStringLiteral(" loaded."));
         m_pProject->SetFileName(path.toStdString());
+        StartIdleCalculation();
         return TRUE;
     }
     QString why;
@@ -309,6 +313,27 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     ReportMessage(QStringLiteral("\nUnable to open file: ") + path + why);
     return FALSE;
 }
+
+void CProjectDoc::StartIdleCalculation() {
+    if (!m_pIdleCalculation) {
+        // A zero-interval timer runs once the pending events are handled:
+        // the user's keys and clicks always go first.
+        m_pIdleCalculation = std::make_unique<QTimer>();
+        m_pIdleCalculation->setInterval(0);
+        QObject::connect(m_pIdleCalculation.get(), &QTimer::timeout, [this] {
+            // Objects until about 5 ms have passed; one object can take
+            // longer (an exhibit of a large triangle takes a few ms).
+            QElapsedTimer clock;
+            clock.start();
+            bool more = m_pProject != nullptr;
+            while (more && clock.elapsed() < 5) more = m_pProject->CalculateDeferredStep();
+            if (!more) m_pIdleCalculation->stop();
+        });
+    }
+    m_pIdleCalculation->start();
+}
+
+bool CProjectDoc::IsCalculatingInIdleTime() const { return m_pIdleCalculation && m_pIdleCalculation->isActive(); }
 
 namespace {
 // Reads a whole legacy file into the document; false after an exception.

@@ -36,6 +36,7 @@ namespace qs::db {
 class DatabaseManager;
 }
 class CCmdUI;
+class QTimer;
 class CKDVGraph;
 class CFile;
 class CFrameWnd;
@@ -80,6 +81,11 @@ public:
     BOOL ReadStorageStream(const std::string& name, const std::function<void(CArchive&)>& serialize);
     BOOL WriteStorageStream(const std::string& name, const std::function<void(CArchive&)>& serialize);
     BOOL IsReadOnly() const { return m_bReadOnly; }
+    // What the opened project left to be calculated when first read (its
+    // exhibits' factors and statistics, its methods and formula tables) is
+    // calculated in idle time after the open, a few milliseconds at a time,
+    // so that the first edit does not wait for it. True while some is left.
+    bool IsCalculatingInIdleTime() const;
     // The six default graph styles of a project name style files; a name whose
     // file is not in the working directory's "Styles" folder becomes the
     // default of its kind, or, when that is not installed either, another
@@ -426,6 +432,8 @@ protected:
 
     std::unique_ptr<CFile> m_pLockFile;
     std::unique_ptr<CompoundFile> m_pStorage;
+    void StartIdleCalculation();
+    std::unique_ptr<QTimer> m_pIdleCalculation;
     // Set by Serialize when a read-only document refused to store itself.
     bool m_bStoreRefused = false;
     QString m_strUnused;

@@ -82,7 +82,7 @@ void CProjectDoc::OnAppendNewEvaluation() {
     CWaitCursor wait;
     CloseObjectViews(TRUE);
     int clearSelected =
-        AfxMessageBox(QStringLiteral("Clear all selecteds and method variables?"), MB_YESNO) == IDYES ? 1 : 0;
+        AfxMessageBox(QStringLiteral("Clear all selecteds and method variables?"), MB_YESNO | MB_DEFBUTTON2) == IDYES ? 1 : 0;
     BeginStatusProgress(QStringLiteral("Appending new evaluation."));
     RedrawMainWindow();
     int growRows = dialog.m_bAddExposure ? 1 : 0, growColumns = dialog.m_bAddDevelopment ? 1 : 0, count = 1;

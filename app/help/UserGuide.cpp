@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QPointer>
@@ -13,8 +16,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "CDialog.h"
 #include "CExhibitView.h"
 #include "CMDIFrameWnd.h"
+#include "CPropertySheet.h"
 #include "MessageBox.h"
 #include "CMethodView.h"
 #include "CObjectView.h"
@@ -75,6 +80,110 @@ void ShowUserGuide(const QString& topic) {
     g_window->show();
     g_window->raise();
     g_window->activateWindow();
+}
+
+namespace {
+
+// Dialogs by template id and the guide's topic that tells of them.
+struct DialogTopic {
+    UINT templateId;
+    const char* topic;
+};
+constexpr DialogTopic kDialogTopics[] = {
+    // structure: new evaluation, compress columns and rows, remove periods
+    {139, "structure"}, {145, "structure"}, {165, "structure"}, {275, "structure"}, {1555, "structure"},
+    // table wizard, formulas, table math, table dialogs
+    {131, "tables"}, {133, "tables"}, {140, "methods"}, {166, "tables"}, {167, "methods"}, {191, "tables"},
+    {183, "tables"}, {184, "tables"}, {200, "tables"}, {201, "tables"}, {171, "tables"}, {382, "tables"},
+    {383, "tables"}, {1542, "tables"},
+    // exhibit options and interpolation
+    {116, "exhibits"}, {117, "exhibits"}, {399, "exhibits"}, {1539, "exhibits"}, {1554, "exhibits"}, {400, "exhibits"},
+    // copying factors and flood fills
+    {246, "selections"}, {1553, "selections"}, {317, "flood-fill"}, {319, "flood-fill"}, {320, "flood-fill"},
+    {404, "flood-fill"}, {322, "tail"}, {323, "tail"},
+    // summary reports and their weights
+    {218, "reports"}, {311, "reports"}, {339, "reports"},
+    // files: conversion, import and export options, export selections
+    {292, "files"}, {216, "files"}, {1540, "files"}, {1541, "files"}, {1544, "files"}, {1545, "files"},
+    {1546, "files"}, {1547, "files"}, {1548, "files"}, {285, "files"}, {289, "files"}, {290, "files"}, {296, "files"},
+};
+
+UINT TemplateOf(const QWidget* dialog) {
+    if (const auto* sheet = dynamic_cast<const CPropertySheet*>(dialog))
+        if (const CPropertyPage* page = sheet->GetActivePage(); page && page->GetTemplateId()) return page->GetTemplateId();
+    if (const auto* d = dynamic_cast<const CDialog*>(dialog)) return d->GetTemplateId();
+    return 0;
+}
+
+// Gives the guide back its own top-level window when the dialog it was
+// shown over goes away (it would otherwise go with the dialog).
+class GuideReleaser : public QObject {
+public:
+    explicit GuideReleaser(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            if (!g_window.isNull() && g_window->parentWidget() == parent()) {
+                const QRect where = g_window->geometry();
+                const bool shown = g_window->isVisible();
+                g_window->setParent(nullptr, Qt::Window);
+                g_window->setGeometry(where);
+                if (shown) g_window->show();
+            }
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+class DialogHelpKey : public QObject {
+public:
+    explicit DialogHelpKey(std::function<QString()> helpFilePath, QObject* parent)
+        : QObject(parent), m_helpFilePath(std::move(helpFilePath)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || key->isAutoRepeat()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (widget == nullptr || modal == nullptr || widget->window() != modal) return false;
+        const QString path = m_helpFilePath ? m_helpFilePath() : QString();
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            return true;
+        }
+        // Shown as a window of the dialog, the guide takes input while the
+        // dialog is open.
+        if (g_window.isNull() || g_browser.isNull()) MakeWindow();
+        if (g_window->parentWidget() != modal) {
+            const QRect where = g_window->geometry();
+            g_window->setParent(modal, Qt::Window);
+            g_window->setGeometry(where);
+            new GuideReleaser(modal);
+        }
+        ShowUserGuide(UserGuideTopicOfDialog(modal));
+        return true;
+    }
+
+private:
+    std::function<QString()> m_helpFilePath;
+};
+
+}  // namespace
+
+QString UserGuideTopicOfDialog(const QWidget* dialog) {
+    const UINT id = TemplateOf(dialog);
+    for (const DialogTopic& t : kDialogTopics)
+        if (t.templateId == id && id != 0) return QString::fromLatin1(t.topic);
+    const CView* active = nullptr;
+    if (auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow())) active = main->GetActiveView();
+    return UserGuideTopicOf(active);
+}
+
+void InstallDialogHelpKey(std::function<QString()> helpFilePath) {
+    static QPointer<DialogHelpKey> installed;
+    if (qApp == nullptr || !installed.isNull()) return;
+    installed = new DialogHelpKey(std::move(helpFilePath), qApp);
+    qApp->installEventFilter(installed);
 }
 
 QWidget* UserGuideWindow() { return g_window.data(); }

@@ -2,6 +2,8 @@
 // The program's own user guide: an HTML page built into the program, shown in
 // a window of its own at a topic. Help Topics (F1) opens it at the topic of
 // the active window when no help file of the installation is present.
+#include <functional>
+
 #include <QString>
 
 class CView;
@@ -26,5 +28,14 @@ QTextBrowser* UserGuideBrowser();
 // desktop's handler; without the file the guide serves, at its support topic
 // for a topic inside the file, else at the topic of the active window.
 void ShowHelpTopic(const QString& topic);
+
+// The guide's topic for a dialog: by its template (or, for a property sheet,
+// its page's), else the topic of the window it was opened over.
+QString UserGuideTopicOfDialog(const QWidget* dialog);
+
+// F1 in a modal dialog (which keeps the main window's F1 from it) opens the
+// help there: the help file when the installation has one, else the guide at
+// the dialog's topic, usable beside the dialog while the dialog is open.
+void InstallDialogHelpKey(std::function<QString()> helpFilePath);
 
 }  // namespace qs::app

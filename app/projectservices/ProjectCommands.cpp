@@ -85,7 +85,7 @@ void OnAddNewEvaluation(CProjectDoc& doc) {
             return;
         if (ServicesHost().closeAllWindows) ServicesHost().closeAllWindows();
     }
-    const int answer = AfxMessageBox(QStringLiteral("Clear all selecteds and method variables?"), MB_YESNOCANCEL);
+    const int answer = AfxMessageBox(QStringLiteral("Clear all selecteds and method variables?"), MB_YESNOCANCEL | MB_DEFBUTTON2);
     if (answer == IDCANCEL) return;
     int growRows = 1, growColumns = 1, clear = answer == IDYES ? 1 : 0, count = 1;
     // The progress ends on every road out, with the outcome as its text.

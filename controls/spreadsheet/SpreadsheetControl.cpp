@@ -204,6 +204,24 @@ std::vector<int> SpreadsheetControl::VisibleCols(double width) const {
     return cols;
 }
 
+int SpreadsheetControl::LastLeftCol(double width) const {
+    const double k = PxPerTwipX();
+    const int last = m_sheet->MaxCol();
+    double room = width;
+    for (int c = 1; c <= std::min(m_fixedCols, last); ++c) room -= m_sheet->ColWidth(c) * k;
+    const int first = std::min(m_fixedCols + 1, last);
+    int left = last;
+    double used = 0;
+    for (int c = last; c >= first; --c) {
+        const double w = m_sheet->ColWidth(c) * k;
+        if (w <= 0) continue;
+        if (used + w > room && c != last) break;
+        used += w;
+        left = c;
+    }
+    return std::max(first, left);
+}
+
 void SpreadsheetControl::UpdateScrollBars() {
     const int firstRow = std::min(m_fixedRows + 1, m_sheet->MaxRow());
     const int firstCol = std::min(m_fixedCols + 1, m_sheet->MaxCol());
@@ -215,10 +233,13 @@ void SpreadsheetControl::UpdateScrollBars() {
     const QSignalBlocker bv(v), bh(h);
     v->setRange(firstRow, std::max(firstRow, m_sheet->MaxRow()));
     v->setPageStep(rowsShown);
-    h->setRange(firstCol, std::max(firstCol, m_sheet->MaxCol()));
+    // The columns end at the right edge: scrolling stops once the last one
+    // is whole on screen (it ran on until the last one stood alone).
+    const int lastLeft = std::max(firstCol, LastLeftCol(vp.width() - HeadingWidthPx()));
+    h->setRange(firstCol, lastLeft);
     h->setPageStep(colsShown);
     m_topRow = std::clamp(m_topRow, firstRow, std::max(firstRow, m_sheet->MaxRow()));
-    m_leftCol = std::clamp(m_leftCol, firstCol, std::max(firstCol, m_sheet->MaxCol()));
+    m_leftCol = std::clamp(m_leftCol, firstCol, lastLeft);
     v->setValue(m_topRow);
     h->setValue(m_leftCol);
 }
@@ -1191,6 +1212,12 @@ void SpreadsheetControl::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         EditPaste();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        // As a click on the corner heading: the whole sheet.
+        m_activeRow = m_activeCol = 1;
+        SelectFromUser(Range{1, 1, kMaxRows, kMaxCols}, false);
         return;
     }
     const bool arrows = m_switches[SSG_AllowArrows - 1];

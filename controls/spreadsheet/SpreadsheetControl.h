@@ -208,6 +208,9 @@ private:
     double HeadingHeightPx() const;
     std::vector<int> VisibleRows(double height) const;
     std::vector<int> VisibleCols(double width) const;
+    // The rightmost column that can stand first after the fixed ones with the
+    // last column still whole within width (the columns end there).
+    int LastLeftCol(double width) const;
     int ApplyToSelection(const std::function<void(CellStyle&)>& change);
     void MoveActive(int dRow, int dCol, bool extend);
     void SelectFromUser(const Range& r, bool add);

@@ -462,6 +462,13 @@ std::vector<int> CMethod::GetRowsLeftOutOfTotal(int pos) const {
     return c ? c->leftOut : std::vector<int>{};
 }
 
+std::string CMethod::GetTotalRowLabel() const {
+    if (m_stale) const_cast<CMethod*>(this)->Recalculate();
+    for (const Column& c : m_cols)
+        if (c.hasTotal && !c.leftOut.empty()) return "Total (partial)";
+    return "Total";
+}
+
 void CMethod::NoteRowsLeftOutOfTotals() {
     ClearMessages();
     // The rows where some totalled column holds a value: each total should

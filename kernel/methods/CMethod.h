@@ -150,6 +150,10 @@ public:
     // GetMessages(): "The total of <column> leaves out <row labels>.", for
     // the method's view to show.
     std::vector<int> GetRowsLeftOutOfTotal(int pos) const;
+    // The label of the totals row: "Total", or "Total (partial)" while some
+    // column shows a total that leaves rows out, so that the row is not read
+    // as the whole of every column (a column with no value has no total).
+    std::string GetTotalRowLabel() const;
 
     bool IsCalculated() const override { return true; }
     bool Recalculate() override;
@@ -166,6 +170,11 @@ public:
     // evaluated again at the first change they read (or when a column's
     // status is asked for).
     void AfterLoadStored() override;
+    bool HasDeferredCalculation() const override { return m_stale; }
+    void CalculateDeferred() override {
+        if (m_stale) Recalculate();
+        m_stale = false;  // (without an owner there is nothing to calculate)
+    }
 
 private:
     // The summary rows of every column as shown, and whether they differ

@@ -684,6 +684,11 @@ void CUserTable::AfterLoadStored() {
     Bind();
 }
 
+void CUserTable::CalculateDeferred() {
+    if (HasDeferredCalculation()) RecalculateWhole();
+    m_evaluated = true;  // (without an owner there is nothing to evaluate)
+}
+
 void CUserTable::Write(KernelWriter& w) const {
     CDataObject::Write(w);
     m_def.Write(w);

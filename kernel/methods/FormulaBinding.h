@@ -122,6 +122,8 @@ public:
     void AfterLoad() override;
     // The table's values are stored: its formula is bound, not evaluated.
     void AfterLoadStored() override;
+    bool HasDeferredCalculation() const override { return !m_evaluated && !m_def.IsEmpty(); }
+    void CalculateDeferred() override;
 
 private:
     friend class CUserExhibit;  // keeps its table's stored definition as read

@@ -200,6 +200,12 @@ public:
     // leave what it does not store to be calculated when first read or when
     // something it reads changes.
     virtual void AfterLoadStored() { AfterLoad(); }
+    // What AfterLoadStored left to be calculated: true while some is left.
+    // CalculateDeferred calculates it now, as its first reader or the first
+    // change it reads would (the program does it in idle time after opening,
+    // so that the first edit does not pay for it); results are unchanged.
+    virtual bool HasDeferredCalculation() const { return false; }
+    virtual void CalculateDeferred() {}
     using Factory = std::unique_ptr<CFormula> (*)();
     static void RegisterFactory(int tag, Factory factory);
     static std::unique_ptr<CFormula> CreateFromTag(int tag);

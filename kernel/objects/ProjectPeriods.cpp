@@ -64,26 +64,43 @@ void ProjectPeriods::Reshape(const QSStructure& s, const std::vector<double>* ne
     }
 }
 
+namespace {
+// The least age from each column on: it never falls from one column to the
+// next, so the columns whose least age is within a row's months are a prefix.
+std::vector<int> LeastAgeFrom(const std::vector<int>& stairAges, int cols) {
+    std::vector<int> leastFrom(static_cast<std::size_t>(cols));
+    for (int c = cols - 1; c >= 0; --c)
+        leastFrom[c] = c + 1 < cols ? std::min(stairAges[c], leastFrom[c + 1]) : stairAges[c];
+    return leastFrom;
+}
+
+std::uint16_t RowLength(const std::vector<int>& leastFrom, int months) {
+    return static_cast<std::uint16_t>(std::upper_bound(leastFrom.begin(), leastFrom.end(), months) - leastFrom.begin());
+}
+}  // namespace
+
 std::vector<std::uint16_t> ProjectPeriods::Staircase() const {
     // A row sees the ages up to the evaluation: from the start of its period
     // to the end of the newest period, plus any evaluations appended without
     // a new row. The all-prior row sees every age.
     // A row's length is one past its last column whose age is within the
-    // row's months. The least age from each column on never falls from one
-    // column to the next, so the columns whose least age is within the
-    // months are a prefix, found by a binary search (a row per column pair
-    // used to be compared: 230,000 comparisons a call for 480 x 480).
+    // row's months, found by a binary search (a row per column pair used to
+    // be compared: 230,000 comparisons a call for 480 x 480).
     const int cols = std::max<int>(m_s.numDev, 0);
-    std::vector<int> leastFrom(static_cast<std::size_t>(cols));
-    for (int c = cols - 1; c >= 0; --c)
-        leastFrom[c] = c + 1 < cols ? std::min(m_stairAges[c], leastFrom[c + 1]) : m_stairAges[c];
+    const std::vector<int> leastFrom = LeastAgeFrom(m_stairAges, cols);
     std::vector<std::uint16_t> lens(m_s.numExp, 0);
     for (int i = 0; i < m_s.numExp; ++i) {
         const int months = (m_s.numExp - i) * m_s.expLength + m_s.evalExtra;
-        const auto within = std::upper_bound(leastFrom.begin(), leastFrom.end(), months) - leastFrom.begin();
-        lens[i] = static_cast<std::uint16_t>(m_s.prior && i == 0 ? cols : within);
+        lens[i] = m_s.prior && i == 0 ? static_cast<std::uint16_t>(cols) : RowLength(leastFrom, months);
     }
     return lens;
+}
+
+std::uint16_t ProjectPeriods::OldestReach(const QSStructure& s) const {
+    const int cols = std::min<int>(s.numDev, static_cast<int>(m_stairAges.size()));
+    const int periods = s.numExp - (s.prior ? 1 : 0);
+    if (cols <= 0 || periods <= 0) return 0;
+    return RowLength(LeastAgeFrom(m_stairAges, cols), periods * s.expLength + s.evalExtra);
 }
 
 std::string ProjectPeriods::DefaultDatesFormat() const {

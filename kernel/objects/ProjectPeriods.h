@@ -62,6 +62,10 @@ public:
 
     // Cells per row of a triangle: a row sees the ages up to the evaluation.
     std::vector<std::uint16_t> Staircase() const;
+    // How many columns the oldest period (the all-prior row aside) would see
+    // in structure s, with the development columns as they are (s has no more
+    // of them than there are now).
+    std::uint16_t OldestReach(const QSStructure& s) const;
     // The dates pattern that suits the exposure length ("yyyy", "yyyy'-'q", ...).
     std::string DefaultDatesFormat() const;
     // Diagonals that can still be removed, plus one.

@@ -178,6 +178,13 @@ public:
     std::vector<std::uint8_t> SaveProject(std::uint32_t generation = kStorageGeneration) const;
     QSSTATUS LoadProject(const std::uint8_t* data, std::size_t size);  // sets and returns the load status
     QSSTATUS GetLoadStatus() const { return m_loadStatus; }
+    // An opened project leaves the factors and statistics of its exhibits,
+    // its methods and its formula tables to be calculated when first read or
+    // when something they read changes. This calculates one such object now
+    // (the program calls it in idle time after opening, step by step, so
+    // that neither the opening nor the first edit waits for all of them);
+    // false when none is left. Results are as the first read would give.
+    bool CalculateDeferredStep();
     // The archive routine of the document: storing writes the "QS1" stream,
     // loading reads the rest of the archive and sets the load status (a
     // damaged stream never throws; the status says what went wrong).
@@ -729,6 +736,11 @@ private:
                      const std::vector<int>* newAges = nullptr);
     // The same with the new cell (r, c) taking the old cell (rowMap[r], colMap[c]) (-1: blank).
     void RestructureByMaps(const QSStructure& ns, const std::vector<int>& rowMap, const std::vector<int>& colMap);
+    // True when nothing would be lost by dropping development column col once
+    // the triangles have the row lengths given: no entered table holds a
+    // value there and no exhibit a selected age-to-age factor (the tail moves
+    // with the last column).
+    bool DevelopmentColumnHoldsNothing(int col, const std::vector<std::uint16_t>& rowLengths) const;
     QSSTATUS CopyUltimates(bool toHistorical);
 
     // Storage (CProjectStorage.cpp).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CExhibit.h"
 #include "CProject.h"
 #include "CellKey.h"
 
@@ -207,15 +208,66 @@ QSSTATUS CProject::AppendNewEvaluation(int& growRows, int& growColumns, int& cle
     return qsk::kOk;
 }
 
+bool CProject::DevelopmentColumnHoldsNothing(int col, const std::vector<std::uint16_t>& rowLengths) const {
+    const auto holds = [](const CDataObject& d, int r, int c) {
+        double v = 0;
+        std::uint8_t f = 0;
+        if (d.GetAt(r, c, v, f) != qsk::kOk) return false;
+        return (f & (CDataObject::CF_VALUE | CDataObject::CF_NOTAVAIL)) != 0 || d.DoesCellHaveNote(r, c);
+    };
+    for (const auto& [id, e] : m_store)
+        for (const auto& inst : e.inst) {
+            if (auto* ex = dynamic_cast<CExhibit*>(inst.get())) {
+                CDataObject* sdf = nullptr;
+                if (col > 0 && ex->GetSDFObject(sdf) == qsk::kOk && sdf && holds(*sdf, 0, col - 1)) return false;
+                continue;
+            }
+            const auto* d = dynamic_cast<const CDataObject*>(inst.get());
+            if (!d || d->IsCalculated()) continue;
+            std::uint16_t rows = 0, cols = 0;
+            d->GetMaxRowsCols(rows, cols);
+            if (col >= cols) continue;
+            switch (d->GetVectorType()) {
+            case CDataObject::VT_ROW:
+                if (holds(*d, 0, col)) return false;
+                break;
+            case CDataObject::VT_TRIANGLE:
+                // Only cells the new staircase keeps (the all-prior row's).
+                for (int r = 0; r < rows && r < static_cast<int>(rowLengths.size()); ++r)
+                    if (col < rowLengths[static_cast<std::size_t>(r)] && holds(*d, r, col)) return false;
+                break;
+            default: break;
+            }
+        }
+    return true;
+}
+
 QSSTATUS CProject::RemoveLastEvaluation(int& count) {
     if (count < 1) return qsk::kFail;
-    QSStructure ns = m_periods.Structure();
+    const QSStructure before = m_periods.Structure();
+    QSStructure ns = before;
     for (int i = 0; i < count; ++i) {
         if (ns.evalExtra >= ns.expLength) ns.evalExtra = static_cast<std::uint16_t>(ns.evalExtra - ns.expLength);
         else if (ns.numExp - (ns.prior ? 1 : 0) > 1) --ns.numExp;
         else return qsk::kFail;
     }
     if (ValidateStructure(ns) != qsk::kOk) return qsk::kFail;
+    // A new evaluation appended with its development column is undone with
+    // it: the development columns the oldest period no longer reaches, beyond
+    // those it did not reach before, go too when they hold nothing. Without
+    // this the column stays with a blank selection in front of the tail, and
+    // every age-to-ultimate factor (and ultimate) through it is blank.
+    const int surplusBefore = std::max(0, before.numDev - m_periods.OldestReach(before));
+    const int drop = std::max(0, ns.numDev - m_periods.OldestReach(ns) - surplusBefore);
+    ProjectPeriods periods = m_periods;
+    for (int dropped = 0; dropped < drop && ns.numDev > 1; ++dropped) {
+        periods.SetStructure(ns);
+        if (!DevelopmentColumnHoldsNothing(ns.numDev - 1, periods.Staircase())) break;
+        QSStructure fewer = ns;
+        --fewer.numDev;
+        if (ValidateStructure(fewer) != qsk::kOk) break;
+        ns = fewer;
+    }
     std::vector<int> rowMap(ns.numExp), colMap(ns.numDev);
     for (int r = 0; r < ns.numExp; ++r) rowMap[r] = r;
     for (int c = 0; c < ns.numDev; ++c) colMap[c] = c;

@@ -112,6 +112,8 @@ public:
     // Links the source without calculating: the factors and statistics (which
     // are not stored) are calculated when first read or when a source changes.
     void AfterLoadStored() override;
+    bool HasDeferredCalculation() const override { return m_stale; }
+    void CalculateDeferred() override { EnsureCalculated(); }
 
 protected:
     // Links source as AfterLoadStored links a loaded exhibit's source: the

@@ -429,6 +429,20 @@ std::vector<std::uint8_t> CProject::SaveProject(std::uint32_t generation) const 
     return std::move(w.Bytes());
 }
 
+bool CProject::CalculateDeferredStep() {
+    // Exhibits first: the first edit of a triangle reaches its exhibits
+    // before the methods that read them.
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& [id, e] : m_store)
+            for (auto& inst : e.inst) {
+                if (!inst || !inst->HasDeferredCalculation()) continue;
+                if (pass == 0 && !dynamic_cast<CExhibit*>(inst.get())) continue;
+                inst->CalculateDeferred();
+                return true;
+            }
+    return false;
+}
+
 QSSTATUS CProject::LoadProject(const std::uint8_t* data, std::size_t size) {
     std::uint32_t generation = 0;
     const std::uint8_t* body = nullptr;

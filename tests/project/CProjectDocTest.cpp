@@ -3,6 +3,8 @@
 // fail without touching the file on disk.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -149,6 +151,33 @@ TEST_F(ProjectDocTest, SavedProjectReopensWithItsCellsAndGraphs) {
     doc.reset();
     ASSERT_EQ(file.Open(path, CompoundFile::Mode::ReadOnly), CompoundFile::OpenResult::Ok);
     EXPECT_FALSE(file.HasStream("GraphData"));
+}
+
+// What the opening leaves to be calculated is done in idle time after it,
+// with no change to what the project holds.
+TEST_F(ProjectDocTest, AnOpenedProjectIsCalculatedInIdleTime) {
+    std::string path;
+    {
+        CProjectDoc doc;
+        ASSERT_TRUE(MakeProject(*doc.GetProject()));
+        CDataObject* paid = doc.GetProject()->FindDataObject(kPaidLoss, NET);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5 - r; ++c) paid->SetAt(r, c, 1000.0 * (r + 1) * (1.0 + c / 2.0));
+        path = m_dir + "/idle.qs5";
+        ASSERT_TRUE(doc.OnSaveDocument(QString::fromStdString(path)));
+    }
+    auto doc = Open(path);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->IsCalculatingInIdleTime());
+    const std::vector<std::uint8_t> opened = doc->GetProject()->SaveProject();
+    QElapsedTimer clock;
+    clock.start();
+    while (doc->IsCalculatingInIdleTime() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(doc->IsCalculatingInIdleTime());
+    EXPECT_FALSE(doc->GetProject()->CalculateDeferredStep()) << "nothing is left for the first edit";
+    EXPECT_EQ(doc->GetProject()->SaveProject(), opened);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ProjectDocTest, EveryGenerationOpens) {

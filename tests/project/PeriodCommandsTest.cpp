@@ -185,6 +185,8 @@ TEST_F(PeriodCommandsTest, AppendNewEvaluationGrowsTheGridAndOffersSaveAs) {
     ASSERT_TRUE(dialogs.AllHandled());
     EXPECT_EQ(boxes.Texts(), QStringList({"Clear all selecteds and method variables?",
                                           "New evaluation period appended successfully.\nSave file under different name?"}));
+    // Enter keeps the selections: wiping them is never the default.
+    EXPECT_EQ(boxes.Boxes().front().defaultAnswer, IDNO);
     EXPECT_EQ(Structure().numExp, 6);
     EXPECT_EQ(Structure().numDev, 6);
     // Save As is posted, to run once the command has ended.

@@ -316,6 +316,14 @@ TEST_F(ProjectObjectViewsTest, PasteCutAndDeleteReachTheSavedProject) {
     EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("column 2")));
     EXPECT_EQ(KernelCell(*doc, NET, 3, 1), 0.0);
 
+    // Text that lands only outside the staircase is said to, not lost
+    // without a word.
+    pasteAt(5, 3, QStringLiteral("note"));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("outside the cells that take data")))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("row 5, column 3")));
+
     // Cut of (1,2) and Delete of (2,1)..(2,2).
     ctrl->SetSelection(1, 2, 1, 2);
     ctrl->SetActiveCell(1, 2);
@@ -344,7 +352,7 @@ TEST_F(ProjectObjectViewsTest, PasteCutAndDeleteReachTheSavedProject) {
     }
     EXPECT_FALSE(reopened->IsModified());
     reopened->OnCloseDocument();
-    EXPECT_EQ(boxes.Count(), 1u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(boxes.Count(), 2u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
 }
 
 // Copy puts exactly the selected rectangle on the clipboard: empty cells

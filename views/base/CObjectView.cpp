@@ -222,22 +222,26 @@ BOOL CObjectView::CreateSS(CSpreadsheetWnd* host) {
     return TRUE;
 }
 
+void CObjectView::FitFrameToTable(bool growOnly) {
+    auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame());
+    QMdiSubWindow* sub = frame != nullptr ? frame->GetSubWindow() : nullptr;
+    if (sub == nullptr || sub->isMaximized() || sub->mdiArea() == nullptr) return;
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    const QSize chrome(2 * border, title + 2 * border);
+    const QSize area = sub->mdiArea()->viewport()->size() - QSize(3, 3);
+    QSize fitted = (sizeHint() + chrome).boundedTo(area);
+    if (growOnly) fitted = fitted.expandedTo(sub->size());
+    if (fitted != sub->size()) sub->resize(fitted);
+}
+
 void CObjectView::OnInitialUpdate() {
     UpdateCaption();
     CView::OnInitialUpdate();
     // The frame opens the size of the table.
-    if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
-        QMdiSubWindow* sub = frame->GetSubWindow();
-        if (sub != nullptr && !sub->isMaximized() && sub->mdiArea() != nullptr) {
-            QStyleOptionTitleBar option;
-            option.initFrom(sub);
-            const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-            const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
-            const QSize chrome(2 * border, title + 2 * border);
-            const QSize area = sub->mdiArea()->viewport()->size() - QSize(3, 3);
-            sub->resize((sizeHint() + chrome).boundedTo(area));
-        }
-    }
+    FitFrameToTable(false);
     if (m_pSS != nullptr) {
         m_pSS->show();
         if (m_pSS->Ctrl() != nullptr) m_pSS->Ctrl()->setFocus();
@@ -665,7 +669,7 @@ void CObjectView::OnEditPaste() {
         double value;
     };
     std::vector<Entry> entries;
-    QStringList refused;
+    QStringList refused, passedOver;
     int refusedCount = 0;
     const QStringList lines = body.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
@@ -680,7 +684,10 @@ void CObjectView::OnEditPaste() {
                 // and so does a label copied with its row onto a cell that is no number
                 // either (a row's name over a row's name).
                 if (field.isEmpty()) continue;
-                if (!ReadPastedNumber(field, value) && !CellHoldsNumber(ctrl, row, col)) continue;
+                if (!ReadPastedNumber(field, value) && !CellHoldsNumber(ctrl, row, col)) {
+                    if (passedOver.size() < 10) passedOver << CellName(ctrl, row, col);
+                    continue;
+                }
                 why = QStringLiteral("lies outside the cells that take data");
             } else if (!ReadPastedNumber(field, value)) {
                 why = QStringLiteral("\"%1\" is not a number").arg(field.left(40));
@@ -700,6 +707,15 @@ void CObjectView::OnEditPaste() {
                      qs::fw::ApplicationName(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    if (entries.empty() && !passedOver.isEmpty()) {
+        // Only text landing beside the table: nothing would change, and the
+        // user is told so rather than left to wonder where it went.
+        ::MessageBox(this,
+                     QStringLiteral("Nothing was pasted: the text lies outside the cells that take data (") +
+                         passedOver.join(QStringLiteral(", ")) + QStringLiteral(")."),
+                     qs::fw::ApplicationName(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     BeginWaitCursor();
     m_pObject->SetRecalcOn(0);
     bool failed = false;
@@ -715,6 +731,9 @@ void CObjectView::OnEditPaste() {
     for (const QString& line : lines) cols = std::max(cols, int(line.count(QLatin1Char('\t'))) + 1);
     ctrl->SetSelection(top, left, std::min(top + rows - 1, ctrl->MaxRow()), std::min(left + cols - 1, ctrl->MaxCol()));
     ctrl->SetActiveCell(top, left);
+    // Pasted figures widen their columns: the window grows to show them
+    // (it opened the size of the empty table).
+    FitFrameToTable(true);
     EndWaitCursor();
     if (failed) ReportError(QStringLiteral("Error: CObjectView::SetAt\n"));
 }

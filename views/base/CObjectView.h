@@ -97,6 +97,9 @@ public:
     virtual int OnCreate();
     BOOL CreateSS(CSpreadsheetWnd* host);
     void OnInitialUpdate() override;
+    // Sizes the frame (not maximised) to the table, within the main window's
+    // client area; growOnly keeps a frame the table already fits.
+    void FitFrameToTable(bool growOnly);
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
 
     // The kernel's refresh ("XREFRESH"): kind, position row * 10000 + column.

@@ -976,6 +976,15 @@ bool CExhibitView::DropRow(int kind, int row) {
     CDataObject* target = TargetOf(kind);
     if (ctrl == nullptr || target == nullptr) return false;
     const int cols = MaxSelectedCols(kind);
+    // What the drop leaves blank and what it does to the tail is said
+    // afterwards: a statistic that cannot give every age would otherwise
+    // blank selections (and every age-to-ultimate factor through them)
+    // without a word.
+    const int blockRow = kind == kKindInterpolated ? m_layout.selectedInterpRow : m_layout.firstSelectedRow;
+    QString tailBefore;
+    if (blockRow > 0 && cols > 0) ctrl->GetText(blockRow, cols + 1, tailBefore);
+    QStringList blanked;
+    QString tailAfter;
     BeginWaitCursor();
     target->SetRecalcOn(0);
     bool ok = true;
@@ -996,6 +1005,7 @@ bool CExhibitView::DropRow(int kind, int row) {
         } else if (text.isEmpty()) {
             status = target->SetCellBlank(0, i, 1);
             error = "Error: SDF::SetCellBlank\n";
+            blanked << ctrl->ColHeadingText(i + 2).simplified();
         } else {
             ctrl->GetNumber(row, i + 2, value);
             status = target->SetAt(0, i, value, 1);
@@ -1008,7 +1018,26 @@ bool CExhibitView::DropRow(int kind, int row) {
     target->SetRecalcOn(1);
     EndWaitCursor();
     MarkProjectModified();
-    return ok;
+    if (!ok) return false;
+    if (blockRow > 0 && cols > 0) ctrl->GetText(blockRow, cols + 1, tailAfter);
+    QStringList said;
+    if (!blanked.isEmpty())
+        said << blanked.join(QStringLiteral(", ")) + QStringLiteral(" left blank: the statistic has no factor there.");
+    if (cols > 1 && tailAfter.trimmed() != tailBefore.trimmed()) {
+        QString tail = QStringLiteral("The tail was set to the row's own value, %1").arg(tailAfter.trimmed());
+        if (!tailBefore.trimmed().isEmpty()) tail += QStringLiteral(" (it was %1)").arg(tailBefore.trimmed());
+        said << tail + QLatin1Char('.');
+    }
+    if (!said.isEmpty()) {
+        QString label;
+        ctrl->GetText(row, 1, label);
+        const QString into = kind == kKindInterpolated ? QStringLiteral("Interpolated factors") : QStringLiteral("Selected factors");
+        ::MessageBox(this,
+                     QStringLiteral("\"%1\" was dropped into %2.\n\n").arg(label.simplified(), into) +
+                         said.join(QLatin1Char('\n')),
+                     qs::fw::ApplicationName(), MB_OK | MB_ICONINFORMATION);
+    }
+    return true;
 }
 
 void CExhibitView::Drop(int row, int col) {
@@ -1039,27 +1068,10 @@ void CExhibitView::Drop(int row, int col) {
     }
     // Within a block, the block's own row: a whole row has nothing to drop.
     if (s > 0 && row >= s && row < s + std::max<int>(m_layout.selectedRows, 1)) question.clear();
-    if (wholeRow && !question.isEmpty() &&
-        ::MessageBox(this, question, qs::fw::ApplicationName(), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    // Rows of fit parameters hold no factors, and an empty row none either:
+    // nothing would be written, so nothing is offered.
     if (StartsWithNoCase(label, "Slope") || StartsWithNoCase(label, "Y Int") || StartsWithNoCase(label, "R squ")) return;
-
     CDataObject* target = TargetOf(kind);
-    if (!wholeRow && IsValidTriangleCell(row, col)) {
-        if (m_layout.outliers != nullptr && target != nullptr) DropCell(kind, row, col);
-        return;
-    }
-    if (target == nullptr) return;
-    if (!wholeRow && IsValidTargetCell(row, col)) {
-        int k = 0, tr = 0, tc = 0;
-        TargetCell(row, col, k, tr, tc);
-        EditCellNote(tr, tc, target);
-        return;
-    }
-    if (!wholeRow && col > 1) {
-        DropCell(kind, row, col);
-        return;
-    }
     if (wholeRow) {
         const int cols = MaxSelectedCols(kind);
         bool any = false;
@@ -1068,8 +1080,25 @@ void CExhibitView::Drop(int row, int col) {
             ctrl->GetText(row, c + 2, text);
             any = !text.trimmed().isEmpty();
         }
-        if (any) DropRow(kind, row);
+        if (target == nullptr || !any) return;
+        if (!question.isEmpty() &&
+            ::MessageBox(this, question, qs::fw::ApplicationName(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        DropRow(kind, row);
+        return;
     }
+    if (IsValidTriangleCell(row, col)) {
+        if (m_layout.outliers != nullptr && target != nullptr) DropCell(kind, row, col);
+        return;
+    }
+    if (target == nullptr) return;
+    if (IsValidTargetCell(row, col)) {
+        int k = 0, tr = 0, tc = 0;
+        TargetCell(row, col, k, tr, tc);
+        EditCellNote(tr, tc, target);
+        return;
+    }
+    if (col > 1) DropCell(kind, row, col);
 }
 
 // ---- commands -----------------------------------------------------------------------------------------------

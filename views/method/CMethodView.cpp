@@ -354,7 +354,7 @@ BOOL CMethodView::LayoutGrid(const CPageSetup* pageSetup) {
     m_nTotalRow = m_nAverageRow = m_nLTrendRow = m_nExpRow = 0;
     int expHeadingRow = 0;
     if (m_pMethod->HasTotals()) {
-        rowText << QString() << QStringLiteral("Total");
+        rowText << QString() << QString::fromStdString(m_pMethod->GetTotalRowLabel());
         m_nTotalRow = int(rowText.size());
     }
     if (m_pMethod->HasAverages()) {

@@ -321,6 +321,7 @@ CTableMathPage3::CTableMathPage3()
     layout->addStretch();
     connect(value, &QRadioButton::clicked, this, [this] { OnValueRadio(); });
     connect(tables, &QRadioButton::clicked, this, [this] { OnTablesRadio(); });
+    connect(m_value, &QLineEdit::textEdited, this, [this] { m_valueTyped = true; });
 }
 
 QString CTableMathPage3::QuestionFor(int operation) {
@@ -337,9 +338,13 @@ BOOL CTableMathPage3::OnSetActive() {
     if (sheet == nullptr) return FALSE;
     sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
     SetDlgItemText(IDC_QUESTION, QuestionFor(sheet->m_nOperation));
+    if (!m_valueTyped) m_value->setText(sheet->m_nOperation >= 2 ? QStringLiteral("1") : QStringLiteral("0"));
     m_kind->button(m_nKind)->setChecked(true);
     m_value->setEnabled(m_nKind == 0);
-    if (m_nKind == 0) m_value->setFocus();
+    if (m_nKind == 0) {
+        m_value->setFocus();
+        m_value->selectAll();
+    }
     return CPropertyPage::OnSetActive();
 }
 
@@ -351,6 +356,7 @@ void CTableMathPage3::OnValueRadio() {
 
 void CTableMathPage3::OnTablesRadio() {
     m_nKind = 1;
+    m_valueTyped = false;
     m_value->setText(QStringLiteral("0"));
     m_value->setEnabled(false);
 }

@@ -82,6 +82,10 @@ public:
 private:
     QButtonGroup* m_kind;
     QLineEdit* m_value;
+    // The value shown until the user types one: the operation's neutral
+    // value, 0 to add or subtract, 1 to multiply or divide (a multiplier of
+    // 0 would wipe the tables on two presses of Enter).
+    bool m_valueTyped = false;
 };
 
 class CTableMathPage5 : public CPropertyPage {

@@ -13,9 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QThread>
@@ -28,6 +32,7 @@
 
 #include "CAddFactorSetsDlg.h"
 #include "CCmdUI.h"
+#include "CDialog.h"
 #include "CDocTemplate.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
@@ -543,6 +548,61 @@ TEST_F(CommandTablesTest, WithoutAHelpFileTheProgramsGuideOpensAtTheTopic) {
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QStringLiteral("tables"));
     qs::app::UserGuideWindow()->close();
+}
+
+// A modal dialog keeps the main window's F1 from reaching it: F1 inside it
+// opens the guide at the dialog's topic, as a window the user can read and
+// close while the dialog is open, and the guide stays once the dialog closes.
+TEST_F(CommandTablesTest, F1InAModalDialogOpensTheGuideAtItsTopic) {
+    QFile::remove(app->m_pszHelpFilePath);
+    qs::app::InstallDialogHelpKey([this] { return QString(app->m_pszHelpFilePath); });
+    const std::pair<UINT, const char*> cases[] = {{139, "structure"}, {184, "tables"}, {320, "flood-fill"}};
+    for (const auto& [id, topic] : cases) {
+        SCOPED_TRACE(id);
+        CDialog dialog(id);
+        auto* edit = new QLineEdit(&dialog);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        QTest::keyClick(edit, Qt::Key_F1);
+        ASSERT_NE(qs::app::UserGuideWindow(), nullptr);
+        EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
+        EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QString::fromLatin1(topic));
+        EXPECT_EQ(qs::app::UserGuideWindow()->window(), qs::app::UserGuideWindow());
+        dialog.hide();
+        ASSERT_NE(qs::app::UserGuideWindow(), nullptr);
+        EXPECT_EQ(qs::app::UserGuideWindow()->parentWidget(), nullptr);
+        EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
+    }
+    qs::app::UserGuideWindow()->close();
+}
+
+// A window opened on an empty triangle is as narrow as its empty columns:
+// pasted figures widen them, and the window grows to show them.
+TEST_F(CommandTablesTest, APasteWidensTheTriangleWindowToItsFigures) {
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CMDIChildWnd*>(doc->OpenObjectView(kPaidLoss, CEDED));
+    ASSERT_NE(frame, nullptr);
+    Main()->MDIActivate(frame);
+    QMdiSubWindow* sub = frame->GetSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CObjectView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const int before = sub->width();
+    QStringList row;
+    for (int c = 0; c < 6; ++c) row << QStringLiteral("123456789.25");
+    QApplication::clipboard()->setText(row.join(QLatin1Char('\t')));
+    view->GetCtrl()->SetSelection(1, 1, 1, 1);
+    view->GetCtrl()->SetActiveCell(1, 1);
+    MessageBoxScript boxes;
+    view->OnEditPaste();
+    ASSERT_EQ(boxes.Count(), 0u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    const int room = sub->mdiArea()->viewport()->width() - 3;
+    EXPECT_GT(sub->width(), before);
+    EXPECT_GE(sub->width(), std::min(room, view->sizeHint().width())) << "the window shows the pasted columns";
 }
 
 TEST_F(CommandTablesTest, CalendarSwitchesEveryViewAndRefitsAnUnmaximisedTable) {

@@ -406,6 +406,7 @@ TEST_F(ProjectCommandsTest, ANewEvaluationEndsItsProgressWhateverTheOutcome) {
         qs::fw::MessageBoxScript boxes{IDCANCEL};
         doc->OnCmdMsg(32898, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(boxes.Texts(), QStringList{"Clear all selecteds and method variables?"});
+        EXPECT_EQ(boxes.Last().defaultAnswer, IDNO);  // Enter keeps the selections
         EXPECT_TRUE(status.Progress().isEmpty());
         EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows);
     }

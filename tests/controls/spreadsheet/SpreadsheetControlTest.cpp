@@ -1,6 +1,7 @@
 #include "SpreadsheetControl.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
@@ -576,6 +577,10 @@ TEST_F(MouseAndKeysTest, ClicksSelectCellsRangesAndWholeColumns) {
     EXPECT_EQ(Sel(), (Range{4, 1, 4, kMaxCols}));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(0, 0));
     EXPECT_EQ(Sel(), (Range{1, 1, kMaxRows, kMaxCols}));
+    // Ctrl+A selects the same as the corner heading.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(3, 2));
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Sel(), (Range{1, 1, kMaxRows, kMaxCols}));
 }
 
 TEST_F(MouseAndKeysTest, KeysMoveAndExtendAndZoomScalesCells) {
@@ -667,6 +672,26 @@ TEST(SpreadsheetControl, FixedRowsAndColumnsStayOnScreenWhileScrolling) {
 }  // namespace
 
 namespace {
+
+// Scrolled fully right, the last column stands whole at the right edge; the
+// scroll bar does not run on until it stands alone.
+TEST(SpreadsheetControl, ScrollingRightStopsWithTheLastColumnWhole) {
+    SpreadsheetControl grid;
+    grid.SetMaxRow(5);
+    grid.SetMaxCol(10);
+    grid.SetColWidth(1, 10, 1500);
+    grid.resize(400, 300);
+    grid.show();
+    QCoreApplication::processEvents();
+    QScrollBar* h = grid.horizontalScrollBar();
+    h->setValue(h->maximum());
+    QCoreApplication::processEvents();
+    const QRect last = grid.CellRect(1, 10);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_LE(last.right(), grid.viewport()->width());
+    EXPECT_GT(last.right(), grid.viewport()->width() - last.width()) << "no empty column's width after the last";
+    EXPECT_LT(grid.LeftCol(), 10);
+}
 
 TEST(SpreadsheetControl, ACellMadeCurrentBeforeTheGridHadItsSizeScrollsOnlyAsFarAsNeeded) {
     SpreadsheetControl grid;

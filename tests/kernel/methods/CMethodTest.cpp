@@ -36,14 +36,16 @@ double Cell(const CDataObject& d, int r) {
 // development exhibit whose selections are the volume-weighted factors with
 // no tail.
 struct RaaProject {
-    std::unique_ptr<CProject> p = MakeTestProject(10, 10);
+    std::unique_ptr<CProject> p;
     QSID exhibit = 0;
     qs::calc::Triangle raa;
 
-    explicit RaaProject(const std::string& file = "raa.csv") {
+    // Another reference file or column makes a project of that triangle's size.
+    explicit RaaProject(const std::string& file = "raa.csv", const std::string& column = "values") {
         std::string err;
         const std::string text = qs::test::ReadFile(qs::test::DataDir() + "/triangles/" + file);
-        EXPECT_TRUE(qs::calc::ParseLongCsv(text, "values", raa, &err)) << err;
+        EXPECT_TRUE(qs::calc::ParseLongCsv(text, column, raa, &err)) << err;
+        p = MakeTestProject(static_cast<std::uint16_t>(raa.rows), static_cast<std::uint16_t>(raa.cols));
         CDataObject* paid = p->FindDataObject(kPaidLoss, NET);
         for (int r = 0; r < raa.rows; ++r)
             for (int c = 0; c < raa.cols; ++c)
@@ -52,13 +54,14 @@ struct RaaProject {
         proto.SetIDLongName("Paid Loss Development");
         proto.SetSourceID(kPaidLoss);
         EXPECT_EQ(p->AddNewFormulaObject(proto, 3, 1, 5001, true, exhibit), 0);
-        std::vector<double> ldf(9);
-        std::vector<unsigned char> ok(9);
+        const std::size_t n = static_cast<std::size_t>(raa.cols - 1);
+        std::vector<double> ldf(n);
+        std::vector<unsigned char> ok(n);
         qs::calc::VolumeWeightedFactors(raa.Ref(), ldf.data(), ok.data());
         CDataObject* sdf = nullptr;
         EXPECT_EQ(Exhibit()->GetSDFObject(sdf), 0);
-        for (int k = 0; k < 9; ++k) sdf->SetAt(0, k, ldf[static_cast<std::size_t>(k)]);
-        sdf->SetAt(0, 9, 1.0);  // tail
+        for (std::size_t k = 0; k < n; ++k) sdf->SetAt(0, static_cast<int>(k), ldf[k]);
+        sdf->SetAt(0, static_cast<int>(n), 1.0);  // tail
     }
     CExhibit* Exhibit() const { return dynamic_cast<CExhibit*>(p->FindObject(exhibit, NET)); }
 };
@@ -412,9 +415,12 @@ TEST(CMethod, PeriodWithoutPremiumIsLeftOutOfBothSumsAndNamed) {
     const std::vector<std::string>& messages = elr->GetMessages();
     ASSERT_EQ(messages.size(), 3u);  // Earned Premium, Ultimate Loss, IBNR
     EXPECT_EQ(messages[1], "The total of Ultimate Loss leaves out " + oldest + ".");
+    // The totals row says it is not the whole of every column.
+    EXPECT_EQ(elr->GetTotalRowLabel(), "Total (partial)");
     // With the premium there, nothing is left out.
     prem->SetAt(0, 0, 40000);
     EXPECT_TRUE(elr->GetMessages().empty());
+    EXPECT_EQ(elr->GetTotalRowLabel(), "Total");
     EXPECT_TRUE(cc->GetRowsLeftOutOfTotal(3).empty());
 }
 
@@ -516,6 +522,84 @@ TEST(CMethod, FollowsANewEvaluation) {
     m->GetDataObject(1)->GetMaxRowsCols(rows, cols);
     EXPECT_EQ(rows, 10);
     EXPECT_EQ(Cell(*m->GetDataObject(1), 0), 18834);  // the latest diagonal again
+}
+
+// Removing the evaluation an append added gives back the project as it was:
+// the exposure row and the development column the append added go, the tail
+// returns to its column and every ultimate and total is as before. A column
+// holding a selection made since stays, so that nothing entered is lost.
+TEST(CMethod, RemovingAnAppendedEvaluationGivesBackTheProject) {
+    struct Case {
+        int growRows;
+        bool selectInTheNewColumn;
+        std::uint16_t rowsAfter, colsAfter;
+    };
+    for (const Case& c : {Case{1, false, 11, 11}, Case{0, false, 11, 11}, Case{1, true, 11, 12}}) {
+        SCOPED_TRACE("grow rows " + std::to_string(c.growRows) + (c.selectInTheNewColumn ? ", selected" : ""));
+        RaaProject xyz("xyz.csv", "Paid");
+        ASSERT_EQ(xyz.raa.rows, 11);
+        CDataObject* sdf = nullptr;
+        ASSERT_EQ(xyz.Exhibit()->GetSDFObject(sdf), 0);
+        const double tail = 1.018430;
+        sdf->SetAt(0, 10, tail);
+        CMethod proto = PaidDevelopment(xyz.exhibit);
+        QSID id = 0;
+        ASSERT_EQ(xyz.p->AddNewObject(proto, id), 0);
+        auto* m = dynamic_cast<CMethod*>(xyz.p->FindObject(id, NET));
+        ASSERT_TRUE(m);
+        const auto totalsOf = [&] {
+            std::vector<const double*> t;
+            m->GetTotals(t);
+            std::vector<double> out;
+            for (const double* d : t) out.push_back(d ? *d : NAN);
+            return out;
+        };
+        const std::vector<double> totals = totalsOf();
+        std::vector<double> selections;
+        for (int k = 0; k < 11; ++k) {
+            double v = 0;
+            std::uint8_t f = 0;
+            sdf->GetAt(0, k, v, f);
+            selections.push_back(v);
+        }
+        QSStringArray expBefore, devBefore, exh;
+        std::string title;
+        xyz.p->GetLabels(expBefore, devBefore, exh, title);
+
+        int grow = c.growRows, growCols = 1, clear = 0, count = 1;
+        ASSERT_EQ(xyz.p->AppendNewEvaluation(grow, growCols, clear, count), 0);
+        ASSERT_EQ(xyz.p->CopyCurrentUltimatesToHistoricalUltimates(grow), 0);
+        ASSERT_EQ(xyz.Exhibit()->GetSDFObject(sdf), 0);
+        if (c.selectInTheNewColumn) sdf->SetAt(0, 10, 1.01);
+        ASSERT_EQ(xyz.p->RemoveLastEvaluation(count), 0);
+        ASSERT_EQ(xyz.p->CopyHistoricalUltimatesToCurrentUltimates(0), 0);
+
+        std::uint16_t rows = 0, cols = 0;
+        xyz.p->FindDataObject(kPaidLoss, NET)->GetMaxRowsCols(rows, cols);
+        EXPECT_EQ(rows, c.rowsAfter);
+        EXPECT_EQ(cols, c.colsAfter);
+        ASSERT_EQ(xyz.Exhibit()->GetSDFObject(sdf), 0);
+        double v = 0;
+        std::uint8_t f = 0;
+        sdf->GetAt(0, c.colsAfter - 1, v, f);
+        EXPECT_TRUE(f & CDataObject::CF_VALUE);
+        EXPECT_DOUBLE_EQ(v, tail) << "the tail is the tail again";
+        if (c.selectInTheNewColumn) continue;
+        QSStringArray expAfter, devAfter;
+        xyz.p->GetLabels(expAfter, devAfter, exh, title);
+        EXPECT_EQ(expAfter, expBefore);
+        EXPECT_EQ(devAfter, devBefore);
+        for (int k = 0; k < 11; ++k) {
+            sdf->GetAt(0, k, v, f);
+            EXPECT_DOUBLE_EQ(v, selections[static_cast<std::size_t>(k)]) << k;
+        }
+        const std::vector<double> after = totalsOf();
+        ASSERT_EQ(after.size(), totals.size());
+        for (std::size_t k = 0; k < totals.size(); ++k) {
+            if (!std::isnan(totals[k])) EXPECT_NEAR(after[k], totals[k], 1e-6) << k;
+        }
+        for (int r = 0; r < 11; ++r) EXPECT_FALSE(std::isnan(Cell(*m->GetDataObject(3), r))) << "ultimate " << r;
+    }
 }
 
 // A new evaluation that grows the development columns keeps the selected

@@ -313,6 +313,35 @@ TEST_P(IncrementalRecalc, RandomEditsOfAnOpenedProjectMatchWholeRecalculation) {
     }
 }
 
+// What the opening left to be calculated, done in idle steps between
+// edits, changes no result: every step leaves the project as a whole
+// recalculation gives it, and the steps come to an end.
+TEST_P(IncrementalRecalc, IdleStepsOfAnOpenedProjectChangeNoResult) {
+    const Case c = GetParam();
+    std::mt19937 rng(c.seed + 200);
+    Generated built = Generate(c.periods, c.length, c.prior, rng);
+    Generated g = Reopened(*built.p);
+    ASSERT_TRUE(g.p);
+    int steps = 0;
+    ASSERT_TRUE(g.p->CalculateDeferredStep());
+    ++steps;
+    ExpectSame(Take(*g.p), Take(*built.p), "after one idle step");
+    for (int edit = 1; edit <= 40; ++edit) {
+        RandomEdit(g, rng);
+        if (g.p->CalculateDeferredStep()) ++steps;
+        if (edit % 20 == 0) {
+            auto whole = WholeRecalculation(*g.p);
+            ASSERT_TRUE(whole);
+            ExpectSame(Take(*g.p), Take(*whole), "after edit " + std::to_string(edit) + " and idle steps");
+            if (HasFatalFailure()) return;
+        }
+    }
+    while (g.p->CalculateDeferredStep()) ASSERT_LT(++steps, 100000) << "the idle steps never end";
+    auto whole = WholeRecalculation(*g.p);
+    ASSERT_TRUE(whole);
+    ExpectSame(Take(*g.p), Take(*whole), "after every idle step");
+}
+
 INSTANTIATE_TEST_SUITE_P(GeneratedProjects, IncrementalRecalc,
                          ::testing::Values(Case{12, PRD_YEAR, false, 1}, Case{10, PRD_YEAR, true, 2},
                                            Case{16, PRD_QUARTER, false, 3}));

@@ -318,8 +318,13 @@ TEST_F(ExhibitViewTest, DoubleClickingDropsFactorsAndRows) {
     }
     Project()->SetModifiedFlag(false);
     {
-        qs::fw::MessageBoxScript boxes({IDYES});
+        qs::fw::MessageBoxScript boxes({IDYES, IDOK});
         view->GetGrid()->OnHeadingDblClick(stat, 0);
+        // Every age had a factor; the tail, blank before, is said to be 1.
+        ASSERT_EQ(boxes.Count(), 2u);
+        EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("left blank")));
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("The tail was set to the row's own value, 1.000.")))
+            << boxes.Last().text.toStdString();
     }
     EXPECT_TRUE(Project()->IsModified());
     for (int c = 0; c < 9; ++c) EXPECT_NEAR(Cell(SDF(), 0, c), Num(*view, stat, c + 2), 1e-12) << c;
@@ -360,7 +365,35 @@ TEST_F(ExhibitViewTest, DoubleClickingDropsFactorsAndRows) {
         view->GetGrid()->OnHeadingDblClick(row, 0);
         view->GetGrid()->OnDblClick(row, 6);
         EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 4), before) << Text(*view, row, 1).toStdString();
+        // They hold no factors: nothing is offered.
+        EXPECT_EQ(boxes.Count(), 0u) << Text(*view, row, 1).toStdString();
     }
+}
+
+// A statistic that cannot give every age leaves those selections blank when
+// its row is dropped, and the tail takes the row's own: both are said, as
+// Copy Factors says which ages it left blank.
+TEST_F(ExhibitViewTest, ADroppedRowNamesTheAgesItLeftBlankAndTheTail) {
+    std::vector<CStatistics::Record> defs{{1, 1, 0, 1, 0, 0, 0, 0, 0}};  // average excluding high and low
+    Project()->SetStatsDefs(defs, 1, 0);
+    SDF()->SetAt(0, 9, 1.05);
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    const int stat = RowOf(*view, Kind::StatName);
+    ASSERT_GT(stat, 0);
+    qs::fw::MessageBoxScript boxes({IDYES, IDOK});
+    view->GetGrid()->OnHeadingDblClick(stat, 0);
+    ASSERT_EQ(boxes.Count(), 2u);
+    const QString said = boxes.Last().text;
+    EXPECT_TRUE(said.contains(QStringLiteral("dropped into Selected factors"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("96-108, 108-120 left blank: the statistic has no factor there.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("The tail was set to the row's own value, 1.000 (it was 1.050).")))
+        << said.toStdString();
+    bool has = true;
+    Cell(SDF(), 0, 8, &has);
+    EXPECT_FALSE(has);
+    EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 9), 1.0);
 }
 
 // A statistics row copied and pasted into the Selected row reaches the
@@ -595,10 +628,13 @@ TEST_F(ExhibitViewTest, TheInterpolatedBlockShowsTheHelpersRows) {
     EXPECT_GT(product, 8.0);  // RAA at 6 months develops a long way
     // Dropping a result row asks about the interpolated factors.
     {
-        qs::fw::MessageBoxScript boxes({IDYES});
+        qs::fw::MessageBoxScript boxes({IDYES, IDOK});
         view->GetGrid()->OnHeadingDblClick(first, 0);
-        ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().text, QStringLiteral("Drop this whole row into Interpolated factors? \n"));
+        ASSERT_EQ(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Drop this whole row into Interpolated factors? \n"));
+        // What the drop did to the last factor is said.
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("dropped into Interpolated factors")))
+            << boxes.Last().text.toStdString();
     }
     CDataObject* isdf = view->GetInterpolateSDF();
     ASSERT_NE(isdf, nullptr);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "CDataObject.h"
@@ -241,6 +242,37 @@ TEST_F(TableMath, ListPagesInsistOnATableAndManyTargetsTakeOneOperand) {
         Choose(s.m_page4, Layered(kIncurredLoss, CEDED));
         ASSERT_EQ(s.m_page4.Right()->topLevelItemCount(), 1);
         EXPECT_EQ(s.m_page4.Right()->topLevelItem(0)->data(0, Qt::UserRole).toLongLong(), Layered(kIncurredLoss, CEDED));
+        s.EndDialog(IDCANCEL);
+    });
+    sheet.DoModal();
+}
+
+// The value starts at the operation's neutral value, so that Enter through
+// the pages changes nothing: 1 to multiply or divide, 0 to add or subtract;
+// a value the user typed stays when the operation changes.
+TEST_F(TableMath, TheValueStartsAtTheOperationsNeutralValue) {
+    TestProjectDoc doc;
+    CProject& p = *doc.GetProject();
+    CTableMathPrpSheet sheet;
+    sheet.m_pProject = &p;
+    sheet.m_page1.m_lCurrentId = Layered(kPaidLoss, NET);
+    sheet.m_page1.m_nCurrentLayer = NET;
+    ModalScript script;
+    script.Then<CTableMathPrpSheet>([&](CTableMathPrpSheet& s) {
+        ASSERT_TRUE(s.PressButton(PSBTN_NEXT));
+        for (const auto& [operation, shown] : {std::pair{2, "1"}, std::pair{3, "1"}, std::pair{0, "0"}, std::pair{1, "0"}}) {
+            s.m_page2.Operations()->button(operation)->click();
+            ASSERT_TRUE(s.PressButton(PSBTN_NEXT));
+            EXPECT_EQ(s.m_page3.ValueEdit()->text(), QString::fromLatin1(shown)) << operation;
+            ASSERT_TRUE(s.PressButton(PSBTN_BACK));
+        }
+        s.m_page2.Operations()->button(2)->click();
+        ASSERT_TRUE(s.PressButton(PSBTN_NEXT));
+        QTest::keyClicks(s.m_page3.ValueEdit(), QStringLiteral("3"));
+        ASSERT_TRUE(s.PressButton(PSBTN_BACK));
+        s.m_page2.Operations()->button(0)->click();
+        ASSERT_TRUE(s.PressButton(PSBTN_NEXT));
+        EXPECT_EQ(s.m_page3.ValueEdit()->text(), QStringLiteral("3"));
         s.EndDialog(IDCANCEL);
     });
     sheet.DoModal();
