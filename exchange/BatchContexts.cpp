@@ -33,9 +33,9 @@ bool HasSelectedFactors(CProject& project) {
     return false;
 }
 
+// Notes are kept short: the status window does not wrap its lines.
 const char* const kSelectionsNotCarried =
-    "Note: this format does not carry selected development factors; the project's selections are not in the "
-    "exported file(s).";
+    "Note: the file holds no selected development factors\r\n\t(this format has no place for them).";
 
 }  // namespace
 
@@ -74,8 +74,8 @@ QSSTATUS CLotusBatchContext::ExportFile(CProject& project, const QString& target
 QStringList CLotusBatchContext::ExportNotes(CProject& project, QSSTATUS status) const {
     // Only the predecessor's form of the sheet has rows for selections.
     if (status != 0 || m_exportDlg.m_bUsePC5Format || !HasSelectedFactors(project)) return {};
-    return {QStringLiteral("Note: Lotus 1-2-3 files carry selected development factors only with \"Use PC5 Format\"; "
-                          "the project's selections are not in the exported file(s).")};
+    return {QStringLiteral("Note: the file holds no selected development factors\r\n\t(Lotus sheets carry them "
+                           "with \"Use PC5 Format\").")};
 }
 
 // ---------------------------------------------------------------- ASCII
@@ -120,8 +120,8 @@ QStringList CAsciiBatchContext::ExportNotes(CProject& project, QSSTATUS status) 
                                        : m_exportDlg.m_recordDlg.m_arrDataWidths.GetAt(m_report.field);
         const char* field = m_report.inHeader ? AsciiRecordLayout::kHeaderSpecs[std::size_t(m_report.field)].label
                                               : AsciiRecordLayout::kDataSpecs[std::size_t(m_report.field)].label;
-        return {QStringLiteral("The %1 field \"%2\" (%3 characters) is too narrow for %4: widen it in the ASCII "
-                               "record layout.")
+        return {QStringLiteral("The %1 field \"%2\" (%3 characters)\r\n\tis too narrow for %4: widen it under "
+                               "\"Record Structure\".")
                     .arg(m_report.inHeader ? QStringLiteral("header") : QStringLiteral("data"), QString::fromLatin1(field))
                     .arg(width)
                     .arg(QString::fromStdString(m_report.value))};
@@ -129,8 +129,8 @@ QStringList CAsciiBatchContext::ExportNotes(CProject& project, QSSTATUS status) 
     if (status != 0) return {};
     QStringList notes;
     if (m_report.shortened > 0)
-        notes << QStringLiteral("Note: %1 value(s) have more digits than the \"Data\" field holds and were written "
-                                "rounded: widen the field to keep them whole.")
+        notes << QStringLiteral("Note: %1 value(s) were rounded to fit the \"Data\" field;\r\n\twiden it to keep "
+                                "every digit.")
                      .arg(m_report.shortened);
     if (HasSelectedFactors(project)) notes << QString::fromLatin1(kSelectionsNotCarried);
     return notes;

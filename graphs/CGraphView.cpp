@@ -266,7 +266,12 @@ void CGraphView::MarkProjectModified() {
     if (CProject* project = GetProject()) project->SetModifiedFlag(true);
 }
 
-void CGraphView::OnGraphModified(CGraph*) { MarkProjectModified(); }
+void CGraphView::OnGraphModified(CGraph*) {
+    // Setting the view up (naming the default style the graph is drawn in)
+    // changes nothing the user would save.
+    if (!m_bInitialised) return;
+    MarkProjectModified();
+}
 
 void CGraphView::XRefresh(CFormula*, int, long) { OnXRefresh(); }
 

@@ -211,6 +211,18 @@ bool CBatchPrintDlg::SaveCheck() {
 }
 
 void CBatchPrintDlg::OnOK() {
+    // A job that names no project file or no print list would print nothing
+    // without a word.
+    const bool noFiles = m_pJob->m_projectFiles.isEmpty(), noLists = m_pJob->m_printLists.isEmpty();
+    if (noFiles || noLists) {
+        ::MessageBox(this,
+                     noFiles ? QStringLiteral("Nothing to print: the job names no project file. Add the files to print "
+                                              "on the \"Files\" tab.")
+                             : QStringLiteral("Nothing to print: the job names no print list. Add the print lists on the "
+                                              "\"Print list\" tab."),
+                     windowTitle(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (Host().enableMainWindow) Host().enableMainWindow(false);
     setEnabled(false);
     try {

@@ -137,6 +137,9 @@ void CPrintListView::print() {
                 PrintTextPages(&painter, &info, QString::fromUtf8(file.readAll()), 1);
             }
         }
+        std::unique_ptr<PrintProgress> progress =
+            Host().openProgress ? Host().openProgress(m_pDocument != nullptr ? m_pDocument->GetTitle() : QString())
+                                : nullptr;
         // The summary is a printout of its own: the list's pages count from 1.
         UINT page = 1;
         while (m_nPages < int(kMaxPages) && info.m_bContinuePrinting) {
@@ -146,7 +149,12 @@ void CPrintListView::print() {
             OnPrint(&painter, &info);
             m_nLastListPage = info.m_nCurPage;
             page = info.m_nCurPage + 1;
+            if (progress && !progress->PagePrinted(m_nPages)) {
+                info.m_bAborted = TRUE;  // cancelled: what was printed goes
+                break;
+            }
         }
+        progress.reset();
         // A job a view stopped (a table too big for the page) is no print:
         // its file goes rather than stand for the list.
         const bool failed = info.m_bAborted || !m_pList->isAtEnd();

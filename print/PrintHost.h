@@ -40,6 +40,14 @@ struct GraphItemPrinting {
 // The graph view's printing (graphs/).
 GraphItemPrinting GraphViewPrinting();
 
+// The busy window of a print job: told after each page; false once the
+// user pressed its Cancel (the job then stops and leaves no file).
+class PrintProgress {
+public:
+    virtual ~PrintProgress() = default;
+    virtual bool PagePrinted(int pages) = 0;
+};
+
 struct PrintHost {
     // The "Working Directory" setting: "default.lst", "PageSetup.def" and
     // "Default.pjb" live there. Empty: the process's working folder.
@@ -62,6 +70,9 @@ struct PrintHost {
     // installed, a PDF file the user names (the chooser starts in the
     // project's folder).
     std::function<bool(QPrinter& printer, CProjectDoc* doc, const QString& jobTitle)> preparePrinter;
+    // The busy window of a job about to print (its title); null or unset:
+    // none.
+    std::function<std::unique_ptr<PrintProgress>(const QString& jobTitle)> openProgress;
     // A job has printed: its pages and where they went (a printer's name or
     // a PDF file). Unset: nothing is said.
     std::function<void(int pages, const QString& where)> jobPrinted;

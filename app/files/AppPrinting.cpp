@@ -2,6 +2,7 @@
 // print, the project's Print and print management), the named-list print
 // of the automation server, the print-field expansion, and the printing
 // host: what the printing subsystem asks of the running program.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPrintDialog>
@@ -21,6 +22,9 @@
 #include "core/AppState.h"
 #include "files/FileServices.h"
 #include "MessageBox.h"
+#include "WaitCursor.h"
+#include "CWinApp.h"
+#include "frames/CBusyDialog.h"
 #include "ModalScript.h"
 #include "PrintFields.h"
 #include "PrintHost.h"
@@ -58,6 +62,38 @@ void SyncPrintHost() {
     host.fileStorage = qs::views::Settings().fileMode == 1;
 }
 
+namespace {
+
+// A print job's busy window: the wait cursor from the start, and, once the
+// job has run for a moment, a window with the page count and Cancel.
+class PrintBusyWindow : public qs::print::PrintProgress {
+public:
+    explicit PrintBusyWindow(QString title) : m_title(std::move(title)) { m_clock.start(); }
+    ~PrintBusyWindow() override {
+        if (m_dialog) m_dialog->DestroyWindow();
+    }
+    bool PagePrinted(int pages) override {
+        constexpr qint64 kShowAfterMs = 400;
+        if (!m_dialog && m_clock.elapsed() >= kShowAfterMs) {
+            m_dialog = std::make_unique<CBusyDialog>();
+            if (!m_dialog->Create(AfxGetMainWnd(), true)) m_dialog.reset();
+            else m_dialog->setWindowTitle(QStringLiteral("Printing %1").arg(m_title));
+        }
+        if (!m_dialog) return true;
+        m_dialog->SetMessage(QStringLiteral("Printing page %1...").arg(pages));
+        m_dialog->PumpMessages();
+        return !m_dialog->CheckCancel();
+    }
+
+private:
+    QString m_title;
+    QElapsedTimer m_clock;
+    CWaitCursor m_wait;
+    std::unique_ptr<CBusyDialog> m_dialog;
+};
+
+}  // namespace
+
 void FileServices::BindPrinting() {
     qs::print::PrintHost& host = qs::print::Host();
     SyncPrintHost();
@@ -94,6 +130,9 @@ void FileServices::BindPrinting() {
     };
     host.traceLine = [](const std::shared_ptr<void>& scope, const QString& line) {
         ConsoleTrace(*static_cast<CTraceScope*>(scope.get()), "%s", qPrintable(line));
+    };
+    host.openProgress = [](const QString& title) -> std::unique_ptr<qs::print::PrintProgress> {
+        return std::make_unique<PrintBusyWindow>(title);
     };
     host.jobPrinted = [](int pages, const QString& where) {
         ::SetStatusMessage(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));

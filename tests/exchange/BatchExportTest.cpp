@@ -323,7 +323,7 @@ TEST_F(BatchExportTest, TheStatusSaysWhatTheFileCannotHold) {
     script.Then(Options(true));
     CAsciiBatchContext ctx(m_host);
     ctx.BatchExport();
-    EXPECT_TRUE(LogText().contains(QStringLiteral("\"Num. Rows/Columns\" (2 characters) is too narrow for 120")))
+    EXPECT_TRUE(LogText().contains(QStringLiteral("\"Num. Rows/Columns\" (2 characters)\r\n\tis too narrow for 120")))
         << LogText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("long.asc")));
 }

@@ -227,6 +227,63 @@ TEST_F(GraphViewTest, StyleSavedUnderANewNameLoadsOntoAnotherGraph) {
     EXPECT_TRUE(boxes.Last().text.contains("Default Styles cannot be overwritten."));
 }
 
+// A style holds: what the style keeps (text sizes, legend, backdrop) stays
+// through saving it, zooming in and out, loading it again and printing;
+// the printed graph carries its title.
+TEST_F(GraphViewTest, AStyleHoldsOnScreenAndOnPaper) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    Project()->SetModifiedFlag(false);
+    CGraphChartWnd* chart = view->Chart();
+    qs::chart::TextSizes sizes = chart->GetTextSizes();
+    sizes.title = 22;
+    sizes.legend = 7;
+    chart->SetTextSizes(sizes);
+    chart->SetLegendPosition(qs::chart::LegendBottom);
+    chart->SetBackdropColor(QColor(250, 240, 200));
+    emit chart->AppearanceChanged();
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(chart->GetTextSizes().title, 22);
+        EXPECT_EQ(chart->GetTextSizes().legend, 7);
+        EXPECT_EQ(chart->GetAppearance().legendPosition, qs::chart::LegendBottom);
+        EXPECT_EQ(chart->BackdropColor(), QColor(250, 240, 200));
+    };
+    MessageBoxScript boxes;
+    ASSERT_TRUE(view->SaveStyleToFile(work + "/styles/warm.rgs"));
+    same("saved");
+    view->OnEnableZoom(true);
+    view->OnEnableZoom(false);
+    same("zoomed in and out");
+    ASSERT_TRUE(view->LoadStyleFromFile(work + "/styles/warm.rgs"));
+    same("loaded");
+    CGraphView* other = Open(GetGraphIDOf(PaidExhibit()));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->LoadStyleFromFile(work + "/styles/warm.rgs"));
+    EXPECT_EQ(other->Chart()->GetTextSizes().title, 22);
+    const QString pdf = QString::fromStdString(MakeTempDir("pdf")) + "/styled.pdf";
+    qs::views::Settings().preparePrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    view->OnPrintGraph();
+    qs::views::Settings().preparePrinter = nullptr;
+    same("printed");
+    EXPECT_TRUE(PdfText(pdf).contains(chart->Title())) << chart->Title().toStdString();
+}
+
+// Opening a graph and closing it again changes nothing in the project.
+TEST_F(GraphViewTest, LookingAtAGraphLeavesTheProjectUnchanged) {
+    Project()->SetModifiedFlag(false);
+    doc->SetModifiedFlag(FALSE);
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);
+    views.clear();
+    EXPECT_FALSE(Project()->IsModified());
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(GraphViewTest, RubberBandZoomsAndResetShowsEveryRow) {
     CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
     ASSERT_NE(view, nullptr);

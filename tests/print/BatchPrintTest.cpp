@@ -80,6 +80,23 @@ TEST_F(BatchPrintTest, AJobWithoutFilesOrListsPrintsNothing) {
     EXPECT_TRUE(m_pdfs.empty());
 }
 
+// "&Print" with an empty list says what is missing instead of doing nothing.
+TEST_F(BatchPrintTest, PrintWithAnEmptyListSaysWhatIsMissing) {
+    CBatchJob job(m_doc.get());
+    job.m_projectFiles.clear();
+    job.m_printLists = {WriteList("net.lst", 1)};
+    CBatchPrintDlg dialog(&job);
+    dialog.OnOK();
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("no project file")));
+    job.m_projectFiles = {m_doc->GetPathName()};
+    job.m_printLists.clear();
+    dialog.OnOK();
+    ASSERT_EQ(m_boxes.Count(), 2u);
+    EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("no print list")));
+    EXPECT_TRUE(m_pdfs.empty());
+}
+
 TEST_F(BatchPrintTest, ThePagesEditTheJobAndInsertedFilesComeInReverse) {
     CBatchJob job(m_doc.get());
     Host().chooseProjectFiles = [](QStringList& paths) {

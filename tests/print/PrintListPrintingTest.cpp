@@ -310,6 +310,47 @@ TEST_F(PrintListPrintingTest, AJobThatFailsLeavesNoFile) {
     EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("too big"))) << m_boxes.Last().text.toStdString();
 }
 
+// A long job reports each page to its busy window; Cancel there stops the
+// job after that page and leaves no file behind.
+TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
+    struct Progress : PrintProgress {
+        std::vector<int>& pages;
+        explicit Progress(std::vector<int>& p) : pages(p) {}
+        bool PagePrinted(int printed) override {
+            pages.push_back(printed);
+            return printed < 2;
+        }
+    };
+    std::vector<int> pages;
+    Host().openProgress = [&pages](const QString&) { return std::make_unique<Progress>(pages); };
+    CFilePrintList list(m_doc.get());
+    for (unsigned short layer : {1, 2, 5}) {
+        list.addEntry(Layered(kPaid, layer), "  1 - Paid Loss");
+        list.addEntry(PageBreakEntryId(0), "");
+    }
+    list.print();
+    EXPECT_EQ(pages, (std::vector<int>{1, 2}));
+    ASSERT_EQ(m_pdfs.size(), 1u);
+    EXPECT_FALSE(QFile::exists(m_pdfs.back()));
+    EXPECT_FALSE(list.isAtEnd());
+    // Without Cancel the same list prints whole, one call a page.
+    pages.clear();
+    Host().openProgress = [&pages](const QString&) {
+        struct All : PrintProgress {
+            std::vector<int>& pages;
+            explicit All(std::vector<int>& p) : pages(p) {}
+            bool PagePrinted(int printed) override {
+                pages.push_back(printed);
+                return true;
+            }
+        };
+        return std::make_unique<All>(pages);
+    };
+    list.print();
+    EXPECT_GE(pages.size(), 3u);
+    EXPECT_TRUE(QFile::exists(m_pdfs.back()));
+}
+
 TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
     // Graph entries with nothing bound to print them: passed over.
     CFilePrintList graphs(m_doc.get());

@@ -2,10 +2,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +16,8 @@
 #include <algorithm>
 
 #include "CCmdUI.h"
+#include "CDocument.h"
+#include "CFileDialog.h"
 #include "CPrintInfo.h"
 #include "CommandIds.h"
 #include "MessageBox.h"
@@ -91,12 +95,28 @@ void CInfoView::OnFilePrint() {
     SetWordWrap(WrapToTargetDevice);
     // No print dialog: the application's default printer.
     QPrinter printer;
-    if (auto& prepare = qs::views::Settings().preparePrinter) prepare(printer);
+    if (auto& prepare = qs::views::Settings().preparePrinter) {
+        prepare(printer);
+    } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // No printer installed: the report goes to a PDF file the user
+        // names, as every other printout does.
+        CFileDialog dialog(FALSE, QStringLiteral("pdf"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                           QStringLiteral("PDF Files (*.pdf)|*.pdf||"), this);
+        dialog.setWindowTitle(QStringLiteral("Print to PDF File"));
+        if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().isEmpty())
+            dialog.m_ofn.lpstrInitialDir = QFileInfo(doc->GetPathName()).absolutePath();
+        if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) {
+            SetWordWrap(WrapNone);
+            return;
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dialog.GetPathName());
+    }
     CPrintInfo info;
     info.m_pPrinter = &printer;
     bool printed = false;
     if (OnPreparePrinting(&info)) printed = PrintTo(printer, info.GetFromPage(), info.GetToPage()) >= 0;
-    if (!printed) ::MessageBox(this, QStringLiteral("The report could not be printed: no printer is available."),
+    if (!printed) ::MessageBox(this, QStringLiteral("The report could not be printed: the printer or the file could not be opened."),
                                QString(), MB_OK | MB_ICONSTOP);
     SetWordWrap(WrapNone);
 }

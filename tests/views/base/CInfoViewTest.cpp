@@ -6,12 +6,15 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTest>
 
 #include "CCmdUI.h"
+#include "CFileDialog.h"
 #include "CInfoView.h"
 #include "CommandIds.h"
 #include "MessageBox.h"
+#include "ModalScript.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
 #include "ViewTestSupport.h"
@@ -94,6 +97,25 @@ TEST_F(InfoViewTest, LongLinesWrapOnThePage) {
     const auto startLine = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains("START"); });
     ASSERT_NE(startLine, lines.end());
     EXPECT_FALSE(startLine->contains(QStringLiteral("FINISH")));
+}
+
+// With no printer installed, the report goes to a PDF file the user names
+// (the File Summary answered "no printer is available").
+TEST_F(InfoViewTest, WithoutAPrinterTheReportGoesToAPdfFile) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed here";
+    const QString pdf = QString::fromStdString(qs::test::MakeTempDir("info")) + QStringLiteral("/summary.pdf");
+    view.SetText(QStringLiteral("File Summary of the review"));
+    qs::fw::MessageBoxScript boxes;
+    qs::fw::ModalScript script;
+    script.Then<CFileDialog>([&](CFileDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Print to PDF File"));
+        d.selectFile(pdf);
+        static_cast<QDialog&>(d).accept();
+    });
+    view.OnFilePrint();
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(qs::test::PdfText(pdf).contains(QStringLiteral("File Summary of the review")));
 }
 
 TEST_F(InfoViewTest, NoUsablePrinterIsReported) {
