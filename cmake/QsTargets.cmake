@@ -11,6 +11,54 @@ set(QS_PCH_CORE <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/Q
                 <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QFile> <QtCore/QDir>)
 set(QS_PCH_WIDGETS ${QS_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
                    <QtWidgets/QMainWindow> <QtGui/QPainter>)
+# Test programs add Google Test, which every one of them parses; those
+# without Qt get the standard library's common headers with it.
+set(QS_PCH_TEST <gtest/gtest.h> <string> <vector> <map> <memory> <functional> <algorithm> <sstream>)
+
+# A quick build (-DQS_QUICK_BUILD=ON; scripts/test, and so CI, configures a
+# new build folder so) builds the whole tree in about half the time, for a
+# build folder that is built once: test programs are compiled without
+# optimisation (the code they test sits in the libraries, optimised, and
+# optimising the test bodies, long runs of assertion macros, doubled the time
+# to compile them) with Google Test precompiled, and every target's sources
+# compile in batches (below). Off by default, as an edit then recompiles its
+# whole batch.
+#
+# Test programs of a quick build are also position-independent, as Qt asks
+# of the programs that link it; their
+# precompiled headers are made with the same options, as g++ uses one only
+# under the options it was made with. Google Test's assertion macros hold an
+# if/else of their own, whose warning g++ no longer leaves out once the
+# header comes precompiled.
+set(QS_TEST_OPTIONS -O0 -fPIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-else>)
+
+# The batches of a quick build (a unity build): a target's sources are
+# compiled in batches of eight, one translation unit each, so a batch parses
+# the headers its files share once. Files of one batch share their anonymous
+# namespaces: two files that define a helper of the same name (a "redefinition
+# of '{anonymous}::...'" error in a Unity/unity_N_cxx.cxx file) cannot sit in
+# one batch. Give one of them a name of its own, or leave it out of the batches in
+# the CMakeLists.txt of its target with qs_unity_skip(<files>).
+option(QS_QUICK_BUILD "Build whole quickly: sources in batches, test programs unoptimised" OFF)
+
+# qs_unity_skip(<files>): these sources of the current folder's targets are
+# compiled alone (their file-local helpers share names with a neighbour's).
+function(qs_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Batches for targets of more than one source.
+function(qs_unity target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(QS_QUICK_BUILD AND count GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # g++ takes a batched source for a header and warns of every type with a
+    # member from the file's anonymous namespace.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
 
 # qs_add_library(<name> [SHARED|STATIC] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [PCH CORE|WIDGETS])
 # The folder of the CMakeLists is the library's public include directory.
@@ -29,6 +77,7 @@ function(qs_add_library name)
   endif()
   qs_reuse_pch(${name} "${A_PCH}")
   qs_moc_if_needed(${name})
+  qs_unity(${name})
 endfunction()
 
 # qs_add_executable(<name> SOURCES ... [DEPS ...] [PCH CORE|WIDGETS])
@@ -44,6 +93,7 @@ function(qs_add_executable name)
     qs_reuse_pch(${name} "${A_PCH}")
   endif()
   qs_moc_if_needed(${name})
+  qs_unity(${name})
 endfunction()
 
 # Qt's moc runs only for targets with a source (or the header beside it)
@@ -73,7 +123,19 @@ endfunction()
 # or WIDGETS), compiled once by a host target: a copy per target costs a Qt
 # parse and about 150 MB of disk each.
 function(qs_reuse_pch target kind)
-  if(kind STREQUAL "WIDGETS")
+  if(kind STREQUAL "TEST_")
+    set(kind TEST)
+  endif()
+  if(kind STREQUAL "TEST_WIDGETS")
+    qs_pch_host(qs_pch_test_widgets "${QS_PCH_WIDGETS};${QS_PCH_TEST}" "Qt6::Widgets;GTest::gtest" ${QS_TEST_OPTIONS})
+    target_precompile_headers(${target} REUSE_FROM qs_pch_test_widgets)
+  elseif(kind STREQUAL "TEST_CORE")
+    qs_pch_host(qs_pch_test_core "${QS_PCH_CORE};${QS_PCH_TEST}" "Qt6::Core;GTest::gtest" ${QS_TEST_OPTIONS})
+    target_precompile_headers(${target} REUSE_FROM qs_pch_test_core)
+  elseif(kind STREQUAL "TEST")
+    qs_pch_host(qs_pch_test "${QS_PCH_TEST}" GTest::gtest ${QS_TEST_OPTIONS})
+    target_precompile_headers(${target} REUSE_FROM qs_pch_test)
+  elseif(kind STREQUAL "WIDGETS")
     qs_pch_host(qs_pch_widgets "${QS_PCH_WIDGETS}" Qt6::Widgets)
     target_precompile_headers(${target} REUSE_FROM qs_pch_widgets)
   elseif(kind STREQUAL "CORE")
@@ -83,8 +145,9 @@ function(qs_reuse_pch target kind)
 endfunction()
 
 # The target that compiles a precompiled header once for every target that
-# asks for that kind; made on first use.
-function(qs_pch_host host headers qtlib)
+# asks for that kind; made on first use. Further arguments are compile
+# options, which the targets that reuse it share.
+function(qs_pch_host host headers libs)
   if(TARGET ${host})
     return()
   endif()
@@ -93,8 +156,8 @@ function(qs_pch_host host headers qtlib)
     file(WRITE "${src}" "// Empty: only the precompiled header of this target is used.\n")
   endif()
   add_library(${host} OBJECT "${src}")
-  target_compile_options(${host} PRIVATE ${QS_WARNINGS})
-  target_link_libraries(${host} PRIVATE ${qtlib})
+  target_compile_options(${host} PRIVATE ${QS_WARNINGS} ${ARGN})
+  target_link_libraries(${host} PRIVATE ${libs})
   set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
@@ -116,8 +179,17 @@ function(qs_add_gtest name)
   else()
     target_link_libraries(${name} PRIVATE qstestmain ${A_LIBS})
   endif()
-  qs_reuse_pch(${name} "${A_PCH}")
+  # In a quick build Google Test, which every test program parses, joins the
+  # shared precompiled header of the program's kind (or one of its own for
+  # programs without Qt).
+  if(QS_QUICK_BUILD)
+    target_compile_options(${name} PRIVATE ${QS_TEST_OPTIONS})
+    qs_reuse_pch(${name} "TEST_${A_PCH}")
+  else()
+    qs_reuse_pch(${name} "${A_PCH}")
+  endif()
   qs_moc_if_needed(${name})
+  qs_unity(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QS_BUILD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QS_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
   # Labels pick a quick subset: `ctest -L kernel` runs the kernel's tests
   # alone, `-LE gui` leaves out the ones with windows, `-L dbus` the ones
