@@ -23,7 +23,6 @@
 #include "files/FileServices.h"
 #include "MessageBox.h"
 #include "WaitCursor.h"
-#include "CWinApp.h"
 #include "frames/CBusyDialog.h"
 #include "ModalScript.h"
 #include "PrintFields.h"
@@ -68,7 +67,7 @@ namespace {
 // job has run for a moment, a window with the page count and Cancel.
 class PrintBusyWindow : public qs::print::PrintProgress {
 public:
-    explicit PrintBusyWindow(QString title) : m_title(std::move(title)) { m_clock.start(); }
+    PrintBusyWindow(QString title, CWnd* owner) : m_title(std::move(title)), m_owner(owner) { m_clock.start(); }
     ~PrintBusyWindow() override {
         if (m_dialog) m_dialog->DestroyWindow();
     }
@@ -76,7 +75,7 @@ public:
         constexpr qint64 kShowAfterMs = 400;
         if (!m_dialog && m_clock.elapsed() >= kShowAfterMs) {
             m_dialog = std::make_unique<CBusyDialog>();
-            if (!m_dialog->Create(AfxGetMainWnd(), true)) m_dialog.reset();
+            if (!m_dialog->Create(m_owner, true)) m_dialog.reset();
             else m_dialog->setWindowTitle(QStringLiteral("Printing %1").arg(m_title));
         }
         if (!m_dialog) return true;
@@ -87,6 +86,7 @@ public:
 
 private:
     QString m_title;
+    CWnd* m_owner;
     QElapsedTimer m_clock;
     CWaitCursor m_wait;
     std::unique_ptr<CBusyDialog> m_dialog;
@@ -132,7 +132,8 @@ void FileServices::BindPrinting() {
         ConsoleTrace(*static_cast<CTraceScope*>(scope.get()), "%s", qPrintable(line));
     };
     host.openProgress = [](const QString& title) -> std::unique_ptr<qs::print::PrintProgress> {
-        return std::make_unique<PrintBusyWindow>(title);
+        FileServices* a = Running();
+        return std::make_unique<PrintBusyWindow>(title, a != nullptr ? a->m_host.MainFrame() : nullptr);
     };
     host.jobPrinted = [](int pages, const QString& where) {
         ::SetStatusMessage(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
