@@ -204,13 +204,16 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
     }
     app->Files().m_summaryExport.runBatch = [](CProjectDoc&, const std::vector<QSID>&, const QStringList&, const QString&,
                                        int) -> bool { throw std::runtime_error("the batch stopped"); };
-    for (const char* list : {"missing", "list"}) {
+    // The box says the run stopped and why: the list that is missing, or what stopped the batch.
+    const std::pair<const char*, const char*> stops[] = {{"missing", "missing"}, {"list", "the batch stopped"}};
+    for (const auto& [list, reason] : stops) {
         SCOPED_TRACE(list);
         MessageBoxScript boxes;
         EXPECT_FALSE(app->Files().GenerateSummaryData(list, doc));
         EXPECT_NE(pending(), "Summary data generation done.");
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().text, "Error: Summary data generation abnormal termination!\n");
+        EXPECT_TRUE(boxes.Last().text.startsWith("Error: Summary data generation abnormal termination!\n"));
+        EXPECT_TRUE(boxes.Last().text.contains(QString::fromUtf8(reason))) << boxes.Last().text.toStdString();
     }
 }
 
