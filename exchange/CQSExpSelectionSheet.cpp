@@ -426,17 +426,12 @@ QString CQSExportTablePage::StartFolder() const {
 }
 
 bool CQSExportTablePage::LoadSelectionFile(const QString& path) {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        AfxMessageBox(QStringLiteral("File %1 could not be opened.").arg(path), MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (probe.size() == 0) return true;  // an empty file loads nothing
-    probe.close();
-    m_list->clear();
-    m_selection.clear();
     try {
-        qs::exchange::ReadExportSelectionFile(path, m_selection);
+        // An empty file loads nothing and keeps the selection.
+        if (!qs::exchange::ReadExportSelectionFile(path, m_selection)) {
+            AfxMessageBox(QStringLiteral("File %1 could not be opened.").arg(path), MB_ICONEXCLAMATION);
+            return false;
+        }
     } catch (const CException& e) {
         m_selection.clear();
         RedrawList();
