@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "CFile.h"
 #include "ValueArrays.h"
 
 namespace qs::exchange {
@@ -112,12 +112,10 @@ std::string AsciiRecordLayoutPath(const std::string& workingDirectory) {
 
 AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path) {
     AsciiRecordLayout layout = AsciiRecordLayout::Defaults();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return layout;
-    // A layout file is tiny; anything much larger is not one.
+    // A layout file is tiny; anything much larger is not one, and a pipe
+    // named like one is refused rather than waited on.
     std::vector<std::uint8_t> bytes;
-    char c;
-    while (bytes.size() < 4096 && in.get(c)) bytes.push_back(static_cast<std::uint8_t>(c));
+    if (!ReadRegularFile(path, bytes, 4096)) return layout;
     AsciiRecordLayout::Parse(bytes, layout);
     return layout;
 }

@@ -431,17 +431,17 @@ QString CQSExportTablePage::StartFolder() const {
 }
 
 bool CQSExportTablePage::LoadSelectionFile(const QString& path) {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        AfxMessageBox(QStringLiteral("File %1 could not be opened.").arg(path), MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (probe.size() == 0) return true;  // an empty file loads nothing
-    probe.close();
-    // Read aside: a damaged file leaves the user's selection as it was.
+    // An empty file loads nothing and keeps the selection.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0) return true;
+    // Read aside: a damaged file leaves the user's selection as it was; a
+    // file that cannot be read (or a pipe named like one) is refused unread.
     ExportSelection read;
     try {
-        qs::exchange::ReadExportSelectionFile(path, read);
+        if (!qs::exchange::ReadExportSelectionFile(path, read)) {
+            AfxMessageBox(QStringLiteral("File %1 could not be opened.").arg(path), MB_ICONEXCLAMATION);
+            return false;
+        }
     } catch (const CException& e) {
         AfxMessageBox(QStringLiteral("The file %1 is damaged and was not opened; the selection is kept.\n\n%2")
                           .arg(path, QString::fromLocal8Bit(e.what())),

@@ -2,10 +2,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 #include "CArchive.h"
 #include "CAtomicFile.h"
+#include "CFile.h"
 #include "CObArray.h"
 
 IMPLEMENT_SERIAL(CQSExportTableInfo, CObject, 1)
@@ -40,38 +42,44 @@ void LoadExportSelection(const std::vector<std::uint8_t>& bytes, ExportSelection
     if (bytes.empty()) return;
     std::vector<std::uint8_t> copy = bytes;
     CArchive ar(copy, CArchive::load);
+    const std::size_t mark = ar.GetLoadMark();
     CObArray array;
-    try {
-        array.Serialize(ar);
-    } catch (...) {
-        // The elements read before the failure belong to no one else.
-        for (CObject* o : array) delete o;
-        throw;
+    array.Serialize(ar);  // a failed load deletes what it created
+    // An element may be a reference back to an earlier one, the same object
+    // again: the selection owns each table once, so such a file (which no
+    // save writes) is refused like one naming a class other than a table.
+    // What the load created goes with the archive's help, each object once.
+    std::vector<CObject*> elements(array.begin(), array.end());
+    std::vector<const CObject*> seen;
+    const auto refuse = [&](CArchiveException::Cause cause, const char* detail) {
+        ar.DeleteLoadedSince(elements, mark);
+        throw CArchiveException(cause, detail);
+    };
+    for (CObject* o : elements) {
+        if (dynamic_cast<CQSExportTableInfo*>(o) == nullptr) refuse(CArchiveException::badClass, "CQSExportTableInfo");
+        if (std::find(seen.begin(), seen.end(), o) != seen.end())
+            refuse(CArchiveException::badIndex, "a table listed twice");
+        seen.push_back(o);
     }
     ExportSelection loaded;
-    bool foreign = false;
-    for (CObject* o : array) {
-        auto* info = dynamic_cast<CQSExportTableInfo*>(o);
-        if (info == nullptr) {
-            foreign = true;
-            delete o;
-            continue;
-        }
-        loaded.emplace_back(info);
-    }
-    if (foreign) throw CArchiveException(CArchiveException::badClass, "CQSExportTableInfo");
+    loaded.reserve(elements.size());
+    for (CObject* o : elements) loaded.emplace_back(static_cast<CQSExportTableInfo*>(o));
     selection = std::move(loaded);
 }
 
 bool ReadExportSelectionFile(const QString& path, ExportSelection& selection, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    // A selection of a few hundred tables is a few kilobytes; a pipe named
+    // like a selection file is refused, not waited on.
+    constexpr std::uint64_t kLargestFile = 16u << 20;
+    std::vector<std::uint8_t> bytes;
+    int err = 0;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestFile, &err)) {
+        if (error) *error = QString::fromStdString(FileErrorText(err));
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw CFileException(CFileException::genericException, 0, path.toStdString(), "read");
-    LoadExportSelection(std::vector<std::uint8_t>(data.begin(), data.end()), selection);
+    // An empty file loads nothing and leaves the selection as it was.
+    if (bytes.empty()) return true;
+    LoadExportSelection(bytes, selection);
     return true;
 }
 

@@ -43,8 +43,9 @@ std::vector<std::uint8_t> StoreExportSelection(const ExportSelection& selection)
 void LoadExportSelection(const std::vector<std::uint8_t>& bytes, ExportSelection& selection);
 
 // The same on a file, as the table page's Open and Save As do: false when
-// the file cannot be opened or created (error says so); damaged contents and
-// write errors throw CException as above. Saving writes a temporary file
+// the file cannot be opened or created, or is not a regular file (error says
+// so); damaged contents and write errors throw CException as above. An empty
+// file leaves the selection as it was. Saving writes a temporary file
 // beside the target and renames it, so a failed save keeps the old file.
 bool ReadExportSelectionFile(const QString& path, ExportSelection& selection, QString* error = nullptr);
 bool WriteExportSelectionFile(const QString& path, const ExportSelection& selection, QString* error = nullptr);

@@ -546,6 +546,10 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
         if (!IsStorageExtension(ext)) return SaveLegacy(name, !path.isEmpty(), bReplace);
     }
     if (!OnSaveDocument(name)) return FALSE;
+    // The document holds the file it was saved to, whoever saved it: a
+    // script's next save of a new project writes that file again instead of
+    // trying to create it anew beside its own lock.
+    if (bReplace && !interactive) SetPathName(name, FALSE);
     if (interactive && bReplace) {
         SetPathName(name);
         if (Host().refreshNavigator) Host().refreshNavigator();

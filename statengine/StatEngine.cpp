@@ -367,6 +367,7 @@ bool LoadVariableItems(const Variable& v, const std::string& entity, int first, 
         const int index = sqlite3_column_int(q.st, 0) - first;
         if (index < 0 || index >= count) return false;
         Item& it = items[static_cast<std::size_t>(index)];
+        if (it.present) return false;  // two rows for one item
         it.present = true;
         if (!StoredNumber(q.st, 1, it.number)) {
             if (numbers) return false;
@@ -375,7 +376,21 @@ bool LoadVariableItems(const Variable& v, const std::string& entity, int first, 
         if (sqlite3_column_type(q.st, 2) != SQLITE_NULL) it.text = Col(q.st, 2);
         it.freq = sqlite3_column_int(q.st, 3);
     }
-    return !q.Failed();
+    if (q.Failed()) return false;
+    // An item row the series cannot place (an index that is negative, at or
+    // past the item count, or not a whole number) is damage: the range above
+    // never selects it, and the item it was meant to be would read as
+    // missing, so the series cannot be read at all.
+    Stmt stray(S().product,
+               "SELECT 1 FROM items WHERE db = ?1 COLLATE NOCASE AND variable = ?2 COLLATE NOCASE AND entity = ?3 "
+               "AND (typeof(idx) <> 'integer' OR idx < 0 OR idx >= ?4) LIMIT 1");
+    if (!stray) return false;
+    stray.Bind(1, v.db);
+    stray.Bind(2, v.symbol);
+    stray.Bind(3, entity);
+    stray.Bind(4, v.itemCount);
+    const bool placed = !stray.Row();
+    return placed && !stray.Failed();
 }
 
 // Splits "A op B" into its parts; false with errorPos when it cannot.

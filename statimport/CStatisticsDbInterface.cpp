@@ -24,6 +24,12 @@ char g_product[11] = "ZID_IVI";
 
 constexpr const char* kDatabase = "VEZIR";
 
+std::string StatusText(int status) {
+    char text[50] = {};
+    KtbGetErrText(status, text);
+    return text[0] ? std::string(text) : "status " + std::to_string(status);
+}
+
 }  // namespace
 
 CStatisticsDbInterface::CStatisticsDbInterface() {
@@ -50,8 +56,12 @@ void CStatisticsDbInterface::CloseTables() {
 }
 
 int CStatisticsDbInterface::OpenSession() {
+    m_startError.clear();
     const int status = KtbInit(g_product, 0);
-    if (status != KTB_SUCCESS && status != KTB_INVALID_PRODUCT) return -1;
+    if (status != KTB_SUCCESS && status != KTB_INVALID_PRODUCT) {
+        m_startError = "The statistics session could not start: " + StatusText(status) + ".";
+        return -1;
+    }
     if (ReadDataYear() != 0) return -1;
     m_dataYear = std::atoi(m_dataYearText);
     if (!m_varMap) {
@@ -67,23 +77,34 @@ int CStatisticsDbInterface::OpenSession() {
 }
 
 int CStatisticsDbInterface::ReadDataYear() {
-    auto fail = [&] {
+    // Each step says what it could not do: a product that is damaged reads
+    // differently from a file that is no product, and the user is told which.
+    auto fail = [&](const std::string& what, int status) {
         CloseTables();
+        m_startError = what + (status == KTB_SUCCESS ? std::string(".") : ": " + StatusText(status) + ".");
         return -1;
     };
-    if (KtbOpenTable(kDatabase, "Entities", &m_entitiesTable) != KTB_SUCCESS) return fail();
-    if (KtbOpenTable(kDatabase, "Main", &m_mainTable) != KTB_SUCCESS) return fail();
-    if (KtbAddVar(m_mainTable, "P3D11") != KTB_SUCCESS) return fail();
+    const std::string database = std::string("The statistics database ") + kDatabase;
+    if (const int st = KtbOpenTable(kDatabase, "Entities", &m_entitiesTable); st != KTB_SUCCESS)
+        return fail(database + " could not be opened", st);
+    if (const int st = KtbOpenTable(kDatabase, "Main", &m_mainTable); st != KTB_SUCCESS)
+        return fail(database + " could not be opened", st);
+    const std::string year = "The year of statement (series P3D11 of the industry composite PCOMP)";
+    if (const int st = KtbAddVar(m_mainTable, "P3D11"); st != KTB_SUCCESS)
+        return fail(year + " is not in the statistics database", st);
     KtbFindKeyInTable(m_entitiesTable, "PCOMP");
     char key[46] = {};
-    if (KtbGetInfo(m_entitiesTable, 0, 2, key) != KTB_SUCCESS) return fail();
-    if (KtbClearEntityMain(m_mainTable) != KTB_SUCCESS || KtbAddEntityMain(m_mainTable, key) != KTB_SUCCESS)
-        return fail();
+    if (const int st = KtbGetInfo(m_entitiesTable, 0, 2, key); st != KTB_SUCCESS)
+        return fail(database + " lists no companies", st);
+    if (const int st = KtbClearEntityMain(m_mainTable); st != KTB_SUCCESS) return fail(year + " could not be read", st);
+    if (const int st = KtbAddEntityMain(m_mainTable, key); st != KTB_SUCCESS) return fail(year + " could not be read", st);
     int rows = 0, columns = 0;
-    if (KtbGetInfo(m_mainTable, 0, 1, &rows) != KTB_SUCCESS || rows != 1) return fail();
-    if (KtbGetInfo(m_mainTable, 0, 6, &columns) != KTB_SUCCESS || columns != 1) return fail();
+    if (const int st = KtbGetInfo(m_mainTable, 0, 1, &rows); st != KTB_SUCCESS || rows != 1)
+        return fail(year + " could not be read", st);
+    if (const int st = KtbGetInfo(m_mainTable, 0, 6, &columns); st != KTB_SUCCESS || columns != 1)
+        return fail(year + " is not in the statistics database", st);
     CVarSeries series;
-    if (series.Read(m_mainTable, 0) != 0) return fail();
+    if (series.Read(m_mainTable, 0) != 0) return fail(year + " could not be read", series.Status());
     std::memcpy(m_dataYearText, series.Label(), 4);
     m_dataYearText[4] = 0;
     CloseTables();
@@ -120,6 +141,11 @@ int CStatisticsDbInterface::GetImportError(const char** text) {
     return 0;
 }
 
+int CStatisticsDbInterface::GetImportWarnings(const char** text) {
+    if (text) *text = m_importWarnings.c_str();
+    return 0;
+}
+
 int CStatisticsDbInterface::Fail(std::string reason) {
     if (m_importError.empty()) m_importError = std::move(reason);
     return -1;
@@ -133,11 +159,6 @@ std::string CStatisticsDbInterface::CompanyText(long companyNumber) const {
 }
 
 namespace {
-std::string StatusText(int status) {
-    char text[50] = {};
-    KtbGetErrText(status, text);
-    return text[0] ? std::string(text) : "status " + std::to_string(status);
-}
 }  // namespace
 
 std::vector<std::string> CStatisticsDbInterface::BuildCellNames(int arrayNo, const std::string& code, int subNo,
@@ -192,13 +213,15 @@ private:
 };
 }  // namespace
 
-bool CStatisticsDbInterface::AddToCell(CDataObject* object, int row, int column, double delta, bool incremental) {
+bool CStatisticsDbInterface::AddToCell(CDataObject* object, int row, int column, double delta, bool incremental,
+                                       bool subtracting) {
     IncrementalAccess view(object, incremental);
     double old = 0.0;
     std::uint8_t flags = 0;
     object->GetAt(row, column, old, flags);
     const bool hadValue = (flags & 1) != 0;
     if (!hadValue) old = 0.0;
+    if (subtracting && !hadValue) m_subtractedFromBlank = true;
     // A sum past the largest number would be kept as a blank cell: the pair
     // fails instead of arriving with a hole.
     const double sum = old + delta;
@@ -222,6 +245,7 @@ void CStatisticsDbInterface::RollBack() {
             it->object->SetCellBlank(it->row, it->column, 1);
     }
     m_undo.clear();
+    m_importWarnings.clear();  // nothing of a failed pair stays, its warnings neither
 }
 
 int CStatisticsDbInterface::FillArray(CDataObject* object, const std::vector<std::string>& names, long companyNumber,
@@ -293,7 +317,8 @@ int CStatisticsDbInterface::FillArray(CDataObject* object, const std::vector<std
             for (int i = last; i >= 0; --i, ++column) {
                 if (series.IsNA(i)) continue;
                 const double item = series.Number(i);
-                if (inside(r, column) && !AddToCell(object, r, column, factor * (item - prev), true)) return -1;
+                if (inside(r, column) && !AddToCell(object, r, column, factor * (item - prev), true, sign == '-'))
+                    return -1;
                 prev = item;
             }
         }
@@ -314,7 +339,8 @@ int CStatisticsDbInterface::FillArray(CDataObject* object, const std::vector<std
     object->GetNumColsInRow(static_cast<std::uint16_t>(std::max(r, 0)), cols);
     int column = static_cast<int>(cols) - 1;
     for (int i = series.Count() - o - 1; i >= 0; --i, ++r) {
-        if (!series.IsNA(i) && inside(r, column) && !AddToCell(object, r, column, factor * series.Number(i), false))
+        if (!series.IsNA(i) && inside(r, column) &&
+            !AddToCell(object, r, column, factor * series.Number(i), false, sign == '-'))
             return -1;
         if (kind == 'D') --column;
     }
@@ -323,6 +349,7 @@ int CStatisticsDbInterface::FillArray(CDataObject* object, const std::vector<std
 
 int CStatisticsDbInterface::ImportCompany(CProject* project, int companyIndex, int lobIndex, int priorRowFlag) {
     m_importError.clear();
+    m_importWarnings.clear();
     if (!project || !m_sessionOpen) return -1;
     // A map without rows names nothing to import: that is a failure, not an empty success.
     if (!m_varMap || m_varMap->Rows().empty()) return Fail("The variable map names nothing to import.");
@@ -368,9 +395,25 @@ int CStatisticsDbInterface::ImportCompany(CProject* project, int companyIndex, i
         }
         object->SetRecalcOn(0);
         int filled = FillArray(object, names, number, row.kind, '+');
+        m_subtractedFromBlank = false;
         if (filled >= 0 && row.sign2 != 0)
             filled = FillArray(object, BuildCellNames(row.arrayNo2, code, row.subNo2, first2, row.kind), number,
                                row.kind, row.sign2);
+        // The product holds no figure where the second set is taken away:
+        // the cell keeps that set's figures negated, as the map's arithmetic
+        // says, but the user is told which table to check.
+        if (filled >= 0 && m_subtractedFromBlank) {
+            static const char* const kLayers[] = {"Unknown", "Net", "Gross", "Ceded", "Direct", "Assumed"};
+            const char* lobName = nullptr;
+            lob->GetColumn3(lobIndex, &lobName);
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "Array #%d (%s layer) of %s in %s: figures were subtracted from cells for which the "
+                          "statistics database holds no figures; those cells hold the subtracted figures negated.\n",
+                          row.idIndex, kLayers[row.layer >= 0 && row.layer <= 5 ? row.layer : 0],
+                          CompanyText(number).c_str(), lobName && *lobName ? lobName : code);
+            m_importWarnings += text;
+        }
         object->SetRecalcOn(1);
         project->CloseObject(object, nullptr);
         // What the database could not give fails the whole pair: nothing of
@@ -417,6 +460,12 @@ extern "C" __attribute__((visibility("default"))) int GetLexigroveInstance(IStat
         return -1;
     }
     if (instance) *instance = g_instance;
+    return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int GetLexigroveStartError(const char** text) {
+    static const char kNone[] = "";
+    if (text) *text = g_instance ? g_instance->StartError().c_str() : kNone;
     return 0;
 }
 

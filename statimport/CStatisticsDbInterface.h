@@ -25,9 +25,12 @@ public:
     int GetCompanyList(ICompanyList** list) override;
     int GetDataYear(const char** year) override;
     int GetImportError(const char** text) override;
+    int GetImportWarnings(const char** text) override;
 
-    // Runs once, from the first GetLexigroveInstance: 0, or -1.
+    // Runs once, from the first GetLexigroveInstance: 0, or -1 with the
+    // reason in StartError().
     int OpenSession();
+    const std::string& StartError() const { return m_startError; }
     bool SessionOpen() const { return m_sessionOpen; }
 
     // The names of one name set: P<array><code><sub><index> (sub 0: no sub),
@@ -46,16 +49,19 @@ public:
     const std::string& StatisticsFolder() const { return m_statisticsFolder; }
     int DataYear() const { return m_dataYear; }
     const std::string& ImportError() const { return m_importError; }
+    const std::string& ImportWarnings() const { return m_importWarnings; }
 
 private:
+    // 0, or -1 with the reason in m_startError.
     int ReadDataYear();
     void CloseTables();
     // A cell write that can be taken back when the import of a pair fails.
     // With incremental set, value and delta are the cell's increment over the
     // row's previous cell that holds a value (the triangles' series); else
     // the cell's own value (columns and diagonals).
-    // False (with the reason kept) when the cell cannot take the sum.
-    bool AddToCell(CDataObject* object, int row, int column, double delta, bool incremental);
+    // False (with the reason kept) when the cell cannot take the sum. A
+    // subtraction from a cell without a value is noted for a warning.
+    bool AddToCell(CDataObject* object, int row, int column, double delta, bool incremental, bool subtracting);
     // Keeps the reason of a failed import; returns -1 for FillArray to pass on.
     int Fail(std::string reason);
     std::string CompanyText(long companyNumber) const;
@@ -75,6 +81,9 @@ private:
     int m_priorRowFlag = 0;
     bool m_sessionOpen = false;
     std::string m_importError;
+    std::string m_startError;
+    std::string m_importWarnings;
+    bool m_subtractedFromBlank = false;
 
     struct Undo {
         CDataObject* object;

@@ -44,13 +44,19 @@ public:
     // Why the last ImportCompany failed: one line, owned by the instance
     // (empty when it did not fail or gave no reason).
     virtual int GetImportError(const char** text) = 0;
+    // What the last ImportCompany that succeeded wants the user to check:
+    // lines ending in '\n', owned by the instance (empty when none).
+    virtual int GetImportWarnings(const char** text) = 0;
 
 protected:
     ~IStatisticsDb() = default;
 };
 
 // int GetLexigroveInstance(IStatisticsDb** instance): 0, or -1 when the
-// session could not start. int ReleaseLexigroveInstance(): 0, or -1 when the
-// statistics session did not end cleanly; the instance is gone either way.
+// session could not start; int GetLexigroveStartError(const char** text)
+// then gives why, one line owned by the library (empty when it started).
+// int ReleaseLexigroveInstance(): 0, or -1 when the statistics session did
+// not end cleanly; the instance is gone either way.
 using GetLexigroveInstanceFn = int (*)(IStatisticsDb**);
 using ReleaseLexigroveInstanceFn = int (*)();
+using GetLexigroveStartErrorFn = int (*)(const char**);

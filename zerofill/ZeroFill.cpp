@@ -241,7 +241,16 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         }
     } else {
         CompoundFile storage;
-        if (storage.Open(localPath, CompoundFile::Mode::ReadWrite) == CompoundFile::OpenResult::Ok) {
+        CompoundFile::OpenResult opened = storage.Open(localPath, CompoundFile::Mode::ReadWrite);
+        // A project the user may read but not write is still converted:
+        // whether its converted file can be written is asked where it is.
+        if (opened == CompoundFile::OpenResult::AccessDenied)
+            opened = storage.Open(localPath, CompoundFile::Mode::ReadOnly);
+        if (opened == CompoundFile::OpenResult::LockedByOther) {
+            Report(QString::fromLatin1(kCouldNotOpen).arg(path));
+            return result;
+        }
+        if (opened == CompoundFile::OpenResult::Ok) {
             CompoundFile::StreamView bytes;
             if (storage.ViewStream("QS1", bytes)) {
                 try {
@@ -297,15 +306,6 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         }
     }
 
-    // Back up the file as it was before anything is written.
-    const QString backupPath = BackupPathFor(path);
-    if (!WriteWholeFileAtomically(QFile::encodeName(backupPath).toStdString(), original.data(), original.size())) {
-        Report(QString::fromLatin1(kBackupFailed).arg(path, backupPath));
-        return result;
-    }
-
-    // Save: every stream goes into one commit, so the output is either the
-    // whole converted project or what it was before.
     const QString outputPath = OutputPathFor(path);
     const std::string localOutput = QFile::encodeName(outputPath).toStdString();
     if (::access(localOutput.c_str(), F_OK) == 0 && ::access(localOutput.c_str(), W_OK) != 0) {
@@ -318,6 +318,15 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     if (outputPath != path && QFileInfo::exists(outputPath) &&
         AfxMessageBox(QString::fromLatin1(kReplaceOther).arg(outputPath, path), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return result;
+    // Back up the file as it was before anything is written; a file that is
+    // not going to be written (read only, or the user said No) gets none.
+    const QString backupPath = BackupPathFor(path);
+    if (!WriteWholeFileAtomically(QFile::encodeName(backupPath).toStdString(), original.data(), original.size())) {
+        Report(QString::fromLatin1(kBackupFailed).arg(path, backupPath));
+        return result;
+    }
+    // Save: every stream goes into one commit, so the output is either the
+    // whole converted project or what it was before.
     CompoundFile output;
     const CompoundFile::OpenResult created = output.Create(localOutput);
     if (created == CompoundFile::OpenResult::LockedByOther || created == CompoundFile::OpenResult::AccessDenied) {

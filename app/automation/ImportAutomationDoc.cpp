@@ -9,6 +9,8 @@
 #include "DocumentFrames.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "CPrjSheet.h"
+#include "ProjectPeriods.h"
 #include "WaitCursor.h"
 #include "automation/CImportActionDlg.h"
 #include "automation/ImportAutomationHost.h"
@@ -23,6 +25,52 @@ constexpr int kProjectFileGenerations = 5;
 QString NewestExtension() { return QStringLiteral(".qs") + QString::number(kProjectFileGenerations); }
 
 qs::app::ImportAutomationHost* g_host = nullptr;
+
+// Why ten structure values make no project: empty when they do. The client
+// is told which value is wrong before anything is made.
+QString StructureProblem(const ImportStructure& v) {
+    const auto validLength = [](int months) { return months == 1 || months == 3 || months == 6 || months == 12; };
+    if (v[0] < 1 || v[0] > 999) return QStringLiteral("the number of exposure periods (%1) must be 1 to 999").arg(v[0]);
+    if (!validLength(v[1]))
+        return QStringLiteral("the exposure period length (%1) must be 1, 3, 6 or 12 months").arg(v[1]);
+    if (v[2] < 0 || v[2] > 9999) return QStringLiteral("the first exposure year (%1) must be 0 to 9999").arg(v[2]);
+    if (v[3] < 1 || v[3] > 12 / v[1])
+        return QStringLiteral("the first exposure interval (%1) must be 1 to %2").arg(v[3]).arg(12 / v[1]);
+    if (v[4] < 1 || v[4] > 999)
+        return QStringLiteral("the number of development periods (%1) must be 1 to 999").arg(v[4]);
+    if (!validLength(v[5]))
+        return QStringLiteral("the development period length (%1) must be 1, 3, 6 or 12 months").arg(v[5]);
+    if (v[6] < 1 || v[6] > 1200) return QStringLiteral("the first development age (%1) must be 1 to 1200 months").arg(v[6]);
+    if (v[7] != 0 && v[7] != 1) return QStringLiteral("the all-prior flag (%1) must be 0 or 1").arg(v[7]);
+    if (v[7] == 1 && v[0] < 2) return QStringLiteral("an all-prior row needs at least two exposure periods");
+    if (v[8] < 0 || v[9] < 0 ||
+        !ProjectPeriods::ValidCalcedLayers(static_cast<LAYERNAMES>(v[8]), static_cast<LAYERNAMES>(v[9])))
+        return QStringLiteral("the calculated layers (%1 and %2) are not a valid pair").arg(v[8]).arg(v[9]);
+    NewProjectStructure s;
+    s.numExp = std::uint16_t(v[0]);
+    s.expLength = PRDLENGTH(v[1]);
+    s.firstYear = std::uint16_t(v[2]);
+    s.firstInterval = std::uint16_t(v[3]);
+    s.numDev = std::uint16_t(v[4]);
+    s.devLength = PRDLENGTH(v[5]);
+    s.startMonths = std::uint16_t(v[6]);
+    s.includesPrior = v[7] != 0;
+    s.calc1 = LAYERNAMES(v[8]);
+    s.calc2 = LAYERNAMES(v[9]);
+    return ProjectStructureError(s);
+}
+
+// Why a path cannot take a project file: empty when it can. A pipe, a device
+// or a folder at the path, or a folder that is not there, would only fail at
+// the save, after the client sent all its data.
+QString TargetProblem(const QString& path) {
+    const QFileInfo target(path);
+    if (target.isDir()) return QStringLiteral("it is a folder");
+    if (target.exists() && !target.isFile()) return QStringLiteral("it is not a regular file");
+    if (!target.absoluteDir().exists())
+        return QStringLiteral("the folder %1 does not exist").arg(target.absolutePath());
+    return {};
+}
 
 void RepaintMainWindow() {
     if (QWidget* main = g_host ? g_host->MainWindow() : nullptr; main && main->isVisible()) main->repaint();
@@ -223,6 +271,10 @@ std::int32_t CQuillstoneStandaloneDoc::OpenFile(const ImportStructure& values, c
                 .arg(path, extension));
         return -1;
     }
+    if (const QString problem = TargetProblem(path); !problem.isEmpty()) {
+        Log(QStringLiteral("Cannot import into \"%1\": %2.").arg(path, problem));
+        return -1;
+    }
     if (g_host) g_host->SetInteractive(false);
     const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
 
@@ -234,6 +286,12 @@ std::int32_t CQuillstoneStandaloneDoc::OpenFile(const ImportStructure& values, c
         if (failed) {
             // A file that is there but cannot be read is never replaced by a new one.
             Log(QStringLiteral("Unable to open file for import: %1").arg(foundPath));
+            ReturnToUserWhenDone();
+            return -1;
+        }
+        if (const QString problem = StructureProblem(values); !problem.isEmpty()) {
+            Log(QStringLiteral("Unable to create file for import: %1: %2")
+                    .arg(path, problem.endsWith(u'!') ? problem : problem + u'.'));
             ReturnToUserWhenDone();
             return -1;
         }

@@ -32,6 +32,7 @@ void FileServices::OnStatisticsDbImport() {
     StatisticsImportHost host;
     host.get = lexigrove.GetInstance();
     host.release = lexigrove.ReleaseInstance();
+    host.startError = lexigrove.StartError();
     host.isOpen = [this](const QString& path) { return FindOpenDocument(path, m_host.ProjectTemplate()) != nullptr; };
     host.askConflict = [main](const QString& message) {
         CStatsImportConflictDlg dlg(main);

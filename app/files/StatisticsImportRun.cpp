@@ -219,7 +219,7 @@ public:
 
     void ReportOutcome() {
         m_host.write(kSeparator);
-        if (m_errors)
+        if (m_errors || m_warnings)
             m_host.write(QStringLiteral("Import from the statistics database finished with warnings."));
         else
             m_host.write(QStringLiteral("Import from the statistics database completed successfully.  No errors were detected."));
@@ -293,6 +293,12 @@ private:
                 m_host.write(QStringLiteral("ERROR:  ") + QString::fromUtf8(reason));
             return Fail(QStringLiteral("ERROR: Import load process failed....file skipped.\r\n"));
         }
+        const char* warnings = nullptr;
+        if (m_source.db->GetImportWarnings(&warnings) == 0 && warnings && *warnings) {
+            for (const QString& line : QString::fromUtf8(warnings).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                m_host.write(QStringLiteral("WARNING:  ") + line);
+            m_warnings = true;
+        }
         if (m_choices.oneFilePerPair) {
             if (SaveProject(*project, p.target, m_host)) {
                 m_written.push_back(p.target);
@@ -322,6 +328,7 @@ private:
     std::vector<QString> m_written;
     QSet<QString> m_madeThisRun;
     bool m_errors = false;
+    bool m_warnings = false;  // figures imported as the map says, but worth a look
     std::unique_ptr<CProject> m_summed;
     int m_summedPairs = 0;
 };
@@ -333,6 +340,11 @@ std::vector<QString> RunStatisticsImport(const StatisticsImportChoices& choices,
     EngineGuard guard{host.release};
     ImportSource source;
     if (const char* missing = OpenSource(host, source)) {
+        // Why, as the engine found it: a damaged product is told from a file
+        // that is no product at all.
+        const char* why = nullptr;
+        if (!source.db && host.startError && host.startError(&why) == 0 && why && *why)
+            host.write(QStringLiteral("ERROR:  ") + QString::fromUtf8(why));
         host.write(QStringLiteral("ERROR:  Could not obtain the %1.  Import aborted").arg(QLatin1String(missing)));
         return {};
     }

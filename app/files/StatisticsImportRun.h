@@ -28,6 +28,8 @@ struct StatisticsImportChoices {
 struct StatisticsImportHost {
     GetLexigroveInstanceFn get = nullptr;
     ReleaseLexigroveInstanceFn release = nullptr;
+    // Why the engine's session could not start (null: not asked).
+    GetLexigroveStartErrorFn startError = nullptr;
     // True when the path is open as a project document.
     std::function<bool(const QString&)> isOpen;
     // The conflict dialog's answer for an existing target (0..4).

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "CFrameWnd.h"
+#include "FaceFonts.h"
 #include "Resources.h"
 
 namespace qs::app {
@@ -37,7 +38,7 @@ QFont FrameControlFont(bool bold) {
     // The face is the program's string 103 when it names one.
     QString face = qs::fw::LoadResourceString(103);
     if (face.isEmpty()) face = QApplication::font().family();
-    QFont font(face);
+    QFont font = qs::fw::FaceFont(face);
     font.setPixelSize(12);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setStyleHint(QFont::SansSerif);

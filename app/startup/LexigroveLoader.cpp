@@ -19,6 +19,7 @@ bool LexigroveLoader::Load(const std::string& systemDirectory) {
     m_path = path;
     m_get = get;
     m_release = release;
+    m_startError = reinterpret_cast<GetLexigroveStartErrorFn>(::dlsym(h, "GetLexigroveStartError"));
     return true;
 }
 
@@ -28,6 +29,7 @@ void LexigroveLoader::Release() {
     m_path.clear();
     m_get = nullptr;
     m_release = nullptr;
+    m_startError = nullptr;
 }
 
 }  // namespace qs::app

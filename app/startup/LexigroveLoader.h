@@ -19,12 +19,15 @@ public:
     const std::string& LoadedPath() const { return m_path; }
     GetLexigroveInstanceFn GetInstance() const { return m_get; }
     ReleaseLexigroveInstanceFn ReleaseInstance() const { return m_release; }
+    // Why the last session could not start; null for a library without it.
+    GetLexigroveStartErrorFn StartError() const { return m_startError; }
 
 private:
     void* m_handle = nullptr;
     std::string m_path;
     GetLexigroveInstanceFn m_get = nullptr;
     ReleaseLexigroveInstanceFn m_release = nullptr;
+    GetLexigroveStartErrorFn m_startError = nullptr;
 };
 
 }  // namespace qs::app

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CFile.h"
 #include "ChartEditDialog.h"
 #include "ModalScript.h"
 #include "MessageBox.h"
@@ -316,7 +317,10 @@ bool ChartControl::SetAxisScale(int axis, const ValueScale& scale) {
     if (!ValidAxis(axis) || !std::isfinite(scale.minimum) || !std::isfinite(scale.maximum) ||
         scale.majorDivisions < 0 || scale.minorDivisions < 0)
         return false;
-    m_look.axes[size_t(axis)].scale = scale;
+    ValueScale& stored = m_look.axes[size_t(axis)].scale;
+    stored = scale;
+    stored.majorDivisions = std::min(scale.majorDivisions, kMaxAxisDivisions);
+    stored.minorDivisions = std::min(scale.minorDivisions, kMaxAxisDivisions);
     Touch();
     return true;
 }
@@ -601,13 +605,16 @@ bool ChartControl::SaveToFile(const QString& path, QString* error) const {
 }
 
 bool ChartControl::LoadFromFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    // Styles are a few kilobytes; a pipe named like one is refused, not waited on.
+    constexpr std::uint64_t kLargestStyle = 16u << 20;
+    std::vector<std::uint8_t> bytes;
+    int err = 0;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestStyle, &err)) {
+        if (error) *error = QString::fromStdString(FileErrorText(err));
         return false;
     }
     Appearance look;
-    if (!Appearance::FromBytes(file.readAll(), &look)) {
+    if (!Appearance::FromBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), &look)) {
         if (error) *error = QStringLiteral("%1 is not a chart style file or is damaged.").arg(path);
         return false;
     }

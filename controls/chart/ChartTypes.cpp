@@ -4,6 +4,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace qs::chart {
@@ -95,8 +96,13 @@ bool Appearance::FromBytes(const QByteArray& bytes, Appearance* out) {
     for (AxisStyle& ax : a.axes) {
         qint32 major = 0, minor = 0;
         s >> ax.scale.automatic >> ax.scale.minimum >> ax.scale.maximum >> major >> minor >> ax.title >> ax.labelsShown;
-        ax.scale.majorDivisions = major;
-        ax.scale.minorDivisions = minor;
+        // A scale the chart could not draw is damage; divisions past what the
+        // chart shows are bounded as when a caller sets them.
+        if (!std::isfinite(ax.scale.minimum) || !std::isfinite(ax.scale.maximum) ||
+            ax.scale.minimum > ax.scale.maximum || major < 0 || minor < 0)
+            return false;
+        ax.scale.majorDivisions = std::min(int(major), kMaxAxisDivisions);
+        ax.scale.minorDivisions = std::min(int(minor), kMaxAxisDivisions);
     }
     quint32 count = 0;
     s >> count;

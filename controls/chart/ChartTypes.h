@@ -40,6 +40,11 @@ struct Marker {
     bool operator==(const Marker&) const = default;
 };
 
+// The most divisions an axis shows, major (between labels) or minor (within
+// one major division), as the chart editor offers: each is a drawn item, and
+// a count of millions stalls the chart.
+constexpr int kMaxAxisDivisions = 100;
+
 // An axis' value scale. With automatic on, the drawn range comes from the
 // data; minimum, maximum and the divisions are what a caller set last.
 struct ValueScale {

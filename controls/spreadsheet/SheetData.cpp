@@ -13,6 +13,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "FaceFonts.h"
+
 namespace qs::ss {
 
 namespace {
@@ -386,7 +388,7 @@ void SheetData::SetHeadingFont(const FontSpec& font) {
 }
 
 QFont SheetData::ToQFont(const FontSpec& spec, double scale) {
-    QFont f(spec.face);
+    QFont f = qs::fw::FaceFont(spec.face);
     f.setPointSizeF(std::max(1.0, spec.size * scale));
     f.setBold(spec.bold);
     f.setItalic(spec.italic);

@@ -5,12 +5,17 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QEventLoop>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include "QsEnvironment.h"
 
@@ -98,6 +103,30 @@ bool IsServerKnown(const QString& progId) {
     return bus.interface()->isServiceRegistered(name).value();
 }
 
+QDBusMessage CallServingEvents(const QDBusMessage& call, int timeoutMs) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return call.createErrorReply(QDBusError::Disconnected, QStringLiteral("no session bus"));
+    // The watcher reports an answer that came before it was made as well,
+    // and the timer ends the wait even if no answer is ever reported.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, timeoutMs));
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(std::max(timeoutMs, 0));
+        if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!watcher.isFinished())
+        return call.createErrorReply(QDBusError::NoReply,
+                                     QStringLiteral("%1 did not answer %2 within %3 ms")
+                                         .arg(call.service(), call.member())
+                                         .arg(timeoutMs));
+    return watcher.reply();
+}
+
 bool ActivateServer(const QString& progId, int timeoutMs, QString* error) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -111,7 +140,7 @@ bool ActivateServer(const QString& progId, int timeoutMs, QString* error) {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
     start << name << 0u;
-    const QDBusMessage reply = bus.call(start, QDBus::BlockWithGui, timeoutMs);
+    const QDBusMessage reply = CallServingEvents(start, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (error) *error = reply.errorMessage();
         return false;

@@ -14,6 +14,7 @@
 // passed to another process is a WindowHandle: the caller's unique bus name
 // and the path of an object it exports; "is window" is "the name still has
 // an owner".
+#include <QDBusMessage>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,14 @@ bool IsServerKnown(const QString& progId);
 bool IsServerRunning(const QString& progId);
 // Starts the server by name when it is not running; true once it runs.
 bool ActivateServer(const QString& progId, int timeoutMs = 25000, QString* error = nullptr);
+
+// Sends call and waits at most timeoutMs for its answer with this thread's
+// event loop running (user input aside), so the other side may call back
+// into this process meanwhile and be answered. Past the deadline, or when
+// the bus cannot carry the call, the answer is an error message. (Qt's own
+// waiting mode for this, QDBus::BlockWithGui, can miss an answer that comes
+// in while it gets ready to wait, and then waits for ever.)
+QDBusMessage CallServingEvents(const QDBusMessage& call, int timeoutMs);
 
 // Passes the named variables of this process to programs the bus starts
 // (an activated server sees the bus's environment, not the caller's).

@@ -62,7 +62,7 @@ CallResult AutomationClient::Call(const QString& method, const QVariantList& arg
     }
     QDBusMessage call = MakeCall(m_target, QStringLiteral("Invoke"));
     call << method << QVariant::fromValue(args);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, timeoutMs);
+    const QDBusMessage reply = CallServingEvents(call, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         result.error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
         return result;
@@ -81,7 +81,7 @@ int AutomationClient::GetDispatchId(const QString& method) const {
     if (m_target.IsNull()) return -1;
     QDBusMessage call = MakeCall(m_target, QStringLiteral("GetDispatchId"));
     call << method;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, 25000);
+    const QDBusMessage reply = CallServingEvents(call, 25000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return -1;
     return reply.arguments().front().toInt();
 }

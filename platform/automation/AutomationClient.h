@@ -1,6 +1,6 @@
 #pragma once
 // Calls into another automation object. The caller's event loop keeps
-// running while it waits (QDBus::BlockWithGui), so the server may call back
+// running while it waits (CallServingEvents), so the server may call back
 // into this process (a "window" of ours) during the call and be answered.
 #include <QString>
 #include <QVariant>

@@ -57,7 +57,7 @@ protected:
     static QVariant Act(const QVariantList& args) {
         AutomationClient crx;
         EXPECT_TRUE(crx.AttachRunning(TailFactorLink::kProgId));
-        const CallResult r = crx.Call("Act", args);
+        const CallResult r = crx.Call("Act", args, 60000);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         return r.value;
     }

@@ -49,6 +49,13 @@ TEST_F(AsciiRecordLayoutTest, WithoutTheFileTheDefaultsHold) {
     EXPECT_EQ(List(dialog.m_arrDataWidths), (std::vector<int>{0, 2, 0, 4, 0, 2, 0, 3, 0, 12, 0}));
 }
 
+// A pipe named "ascrec.dat" is no layout: the defaults hold, at once.
+TEST_F(AsciiRecordLayoutTest, APipeForTheFileGivesTheDefaultsWithoutWaiting) {
+    AsciiRecordLayout layout;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(m_path, [&] { layout = qs::exchange::LoadAsciiRecordLayout(m_path); }));
+    EXPECT_EQ(layout, AsciiRecordLayout::Defaults());
+}
+
 // A written file reads back to the same layout and the same 33 bytes;
 // the layout of the table: signature, version, header 1-11, data 1-11,
 // header 12-17, the linefeeds flag.

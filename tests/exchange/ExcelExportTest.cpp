@@ -18,6 +18,7 @@
 
 #include <regex>
 
+#include "CArchive.h"
 #include "CException.h"
 #include "CExcelExporter.h"
 #include "CExhibit.h"
@@ -29,6 +30,7 @@
 #include "MethodTemplates.h"
 #include "SpreadsheetControl.h"
 #include "PrintFields.h"
+#include "TestEnvironment.h"
 #include "ZipMember.h"
 
 using qs::fw::MessageBoxScript;
@@ -662,6 +664,47 @@ TEST_F(ExcelWizardTest, BrowsingComparesWholePathsAndADamagedSelectionFileKeepsT
     EXPECT_TRUE(boxes.Last().text.startsWith("The file " + Path("damaged.etl") + " is damaged")) << qPrintable(boxes.Last().text);
     EXPECT_EQ(tables.m_selection.size(), 1u);
     EXPECT_EQ(tables.SelectedList()->topLevelItemCount(), 1);
+}
+
+// A selection file is an archive whose element may refer back to an earlier
+// one: the 38-byte file of two entries, the second the first again, gave
+// one table two owners and was deleted twice on the table page's Open. It
+// is refused as damaged, and a pipe named like a selection file is refused
+// without waiting for a writer; the selection is what it was before.
+TEST_F(ExcelWizardTest, ASelectionFileThatNamesATableTwiceOrIsNoFileIsRefused) {
+    const std::string backref =
+        qs::test::ReadFile(qs::test::DataDir() + "/fuzz/excel_selection/excel-selection-backref.etl");
+    ASSERT_FALSE(backref.empty());
+    ExportSelection s;
+    s.push_back(std::make_unique<CQSExportTableInfo>(1, "kept?"));
+    EXPECT_THROW(qs::exchange::LoadExportSelection({backref.begin(), backref.end()}, s), CArchiveException);
+    EXPECT_TRUE(s.empty());
+
+    CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
+    CQSExportTablePage& page = sheet.m_tablePage;
+    page.OnInitDialog();
+    const QString etl = Path("backref.etl");
+    qs::test::WriteFile(etl.toStdString(), backref);
+    {
+        MessageBoxScript boxes;
+        EXPECT_FALSE(page.LoadSelectionFile(etl));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.contains("a table listed twice")) << boxes.Last().text.toStdString();
+        EXPECT_TRUE(page.m_selection.empty());
+    }
+    page.m_selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "  1 - Paid Loss"));
+    const QString pipe = Path("pipe.etl");
+    MessageBoxScript boxes;
+    bool loaded = true;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(pipe.toStdString(), [&] { loaded = page.LoadSelectionFile(pipe); }));
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "File " + pipe + " could not be opened.");
+    ASSERT_EQ(page.m_selection.size(), 1u);
+    QString error;
+    EXPECT_FALSE(qs::exchange::ReadExportSelectionFile(pipe, page.m_selection, &error));
+    EXPECT_EQ(error, "it is not a regular file");
+    EXPECT_EQ(page.m_selection.size(), 1u);
 }
 
 // Two project files that differ only in their extension would share one

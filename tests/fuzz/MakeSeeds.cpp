@@ -1,22 +1,32 @@
 // Writes a starting corpus for each fuzz target from the test fixtures:
 //   qs_fuzz_seeds <out dir> <tests/data dir>
 // makes <out>/<target>/ for project_stream, project_file, wk1, ascii,
-// ext_ascii, pc5, factor_library, archive, profile and exhibit_defaults; the
-// inputs that once broke a target (<tests/data>/fuzz/<target>/) join its seeds.
+// ext_ascii, pc5, factor_library, archive, profile, exhibit_defaults,
+// print_list, page_setup, batch_job, graph_style, excel_selection and
+// ascii_layout; the inputs that once broke a target
+// (<tests/data>/fuzz/<target>/) join its seeds.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "AsciiRecordLayout.h"
 #include "CArchive.h"
+#include "CBatchJob.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
 #include "CFile.h"
 #include "CInterpolateSelection.h"
 #include "CObArray.h"
+#include "CPageSetup.h"
+#include "CPrintListData.h"
+#include "CQSExportTableInfo.h"
+#include "ChartTypes.h"
 #include "CProject.h"
 #include "CompoundFile.h"
 #include "ExhibitDefaultsFiles.h"
@@ -138,6 +148,64 @@ int main(int argc, char** argv) {
         d.display = 1;
         WriteAll(out / "exhibit_defaults" / "interpolation.seed", withChoice(2, defaults::InterpolationBytes(d)));
         WriteAll(out / "exhibit_defaults" / "exstats.seed", withChoice(3, defaults::ExhibitStatsBytes({501010001, 501010011})));
+    }
+
+    // The print lists' and page setups' archives, a batch job, a graph
+    // style, an Excel selection and the ASCII record layout.
+    {
+        const auto archived = [](const std::function<void(CArchive&)>& store) {
+            std::vector<std::uint8_t> bytes;
+            CArchive ar(bytes, CArchive::store);
+            store(ar);
+            ar.Close();
+            return bytes;
+        };
+        CPageSetup setup;
+        setup.m_HeaderStrings = {"&[Company Name]", "", "&[Description]"};
+        setup.m_nOrientation = 0;
+        WriteAll(out / "page_setup" / "landscape.seed", archived([&](CArchive& ar) { setup.Serialize(ar); }));
+
+        CPrintListData list;
+        list.addEntry(101000001, "  1 - Paid Loss");
+        list.addEntry(301001001, "  1 - Paid Loss Development");
+        list.m_bPrintCRX = 1;
+        CPageSetup::SetVersion(0);
+        std::vector<std::uint8_t> body = archived([&](CArchive& ar) { list.Serialize(ar); });
+        for (const std::uint8_t form : {1, 2}) {
+            std::vector<std::uint8_t> seed{form};
+            seed.insert(seed.end(), body.begin(), body.end());
+            WriteAll(out / "print_list" / ("form" + std::to_string(form) + ".seed"), seed);
+        }
+        std::vector<std::uint8_t> version1{0};
+        const std::vector<std::uint8_t> ids = archived([&](CArchive& ar) {
+            ar.WriteCount(1);
+            ar << std::int32_t(101000001);
+            ar.WriteCount(1);
+            ar << std::string("  1 - Paid Loss");
+        });
+        version1.insert(version1.end(), ids.begin(), ids.end());
+        WriteAll(out / "print_list" / "form0.seed", version1);
+
+        CBatchJob job;
+        job.m_projectFiles = {QStringLiteral("/data/raa.qs5"), QStringLiteral("/data/claims.qs5")};
+        job.m_printLists = {QStringLiteral("Quarter End")};
+        WriteAll(out / "batch_job" / "job.pjb", archived([&](CArchive& ar) {
+                     ar << 1.0;
+                     job.Serialize(ar);
+                 }));
+
+        qs::chart::Appearance look;
+        look.title = QStringLiteral("Paid Loss");
+        look.axes[qs::chart::AxisY].scale = qs::chart::ValueScale{false, 0.0, 20000.0, 4, 1};
+        const QByteArray style = look.ToBytes();
+        WriteAll(out / "graph_style" / "style.rgs", std::vector<std::uint8_t>(style.begin(), style.end()));
+
+        ExportSelection selection;
+        selection.push_back(std::make_unique<CQSExportTableInfo>(101010001, QStringLiteral("Paid Loss")));
+        selection.push_back(std::make_unique<CQSExportTableInfo>(99000001, QStringLiteral("  0 - All Arrays")));
+        WriteAll(out / "excel_selection" / "two.etl", qs::exchange::StoreExportSelection(selection));
+
+        WriteAll(out / "ascii_layout" / "ascrec.dat", qs::exchange::AsciiRecordLayout::Defaults().Serialize());
     }
 
     // Inputs that once broke a target stay among its seeds.

@@ -63,6 +63,15 @@ struct PrintListPrintingTest : qs::test::PrintListFixture {
         if (m_pdfs.size() == before) return {};
         return qs::test::PdfPages(m_pdfs.back());
     }
+    // The pages the entries take printed as a list of their own. How many
+    // that is follows from the widths of the fonts the machine has (an
+    // exhibit too wide for a page goes on in parts), so the tests count on
+    // the layout, never on one machine's fonts.
+    qsizetype PagesAlone(const std::vector<std::pair<QSID, const char*>>& entries) {
+        CFilePrintList alone(m_doc.get());
+        for (const auto& [id, name] : entries) alone.addEntry(id, name);
+        return PrintAndRead(alone).size();
+    }
 };
 
 }  // namespace
@@ -82,9 +91,14 @@ TEST_F(PrintListPrintingTest, TablesAnExhibitAllArraysAPageBreakAndAPageSetupCha
     list.addEntry(PageSetupEntryId(1), "");
     list.addEntry(Layered(qsk::kAllArrays, 2), "  0 - All Arrays");
 
+    // The triangle and the exhibit share the portrait pages (the exhibit in
+    // parts where it is wider than one), All Arrays starts a landscape one.
+    const qsizetype portrait =
+        PagesAlone({{Layered(kPaid, 1), "  1 - Paid Loss"}, {Layered(kPaidExhibit, 1), "  1 - Paid Loss Development"}});
+    ASSERT_GE(portrait, 1);
     const QStringList pages = PrintAndRead(list);
     EXPECT_EQ(m_boxes.Count(), 0u);
-    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages.size(), portrait + 1);
     const QString& first = pages.at(0);
     // The header, title and footer fields of the project's page setup.
     EXPECT_TRUE(first.contains(QStringLiteral("Acme Mutual Insurance")));
@@ -96,15 +110,15 @@ TEST_F(PrintListPrintingTest, TablesAnExhibitAllArraysAPageBreakAndAPageSetupCha
     EXPECT_TRUE(first.contains(QStringLiteral("$5,012")));  // RAA 1981 at 12 months
     // After the page break to 5 and the landscape page setup: All Arrays of
     // the Gross layer.
-    const QString& second = pages.at(1);
-    EXPECT_TRUE(second.contains(QStringLiteral("Paid Loss Gross")));
-    EXPECT_TRUE(second.contains(QStringLiteral("Landscape Acme Mutual Insurance")));
-    EXPECT_TRUE(second.contains(QRegularExpression(QStringLiteral("Page 5\\s*$"))));
+    const QString& last = pages.back();
+    EXPECT_TRUE(last.contains(QStringLiteral("Paid Loss Gross")));
+    EXPECT_TRUE(last.contains(QStringLiteral("Landscape Acme Mutual Insurance")));
+    EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("Page 5\\s*$"))));
     for (const QString& page : pages) EXPECT_FALSE(page.contains(QStringLiteral("&["))) << qPrintable(page);
     const std::vector<QSizeF> sizes = PageSizes(m_pdfs.back());
-    ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_LT(sizes[0].width(), sizes[0].height());
-    EXPECT_GT(sizes[1].width(), sizes[1].height());
+    ASSERT_EQ(sizes.size(), std::size_t(pages.size()));
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_LT(sizes[i].width(), sizes[i].height()) << i;
+    EXPECT_GT(sizes.back().width(), sizes.back().height());
     EXPECT_TRUE(list.isAtEnd());
 }
 
@@ -226,12 +240,13 @@ TEST_F(PrintListPrintingTest, TheTailFactorPagesFollowTheirExhibitOnlyWithTheOpt
     analysis->SetExclude(0, 1, true);
     CFilePrintList list(m_doc.get());
     list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
-    ASSERT_EQ(PrintAndRead(list).size(), 1);
+    const qsizetype exhibitPages = PrintAndRead(list).size();
+    ASSERT_GE(exhibitPages, 1);
     list.m_bPrintCRX = 1;
     const QStringList pages = PrintAndRead(list);
-    ASSERT_EQ(pages.size(), 3);  // the exhibit, then one page per enabled curve
-    const QString& power = pages.at(1);
-    const QString& exponential = pages.at(2);
+    ASSERT_EQ(pages.size(), exhibitPages + 2);  // the exhibit, then one page per enabled curve
+    const QString& power = pages.at(exhibitPages);
+    const QString& exponential = pages.at(exhibitPages + 1);
     EXPECT_TRUE(power.contains(QStringLiteral("Duvi Rozire Vididaze")));
     EXPECT_TRUE(power.contains(QStringLiteral("Inverse Power Curve: y = 1 + e^a * (x+c)^(-b)")));
     EXPECT_TRUE(power.contains(QStringLiteral("c =")));
@@ -257,10 +272,12 @@ TEST_F(PrintListPrintingTest, ATailAnalysisWithoutAForwardStepPrintsNoRows) {
     analysis->SetAgeIncrement(0);
     analysis->SetNumPoints(2);
     analysis->EnableCurve(0, true);
+    const qsizetype exhibitPages = PagesAlone({{Layered(kPaidExhibit, 1), "  1 - Paid Loss Development"}});
+    ASSERT_GE(exhibitPages, 1);
     CFilePrintList list(m_doc.get());
     list.m_bPrintCRX = 1;
     list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
-    EXPECT_EQ(PrintAndRead(list).size(), 1);
+    EXPECT_EQ(PrintAndRead(list).size(), exhibitPages);
 }
 
 // A graph view stand-in for the graph seam.

@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <random>
 #include <cstdlib>
@@ -8,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "QsEnvironment.h"
@@ -31,6 +35,25 @@ struct RootRemover {
 } g_remover;
 
 }  // namespace
+
+bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds) {
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+    std::atomic<bool> done{false}, released{false};
+    std::thread watchdog([&] {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < seconds * 20 && !done; ++i) std::this_thread::sleep_for(50ms);
+        while (!done) {
+            released = true;
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    read();
+    done = true;
+    watchdog.join();
+    return !released;
+}
 
 void SetEnv(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }

@@ -2,6 +2,7 @@
 // Test isolation: every path the program reads or writes outside a project
 // is pointed at a fresh temporary folder, so tests never touch the user's
 // files and any number of them can run at once.
+#include <functional>
 #include <string>
 
 namespace qs::test {
@@ -27,6 +28,12 @@ std::string BinDir();
 // Reads and writes whole files; small conveniences for fixtures.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// Makes a pipe at fifo and runs read (on this thread) with it named where a
+// file belongs: true when read returned within the seconds. A read that
+// waits on the pipe is let go (a writer comes and goes, again and again) so
+// the test fails instead of hanging.
+bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds = 10);
 
 // Sets or clears an environment variable for the rest of the process.
 void SetEnv(const std::string& name, const std::string& value);

@@ -256,6 +256,8 @@ TEST_F(ZeroFillFiles, AnOutputThatIsAnotherFileIsReplacedOnlyWhenTheUserSaysSo) 
                                                         "with the converted " + qs4 +
                                                         "?  Click on No to leave it as it is and continue with next file."));
     EXPECT_EQ(Read(qs5), "the user's own file");
+    // Nothing was written, so nothing was backed up either.
+    EXPECT_FALSE(Exists(dir + "/G.BK4"));
 
     boxes.Answer(IDYES);
     EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(qs4), {}).converted);
@@ -270,8 +272,8 @@ TEST_F(ZeroFillFiles, AnOutputThatIsAnotherFileIsReplacedOnlyWhenTheUserSaysSo) 
 }
 
 TEST_F(ZeroFillFiles, AReadOnlyTargetIsReportedAndLeftAsItWas) {
-    // Sample.qs4 converts in memory and is backed up, then the read-only
-    // Sample.qs5 beside it refuses the result.
+    // Sample.qs4 converts in memory, then the read-only Sample.qs5 beside it
+    // refuses the result: nothing is written, no backup either.
     const std::string pub = zftest::PublicTempDir();
     ASSERT_FALSE(pub.empty());
     const std::string qs4 = pub + "/Sample.qs4", qs5 = pub + "/Sample.qs5";
@@ -296,7 +298,34 @@ TEST_F(ZeroFillFiles, AReadOnlyTargetIsReportedAndLeftAsItWas) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Read(qs5), before);
-    EXPECT_TRUE(Exists(pub + "/Sample.BK4"));
+    EXPECT_FALSE(Exists(pub + "/Sample.BK4"));
+    std::filesystem::remove_all(pub);
+}
+
+// A project the user can read but not write is read, and refused as read
+// only where its converted self would be written (it was "could not be
+// serialized from", as if it were damaged).
+TEST_F(ZeroFillFiles, AProjectThatCanBeReadButNotWrittenIsReportedAsReadOnly) {
+    const std::string pub = zftest::PublicTempDir();
+    ASSERT_FALSE(pub.empty());
+    const std::string path = pub + "/Kept.qs5";
+    zftest::WriteCompound(path, *f.project);
+    ::chmod(path.c_str(), 0444);
+    ::chmod(pub.c_str(), 0777);
+    const std::string before = Read(path);
+    const int code = zftest::AsUnprivileged([&] {
+        qs::fw::MessageBoxScript inner;
+        if (ProcessProjectFile(QString::fromStdString(path), {}).converted) return 1;
+        if (inner.Count() != 1) return 2;
+        const QString expected = "File " + QString::fromStdString(path) +
+                                 " is read only or already open by another process.  Click on OK button to continue "
+                                 "with next file";
+        if (inner.Last().text != expected) std::fprintf(stderr, "%s\n", qPrintable(inner.Last().text));
+        return inner.Last().text == expected ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Read(path), before);
+    EXPECT_FALSE(Exists(pub + "/Kept.BK5"));
     std::filesystem::remove_all(pub);
 }
 

@@ -10,13 +10,14 @@
 #include "CObjectView.h"
 #include "CPrintInfo.h"
 #include "CPrintPageState.h"
+#include "FaceFonts.h"
 
 namespace qs::views {
 
 QFont FontFromRecord(const CLOGFONT& record) {
     QsLogFont lf{};
     record.GetLogFont(&lf);
-    QFont font(QString::fromLatin1(lf.lfFaceName, int(qstrnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    QFont font = qs::fw::FaceFont(QString::fromLatin1(lf.lfFaceName, int(qstrnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
     font.setPointSizeF(lf.lfHeight > 0 ? lf.lfHeight / 10.0 : 10.0);
     font.setBold(lf.lfWeight > 400);
     font.setItalic(lf.lfItalic != 0);

@@ -89,7 +89,7 @@ bool TailFactorLink::Send(const CTailFactorAnalysis& analysis, const qs::automat
          std::vector<std::pair<QString, QVariantList>>{{QStringLiteral("put_Data"), {stream}},
                                                        {QStringLiteral("RegisterCallback"), {window.ToString()}},
                                                        {QStringLiteral("RunAnalysis"), {}}}) {
-        const auto result = m_client.Call(method, args);
+        const auto result = m_client.Call(method, args, kCallDeadlineMs);
         if (!result.ok) {
             if (error) *error = method + QStringLiteral(": ") + Reason(result.error);
             Drop();
@@ -99,11 +99,11 @@ bool TailFactorLink::Send(const CTailFactorAnalysis& analysis, const qs::automat
     return true;
 }
 
-bool TailFactorLink::Display() { return IsOpen() && m_client.Call(QStringLiteral("Display")).ok; }
+bool TailFactorLink::Display() { return IsOpen() && m_client.Call(QStringLiteral("Display"), {}, kCallDeadlineMs).ok; }
 
 bool TailFactorLink::ReadBack(CTailFactorAnalysis* into, bool* dirty, QString* error) {
     if (!IsOpen() || !into) return false;
-    const auto data = m_client.Call(QStringLiteral("get_Data"));
+    const auto data = m_client.Call(QStringLiteral("get_Data"), {}, kCallDeadlineMs);
     if (!data.ok || data.value.metaType().id() != QMetaType::QByteArray) {
         if (error) *error = QStringLiteral("get_Data: ") + Reason(data.error);
         return false;
@@ -119,7 +119,7 @@ bool TailFactorLink::ReadBack(CTailFactorAnalysis* into, bool* dirty, QString* e
         return false;
     }
     *into = loaded;
-    const auto flag = m_client.Call(QStringLiteral("IsDataDirty"));
+    const auto flag = m_client.Call(QStringLiteral("IsDataDirty"), {}, kCallDeadlineMs);
     if (flag.ok && dirty) *dirty = flag.value.toBool();
     return true;
 }

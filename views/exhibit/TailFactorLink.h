@@ -18,6 +18,9 @@ class CTailFactorAnalysis;
 class TailFactorLink {
 public:
     static constexpr char kProgId[] = "Crx.CRX_App";
+    // The longest any call to crx may take: each is a hand-over or a look at
+    // its state, answered at once by a program that is alive.
+    static constexpr int kCallDeadlineMs = 60000;
 
     enum class Connect { Connected, AlreadyOpen, Failed };
 

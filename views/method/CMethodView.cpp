@@ -11,6 +11,7 @@
 
 #include "CDataObject.h"
 #include "CExhibit.h"
+#include "FaceFonts.h"
 #include "CellEntry.h"
 #include "CFrameWnd.h"
 #include "CLOGFONT.h"
@@ -850,7 +851,7 @@ void CMethodView::BeginPrinting(QPainter* pDC, CPrintInfo* pInfo) {
     if (ctrl == nullptr || state == nullptr || pInfo->m_pPrinter == nullptr) return;
     QsLogFont lf{};
     state->m_LabelsFont.GetLogFont(&lf);
-    QFont font(QString::fromLatin1(lf.lfFaceName, int(qstrnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    QFont font = qs::fw::FaceFont(QString::fromLatin1(lf.lfFaceName, int(qstrnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
     font.setPointSizeF(std::max(1, lf.lfHeight / 10));
     font.setBold(lf.lfWeight > 400);
     const QFontMetrics metrics(font, pInfo->m_pPrinter);

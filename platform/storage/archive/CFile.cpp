@@ -3,6 +3,7 @@
 #include "CException.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -168,4 +169,44 @@ void CFile::Abort()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t limit, int* osError)
+{
+    const auto fail = [&](int err) {
+        if (osError)
+            *osError = err;
+        return false;
+    };
+    CFile file;
+    int err = 0;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err))
+        return fail(err);
+    try {
+        if (file.GetLength() > limit)
+            return fail(EFBIG);
+        std::vector<uint8_t> read(static_cast<size_t>(file.GetLength()));
+        read.resize(file.Read(read.data(), read.size()));
+        // A file that grew while it was read is read to its end, to the limit.
+        uint8_t more[4096];
+        while (size_t n = file.Read(more, sizeof more)) {
+            if (read.size() + n > limit)
+                return fail(EFBIG);
+            read.insert(read.end(), more, more + n);
+        }
+        bytes = std::move(read);
+    } catch (const CFileException& e) {
+        return fail(e.m_lOsError != 0 ? int(e.m_lOsError) : EIO);
+    }
+    return true;
+}
+
+std::string FileErrorText(int osError)
+{
+    switch (osError) {
+    case EINVAL: return "it is not a regular file";
+    case EISDIR: return "it is a folder";
+    case EFBIG: return "it is too large";
+    default: return std::strerror(osError);
+    }
 }

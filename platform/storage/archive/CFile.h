@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CFile {
 public:
@@ -70,3 +71,13 @@ protected:
     int m_fd = -1;
     std::string m_path;
 };
+
+// Reads a whole file of at most limit bytes. Only a regular file is read: a
+// pipe, a device or a folder named where a file belongs is refused at once
+// instead of holding the program until something writes to it. False on
+// failure, with *osError (when given) an errno value: EINVAL for what is not
+// a regular file, EISDIR for a folder, EFBIG for a file past the limit.
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t limit, int* osError = nullptr);
+
+// Words for a failure of ReadRegularFile or CFile::Open, for a message.
+std::string FileErrorText(int osError);

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 #include "CDocTemplate.h"
 #include "CProject.h"
@@ -489,6 +493,71 @@ TEST_F(ImportServerTest, ApplyToAllAndReset) {
 }
 
 // A file of an older generation is found and saved as the newest.
+// A script fills a new project, saves it, fills more and saves again: the
+// first save names the document's file, so the second writes that file
+// again (it tried to create it anew beside its own lock, and failed).
+TEST_F(ImportServerTest, ANewProjectIsSavedAgainAndAgain) {
+    const QString path = dir + "/Twice.qs5";
+    const Opened o = OpenFile(path);
+    ASSERT_GT(o.handle, 0) << o.error.toStdString();
+    ASSERT_EQ(PutData(o.handle, "Paid Loss", "Net", "<[[1.0, 2, 3]]>"), 0);
+    EXPECT_TRUE(SaveDocument(o.handle));
+    ASSERT_EQ(PutData(o.handle, "Paid ALAE", "Net", "<[[7.0]]>"), 0);
+    EXPECT_TRUE(SaveDocument(o.handle));
+    ASSERT_EQ(PutData(o.handle, "Paid ALAE", "Net", "<[[0.0, 8.0]]>"), 0);  // added to what is there
+    EXPECT_TRUE(SaveDocument(o.handle, path));
+    EXPECT_TRUE(CloseProjectDocument(o.handle));
+    EXPECT_EQ(LogLines(), QStringList());
+    EXPECT_EQ(SavedRow(path, 0), (std::vector<double>{1, 2, 3, -1, -1}));
+    EXPECT_EQ(SavedRow(path, 0, "Paid ALAE"), (std::vector<double>{7, 8, -1, -1, -1}));
+}
+
+// What cannot become a project file is refused at OpenFile, before the
+// client sends its data, and the log says why: a pipe, a folder or a missing
+// folder at the path, a structure no project can have.
+TEST_F(ImportServerTest, TargetsAndStructuresThatCannotMakeAFileAreRefusedAtOnce) {
+    const QString pipe = dir + "/Pipe.qs5", folder = dir + "/Folder.qs5", missing = dir + "/none/Missing.qs5";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fresh = dir + "/Fresh.qs5";
+    const auto with = [](int index, const char* value) {
+        QStringList s = Structure();
+        s[index] = value;
+        return s;
+    };
+    const QString unable = "Unable to create file for import: " + fresh + ": ";
+    const struct {
+        QString path;
+        QStringList structure;
+        QString log;
+    } cases[] = {
+        {pipe, Structure(), "Cannot import into \"" + pipe + "\": it is not a regular file."},
+        {folder, Structure(), "Cannot import into \"" + folder + "\": it is a folder."},
+        {missing, Structure(), "Cannot import into \"" + missing + "\": the folder " + dir + "/none does not exist."},
+        {fresh, with(0, "0"), unable + "the number of exposure periods (0) must be 1 to 999."},
+        {fresh, with(0, "-5"), unable + "the number of exposure periods (-5) must be 1 to 999."},
+        {fresh, with(1, "0"), unable + "the exposure period length (0) must be 1, 3, 6 or 12 months."},
+        {fresh, with(5, "0"), unable + "the development period length (0) must be 1, 3, 6 or 12 months."},
+        {fresh, with(7, "7"), unable + "the all-prior flag (7) must be 0 or 1."},
+        {fresh, with(4, "2"), unable + "Invalid number of development periods!"},
+    };
+    const std::size_t open = OpenCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log.toStdString());
+        std::filesystem::remove(qs::app::DefaultScriptLogPath());
+        qs::fw::ModalScript noQuestion;
+        const Opened o = OpenFile(c.path, c.structure);
+        EXPECT_EQ(o.handle, -1) << o.error.toStdString();
+        EXPECT_EQ(o.outcome, 1);
+        EXPECT_TRUE(noQuestion.Dialogs().empty());
+        EXPECT_EQ(LogLines(), QStringList{c.log});
+        EXPECT_EQ(OpenCount(), open);
+        EXPECT_TRUE(app->m_bInteractive);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/none"));
+}
+
 TEST_F(ImportServerTest, AnOlderGenerationIsSavedAsTheNewest) {
     const QString newest = dir + "/Gen.qs5", older = dir + "/Gen.qs4";
     MakeFile(newest);

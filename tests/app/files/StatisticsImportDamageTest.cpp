@@ -94,6 +94,7 @@ protected:
         qs::app::StatisticsImportHost host;
         host.get = m_loader.GetInstance();
         host.release = m_loader.ReleaseInstance();
+        host.startError = m_loader.StartError();
         host.write = [&o](const QString& line) { o.log << line; };
         host.askConflict = [](const QString&) { return 4; };
         qs::app::StatisticsImportChoices c;
@@ -194,6 +195,17 @@ TEST_F(StatisticsImportDamageTest, EveryPairImportsRightOrFailsWithAReason) {
          "holds no numbers"},
         {"an empty product", "DELETE FROM items WHERE variable LIKE 'P%' AND variable <> 'P3D11'", 0,
          "holds no figures for"},
+        // Item rows the series cannot place: the engine's range never selected
+        // them, so Alder's gross paid triangle read as all missing and its net
+        // one as the ceded figures negated, under a success line.
+        {"negative item indexes", "UPDATE items SET idx = idx - 100 WHERE variable LIKE 'P3A%' AND entity = '00123'",
+         11, "could not be read from the statistics database"},
+        {"item indexes past the count", "UPDATE items SET idx = idx + 100 WHERE variable LIKE 'P3A%' AND entity = '00123'",
+         11, "could not be read from the statistics database"},
+        {"text item indexes", "UPDATE items SET idx = 'i' || idx WHERE variable LIKE 'P3A%' AND entity = '00123'", 11,
+         "could not be read from the statistics database"},
+        {"one stray item row", "UPDATE items SET idx = -1 WHERE variable = 'P3WC5' AND entity = '00042' AND idx = 0", 11,
+         "could not be read from the statistics database"},
     };
     for (const Damage& d : cases) {
         const Outcome o = Import(Product(d.name, [&](const std::string& path) { Sql(path, d.sql); }));
@@ -204,6 +216,54 @@ TEST_F(StatisticsImportDamageTest, EveryPairImportsRightOrFailsWithAReason) {
         if (d.reason) {
             EXPECT_TRUE(o.log.filter(QString::fromUtf8(d.reason)).size() > 0) << d.name << "\n" << o.log.join("\n").toStdString();
         }
+    }
+}
+
+// A product that really holds no gross figures where the ceded ones are
+// taken away imports as the variable map says (the net cells hold the ceded
+// figures negated), and the log names the pair and the table to check
+// instead of ending "No errors were detected."
+TEST_F(StatisticsImportDamageTest, SubtractingFromFiguresTheProductLacksIsAWarning) {
+    const Outcome o = Import(Product("no-gross", [](const std::string& path) {
+        Sql(path, "UPDATE items SET num = NULL WHERE variable LIKE 'P3A%' AND entity = '00123'");
+    }));
+    EXPECT_EQ(o.written.size(), std::size_t(kPairs)) << o.log.join("\n").toStdString();
+    const QStringList warnings = o.log.filter("WARNING:  ");
+    EXPECT_EQ(warnings, QStringList{"WARNING:  Array #1 (Net layer) of company 00123 in Private Passenger Auto "
+                                    "Liability: figures were subtracted from cells for which the statistics database "
+                                    "holds no figures; those cells hold the subtracted figures negated."})
+        << o.log.join("\n").toStdString();
+    EXPECT_TRUE(o.log.contains("Import from the statistics database finished with warnings."));
+    EXPECT_FALSE(o.log.contains("Import from the statistics database completed successfully.  No errors were detected."));
+    EXPECT_FALSE(o.log.contains("Quillstone detected errors during the import process.  Review the above for more "
+                                "information.\r\n"));
+}
+
+// A product the session cannot start on says why before the run ends, so a
+// damaged product reads differently from a file that is no product.
+TEST_F(StatisticsImportDamageTest, ASessionThatCannotStartSaysWhy) {
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* reason;
+    } cases[] = {
+        {"text in the year of statement", "UPDATE items SET num = 'abc' WHERE variable = 'P3D11'",
+         "The year of statement (series P3D11 of the industry composite PCOMP) could not be read"},
+        {"an infinite year of statement", "UPDATE items SET num = 9e999 WHERE variable = 'P3D11'",
+         "The year of statement (series P3D11 of the industry composite PCOMP) could not be read"},
+        {"a bad item count", "UPDATE variables SET item_count = -3 WHERE symbol = 'P3D11'",
+         "The year of statement (series P3D11 of the industry composite PCOMP) is not in the statistics database"},
+        {"a missing table", "DROP TABLE items",
+         "The year of statement (series P3D11 of the industry composite PCOMP) could not be read"},
+        {"a missing catalogue", "DROP TABLE variables", "The statistics database VEZIR could not be opened"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Import(Product(c.name, [&](const std::string& path) { Sql(path, c.sql); }));
+        ASSERT_GE(o.log.size(), 2) << c.name;
+        EXPECT_EQ(o.log.last(), "ERROR:  Could not obtain the statistics database interface pointer.  Import aborted");
+        EXPECT_TRUE(o.log[o.log.size() - 2].startsWith(QString("ERROR:  ") + c.reason))
+            << c.name << "\n" << o.log.join("\n").toStdString();
+        EXPECT_TRUE(o.written.empty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,6 +16,9 @@
 #include "ChartEditDialog.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "TestEnvironment.h"
+
+#include <limits>
 
 namespace {
 
@@ -213,6 +217,62 @@ TEST_F(Chart, AppearanceRoundTripsThroughFileAndMemory) {
     EXPECT_FALSE(third.LoadFromFile(dir.filePath("missing.rgs")));
     EXPECT_EQ(third.GetAppearance(), saved);
     EXPECT_FALSE(chart.SaveToFile(dir.filePath("no/such/folder/x.rgs")));
+}
+
+// A style (a file, or one a project keeps) with a huge axis division count
+// made the chart ask for millions of ticks and froze it, and 2,147,483,647
+// overflowed one more than the count. The divisions are bounded as when a
+// caller sets them; a scale no chart can draw is refused.
+TEST_F(Chart, AStyleCanNeverAskForMoreDivisionsThanTheChartShows) {
+    for (const int huge : {1000000, std::numeric_limits<int>::max()})
+        for (const int axis : {AxisX, AxisY})
+            for (const bool major : {true, false}) {
+                Appearance look = chart.GetAppearance();
+                ValueScale& s = look.axes[std::size_t(axis)].scale;
+                s.automatic = false;
+                (major ? s.majorDivisions : s.minorDivisions) = huge;
+                Appearance read;
+                ASSERT_TRUE(Appearance::FromBytes(look.ToBytes(), &read)) << huge << " " << axis << " " << major;
+                const ValueScale& r = read.axes[std::size_t(axis)].scale;
+                EXPECT_EQ(major ? r.majorDivisions : r.minorDivisions, kMaxAxisDivisions);
+                QElapsedTimer clock;
+                clock.start();
+                ASSERT_TRUE(chart.RestoreFromMemory(look.ToBytes()));
+                double lo = 0, hi = 0;
+                ASSERT_TRUE(chart.AxisRange(axis, &lo, &hi));
+                EXPECT_LT(clock.elapsed(), 5000);
+            }
+    // A caller's huge count is bounded the same way.
+    ASSERT_TRUE(chart.SetAxisScale(AxisY, ValueScale{false, 0.0, 10.0, 5000000, 5000000}));
+    EXPECT_EQ(chart.AxisScale(AxisY).majorDivisions, kMaxAxisDivisions);
+    EXPECT_EQ(chart.AxisScale(AxisY).minorDivisions, kMaxAxisDivisions);
+
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const ValueScale bad[] = {{false, 2.0, 1.0, 5, 0}, {false, nan, 1.0, 5, 0}, {false, 0.0, inf, 5, 0},
+                              {false, -inf, 0.0, 5, 0}, {false, 0.0, 1.0, -1, 0}, {false, 0.0, 1.0, 5, -1}};
+    for (const ValueScale& scale : bad) {
+        Appearance look = chart.GetAppearance();
+        look.axes[AxisY].scale = scale;
+        Appearance read;
+        EXPECT_FALSE(Appearance::FromBytes(look.ToBytes(), &read)) << scale.minimum << " " << scale.maximum;
+    }
+}
+
+// A pipe or a folder named like a style file is refused at once: the graph
+// that opens a style by name never waits for a writer.
+TEST_F(Chart, AStyleThatIsNoFileIsRefusedWithoutWaiting) {
+    const QString dir = QString::fromStdString(qs::test::MakeTempDir("rgs"));
+    const Appearance before = chart.GetAppearance();
+    bool loaded = true;
+    QString error;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe((dir + "/pipe.rgs").toStdString(),
+                                             [&] { loaded = chart.LoadFromFile(dir + "/pipe.rgs", &error); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, "it is not a regular file");
+    ASSERT_TRUE(QDir(dir).mkdir("folder.rgs"));
+    EXPECT_FALSE(chart.LoadFromFile(dir + "/folder.rgs", &error));
+    EXPECT_EQ(error, "it is a folder");
+    EXPECT_EQ(chart.GetAppearance(), before);
 }
 
 TEST_F(Chart, MemoryBlockHasALimit) {

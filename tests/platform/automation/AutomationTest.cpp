@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,7 +24,7 @@ using namespace qs::automation;
 
 const QString kTestProgId = QStringLiteral("Quillstone.TestServer");
 
-// The client side needs an event loop object for BlockWithGui and watchers.
+// The client side needs an event loop object for its waits and watchers.
 QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "test_automation";
@@ -138,6 +139,26 @@ TEST_F(Automation, ServerCallsBackIntoTheWaitingCaller) {
     window.Unexport();
     const CallResult gone = client.Call("AskCaller", {handle.ToString()});
     EXPECT_FALSE(gone.ok);
+    client.Call("Quit");
+}
+
+// Every call ends by its deadline, and no answer is missed: a wait that let
+// an answer slip by while it got ready to wait used to hang for ever, now
+// and then, when the machine was busy (thousands of quick calls show it).
+TEST_F(Automation, EveryCallEndsByItsDeadlineAndNoAnswerIsMissed) {
+    AutomationClient client;
+    ASSERT_TRUE(client.CreateDispatch(kTestProgId));
+    QElapsedTimer clock;
+    clock.start();
+    const CallResult late = client.Call("Stall", {3000}, 300);
+    EXPECT_FALSE(late.ok);
+    EXPECT_FALSE(late.error.isEmpty());
+    EXPECT_LT(clock.elapsed(), 2500);
+
+    int failed = 0;
+    for (int i = 0; i < 4000; ++i)
+        if (!client.Call("Echo", {i}, 20000).ok) ++failed;
+    EXPECT_EQ(failed, 0);
     client.Call("Quit");
 }
 

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
         call.args[0] = call.args.value(0).toInt() * 2;
         return QVariant();
     });
+    // Answers only after the given milliseconds, busy meanwhile.
+    object.AddMethod("Stall", [](qs::automation::AutomationCall& call) {
+        ::usleep(useconds_t(call.args.value(0).toInt()) * 1000u);
+        return QVariant(true);
+    });
     object.AddMethod("Fail", [](qs::automation::AutomationCall& call) {
         call.Fail("refused");
         return QVariant();
