@@ -107,6 +107,11 @@ public:
     OperationResult FloodFill(FloodFillKind kind, bool busy);
 
     // ---- saves
+    // The project written to path as a project file, without a file chooser
+    // (the scripting server's file export; the menu's Save and Save As run
+    // the same write after their chooser). The change marks clear with the
+    // write.
+    OperationResult SaveFile(const QString& path);
     // Save Data: the profile data in place, or as a new record when its
     // structure changed. A save clears the document's and the project's
     // change marks; a failure leaves them (the text says why).

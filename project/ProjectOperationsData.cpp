@@ -181,6 +181,13 @@ OperationResult ProjectOperations::FloodFill(FloodFillKind kind, bool busy) {
 
 // ---------------------------------------------------------------- saves
 
+OperationResult ProjectOperations::SaveFile(const QString& path) {
+    if (Project() == nullptr) return Refused(QStringLiteral("No project is open."));
+    // The write says why it failed where it failed (box and log line).
+    if (!m_doc.DoSave(path, TRUE)) return Failed(1, QStringLiteral("The project was not saved to %1.").arg(path));
+    return Done(QStringLiteral("Saved ") + path);
+}
+
 OperationResult ProjectOperations::SaveData() {
     CKDVData* data = ProfileData(Project());
     if (data == nullptr) return Refused(QStringLiteral("The project holds no profile data to save."));

@@ -4,6 +4,7 @@
 // and leave the change marks saying what happened; a refusal changes nothing.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include "ProjectHost.h"
 #include "ProjectOperations.h"
 #include "ProjectFixtures.h"
+#include "TestEnvironment.h"
 #include "ViewSettings.h"
 
 using qs::project::Outcome;
@@ -195,6 +197,22 @@ TEST_F(ProjectOperationsTest, FailuresPartWayKeepWhatWasDoneAndSaySo) {
     EXPECT_EQ(result.text, "Error: CProject::CompressRows");
     EXPECT_EQ(Grid().toStdString(), "12x12 of 1/1 months");
     EXPECT_FALSE(monthly.IsModified());
+}
+
+// A project written to a file without a chooser holds no unsaved change any
+// more, so closing it asks nothing.
+TEST_F(ProjectOperationsTest, SavingAFileAsksNothingAndClearsTheMarks) {
+    const QString path = QString::fromStdString(qs::test::MakeTempDir("operations-save") + "/project.qs5");
+    CProjectDoc& doc = Open();
+    ASSERT_TRUE(ProjectOperations(doc).AppendOldestExposurePeriod().Succeeded());
+    ASSERT_TRUE(doc.IsModified());
+    qs::fw::ModalScript dialogs;
+    qs::fw::MessageBoxScript boxes;
+    EXPECT_TRUE(ProjectOperations(doc).SaveFile(path).Succeeded()) << boxes.Texts().join("|").toStdString();
+    EXPECT_TRUE(dialogs.Dialogs().empty());
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(doc.IsModified());
 }
 
 }  // namespace
