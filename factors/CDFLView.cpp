@@ -36,6 +36,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ObjectViewFormats.h"
+#include "ProjectOperations.h"
 #include "QsProfile.h"
 #include "SpreadsheetControl.h"
 #include "WaitCursor.h"
@@ -402,15 +403,7 @@ void CDFLView::OnUpdate(CView*, LPARAM lHint, CObject*) {
 
 // ---------------------------------------------------------------- lists
 
-QString CDFLView::LengthText(int months) {
-    switch (months) {
-    case 1: return QStringLiteral("Months");
-    case 3: return QStringLiteral("Quarters");
-    case 6: return QStringLiteral("Half Years");
-    case 12: return QStringLiteral("Years");
-    default: return QString();
-    }
-}
+QString CDFLView::LengthText(int months) { return qs::project::PeriodLabel(months); }
 
 QString CDFLView::FormCaption(int form) {
     static const char* const kForms[] = {"Age-to-Age", "Age-to-Ultimate", "Ratio-to-Ultimate"};

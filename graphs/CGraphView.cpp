@@ -1,7 +1,5 @@
 #include "CGraphView.h"
 
-#include <QEventLoop>
-#include <QTimer>
 
 #include "CKDVVantor.h"
 
@@ -27,6 +25,7 @@
 #include "CSelectDataSourceDlg.h"
 #include "CSourceTablesDlg.h"
 #include "CommandIds.h"
+#include "GraphCreationLock.h"
 #include "GraphHost.h"
 #include "IObjectViewDocument.h"
 #include "KernelIds.h"
@@ -503,22 +502,7 @@ bool CGraphView::SaveToNavigatorInDatabase() {
         AfxMessageBox(QStringLiteral("The graph could not be saved to the database."), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    bool locked = false;
-    for (;;) {
-        const int lock = graphs->CreateLock();
-        if (lock == 0) {
-            locked = true;
-            break;
-        }
-        if (lock < 0) break;
-        const int answer = AfxMessageBox(QStringLiteral("Another user is the process of creation, Do you want to retry?  "),
-                                         MB_YESNO | MB_ICONQUESTION);
-        // The other user's lock may need a moment; the windows stay alive meanwhile.
-        QEventLoop wait;
-        QTimer::singleShot(1500, &wait, &QEventLoop::quit);
-        wait.exec();
-        if (answer != IDYES) break;
-    }
+    const bool locked = qs::project::TakeGraphCreationLock(*graphs);
     // Given up, or the lock failed: the transaction goes, the graph stays unsaved.
     const auto abandon = [&](const QString& why) {
         graphs->Abort();

@@ -23,6 +23,7 @@
 #include "IObjectViewDocument.h"
 #include "KernelTypes.h"
 #include "ProjectHost.h"
+#include "ProjectOperations.h"
 
 class CArchive;
 class CDocTemplate;
@@ -130,19 +131,15 @@ public:
     void OnFileClose();
 
     // ---- flood fills (CProjectDocFloodFill.cpp)
-    enum class FloodFillKind { Ultimates, SelectedFactors, InterpolatedFactors, MethodVariables };
     // The options dialog of the ultimates fill (it stores what it changes).
     void OnSetUltimatesFloodFillOptions();
     // The settings dialog of the selected or interpolated factors' fill.
     void OnSetSDFFloodFillOptions(bool interpolated);
-    // A fill (the ultimates in two passes), then the navigator refresh; the
-    // kernel's status, and the report of a failure in failure.
-    QSSTATUS RunFloodFill(FloodFillKind kind, bool busy, QString* failure);
     // The fill; a failure is reported, success says nothing.
-    void OnExecuteFloodFill(FloodFillKind kind);
+    void OnExecuteFloodFill(qs::project::FloodFillKind kind);
     // The fill behind the busy dialog, then the completion or the failure.
-    void OnRunFloodFill(FloodFillKind kind);
-    void RunUltimatesFloodFill() override { OnRunFloodFill(FloodFillKind::Ultimates); }
+    void OnRunFloodFill(qs::project::FloodFillKind kind);
+    void RunUltimatesFloodFill() override { OnRunFloodFill(qs::project::FloodFillKind::Ultimates); }
     // Enabled exactly for a database project.
     void OnUpdateDatabaseOnly(CCmdUI* ui);
 
@@ -376,11 +373,9 @@ public:
     // Save Data: in place, or as a new record when the data's structure
     // changed; a failure (or another user's save meanwhile) is reported.
     void OnSaveData();
-    bool SaveData();
     // Save Data As: another profile and evaluation date, if the group query admits it.
     BOOL SaveProfileData();
     int PromptSaveProfileData();
-    BOOL SaveDataTo(const QString& profile, const QString& name, int& flag);
 
     // ---- summary export (CProjectDocSummaryExport.cpp)
     // Exports the tables of a summary export list (ids and names as the list

@@ -15,6 +15,7 @@
 #include "MessageBox.h"
 #include "ProfileChooserDlg.h"
 #include "ProjectHost.h"
+#include "ProjectOperations.h"
 
 using qs::project::Host;
 
@@ -42,21 +43,9 @@ bool ChooseProfile(qs::db::DatabaseManager& second, QString& profile, double& da
 
 }  // namespace
 
-void CProjectDoc::OnSaveData() { SaveData(); }
-
-bool CProjectDoc::SaveData() {
-    CKDVData* data = DatabaseData();
-    if (data == nullptr) return false;
-    if (!data->HasStructureChanged()) {
-        // A refusal (another user saved meanwhile) or a failure is told,
-        // never passed over.
-        if (data->Save()) return true;
-        ReportMessage(WithReason(QStringLiteral("Failure while saving data to the database"), data->GetLastError()));
-        return false;
-    }
-    if (data->SaveAs(true)) return true;
-    ReportMessage(WithReason(QStringLiteral("Failure to insert data to the database"), data->GetLastError()));
-    return false;
+void CProjectDoc::OnSaveData() {
+    const auto result = qs::project::ProjectOperations(*this).SaveData();
+    if (result.outcome == qs::project::Outcome::Failed) ReportMessage(result.text);
 }
 
 BOOL CProjectDoc::SaveProfileData() {
@@ -117,7 +106,11 @@ int CProjectDoc::PromptSaveProfileData() {
                                             : QStringLiteral("Data for profile [%1] has changed. Do you want to save it?")
                                                   .arg(name);
         switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_SETFOREGROUND)) {
-        case IDYES: return SaveData() ? 0 : 1;
+        case IDYES: {
+            const auto result = qs::project::ProjectOperations(*this).SaveData();
+            if (result.outcome == qs::project::Outcome::Failed) ReportMessage(result.text);
+            return result.Succeeded() ? 0 : 1;
+        }
         case IDCANCEL: return 1;
         default: return 0;
         }
@@ -134,8 +127,3 @@ int CProjectDoc::PromptSaveProfileData() {
     return answer == IDCANCEL ? 1 : 0;
 }
 
-BOOL CProjectDoc::SaveDataTo(const QString& profile, const QString& name, int& flag) {
-    CKDVData* data = DatabaseData();
-    if (data == nullptr) return FALSE;
-    return data->SaveDataTo(profile.toStdString(), name.toStdString(), flag) ? TRUE : FALSE;
-}

@@ -24,6 +24,7 @@
 #include "MessageBox.h"
 #include "ObjectViewLink.h"
 #include "ProjectHost.h"
+#include "ProjectOperations.h"
 #include "WaitCursor.h"
 #include "WindowMessages.h"
 #include "QsCommandIds.h"
@@ -122,8 +123,18 @@ void CProjectDoc::OnFileDisplayOptions() {
 void CProjectDoc::OnTableMath() {
     if (m_pProject == nullptr) return;
     GetActiveObject();
+    // The wizard's Finish runs the document's operation.
+    struct Runner : qs::views::ITableMathRunner {
+        explicit Runner(CProjectDoc& doc) : operations(doc) {}
+        std::int32_t RunTableMath(const QSIDArray& targets, int operation, const QSIDArray& operands, double value,
+                                  QSIDArray& named) override {
+            return static_cast<std::int32_t>(operations.TableMath(targets, operation, operands, value, &named).status);
+        }
+        qs::project::ProjectOperations operations;
+    } runner(*this);
     bool performed = false;
-    const int result = qs::views::RunTableMath(*m_pProject, m_nCurrentObjectId, m_nCurrentLayer, &performed);
+    const int result =
+        qs::views::RunTableMath(*m_pProject, m_nCurrentObjectId, m_nCurrentLayer, &performed, &runner);
     // A wizard closed after it changed tables has changed them all the same.
     if ((result != IDCANCEL || performed) && Host().refreshNavigator) Host().refreshNavigator();
 }

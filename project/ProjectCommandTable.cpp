@@ -17,7 +17,7 @@ using namespace qs::cmd;
 namespace {
 
 using Doc = CProjectDoc;
-using Kind = CProjectDoc::FloodFillKind;
+using Kind = qs::project::FloodFillKind;
 using Entry = CommandEntry<Doc>;
 
 int ApplicationMode() { return Host().applicationMode ? Host().applicationMode() : 0; }

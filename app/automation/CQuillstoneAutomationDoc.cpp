@@ -32,6 +32,7 @@
 #include "MessageBox.h"
 #include "QsEnvironment.h"
 #include "QsNamedMutex.h"
+#include "ProjectOperations.h"
 #include "QsSharedMemory.h"
 #include "automation/ScriptLog.h"
 
@@ -342,45 +343,44 @@ long CQuillstoneAutomationDoc::Break(short /*unused*/, long doc) {
 
 // ---------------------------------------------------------------- flood fills
 
-BOOL CQuillstoneAutomationDoc::RunFloodFill(int kind, const char* done, const char* failed) {
+BOOL CQuillstoneAutomationDoc::RunFloodFill(qs::project::FloodFillKind kind, const char* done, const char* failed) {
     CProjectDoc* doc = m_host->activeProjectDocument ? m_host->activeProjectDocument() : nullptr;
     if (doc == nullptr) doc = LastProjectDoc();
-    if (doc == nullptr) {
-        if (failed) Report(QString::fromUtf8(failed));
+    if (doc == nullptr || doc->GetProject() == nullptr) {
+        Report(failed ? QString::fromUtf8(failed) : QStringLiteral("No project is open to flood fill."));
         return FALSE;
     }
-    QString failure;
-    QSSTATUS status = 1;
+    qs::project::OperationResult result;
     try {
-        status = doc->RunFloodFill(static_cast<CProjectDoc::FloodFillKind>(kind), true, &failure);
+        result = qs::project::ProjectOperations(*doc).FloodFill(kind, true);
     } catch (...) {
-        status = 1;
+        result = {qs::project::Outcome::Failed, 1, QStringLiteral("Error while flood filling"), 0};
     }
-    if (status == 0) {
+    if (result.Succeeded()) {
         if (done) Report(QString::fromUtf8(done));
         return TRUE;
     }
-    if (failed) Report(QString::fromUtf8(failed));
-    else Report(failure.isEmpty() ? QStringLiteral("Error while flood filling") : failure);
+    // The script's own words first, then why: which tables, or that nothing was filled.
+    Report(failed ? QString::fromUtf8(failed) + u'\n' + result.text : result.text);
     return FALSE;
 }
 
 BOOL CQuillstoneAutomationDoc::FloodFillMethodVariables() {
-    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::MethodVariables), nullptr, nullptr);
+    return RunFloodFill(qs::project::FloodFillKind::MethodVariables, nullptr, nullptr);
 }
 
 BOOL CQuillstoneAutomationDoc::FloodFillSDFs() {
-    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::SelectedFactors),
+    return RunFloodFill(qs::project::FloodFillKind::SelectedFactors,
                         "Selected Development Factors Flood Fill Operation Completed!",
                         "Error while flood filling Selected Development Factors");
 }
 
 BOOL CQuillstoneAutomationDoc::FloodFillUltimate() {
-    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::Ultimates), nullptr, nullptr);
+    return RunFloodFill(qs::project::FloodFillKind::Ultimates, nullptr, nullptr);
 }
 
 BOOL CQuillstoneAutomationDoc::FloodFillInterpolatedSDFs() {
-    return RunFloodFill(static_cast<int>(CProjectDoc::FloodFillKind::InterpolatedFactors),
+    return RunFloodFill(qs::project::FloodFillKind::InterpolatedFactors,
                         "Interpolated Development Factors Flood Fill Operation Completed!",
                         "Error while flood filling Interpolated Development Factors");
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "CDocument.h"
+#include "ProjectOperations.h"
 #include "automation/ScriptingHost.h"
 
 class CProjectDoc;
@@ -157,14 +158,30 @@ private:
     // gives FALSE (or 0).
     template <class Work>
     auto Guarded(const QString& unknownError, Work work) -> decltype(work());
-    // Closes the object views, runs work, reopens them (whatever work did).
+    // The shape of every method on one project document: the document the
+    // handle names (FALSE, with the log's line, when none has it), then
+    // work(document, its operations) guarded by unknownError.
     template <class Work>
-    auto StructuralChange(CProjectDoc& doc, Work work) -> decltype(work());
+    BOOL ProjectMethod(long handle, const char* method, const QString& unknownError, Work work);
+    // The script's own words for an operation's outcome; an empty one leaves
+    // that step silent (begin, done) or takes the document's text (failed,
+    // refused).
+    struct ScriptWords {
+        QString begin, done, failed, refused;
+    };
+    // A refusal found before (refusal not empty) is reported and nothing
+    // runs; else the progress begins, operation runs and its outcome is
+    // reported in words. True when it succeeded.
+    template <class Operation>
+    bool RunOperation(CProjectDoc& doc, const QString& refusal, const ScriptWords& words, Operation operation);
     // Table math on the table "name - LAYER" of a document, with a value
     // (no operand) or with the operand table; failure begins every report.
     BOOL TableMath(long handle, const char* method, const QString& failure, const QString& table,
                    const QString& operation, const QString* operand, double value);
-    BOOL RunFloodFill(int kind, const char* done, const char* failed);
+    // The fill of the active (else the last) project document; done and
+    // failed are the script's own words for the outcome (null: the
+    // document's report alone).
+    BOOL RunFloodFill(qs::project::FloodFillKind kind, const char* done, const char* failed);
     long EndOfRun(long doc, BOOL& stop, bool script);
     bool ReadLockingConfiguration() const;
     CKDVVantor* VantorOf(CProjectDoc& doc) const;

@@ -14,6 +14,7 @@
 #include "DatabaseManager.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
+#include "ProjectOperations.h"
 #include "WaitCursor.h"
 #include "automation/CQuillstoneAutomationDoc.h"
 
@@ -80,6 +81,9 @@ QString EvaluationDateText(double serial) {
 }  // namespace qs::app
 
 using qs::app::ScriptingHost;
+using qs::project::OperationResult;
+using qs::project::Outcome;
+using qs::project::ProjectOperations;
 
 namespace {
 
@@ -165,18 +169,13 @@ auto CQuillstoneAutomationDoc::Guarded(const QString& unknownError, Work work) -
 }
 
 template <class Work>
-auto CQuillstoneAutomationDoc::StructuralChange(CProjectDoc& doc, Work work) -> decltype(work()) {
-    CWaitCursor wait;
-    doc.CloseObjectViews(TRUE);
-    CProjectDoc::RedrawMainWindow();
-    struct Reopen {
-        CProjectDoc& doc;
-        ~Reopen() {
-            doc.ReopenObjectViews();
-            CProjectDoc::RedrawMainWindow();
-        }
-    } reopen{doc};
-    return work();
+BOOL CQuillstoneAutomationDoc::ProjectMethod(long handle, const char* method, const QString& unknownError, Work work) {
+    CProjectDoc* doc = ScriptDocument(handle, method);
+    if (doc == nullptr || doc->GetProject() == nullptr) return FALSE;
+    return Guarded(unknownError, [&] {
+        ProjectOperations operations(*doc);
+        return work(*doc, operations) ? TRUE : FALSE;
+    });
 }
 
 // ---------------------------------------------------------------- templates and profile data
@@ -429,51 +428,34 @@ BOOL CQuillstoneAutomationDoc::StoreDataObjectsIntoProjectDocument(long handle, 
 
 BOOL CQuillstoneAutomationDoc::SaveData(long handle) {
     // An unknown document saved nothing: that is no success.
-    CProjectDoc* doc = ScriptDocument(handle, "SaveData");
-    if (doc == nullptr) return FALSE;
-    if (BatchCancelled("SaveData")) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Save Data] script"), [&] {
-        // The document reports a failure (message box while visible, log line).
-        const bool saved = doc->SaveData();
-        if (saved) {
-            doc->SetModifiedFlag(FALSE);
-            doc->GetProject()->SetModifiedFlag(false);
-        }
-        return saved ? TRUE : FALSE;
-    });
+    return ProjectMethod(handle, "SaveData", QStringLiteral("Unknown error while performing [Save Data] script"),
+                         [&](CProjectDoc& doc, ProjectOperations& operations) {
+                             if (BatchCancelled("SaveData")) return false;
+                             const OperationResult result = operations.SaveData();
+                             // Told as the document tells it: box while visible, the project's log line.
+                             if (result.outcome == Outcome::Failed) doc.ReportMessage(result.text);
+                             return result.Succeeded();
+                         });
 }
 
 BOOL CQuillstoneAutomationDoc::SaveDataTo(long handle, const QString& profileAndDate, BOOL& flag) {
     flag = FALSE;
-    CProjectDoc* doc = ScriptDocument(handle, "SaveDataTo");
-    if (doc == nullptr) return FALSE;
-    if (BatchCancelled("SaveDataTo")) return FALSE;
-    QString profile, date;
-    if (!qs::app::SplitProfileAndDate(profileAndDate, profile, date)) {
-        Report(QStringLiteral("Error while Saving Data To") + QStringLiteral("\n") +
-               QStringLiteral("\"%1\" is not of the form \"profile - date\".").arg(profileAndDate));
-        return FALSE;
-    }
-    int kernelFlag = 0;
-    const BOOL saved = doc->SaveDataTo(profile, date, kernelFlag);
-    flag = kernelFlag != 0 ? TRUE : FALSE;
-    if (kernelFlag != 0) {
-        // Refused (the group query does not admit the profile): nothing was stored.
-        CKDVVantor* vantor = VantorOf(*doc);
-        const std::string why = vantor && vantor->GetData() ? vantor->GetData()->GetLastError() : std::string();
-        Report(QStringLiteral("Error while Saving Data To") +
-               (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
-        return FALSE;
-    }
-    if (!saved) {
-        CKDVVantor* vantor = VantorOf(*doc);
-        const std::string why = vantor && vantor->GetData() ? vantor->GetData()->GetLastError() : std::string();
-        Report(QStringLiteral("Error while Saving Data To") +
-               (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
-        return FALSE;
-    }
-    doc->SetModifiedFlag(FALSE);
-    return TRUE;
+    return ProjectMethod(handle, "SaveDataTo", QStringLiteral("Error while Saving Data To"),
+                         [&](CProjectDoc&, ProjectOperations& operations) {
+                             if (BatchCancelled("SaveDataTo")) return false;
+                             QString profile, date;
+                             if (!qs::app::SplitProfileAndDate(profileAndDate, profile, date)) {
+                                 Report(QStringLiteral("Error while Saving Data To") + QStringLiteral("\n") +
+                                        QStringLiteral("\"%1\" is not of the form \"profile - date\".")
+                                            .arg(profileAndDate));
+                                 return false;
+                             }
+                             bool refused = false;
+                             const OperationResult result = operations.SaveDataTo(profile, date, refused);
+                             flag = refused ? TRUE : FALSE;
+                             if (!result.Succeeded()) Report(result.text);
+                             return result.Succeeded();
+                         });
 }
 
 BOOL CQuillstoneAutomationDoc::SaveRollupDataAs(long handle, const QString& profile, double evaluationDate) {
@@ -491,23 +473,26 @@ BOOL CQuillstoneAutomationDoc::SaveRollupDataAs(long handle, const QString& prof
 }
 
 BOOL CQuillstoneAutomationDoc::AddProjectDocumentToProjectDocument(long target, long source) {
-    CProjectDoc* to = FindProjectDoc(target);
     CProjectDoc* from = FindProjectDoc(source);
-    if (to == nullptr || from == nullptr) {
-        LogUnknownHandle(to == nullptr ? target : source, "AddProjectDocumentToProjectDocument");
+    if (from == nullptr || from->GetProject() == nullptr) {
+        LogUnknownHandle(source, "AddProjectDocumentToProjectDocument");
         return FALSE;
     }
-    if (to == from) {
-        Report(QStringLiteral("Script [Add Project Document] Failed") + QStringLiteral("\n") +
-               QStringLiteral("A project document cannot be added to itself (handle %1).").arg(target));
-        return FALSE;
-    }
-    return StructuralChange(*to, [&] {
-        const bool ok = to->GetProject()->ProjectMath(*from->GetProject(), OP_ADD) == 0;
-        if (ok) to->SetModifiedFlag(TRUE);
-        else Report(QStringLiteral("Script [Add Project Document] Failed"));
-        return ok ? TRUE : FALSE;
-    });
+    return ProjectMethod(target, "AddProjectDocumentToProjectDocument",
+                         QStringLiteral("Script [Add Project Document] Failed"),
+                         [&](CProjectDoc& to, ProjectOperations& operations) {
+                             if (&to == from) {
+                                 Report(QStringLiteral("Script [Add Project Document] Failed") + QStringLiteral("\n") +
+                                        QStringLiteral("A project document cannot be added to itself (handle %1).")
+                                            .arg(target));
+                                 return false;
+                             }
+                             if (!operations.CombineProject(*from->GetProject(), OP_ADD).Succeeded()) {
+                                 Report(QStringLiteral("Script [Add Project Document] Failed"));
+                                 return false;
+                             }
+                             return true;
+                         });
 }
 
 BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
@@ -544,229 +529,161 @@ BOOL CQuillstoneAutomationDoc::ShowDataWindow(long handle, long objectId, short 
 
 // ---------------------------------------------------------------- periods and compression
 
+template <class Operation>
+bool CQuillstoneAutomationDoc::RunOperation(CProjectDoc& doc, const QString& refusal, const ScriptWords& words,
+                                            Operation operation) {
+    if (!refusal.isEmpty()) {
+        Report(words.refused.isEmpty() ? refusal : words.refused);
+        return false;
+    }
+    if (!words.begin.isEmpty()) doc.BeginStatusProgress(words.begin);
+    const OperationResult result = operation();
+    if (result.outcome == Outcome::Refused) Report(words.refused.isEmpty() ? result.text : words.refused);
+    else if (result.outcome == Outcome::Failed) Report(words.failed.isEmpty() ? result.text : words.failed);
+    else if (!words.done.isEmpty()) doc.StepStatusProgress(words.done);
+    return result.Succeeded();
+}
+
 BOOL CQuillstoneAutomationDoc::AppendNewEvaluation(long handle, BOOL growRows, BOOL growColumns, BOOL clearSelected) {
-    CProjectDoc* doc = ScriptDocument(handle, "AppendNewEvaluation");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Append New Evaluation] script"), [&] {
-        return StructuralChange(*doc, [&] {
-            doc->BeginStatusProgress(QStringLiteral("Appending new evaluation."));
-            int rows = growRows ? 1 : 0, columns = growColumns ? 1 : 0, clear = clearSelected ? 1 : 0, count = 1;
-            if (doc->GetProject()->AppendNewEvaluation(rows, columns, clear, count) != 0) {
-                Report(QStringLiteral("script [Append New Evaluation] Failed"));
-                return FALSE;
-            }
-            doc->GetProject()->CopyCurrentUltimatesToHistoricalUltimates(rows);
-            doc->SetModifiedFlag(TRUE);
-            doc->UpdateTitle();
-            doc->StepStatusProgress(QStringLiteral("New evaluation successfuly added."));
-            return TRUE;
+    return ProjectMethod(
+        handle, "AppendNewEvaluation", QStringLiteral("Unknown error while performing [Append New Evaluation] script"),
+        [&](CProjectDoc& doc, ProjectOperations& operations) {
+            return RunOperation(doc, QString(),
+                                {QStringLiteral("Appending new evaluation."),
+                                 QStringLiteral("New evaluation successfuly added."),
+                                 QStringLiteral("script [Append New Evaluation] Failed"), QString()},
+                                [&] { return operations.AppendNewEvaluation(growRows, growColumns, clearSelected); });
         });
-    });
 }
 
 BOOL CQuillstoneAutomationDoc::RemoveLastEvaluation(long handle) {
-    CProjectDoc* doc = ScriptDocument(handle, "RemoveLastEvaluation");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Remove Last Evaluation] script"), [&] {
-        if (doc->GetProject()->GetEvaluationCount() <= 1) {
-            Report(QStringLiteral("You cannot delete any more evaluation periods."));
-            return FALSE;
-        }
-        return StructuralChange(*doc, [&] {
-            doc->BeginStatusProgress(QStringLiteral("Removing last evaluation period."));
-            int count = 1;
-            if (doc->GetProject()->RemoveLastEvaluation(count) != 0) {
-                Report(QStringLiteral("scipt [Remove Last Evaluation] Failed"));
-                return FALSE;
-            }
-            doc->GetProject()->CopyHistoricalUltimatesToCurrentUltimates(0);
-            doc->SetModifiedFlag(TRUE);
-            doc->StepStatusProgress(QStringLiteral("Evaluation period deleted."));
-            doc->UpdateTitle();
-            return TRUE;
+    return ProjectMethod(
+        handle, "RemoveLastEvaluation", QStringLiteral("Unknown error while performing [Remove Last Evaluation] script"),
+        [&](CProjectDoc& doc, ProjectOperations& operations) {
+            return RunOperation(doc, operations.RemoveLastEvaluationsRefusal(),
+                                {QStringLiteral("Removing last evaluation period."),
+                                 QStringLiteral("Evaluation period deleted."),
+                                 QStringLiteral("scipt [Remove Last Evaluation] Failed"), QString()},
+                                [&] { return operations.RemoveLastEvaluations(1); });
         });
-    });
 }
-
-namespace {
-// Exposure periods besides the all-prior row.
-int OrdinaryExposurePeriods(const CProject& project) {
-    return static_cast<int>(project.GetNumExpPrds()) - (project.GetIncludesPrior() ? 1 : 0);
-}
-}  // namespace
 
 BOOL CQuillstoneAutomationDoc::AppendOldestExposurePeriod(long handle) {
-    CProjectDoc* doc = ScriptDocument(handle, "AppendOldestExposurePeriod");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Script [Append Oldest Exposure Period] Failed"), [&] {
-        return StructuralChange(*doc, [&] {
-            int count = 1;
-            if (doc->GetProject()->AppendExposurePeriod(count, 2) != 0) {
-                Report(QStringLiteral("Script [Append Oldest Exposure Period] Failed"));
-                return FALSE;
-            }
-            doc->SetModifiedFlag(TRUE);
-            doc->StepStatusProgress(QStringLiteral("Script [ Append Oldest Exposure Period] successfully completed."));
-            return TRUE;
+    return ProjectMethod(
+        handle, "AppendOldestExposurePeriod", QStringLiteral("Script [Append Oldest Exposure Period] Failed"),
+        [&](CProjectDoc& doc, ProjectOperations& operations) {
+            return RunOperation(doc, QString(),
+                                {QString(), QStringLiteral("Script [ Append Oldest Exposure Period] successfully completed."),
+                                 QStringLiteral("Script [Append Oldest Exposure Period] Failed"), QString()},
+                                [&] { return operations.AppendOldestExposurePeriod(); });
         });
-    });
 }
 
 BOOL CQuillstoneAutomationDoc::RemoveOldestExposurePeriod(long handle) {
-    CProjectDoc* doc = ScriptDocument(handle, "RemoveOldestExposurePeriod");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Remove Oldest Exposure Period] script"), [&] {
-        if (OrdinaryExposurePeriods(*doc->GetProject()) <= 1) {
-            Report(QStringLiteral("You cannot delete the only exposure period."));
-            return FALSE;
-        }
-        return StructuralChange(*doc, [&] {
-            doc->BeginStatusProgress(QStringLiteral("Deleting oldest exposure period."));
-            int count = 1;
-            if (doc->GetProject()->RemoveExposurePeriod(count, 2) != 0) {
-                Report(QStringLiteral("scipt [Remove Oldest Exposure Period] Failed"));
-                return FALSE;
-            }
-            doc->SetModifiedFlag(TRUE);
-            doc->StepStatusProgress(QStringLiteral("Exposure period deleted."));
-            return TRUE;
+    return ProjectMethod(
+        handle, "RemoveOldestExposurePeriod",
+        QStringLiteral("Unknown error while performing [Remove Oldest Exposure Period] script"),
+        [&](CProjectDoc& doc, ProjectOperations& operations) {
+            return RunOperation(doc, operations.RemoveOldestExposurePeriodsRefusal(),
+                                {QStringLiteral("Deleting oldest exposure period."), QStringLiteral("Exposure period deleted."),
+                                 QStringLiteral("scipt [Remove Oldest Exposure Period] Failed"), QString()},
+                                [&] { return operations.RemoveOldestExposurePeriods(1); });
         });
-    });
 }
 
 BOOL CQuillstoneAutomationDoc::AppendAllPriorExposurePeriod(long handle) {
-    CProjectDoc* doc = ScriptDocument(handle, "AppendAllPriorExposurePeriod");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Append AllPrior Exposure Period] script"), [&] {
-        if (doc->GetProject()->GetIncludesPrior()) {
-            Report(
-                QStringLiteral("Prior row already exits. [Append AllPrior Exposure Period] script cannot be applied."));
-            return FALSE;
-        }
-        return StructuralChange(*doc, [&] {
-            int count = 1;
-            if (doc->GetProject()->AppendExposurePeriod(count, 0) != 0) {
-                Report(QStringLiteral("Script [Append AllPrior Exposure Period] Failed"));
-                return FALSE;
-            }
-            doc->SetModifiedFlag(TRUE);
-            return TRUE;
+    return ProjectMethod(
+        handle, "AppendAllPriorExposurePeriod",
+        QStringLiteral("Unknown error while performing [Append AllPrior Exposure Period] script"),
+        [&](CProjectDoc& doc, ProjectOperations& operations) {
+            return RunOperation(
+                doc, QString(),
+                {QString(), QString(), QStringLiteral("Script [Append AllPrior Exposure Period] Failed"),
+                 QStringLiteral("Prior row already exits. [Append AllPrior Exposure Period] script cannot be applied.")},
+                [&] { return operations.AppendPriorExposurePeriod(); });
         });
-    });
 }
 
 BOOL CQuillstoneAutomationDoc::RemoveAllPriorExposurePeriod(long handle) {
-    CProjectDoc* doc = ScriptDocument(handle, "RemoveAllPriorExposurePeriod");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Remove AllPrior Exposure Period] script"), [&] {
-        if (!doc->GetProject()->GetIncludesPrior()) {
-            Report(QStringLiteral(
-                "Prior row does not exist. [Remove AllPrior Exposure Period] script cannot be applied."));
-            return FALSE;
-        }
-        return StructuralChange(*doc, [&] {
-            int count = 1;
-            if (doc->GetProject()->RemoveExposurePeriod(count, 1) != 0) {
-                Report(QStringLiteral("Script [Remove AllPrior Exposure Period] Failed"));
-                return FALSE;
-            }
-            doc->SetModifiedFlag(TRUE);
-            doc->StepStatusProgress(QStringLiteral("All Prior Exposure period deleted."));
-            return TRUE;
+    return ProjectMethod(
+        handle, "RemoveAllPriorExposurePeriod",
+        QStringLiteral("Unknown error while performing [Remove AllPrior Exposure Period] script"),
+        [&](CProjectDoc& doc, ProjectOperations& operations) {
+            // Without a prior row the script says so in its own words; a
+            // project of nothing but the prior row is refused in the document's.
+            const QString none =
+                doc.GetProject()->GetIncludesPrior()
+                    ? QString()
+                    : QStringLiteral(
+                          "Prior row does not exist. [Remove AllPrior Exposure Period] script cannot be applied.");
+            return RunOperation(doc, QString(),
+                                {QString(), QStringLiteral("All Prior Exposure period deleted."),
+                                 QStringLiteral("Script [Remove AllPrior Exposure Period] Failed"), none},
+                                [&] { return operations.RemovePriorExposurePeriod(); });
         });
-    });
 }
 
 BOOL CQuillstoneAutomationDoc::CompressRows(long handle, const QString& period) {
-    CProjectDoc* doc = ScriptDocument(handle, "CompressRows");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Compress Rows] script"), [&] {
-        PRDLENGTH length = PRD_YEAR;
-        if (doc->GetProject()->GetLengthExpPrd(length) != 0 || length == PRD_YEAR) {
-            Report(QStringLiteral("Project does not have valid structure for [Compress Rows] script"));
-            return FALSE;
-        }
-        return StructuralChange(*doc, [&] {
-            const int months = qs::app::ParsePeriodWord(period);
-            int status = 1;
-            if (months != 0) {
-                int start = 0, stop = 0, ratio = 0;
-                status = doc->GetProject()->CompressRows(months, start, stop, ratio);
-            }
-            if (status == 0) {
-                doc->SetModifiedFlag(TRUE);
-                Report(QStringLiteral("Rows compressed successfully."));
-                return TRUE;
-            }
-            Report(status == 1 ? QStringLiteral("Script [Compress Rows] Failed")
-                               : QStringLiteral("Project does not have valid structure for [Compress Rows] script"));
-            return FALSE;
-        });
-    });
+    return ProjectMethod(handle, "CompressRows",
+                         QStringLiteral("Unknown error while performing [Compress Rows] script"),
+                         [&](CProjectDoc&, ProjectOperations& operations) {
+                             const QString invalid =
+                                 QStringLiteral("Project does not have valid structure for [Compress Rows] script");
+                             const OperationResult result =
+                                 operations.CompressRows(qs::app::ParsePeriodWord(period));
+                             // Both outcomes are reported.
+                             if (result.Succeeded()) Report(QStringLiteral("Rows compressed successfully."));
+                             else if (result.outcome == Outcome::Refused || result.status != 1) Report(invalid);
+                             else Report(QStringLiteral("Script [Compress Rows] Failed"));
+                             return result.Succeeded();
+                         });
 }
 
 BOOL CQuillstoneAutomationDoc::CompressColumns(long handle, const QString& period) {
-    CProjectDoc* doc = ScriptDocument(handle, "CompressColumns");
-    if (doc == nullptr) return FALSE;
-    return Guarded(QStringLiteral("Unknown error while performing [Compress Columns] script"), [&] {
-        PRDLENGTH length = PRD_YEAR;
-        if (doc->GetProject()->GetLengthDevPrd(length) != 0 || length == PRD_YEAR) {
-            Report(QStringLiteral("Project does not have valid structure for [Compress Columns] script"));
-            return FALSE;
-        }
-        return StructuralChange(*doc, [&] {
-            const int months = qs::app::ParsePeriodWord(period);
-            int status = 1;
-            if (months != 0) {
-                int count = 0;
-                status = doc->GetProject()->CompressColumns(months, 0, count);
-            }
-            if (status == 0) {
-                doc->SetModifiedFlag(TRUE);
-                Report(QStringLiteral("Columns Compressed."));
-                return TRUE;
-            }
-            Report(
-                QStringLiteral("Conflict with exposure periods.\nThis operation would result in more exposure "
-                               "periods than development periods, which is not allowed."));
-            return FALSE;
-        });
-    });
+    return ProjectMethod(handle, "CompressColumns",
+                         QStringLiteral("Unknown error while performing [Compress Columns] script"),
+                         [&](CProjectDoc&, ProjectOperations& operations) {
+                             const OperationResult result =
+                                 operations.CompressColumns(qs::app::ParsePeriodWord(period), false);
+                             if (result.outcome == Outcome::Refused)
+                                 Report(QStringLiteral(
+                                     "Project does not have valid structure for [Compress Columns] script"));
+                             else
+                                 Report(result.Succeeded() ? QStringLiteral("Columns Compressed.") : result.text);
+                             return result.Succeeded();
+                         });
 }
 
 BOOL CQuillstoneAutomationDoc::RedimProjectDocument(long handle, short s1, short s2, short s3, short s4, short s5,
                                                     short s6, short s7, short s8) {
-    CProjectDoc* doc = ScriptDocument(handle, "RedimProjectDocument");
-    if (doc == nullptr) return FALSE;
-    CProject* project = doc->GetProject();
-    LAYERNAMES calc1 = NOLAYER, calc2 = NOLAYER;
-    if (project->GetCalcedLayers(calc1, calc2) != 0) return FALSE;
     auto length = [](short months) -> bool { return months == 1 || months == 3 || months == 6 || months == 12; };
-    if (s1 <= 0 || s5 <= 0 || !length(s2) || !length(s6)) {
-        Report(QStringLiteral("Script [Redim Project] Failed\nThe structure %1, %2, %3, %4, %5, %6, %7 is not valid.")
-                   .arg(s1)
-                   .arg(s2)
-                   .arg(s3)
-                   .arg(s4)
-                   .arg(s5)
-                   .arg(s6)
-                   .arg(s7));
-        return FALSE;
-    }
-    return StructuralChange(*doc, [&] {
-        // The eighth value is the all-prior-row flag that follows the seven
-        // structure values wherever a script names a structure.
-        const QSSTATUS status = project->RedimProj(static_cast<std::uint16_t>(s1), static_cast<PRDLENGTH>(s2),
-                                                   static_cast<std::uint16_t>(s3), static_cast<std::uint16_t>(s4),
-                                                   static_cast<std::uint16_t>(s5), static_cast<PRDLENGTH>(s6),
-                                                   static_cast<std::uint16_t>(s7), calc1, calc2, s8 != 0 ? 1 : 0);
-        if (status != 0) {
-            Report(QStringLiteral("Script [Redim Project] Failed"));
-            return FALSE;
-        }
-        doc->SetModifiedFlag(TRUE);
-        return TRUE;
-    });
+    // The eighth value is the all-prior-row flag that follows the seven
+    // structure values wherever a script names a structure.
+    return ProjectMethod(
+        handle, "RedimProjectDocument", QStringLiteral("Script [Redim Project] Failed"),
+        [&](CProjectDoc&, ProjectOperations& operations) {
+            if (s1 <= 0 || s5 <= 0 || !length(s2) || !length(s6)) {
+                Report(QStringLiteral("Script [Redim Project] Failed\nThe structure %1, %2, %3, %4, %5, %6, %7 is not "
+                                      "valid.")
+                           .arg(s1)
+                           .arg(s2)
+                           .arg(s3)
+                           .arg(s4)
+                           .arg(s5)
+                           .arg(s6)
+                           .arg(s7));
+                return false;
+            }
+            const OperationResult result = operations.Redimension(
+                static_cast<std::uint16_t>(s1), static_cast<PRDLENGTH>(s2), static_cast<std::uint16_t>(s3),
+                static_cast<std::uint16_t>(s4), static_cast<std::uint16_t>(s5), static_cast<PRDLENGTH>(s6),
+                static_cast<std::uint16_t>(s7), s8 != 0);
+            if (!result.Succeeded()) {
+                Report(QStringLiteral("Script [Redim Project] Failed"));
+                return false;
+            }
+            return true;
+        });
 }
 
 // ---------------------------------------------------------------- table math
@@ -787,31 +704,24 @@ bool TableId(const CProject& project, const QString& spec, QSID& id) {
 
 BOOL CQuillstoneAutomationDoc::TableMath(long handle, const char* method, const QString& failure, const QString& table,
                                          const QString& operation, const QString* operand, double value) {
-    CProjectDoc* doc = ScriptDocument(handle, method);
-    if (doc == nullptr) return FALSE;
-    const int op = qs::app::ParseTableMathOperation(operation);
-    if (op < 0) {
-        Report(failure + QStringLiteral("- failed while verifying the type of operation."));
-        return FALSE;
-    }
-    QSID id = 0, operandId = 0;
-    const bool tableKnown = TableId(*doc->GetProject(), table, id);
-    if (!tableKnown || (operand != nullptr && !TableId(*doc->GetProject(), *operand, operandId))) {
-        Report(failure + QStringLiteral("\nThe table \"%1\" is not known.").arg(tableKnown ? *operand : table));
-        return FALSE;
-    }
-    return StructuralChange(*doc, [&] {
-        QSIDArray out;
-        std::int32_t status = 0;
-        double v = operand != nullptr ? 0 : value;
-        const QSIDArray operands = operand != nullptr ? QSIDArray{operandId} : QSIDArray{};
-        const QSSTATUS result = doc->GetProject()->PerformTableMath({id}, op, operands, v, out, status);
-        if (result != 0 || (status != 0 && status != 101)) {
-            Report(failure);
-            return FALSE;
+    return ProjectMethod(handle, method, failure, [&](CProjectDoc& doc, ProjectOperations& operations) {
+        const int op = qs::app::ParseTableMathOperation(operation);
+        if (op < 0) {
+            Report(failure + QStringLiteral("- failed while verifying the type of operation."));
+            return false;
         }
-        doc->SetModifiedFlag(TRUE);
-        return TRUE;
+        QSID id = 0, operandId = 0;
+        const bool tableKnown = TableId(*doc.GetProject(), table, id);
+        if (!tableKnown || (operand != nullptr && !TableId(*doc.GetProject(), *operand, operandId))) {
+            Report(failure + QStringLiteral("\nThe table \"%1\" is not known.").arg(tableKnown ? *operand : table));
+            return false;
+        }
+        const QSIDArray operands = operand != nullptr ? QSIDArray{operandId} : QSIDArray{};
+        if (!operations.TableMath({id}, op, operands, operand != nullptr ? 0 : value).Succeeded()) {
+            Report(failure);
+            return false;
+        }
+        return true;
     });
 }
 

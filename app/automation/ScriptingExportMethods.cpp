@@ -17,6 +17,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "WindowMessages.h"
+#include "ProjectOperations.h"
 #include "QsProfile.h"
 #include "SummaryExportRun.h"
 #include "WaitCursor.h"
@@ -193,8 +194,7 @@ BOOL CQuillstoneAutomationDoc::QSEEBatchFileExport(const QString& fileType, cons
         }
     }
     if (!folder.isEmpty()) QDir().mkpath(folder);
-    const BOOL saved = doc->DoSave(path, TRUE);
-    if (saved) {
+    if (qs::project::ProjectOperations(*doc).SaveFile(path).Succeeded()) {
         LogLine(QStringLiteral("Successfully completed export to [%1] Quillstone file.").arg(name));
         return TRUE;
     }

@@ -2,15 +2,14 @@
 // projects or project files. The new names are tested against every chosen
 // target before anything is copied; the Replicate dialog comes back until
 // they are free or the user gives up.
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "CGraph.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "KernelGlobals.h"
 #include "CProjectDoc.h"
+#include "GraphCreationLock.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ProjectFileNames.h"
@@ -310,12 +309,6 @@ bool ReplicateTableToDatabase(CProjectDoc& doc, CProjectDoc& target, const QStri
 
 namespace {
 
-// Waits without freezing the windows: the other user's lock may need a moment.
-void WaitResponsively(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 }  // namespace
 
@@ -329,19 +322,7 @@ bool ReplicateGraphToDatabase(CProjectDoc& doc, CProjectDoc& target, const QStri
         doc.ReportMessage(QStringLiteral("Error Replicating Object!"));
         return false;
     }
-    bool locked = false;
-    for (;;) {
-        const int lock = graphs->CreateLock();
-        if (lock == 0) {
-            locked = true;
-            break;
-        }
-        if (lock < 0) break;
-        const int answer = AfxMessageBox(QStringLiteral("Another user is the process of creation, Do you want to retry?  "),
-                                         MB_YESNO | MB_ICONQUESTION);
-        WaitResponsively(1500);
-        if (answer != IDYES) break;
-    }
+    const bool locked = qs::project::TakeGraphCreationLock(*graphs);
     bool done = false;
     QSID newId = 0;
     if (locked && target.ReloadGraphs() >= 0) {

@@ -442,7 +442,7 @@ QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, ENUM_SDF_TYPE type
     const qsff::ExhibitContext ctx{devLen, firstAge, GetIncludesPrior()};
     std::map<std::string, std::unique_ptr<CFSLib>> libraries;  // one load per library and run
     const int total = static_cast<int>(m_sdfFloodFill.size());
-    int done = 0;
+    int done = 0, ruled = 0;
     qsff::FillOutcome outcome(progress);
     for (const auto& [id, rule] : m_sdfFloodFill) {
         KernelPulse();
@@ -456,6 +456,7 @@ QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, ENUM_SDF_TYPE type
         }
         ++done;
         if (rule.GetType() == CKDVSDFFloodFillOption::NONE) continue;
+        ++ruled;
         if (!ex) {
             // The rule outlived its exhibit.
             outcome.Fail(std::string(), qsk::kUnknownId);
@@ -481,6 +482,7 @@ QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, ENUM_SDF_TYPE type
     }
     if (progress) progress->OnFloodFillStep(done, total, std::string());
     if (done) SetModifiedFlag(true);
+    if (ruled == 0 && outcome.Status() == qsk::kOk) return qsff::kNoRule;
     return outcome.Status();
 }
 

@@ -69,6 +69,10 @@ constexpr QSSTATUS kNoCurve = 13;       // neither curve of an interpolated rule
 constexpr QSSTATUS kNoTarget = 15;      // the target has no place for the values (a report without selected ultimates)
 constexpr QSSTATUS kCancelled = 14;     // the progress asked to stop; the targets filled so far stay filled
 constexpr QSSTATUS kLeftBlank = 16;     // filled, but some selection below the tail is blank
+// A project-wide fill that wrote nothing is no success: no table has a rule
+// (or a place) to fill, or the rules found nothing to write.
+constexpr QSSTATUS kNoRule = 17;
+constexpr QSSTATUS kNothingFilled = 18;
 
 // The outcome of a project-wide fill: the first failure's status, each
 // failure also told to the progress.

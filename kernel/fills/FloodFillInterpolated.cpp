@@ -112,7 +112,7 @@ QSSTATUS CProject::FloodFillInterpolatedSDF(IFloodFillProgress* progress, QSID o
         ictx.periodLength = expLength;
     }
     const int total = static_cast<int>(rules.size());
-    int done = 0;
+    int done = 0, ruled = 0;
     QSSTATUS result = only ? qsk::kUnknownId : qsk::kOk;
     qsff::FillOutcome outcome(progress);
     for (const auto& [id, rule] : rules) {
@@ -127,6 +127,7 @@ QSSTATUS CProject::FloodFillInterpolatedSDF(IFloodFillProgress* progress, QSID o
             progress->OnFloodFillStep(done, total, ex ? ex->GetIDLongName() : std::string());
         }
         ++done;
+        if (rule->GetType() != CInterpolateSDFFloodFillOption::NONE) ++ruled;
         if (!ex) {
             // A rule that outlived its exhibit fails unless it asks for nothing.
             if (rule->GetType() != CInterpolateSDFFloodFillOption::NONE) outcome.Fail(std::string(), qsk::kUnknownId);
@@ -138,7 +139,9 @@ QSSTATUS CProject::FloodFillInterpolatedSDF(IFloodFillProgress* progress, QSID o
     }
     if (progress) progress->OnFloodFillStep(done, total, std::string());
     if (done) SetModifiedFlag(true);
-    return only ? result : outcome.Status();
+    if (only) return result;
+    if (ruled == 0 && outcome.Status() == qsk::kOk) return qsff::kNoRule;
+    return outcome.Status();
 }
 
 QSSTATUS CProject::FloodFillSDF(IFloodFillProgress* progress, QSID idWithLayer, ENUM_SDF_TYPE type) {
@@ -176,11 +179,12 @@ namespace {
 // Blank cells take the value held before them along the vector; leading
 // blanks the first value. Not-available cells stay as they are. False when
 // nothing changes.
-bool FfmFillForward(std::vector<double>& v, std::vector<std::uint8_t>& f, const CDataObject& d) {
+bool FfmFillForward(std::vector<double>& v, std::vector<std::uint8_t>& f, const CDataObject& d, bool& hasValue) {
     bool changed = false;
     int first = -1;
     for (std::size_t i = 0; i < f.size() && first < 0; ++i)
         if ((f[i] & CDataObject::CF_VALUE) && !(f[i] & CDataObject::CF_NOTAVAIL)) first = static_cast<int>(i);
+    hasValue = first >= 0;
     if (first < 0) return false;
     double last = v[static_cast<std::size_t>(first)];
     std::uint16_t rows = 0, cols = 0;
@@ -225,7 +229,7 @@ QSSTATUS CProject::FloodFillMethodVariable(IFloodFillProgress* progress) {
     }
     const int total = static_cast<int>(targets.size());
     int done = 0;
-    bool wrote = false;
+    bool wrote = false, anyValue = false;
     qsff::FillOutcome outcome(progress);
     for (auto& [d, name] : targets) {
         KernelPulse();
@@ -239,12 +243,20 @@ QSSTATUS CProject::FloodFillMethodVariable(IFloodFillProgress* progress) {
         ++done;
         std::vector<double> v = d->Values();
         std::vector<std::uint8_t> f = d->Flags();
-        if (!FfmFillForward(v, f, *d)) continue;
+        bool hasValue = false;
+        const bool changes = FfmFillForward(v, f, *d, hasValue);
+        anyValue = anyValue || hasValue;
+        if (!changes) continue;
         const QSSTATUS st = d->SetAllCells(v, f, 1);
         if (st == qsk::kOk) wrote = true;
         outcome.Fail(name, st);
     }
     if (progress) progress->OnFloodFillStep(done, total, std::string());
     if (wrote) SetModifiedFlag(true);
-    return outcome.Status();
+    if (outcome.Status() != qsk::kOk) return outcome.Status();
+    // Variables that are whole already need nothing; none to fill, or none
+    // holding a value to carry, is a fill that did nothing.
+    if (targets.empty()) return qsff::kNoRule;
+    if (!anyValue) return qsff::kNothingFilled;
+    return qsk::kOk;
 }

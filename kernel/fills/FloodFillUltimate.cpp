@@ -191,5 +191,7 @@ QSSTATUS CProject::FloodFillUltimate(IFloodFillProgress* progress) {
     }
     if (progress) progress->OnFloodFillStep(done, total, std::string());
     if (wrote) SetModifiedFlag(true);
+    // No kind with a chosen estimate: the fill had nothing to do.
+    if (targets.empty()) return qsff::kNoRule;
     return outcome.Status();
 }

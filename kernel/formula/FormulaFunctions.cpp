@@ -345,26 +345,11 @@ Value FnUndevelop(const std::vector<Value>& a, const CallContext& ctx) {
     return ApplyFactors(a[0], a[1], ctx, [](double x, double f) { return f == 0 ? kNaN : x / f; });
 }
 
-// Latest column of each row of a triangle: its own staircase, else the
-// project's when the rows match, else the full row.
-std::vector<int> TriangleLatest(const Value& t, const ProjectInfo& info) {
-    std::vector<int> last(static_cast<std::size_t>(t.rows));
-    for (int r = 0; r < t.rows; ++r) {
-        int len = t.cols;
-        if (!t.rowLen.empty())
-            len = t.rowLen[r];
-        else if (static_cast<int>(info.rowLen.size()) == t.rows)
-            len = std::min(info.rowLen[r], t.cols);
-        last[r] = len - 1;
-    }
-    return last;
-}
-
 Value FnDiagonal(const std::vector<Value>& a, const CallContext& ctx) {
     const Value& t = a[0];
     RequireType(t, ctx, 1, {kTriangle}, "a triangle");
     const int back = std::max(ctx.suffix, 1) - 1;
-    const auto last = TriangleLatest(t, ctx.info);
+    const auto last = LatestColumns(t.rows, t.cols, t.rowLen, ctx.info);
     Value out = Value::MakeColumn(t.rows);
     for (int r = 0; r < t.rows; ++r) {
         const int c = last[r] - back;
@@ -377,7 +362,7 @@ Value FnDiagonalAsRow(const std::vector<Value>& a, const CallContext& ctx) {
     const Value& t = a[0];
     RequireType(t, ctx, 1, {kTriangle}, "a triangle");
     const int back = std::max(ctx.suffix, 1) - 1;
-    const auto last = TriangleLatest(t, ctx.info);
+    const auto last = LatestColumns(t.rows, t.cols, t.rowLen, ctx.info);
     Value out = Value::MakeRow(t.cols, t.interval);
     // Several rows can end in one column (old periods that stopped at the
     // last age): the newest of them stands for the evaluation.
@@ -911,6 +896,19 @@ const FunctionDef* FindFunction(const std::string& token, int* suffix) {
         best = &f;
     }
     return best;
+}
+
+std::vector<int> LatestColumns(int rows, int cols, const std::vector<int>& rowLen, const ProjectInfo& info) {
+    std::vector<int> last(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        int len = cols;
+        if (!rowLen.empty())
+            len = rowLen[r];
+        else if (static_cast<int>(info.rowLen.size()) == rows)
+            len = std::min(info.rowLen[r], cols);
+        last[r] = len - 1;
+    }
+    return last;
 }
 
 }  // namespace qsformula::detail

@@ -37,6 +37,11 @@ const std::vector<FunctionDef>& Functions();
 // evaluation number (0 when none). Null when the token is no function.
 const FunctionDef* FindFunction(const std::string& token, int* suffix);
 
+// The latest column of each row of a triangle of rows x cols (Diagonal's
+// cells): the triangle's own staircase (rowLen, empty for none), else the
+// project's when the rows match, else the full row.
+std::vector<int> LatestColumns(int rows, int cols, const std::vector<int>& rowLen, const ProjectInfo& info);
+
 // The shape that a and b combine to: a scalar goes with anything; equal
 // shapes pair cell by cell; a triangle takes a column (one value per row) or
 // a row (one value per column) across it; a column and a row make the

@@ -534,20 +534,6 @@ Value EvalColumns(const Formula::Node& n, const IFormulaResolver& resolver, cons
     return Value{};
 }
 
-// The latest column of each row of a triangle of this shape, as Diagonal finds it.
-std::vector<int> LatestColumns(const Shape& t, const ProjectInfo& info) {
-    std::vector<int> last(static_cast<std::size_t>(t.rows));
-    for (int r = 0; r < t.rows; ++r) {
-        int len = t.cols;
-        if (!t.rowLen.empty())
-            len = t.rowLen[r];
-        else if (static_cast<int>(info.rowLen.size()) == t.rows)
-            len = std::min(info.rowLen[r], t.cols);
-        last[r] = len - 1;
-    }
-    return last;
-}
-
 // Diagonal of a cellwise expression: only the diagonal's cells are
 // evaluated. Null (not handled) when the argument is not cellwise.
 bool DiagonalOfCells(const Formula::Node& n, const IFormulaResolver& resolver, int depth, Value& out) {
@@ -556,7 +542,7 @@ bool DiagonalOfCells(const Formula::Node& n, const IFormulaResolver& resolver, i
     bool have = false;
     if (!CellwiseNode(*n.kids[0], resolver, shape, have, depth + 1) || !have) return false;
     const int back = std::max(n.suffix, 1) - 1;
-    const std::vector<int> last = LatestColumns(shape, resolver.Info());
+    const std::vector<int> last = detail::LatestColumns(shape.rows, shape.cols, shape.rowLen, resolver.Info());
     std::vector<std::pair<int, int>> cells;
     std::vector<int> rowOf;
     for (int r = 0; r < shape.rows; ++r) {
@@ -696,7 +682,7 @@ QSSTATUS Formula::EvaluateDiagonalAtColumns(const IFormulaResolver& resolver, co
         !CellwiseNode(*m_root->kids[0], resolver, shape, have, 1, true) || !have)
         return kBadArguments;
     const int back = std::max(m_root->suffix, 1) - 1;
-    const std::vector<int> last = LatestColumns(shape, resolver.Info());
+    const std::vector<int> last = detail::LatestColumns(shape.rows, shape.cols, shape.rowLen, resolver.Info());
     std::vector<int> position(static_cast<std::size_t>(shape.cols), -1);
     for (std::size_t i = 0; i < cols.size(); ++i)
         if (cols[i] >= 0 && cols[i] < shape.cols) position[static_cast<std::size_t>(cols[i])] = static_cast<int>(i);

@@ -21,6 +21,8 @@
 #include "MethodTemplates.h"
 #include "ObjectMaps.h"
 #include "ProjectHost.h"
+#include "ProjectFixtures.h"
+#include "ProjectOperations.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -94,6 +96,17 @@ protected:
         for (auto& [k, o] : map) delete o;
     }
     void BindDatabase() { Project().BindDatabase(&m_vantor, nullptr); }
+    // Paid figures in every cell, and a rule that fills the paid exhibit's
+    // selected factors from them.
+    void AddAverageRule() {
+        CDataObject* paid = Project().FindDataObject(qs::test::kPaidTriangle, NET);
+        std::uint16_t rows = 0, cols = 0;
+        paid->GetMaxRowsCols(rows, cols);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (paid->LocationIsValid(r, c)) paid->SetAt(r, c, 1000.0 * (r + 1) + 10.0 * c);
+        ASSERT_TRUE(qs::test::AddAverageFillRule(Project()));
+    }
 
     qs::project::ProjectHost m_saved;
     RecordingStatus m_status;
@@ -190,8 +203,7 @@ TEST_F(FloodFillCommandsTest, DatabaseRunsAnnounceOnlyWhatCompleted) {
     BindDatabase();
     for (UINT id : {33057u, 33060u, 33061u, 33097u}) EXPECT_TRUE(Enabled(id)) << id;
     {
-        // Nothing to fill fails nothing: the completion is announced and logged
-        // without marking the log as holding an error.
+        // Without a rule nothing is filled: that is no completion.
         qs::fw::MessageBoxScript boxes;
         m_status.log.clear();
         Run(33060);
@@ -200,10 +212,11 @@ TEST_F(FloodFillCommandsTest, DatabaseRunsAnnounceOnlyWhatCompleted) {
         EXPECT_EQ(m_status.log.first(), QStringLiteral("step"));
         EXPECT_EQ(m_status.log.last(), QStringLiteral("flush"));
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().text, QStringLiteral("Selected Development Factors Flood Fill Operation Completed!"));
-        EXPECT_EQ(boxes.Last().icon, UINT(MB_ICONINFORMATION));
-        EXPECT_NE(Log().find("Selected Development Factors Flood Fill Operation Completed!"), std::string::npos);
-        EXPECT_FALSE(gbLogFileContainsError);
+        EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("Selected Development Factors Flood Fill Operation Failed!")));
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("no exhibit has a flood fill rule")));
+        EXPECT_EQ(Log().find("Completed!"), std::string::npos);
+        EXPECT_TRUE(gbLogFileContainsError);
+        gbLogFileContainsError = false;
     }
     AddMissingHistoryRule(11);
     {
@@ -214,14 +227,20 @@ TEST_F(FloodFillCommandsTest, DatabaseRunsAnnounceOnlyWhatCompleted) {
         EXPECT_NE(Log().find(ExhibitName(11)), std::string::npos);
         EXPECT_TRUE(gbLogFileContainsError);
     }
-    // Under automation with the main window hidden: nothing shown, still logged.
+    // Under automation with the main window hidden: nothing shown, still
+    // logged, and a completion that happened is announced without marking
+    // the log as holding an error.
+    ASSERT_EQ(Project().SetRegularSDFFloodFillOption(CMapLongToOb()), 0);
+    AddAverageRule();
     m_main.hide();
     gbLogFileContainsError = false;
     {
         qs::fw::MessageBoxScript boxes;
-        Run(33061);
+        Run(33060);
         EXPECT_EQ(boxes.Count(), 0u);
-        EXPECT_NE(Log().find("Ultimate Flood Fill Operation Completed!"), std::string::npos);
+        EXPECT_NE(Log().find("Selected Development Factors Flood Fill Operation Completed!"), std::string::npos)
+            << Log();
+        EXPECT_FALSE(gbLogFileContainsError);
     }
     EXPECT_FALSE(std::filesystem::exists(m_appLog));
 }
@@ -248,6 +267,46 @@ TEST_F(FloodFillCommandsTest, MethodVariablesFillOnlyInADatabaseProject) {
     Run(33057);
     EXPECT_TRUE(filled());
     EXPECT_EQ(boxes.Count(), 0u);  // success says nothing
+}
+
+// A fill with nothing to fill by is a failure that says what to set, on
+// every fill; the project's change marks stay as they were.
+TEST_F(FloodFillCommandsTest, AFillWithoutRulesFailsWithItsReason) {
+    using qs::project::FloodFillKind;
+    const struct {
+        FloodFillKind kind;
+        const char* failed;
+        const char* reason;
+    } cases[] = {
+        {FloodFillKind::SelectedFactors, "Selected Development Factors Flood Fill Operation Failed!",
+         "no exhibit has a flood fill rule"},
+        {FloodFillKind::InterpolatedFactors, "Interpolated Development Factors Flood Fill Operation Failed!",
+         "no exhibit has an interpolated flood fill rule"},
+        {FloodFillKind::Ultimates, "Ultimate Flood Fill Operation Failed!",
+         "no summary has a selected estimate to fill its ultimates from"},
+        {FloodFillKind::MethodVariables, "Method Variables Flood Fill Operation Failed!",
+         "no method variable holds a value"},
+    };
+    // A method variable that takes input but holds nothing to carry forward.
+    CDataObject proto;
+    proto.SetIDLongName("Trend Rate");
+    proto.SetShape(5, 1, CDataObject::VT_COLUMN);
+    QSID trend = 104;
+    ASSERT_EQ(Project().AddNewObject(proto, trend, 0), 0);
+    for (const auto& c : cases) {
+        m_doc.SetModifiedFlag(FALSE);
+        qs::fw::MessageBoxScript boxes;
+        const auto result = qs::project::ProjectOperations(m_doc).FloodFill(c.kind, false);
+        EXPECT_EQ(boxes.Count(), 0u) << c.failed;  // an operation asks and shows nothing
+        EXPECT_EQ(result.outcome, qs::project::Outcome::Failed) << c.failed;
+        EXPECT_TRUE(result.text.startsWith(QString::fromLatin1(c.failed))) << result.text.toStdString();
+        EXPECT_TRUE(result.text.contains(QString::fromLatin1(c.reason))) << result.text.toStdString();
+        EXPECT_FALSE(m_doc.CDocument::IsModified()) << c.failed;
+    }
+    // With a rule the same fill completes.
+    AddAverageRule();
+    const auto filled = qs::project::ProjectOperations(m_doc).FloodFill(FloodFillKind::SelectedFactors, false);
+    EXPECT_TRUE(filled.Succeeded()) << filled.text.toStdString();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "ProjectHost.h"
+#include "ProjectFixtures.h"
 #include "RecordingStatus.h"
 #include "StructureDialogs.h"
 #include "TestEnvironment.h"
@@ -48,29 +49,9 @@ enum : UINT {
     kAppendPrior = 33054,
 };
 
-struct Shape {
-    std::uint16_t numExp = 5;
-    PRDLENGTH expLength = PRD_YEAR;
-    std::uint16_t numDev = 5;
-    PRDLENGTH devLength = PRD_YEAR;
-    std::uint16_t firstAge = 12;
-    bool prior = false;
-};
+using Shape = qs::test::ProjectShape;
 
-void MakeProject(CProject& project, const Shape& s) {
-    std::uint16_t gen = 5, numExp = s.numExp, firstYear = 2001, interval = 1, numDev = s.numDev, firstAge = s.firstAge;
-    PRDLENGTH expLength = s.expLength, devLength = s.devLength;
-    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
-    project.SetIncludesPrior(s.prior);
-    ASSERT_EQ(project.Create(gen, numExp, expLength, firstYear, interval, numDev, devLength, firstAge, c1, c2), 0);
-    // Distinct cumulative values in every cell of the paid triangle.
-    CDataObject* paid = project.FindDataObject(kPaid, NET);
-    std::uint16_t rows = 0, cols = 0;
-    paid->GetMaxRowsCols(rows, cols);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (paid->LocationIsValid(r, c)) paid->SetAt(r, c, 1000.0 * (r + 1) + 10.0 * c);
-}
+void BuildProject(CProject& project, const Shape& s) { ASSERT_TRUE(qs::test::MakeProject(project, s)); }
 
 // The paid triangle as a comparable text: its shape and every valid cell.
 std::string PaidCells(const CProject& project) {
@@ -132,7 +113,7 @@ protected:
         m_doc = std::make_unique<CProjectDoc>();
         m_doc->SetStatusSink(&m_status);
         m_doc->m_bAutoDelete = FALSE;  // the test owns it
-        MakeProject(*m_doc->GetProject(), shape);
+        BuildProject(*m_doc->GetProject(), shape);
         m_doc->GetProject()->SetLogFileName(m_log);
         m_doc->GetProject()->SetModifiedFlag(false);
         m_doc->SetModifiedFlag(FALSE);
@@ -448,7 +429,7 @@ TEST_F(PeriodCommandsTest, CompressColumnsGivesWhatTheKernelGives) {
     EXPECT_TRUE(Enabled(doc, kCompressColumns));
     EXPECT_FALSE(Enabled(doc, kCompressRows));
     CProject twin;
-    MakeProject(twin, quarterly);
+    BuildProject(twin, quarterly);
     int count = 1;
     ASSERT_EQ(twin.CompressColumns(12, 1, count), 0);
 
@@ -498,7 +479,7 @@ TEST_F(PeriodCommandsTest, CompressRowsGivesWhatTheKernelGives) {
     CProjectDoc& doc = Open(quarterly);
     EXPECT_TRUE(Enabled(doc, kCompressRows));
     CProject twin;
-    MakeProject(twin, quarterly);
+    BuildProject(twin, quarterly);
     int start = 0, stop = 0, ratio = 0;
     ASSERT_EQ(twin.CompressRows(12, start, stop, ratio), 0);
 

@@ -395,9 +395,12 @@ TEST_P(ProjectDocDatabaseTest, SaveDataStoresTheChangedNumbers) {
     auto doc = LoadedDoc(id, "/Auto/East");
     ASSERT_TRUE(doc->GroupQueryFlag());
     doc->GetProject()->FindDataObject(kPaid, NET)->SetAt(0, 1, 55);
+    doc->SetModifiedFlag(TRUE);
     qs::fw::MessageBoxScript boxes;
     doc->OnSaveData();
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("|").toStdString();
+    // What is stored is no change any more: closing asks nothing about it.
+    EXPECT_FALSE(doc->IsModified());
     auto other = LoadedDoc(id, "/Auto/East");
     EXPECT_EQ(Cell(*other->GetProject(), 0, 1), 55);
 }
@@ -520,7 +523,10 @@ TEST_P(ProjectDocDatabaseTest, TwoUsersSavingOneProfileAtOnceTheSecondIsTold) {
     qs::fw::MessageBoxScript boxes;
     first->OnSaveData();
     EXPECT_EQ(boxes.Count(), 0u);
+    second->SetModifiedFlag(TRUE);
     second->OnSaveData();
+    // The refused save keeps the second user's change marked, to be saved or dropped knowingly.
+    EXPECT_TRUE(second->IsModified());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.startsWith("Failure while saving data to the database"));
     EXPECT_TRUE(boxes.Last().text.contains("changed or removed by another user"));

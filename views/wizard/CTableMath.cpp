@@ -452,7 +452,10 @@ BOOL CTableMathPage5::OnWizardFinish() {
     QSIDArray out;
     std::int32_t status = 0;
     double value = sheet->m_dValue;
-    sheet->m_pProject->PerformTableMath(sheet->m_targets, sheet->m_nOperation, sheet->m_operands, value, out, status);
+    if (sheet->m_pRunner != nullptr)
+        status = sheet->m_pRunner->RunTableMath(sheet->m_targets, sheet->m_nOperation, sheet->m_operands, value, out);
+    else
+        sheet->m_pProject->PerformTableMath(sheet->m_targets, sheet->m_nOperation, sheet->m_operands, value, out, status);
     if (status == 0) {
         sheet->m_bPerformed = true;
         return TRUE;
@@ -476,8 +479,10 @@ BOOL CTableMathPage5::OnWizardFinish() {
 }
 
 namespace qs::views {
-int RunTableMath(CProject& project, QSID currentId, unsigned short currentLayer, bool* performed) {
+int RunTableMath(CProject& project, QSID currentId, unsigned short currentLayer, bool* performed,
+                 ITableMathRunner* runner) {
     CTableMathPrpSheet sheet;
+    sheet.m_pRunner = runner;
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     sheet.m_pProject = &project;
     sheet.m_page1.m_lCurrentId = currentId;

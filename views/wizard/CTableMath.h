@@ -109,6 +109,19 @@ private:
     QPlainTextEdit* m_edit;
 };
 
+namespace qs::views {
+// Runs the arithmetic the wizard gathered for its caller (the project
+// document's operation, which keeps the document's change marks). Returns
+// the kernel's status word: 0 done, 101 done with tables skipped, anything
+// else failed; named gets the tables the kernel names.
+class ITableMathRunner {
+public:
+    virtual ~ITableMathRunner() = default;
+    virtual std::int32_t RunTableMath(const QSIDArray& targets, int operation, const QSIDArray& operands, double value,
+                                      QSIDArray& named) = 0;
+};
+}  // namespace qs::views
+
 class CTableMathPrpSheet : public CPropertySheet {
 public:
     static constexpr UINT kCaptionId = 182;
@@ -129,6 +142,8 @@ public:
     double m_dValue = 0.0;
     int m_nOperation = 0;
     CProject* m_pProject = nullptr;
+    // Runs the arithmetic; without one the project runs it itself.
+    qs::views::ITableMathRunner* m_pRunner = nullptr;
     // Set when the kernel ran the operation (the caller refreshes the navigator).
     bool m_bPerformed = false;
 };
@@ -138,5 +153,6 @@ namespace qs::views {
 // table (id with or without its layer, and its layer) chosen first. Returns
 // the wizard's end; performed tells whether the kernel changed tables (the
 // caller then refreshes the navigator, also when the wizard ends by Close).
-int RunTableMath(CProject& project, QSID currentId, unsigned short currentLayer, bool* performed = nullptr);
+int RunTableMath(CProject& project, QSID currentId, unsigned short currentLayer, bool* performed = nullptr,
+                 ITableMathRunner* runner = nullptr);
 }  // namespace qs::views

@@ -31,6 +31,7 @@
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
 #include "FactorLibraryStore.h"
+#include "ProjectFixtures.h"
 #include "PrintHost.h"
 #include "QsProfile.h"
 #include "TestEnvironment.h"
@@ -117,6 +118,8 @@ protected:
         ASSERT_GE(doc->InitWithDatabaseManager(&manager), 0) << doc->DatabaseError().toStdString();
         auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(doc->GetProject()->GetCKDVVantor());
         ASSERT_NE(vantor, nullptr);
+        // A fill needs a rule to fill by.
+        ASSERT_TRUE(qs::test::AddAverageFillRule(*doc->GetProject()));
         vantor->Template().SetName("Auto Quarterly");
         ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
         m_template = vantor->Template().GetID();
@@ -328,6 +331,20 @@ TEST_P(QuarterEndScript, FailuresGiveTheFailureResultAndALogLineAndLoseNothing) 
          {I(doc), S("Paid Loss - net"), S("POWER"), QVariant(1.0)},
          B(false),
          QStringLiteral("Error while performing Table Math with value- failed while verifying the type of operation.")},
+        // The template sets a rule for the selected factors only: the other
+        // fills have nothing to fill by, and say so.
+        {"no interpolated rule",
+         "FloodFillInterpolatedSDFs",
+         {},
+         B(false),
+         QStringLiteral("Nothing was filled: no exhibit has an interpolated flood fill rule. Set one in the "
+                        "Interpolated Development Factors Flood Fill Settings.")},
+        {"no ultimates option",
+         "FloodFillUltimate",
+         {},
+         B(false),
+         QStringLiteral("Nothing was filled: no summary has a selected estimate to fill its ultimates from. Choose "
+                        "one in the Ultimates Flood Fill Options.")},
     };
     for (const Case& c : cases) {
         const qsizetype before = LogLineCount();
