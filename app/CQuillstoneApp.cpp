@@ -64,12 +64,10 @@
 #include "CInfoView.h"
 #include "CMethodView.h"
 #include "CPPAView.h"
-#include "PrintHost.h"
 #include "ViewSettings.h"
 #include "automation/BatchSteps.h"
 #include "automation/ScriptLog.h"
 #include "automation/ScriptingServer.h"
-#include "files/AppPrinting.h"
 #include "FactorLibraryResources.h"
 #include "commands/AppMenus.h"
 #include "CScalarView.h"
@@ -198,8 +196,8 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
         a->Files().m_summaryRun.defaultLogPath = QString::fromStdString(path);
     };
     h.setDatabaseMode = [](bool on) {
+        // Printing takes the mode from here at its next command.
         qs::views::Settings().fileMode = on ? 0 : 1;
-        qs::print::Host().fileStorage = !on;
     };
     // The window's own Close button (the system menu's Close); File > Exit
     // and the program's own ending stay.

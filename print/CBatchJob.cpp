@@ -10,7 +10,7 @@
 #include "CFileDialog.h"
 #include "CPrintList.h"
 #include "MessageBox.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 
 IMPLEMENT_SERIAL(CBatchJob, CObject, 1)
 
@@ -30,11 +30,20 @@ QStringList ReadStrings(CArchive& ar) {
     return list;
 }
 
-QString DialogFolder() { return Host().lastFileFolder.isEmpty() ? WorkingFile(QString()) : Host().lastFileFolder; }
+QString DialogFolder(const qs::print::PrintContext& context) {
+    return context.lastFileFolder.isEmpty() ? context.WorkingFile(QString()) : context.lastFileFolder;
+}
 
 }  // namespace
 
-CBatchJob::CBatchJob(CProjectDoc* owner) : m_pOwner(owner) { LoadDefault(); }
+CBatchJob::CBatchJob(CProjectDoc* owner, qs::print::PrintContext& context) : m_pOwner(owner), m_pContext(&context) {
+    LoadDefault();
+}
+
+qs::print::PrintContext& CBatchJob::Context() const {
+    static qs::print::PrintContext none;
+    return m_pContext != nullptr ? *m_pContext : none;
+}
 
 void CBatchJob::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
@@ -51,6 +60,7 @@ void CBatchJob::Serialize(CArchive& ar) {
 
 void CBatchJob::Copy(const CBatchJob& other) {
     m_pOwner = other.m_pOwner;
+    m_pContext = other.m_pContext;
     m_projectFiles = other.m_projectFiles;
     m_printLists = other.m_printLists;
     m_strPath = other.m_strPath;
@@ -65,9 +75,9 @@ BOOL CBatchJob::EditJob() {
     return dialog.DoModal() == IDOK;
 }
 
-QString CBatchJob::DefaultPath() { return WorkingFile(QStringLiteral("Default.pjb")); }
+QString CBatchJob::DefaultPath() const { return Context().WorkingFile(QStringLiteral("Default.pjb")); }
 
-QString CBatchJob::JobTitle(const QString& path) {
+QString CBatchJob::JobTitle(const QString& path) const {
     if (path == DefaultPath()) return QStringLiteral("Batch Print");
     if (path.isEmpty()) return QStringLiteral("Create batch");
     return QStringLiteral("Batch - ") + QFileInfo(path).fileName();
@@ -140,9 +150,9 @@ BOOL CBatchJob::Open() {
     CFileDialog dialog(TRUE, QStringLiteral("pjb"), QStringLiteral("*.pjb"), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                        QStringLiteral("Batch Files (*.pjb)|*.pjb||"));
     dialog.setWindowTitle(QStringLiteral("Open Batch file:"));
-    dialog.setDirectory(DialogFolder());
+    dialog.setDirectory(DialogFolder(Context()));
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return FALSE;
-    Host().lastFileFolder = QFileInfo(dialog.GetPathName()).absolutePath();
+    Context().lastFileFolder = QFileInfo(dialog.GetPathName()).absolutePath();
     return Load(dialog.GetPathName());
 }
 
@@ -150,7 +160,7 @@ BOOL CBatchJob::SaveAs() {
     CFileDialog dialog(FALSE, QStringLiteral("pjb"), QString(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
                        QStringLiteral("Batch Files (*.pjb)|*.pjb||"));
     dialog.setWindowTitle(QStringLiteral("Save Batch file:"));
-    dialog.setDirectory(DialogFolder());
+    dialog.setDirectory(DialogFolder(Context()));
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return FALSE;
     return Write(dialog.GetPathName());
 }
@@ -165,13 +175,13 @@ void CBatchJob::Print() {
     bool go = true;
     for (int f = 0; f < m_projectFiles.size() && go; ++f) {
         bool opened = false;
-        CProjectDoc* doc = Host().openProjectForBatch ? Host().openProjectForBatch(m_projectFiles.at(f), opened) : nullptr;
+        CProjectDoc* doc = Context().OpenProjectForBatch(m_projectFiles.at(f), opened);
         if (doc == nullptr) continue;
         for (int l = 0; l < m_printLists.size() && go; ++l) {
-            std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc);
+            std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, Context());
             if (!list || !list->loadByName(m_printLists.at(l))) continue;
             go = list->print() != FALSE;
         }
-        if (opened && Host().closeBatchProject) Host().closeBatchProject(doc);
+        if (opened) Context().CloseBatchProject(doc);
     }
 }

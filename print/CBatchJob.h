@@ -17,6 +17,9 @@
 
 class CArchive;
 class CProjectDoc;
+namespace qs::print {
+class PrintContext;
+}
 
 class CBatchJob : public CObject {
     DECLARE_SERIAL(CBatchJob)
@@ -24,8 +27,9 @@ class CBatchJob : public CObject {
 public:
     // Empty; reads nothing.
     CBatchJob() = default;
-    // Loads the default job (the path is the default path afterwards).
-    explicit CBatchJob(CProjectDoc* owner);
+    // Loads the default job (the path is the default path afterwards); the
+    // job prints for the program around it through context, which outlives it.
+    CBatchJob(CProjectDoc* owner, qs::print::PrintContext& context);
     CBatchJob(const CBatchJob& other) : CObject() { Copy(other); }
     CBatchJob& operator=(const CBatchJob& other) {
         Copy(other);
@@ -49,12 +53,15 @@ public:
     // fails. Documents that were open stay open; those the run opened are closed.
     void Print();
 
-    static QString DefaultPath();
+    QString DefaultPath() const;
     // "Batch Print" for the default job, "Create batch" without a path,
     // else "Batch - " and the file's name.
-    static QString JobTitle(const QString& path);
+    QString JobTitle(const QString& path) const;
+    // The context the job was made with (an empty job: the base context).
+    qs::print::PrintContext& Context() const;
 
     CProjectDoc* m_pOwner = nullptr;
+    qs::print::PrintContext* m_pContext = nullptr;
     QStringList m_projectFiles;
     QStringList m_printLists;
     QString m_strPath;

@@ -14,7 +14,7 @@
 #include "CFileDialog.h"
 #include "CPrintList.h"
 #include "MessageBox.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 
 using namespace qs::print;
 
@@ -90,13 +90,15 @@ void CBatchListPage::InsertPaths(const QStringList& paths) {
 void CBatchListPage::OnInsert() {
     QStringList paths;
     if (!m_bPrintLists) {
-        if (!Host().chooseProjectFiles || !Host().chooseProjectFiles(paths)) return;
+        if (!m_job.Context().ChooseProjectFiles(paths)) return;
     } else {
         CFileDialog dialog(TRUE, QStringLiteral("lst"), QStringLiteral("*.lst"),
                            OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT,
                            QStringLiteral("Print List file (*.lst)|*.lst||"), nullptr);
-        dialog.setDirectory(Host().lastFileFolder.isEmpty() ? QFileInfo(WorkingFile(QStringLiteral("x"))).absolutePath()
-                                                            : Host().lastFileFolder);
+        const qs::print::PrintContext& context = m_job.Context();
+        dialog.setDirectory(context.lastFileFolder.isEmpty()
+                                ? QFileInfo(context.WorkingFile(QStringLiteral("x"))).absolutePath()
+                                : context.lastFileFolder);
         // Any number of files: the name buffer is no limit here.
         dialog.m_ofn.nMaxFile = 1u << 20;
         if (dialog.DoModal() != IDOK) return;
@@ -127,7 +129,7 @@ void CBatchListPage::OnMove(int direction) {
 }
 
 void CBatchListPage::OnCreate() {
-    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(m_job.m_pOwner);
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(m_job.m_pOwner, m_job.Context());
     list->edit();
     if (list->name().isEmpty()) return;
     Strings().append(list->name());
@@ -138,7 +140,7 @@ void CBatchListPage::OnCreate() {
 void CBatchListPage::OnEdit() {
     const std::vector<int> rows = Selected();
     if (rows.empty()) return;
-    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(m_job.m_pOwner);
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(m_job.m_pOwner, m_job.Context());
     const QString entry = Strings().at(rows.front());
     // A database list is named by its record's name, not by a file: it is
     // read by that name, the way the batch prints it.
@@ -183,9 +185,7 @@ CBatchPrintDlg::CBatchPrintDlg(CBatchJob* job, QWidget* parent) : CTabDialog(kTe
     add(QStringLiteral("Save &As..."), IDC_SAVE_AS, [this] { OnSaveAs(); });
     add(QStringLiteral("&Done"), IDC_DONE, [this] { OnDone(); });
     buttons->addWidget(AddButton(IDCANCEL, QStringLiteral("Cancel")));
-    add(QStringLiteral("Printer Set&up"), IDC_PRINTER_SETUP, [] {
-        if (Host().printerSetup) Host().printerSetup();
-    });
+    add(QStringLiteral("Printer Set&up"), IDC_PRINTER_SETUP, [this] { m_pJob->Context().PrinterSetup(); });
     layout->addLayout(buttons);
     m_pTabs->CreatePages();
     TakeSnapshot();
@@ -197,10 +197,10 @@ CBatchPrintDlg::~CBatchPrintDlg() = default;
 
 void CBatchPrintDlg::TakeSnapshot() { m_pSnapshot = std::make_unique<CBatchJob>(*m_pJob); }
 
-void CBatchPrintDlg::UpdateControls() { setWindowTitle(CBatchJob::JobTitle(m_pSnapshot ? m_pSnapshot->m_strPath : m_pJob->m_strPath)); }
+void CBatchPrintDlg::UpdateControls() { setWindowTitle(m_pJob->JobTitle(m_pSnapshot ? m_pSnapshot->m_strPath : m_pJob->m_strPath)); }
 
 bool CBatchPrintDlg::SaveCheck() {
-    if (m_pSnapshot && m_pSnapshot->m_strPath == CBatchJob::DefaultPath()) return true;
+    if (m_pSnapshot && m_pSnapshot->m_strPath == m_pJob->DefaultPath()) return true;
     if (m_pSnapshot && m_pSnapshot->IsEqual(*m_pJob)) return true;
     const int answer = ::MessageBox(this,
                                     QStringLiteral("The content of the current job has changed.  Would you like to save "
@@ -223,17 +223,18 @@ void CBatchPrintDlg::OnOK() {
                      windowTitle(), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (Host().enableMainWindow) Host().enableMainWindow(false);
+    qs::print::PrintContext& context = m_pJob->Context();
+    context.EnableMainWindow(false);
     setEnabled(false);
     try {
         m_pJob->Print();
     } catch (...) {
         setEnabled(true);
-        if (Host().enableMainWindow) Host().enableMainWindow(true);
+        context.EnableMainWindow(true);
         throw;
     }
     setEnabled(true);
-    if (Host().enableMainWindow) Host().enableMainWindow(true);
+    context.EnableMainWindow(true);
 }
 
 void CBatchPrintDlg::OnCancel() {

@@ -4,17 +4,17 @@
 #include "CAtomicFile.h"
 #include "CException.h"
 #include "CFile.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 
 namespace {
 constexpr const char* kDefaultsFile = "PageSetup.def";
 }
 
-CEditPageSetup::CEditPageSetup() { LoadDefaults(); }
+CEditPageSetup::CEditPageSetup(const qs::print::PrintContext& context) : m_pContext(&context) { LoadDefaults(); }
 
 CEditPageSetup::CEditPageSetup(const QStringList* fieldNames) : m_pFieldNames(fieldNames) {}
 
-CEditPageSetup::CEditPageSetup(const CEditPageSetup& other) : CPageSetup(other) {}
+CEditPageSetup::CEditPageSetup(const CEditPageSetup& other) : CPageSetup(other), m_pContext(other.m_pContext) {}
 
 CEditPageSetup::CEditPageSetup(const CPageSetup& settings, const QStringList* fieldNames)
     : CPageSetup(settings), m_pFieldNames(fieldNames) {}
@@ -30,12 +30,17 @@ CEditPageSetup& CEditPageSetup::operator=(const CPageSetup& other) {
 }
 
 WORD CEditPageSetup::SetKeyValue(WORD key) {
-    const qs::print::TraceScope trace("WORD CEditPageSetup::SetKeyValue(WORD p_key)");
+    const qs::print::TraceScope trace(Context(), "WORD CEditPageSetup::SetKeyValue(WORD p_key)");
     m_nKeyValue = key;
     return 0;
 }
 
-QString CEditPageSetup::DefaultsPath() { return qs::print::WorkingFile(QString::fromLatin1(kDefaultsFile)); }
+const qs::print::PrintContext& CEditPageSetup::Context() const {
+    static const qs::print::PrintContext none;
+    return m_pContext != nullptr ? *m_pContext : none;
+}
+
+QString CEditPageSetup::DefaultsPath() const { return Context().WorkingFile(QString::fromLatin1(kDefaultsFile)); }
 
 BOOL CEditPageSetup::LoadDefaults() {
     CFile file;

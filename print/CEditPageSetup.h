@@ -14,15 +14,19 @@
 #include "WindowsTypes.h"
 
 class QWidget;
+namespace qs::print {
+class PrintContext;
+}
 
 class CEditPageSetup : public CPageSetup {
 public:
-    // The kernel's defaults, replaced by the stored defaults when readable.
-    CEditPageSetup();
+    // The kernel's defaults, replaced by the stored defaults (in the
+    // context's working directory) when readable.
+    explicit CEditPageSetup(const qs::print::PrintContext& context);
     // The kernel's defaults and a (non-owning) list of the printable field
     // names; the defaults file is not read.
     explicit CEditPageSetup(const QStringList* fieldNames);
-    // The other's page settings; the field-name list is not copied.
+    // The other's page settings and context; the field-name list is not copied.
     CEditPageSetup(const CEditPageSetup& other);
     explicit CEditPageSetup(const CPageSetup& settings, const QStringList* fieldNames = nullptr);
     // The page settings only; the field-name list stays.
@@ -41,13 +45,19 @@ public:
     BOOL LoadDefaults();
     // TRUE when the defaults file was written (whole: temporary file and rename).
     BOOL SaveDefaults() const;
-    static QString DefaultsPath();
+    QString DefaultsPath() const;
+
+    // The program around the page setup: its working directory holds the
+    // defaults file. Unset: the process's working folder, nothing traced.
+    const qs::print::PrintContext& Context() const;
+    void SetContext(const qs::print::PrintContext* context) { m_pContext = context; }
 
     const QStringList* FieldNames() const { return m_pFieldNames; }
     void SetFieldNames(const QStringList* names) { m_pFieldNames = names; }
 
 private:
     const QStringList* m_pFieldNames = nullptr;
+    const qs::print::PrintContext* m_pContext = nullptr;
 };
 
 // Sets the kernel's page-setup layout version for a read and puts it back to

@@ -21,10 +21,9 @@
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "ObjectNameValidation.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "WaitCursor.h"
 
-using qs::print::Host;
 using qs::print::TraceScope;
 
 namespace {
@@ -78,7 +77,8 @@ void FillList(QTreeWidget* list, const std::vector<StoredList>& lists) {
 
 }  // namespace
 
-CEnterprisePrintList::CEnterprisePrintList(CProjectDoc* document) : CPrintList(document) {}
+CEnterprisePrintList::CEnterprisePrintList(CProjectDoc* document, qs::print::PrintContext& context)
+    : CPrintList(document, context) {}
 
 CKDVPrintList* CEnterprisePrintList::Store() const {
     CKDVVantor* vantor = m_pProject != nullptr ? m_pProject->GetCKDVVantor() : nullptr;
@@ -88,7 +88,7 @@ CKDVPrintList* CEnterprisePrintList::Store() const {
 void CEnterprisePrintList::Report(const QString& text) const { ::AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
 
 BOOL CEnterprisePrintList::ProcessPrintListBlob(std::vector<std::uint8_t>& bytes, bool loading) {
-    const TraceScope trace("CEnterprisePrintList::ProcessPrintListBlob()");
+    const TraceScope trace(context(), "CEnterprisePrintList::ProcessPrintListBlob()");
     if (!loading) {
         bytes.clear();
         CArchive ar(bytes, CArchive::store);
@@ -130,7 +130,7 @@ BOOL CEnterprisePrintList::ProcessPrintListBlob(std::vector<std::uint8_t>& bytes
 }
 
 long CEnterprisePrintList::CreatePrintList(const QString& name, const QString& description) {
-    const TraceScope trace("ARCHIVESTATUS CQSEEPrintList::CreatePrintList(IKDVDatabaseManager *pDBMan)");
+    const TraceScope trace(context(), "ARCHIVESTATUS CQSEEPrintList::CreatePrintList(IKDVDatabaseManager *pDBMan)");
     CWaitCursor wait;
     CKDVPrintList* store = Store();
     std::vector<std::uint8_t> blob;
@@ -145,7 +145,7 @@ long CEnterprisePrintList::CreatePrintList(const QString& name, const QString& d
 }
 
 BOOL CEnterprisePrintList::UpdatePrintList(long id, const QString& name, const QString& description) {
-    const TraceScope trace("ARCHIVESTATUS CQSEEPrintList::UpdatePrintList(BSTR Name, BSTR Description, long *ID)");
+    const TraceScope trace(context(), "ARCHIVESTATUS CQSEEPrintList::UpdatePrintList(BSTR Name, BSTR Description, long *ID)");
     CWaitCursor wait;
     CKDVPrintList* store = Store();
     std::vector<std::uint8_t> blob;
@@ -158,7 +158,7 @@ BOOL CEnterprisePrintList::UpdatePrintList(long id, const QString& name, const Q
 }
 
 BOOL CEnterprisePrintList::DeletePrintList() {
-    const TraceScope trace("ARCHIVESTATUS CQSEEPrintList::DeletePrintList(IKDVDatabaseManager *pDBMan)");
+    const TraceScope trace(context(), "ARCHIVESTATUS CQSEEPrintList::DeletePrintList(IKDVDatabaseManager *pDBMan)");
     CWaitCursor wait;
     CKDVPrintList* store = Store();
     if (store == nullptr || IsUsedByScripts()) return FALSE;
@@ -170,7 +170,7 @@ BOOL CEnterprisePrintList::DeletePrintList() {
 }
 
 long CEnterprisePrintList::GetPrintListID(const QString& name) {
-    const TraceScope trace("ARCHIVESTATUS CQSEEPrintList::GetPrintListID(IKDVDatabaseManager *pDBMan)");
+    const TraceScope trace(context(), "ARCHIVESTATUS CQSEEPrintList::GetPrintListID(IKDVDatabaseManager *pDBMan)");
     CKDVPrintList* store = Store();
     return store != nullptr ? store->GetPrintListID(Std(name)) : 0;
 }
@@ -356,7 +356,7 @@ BOOL CEnterprisePrintList::print() {
 }
 
 QString CEnterprisePrintList::chooseToOpen() {
-    const int mode = Host().applicationMode ? Host().applicationMode() : 0;
+    const int mode = context().ApplicationMode();
     CPrintListOpenDlg dialog(this, mode == 1 || mode == 2 || mode == 3 || canModify());
     if (dialog.DoModal() != IDOK) return QString();
     return dialog.m_strName;

@@ -23,7 +23,7 @@ class CEnterprisePrintList : public CPrintList {
 public:
     static constexpr const char* kBlobVersion = "03.001";
 
-    explicit CEnterprisePrintList(CProjectDoc* document);
+    CEnterprisePrintList(CProjectDoc* document, qs::print::PrintContext& context);
     CEnterprisePrintList(const CEnterprisePrintList&) = default;
 
     BOOL edit() override;

@@ -661,7 +661,7 @@ void CPageSetupTabCtrl::CreatePages() {
 
 CPageSetupDlg::CPageSetupDlg(CEditPageSetup& setup, QWidget* parent, const QString& caption)
     : CTabDialog(kTemplateId, parent), m_setup(setup), m_pOpening(std::make_unique<CEditPageSetup>(setup)),
-      m_pDefaults(std::make_unique<CEditPageSetup>()) {
+      m_pDefaults(std::make_unique<CEditPageSetup>(setup.Context())) {
     m_pDefaults->SetFieldNames(setup.FieldNames());
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Page Setup") : caption);
     auto* layout = new QHBoxLayout(this);
@@ -716,7 +716,7 @@ void CPageSetupDlg::OnOK() {
 
 void CPageSetupDlg::OnSaveAsDefault() {
     if (!m_setup.SaveDefaults()) {
-        ::MessageBox(this, QStringLiteral("The default page setup could not be saved to %1.").arg(CEditPageSetup::DefaultsPath()),
+        ::MessageBox(this, QStringLiteral("The default page setup could not be saved to %1.").arg(m_setup.DefaultsPath()),
                      QStringLiteral("Page Setup"), MB_OK | MB_ICONEXCLAMATION);
         return;
     }

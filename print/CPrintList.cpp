@@ -15,7 +15,7 @@
 #include "CProjectDoc.h"
 #include "CView.h"
 #include "KernelIds.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "PrintListIds.h"
 #include "CPrintListView.h"
 
@@ -81,7 +81,7 @@ bool CPrintListItem::IsTablePrintable(QSID id) {
 bool CPrintListItem::Prints() const {
     if (m_pView == nullptr) return false;
     if (isGraph()) {
-        const GraphItemPrinting& g = Host().graphs;
+        const GraphItemPrinting& g = m_pList->context().graphs;
         return g.isGraphView && g.beginPrint && g.printPage && g.isGraphView(m_pView);
     }
     return IsTablePrintable(m_id) && tableView() != nullptr;
@@ -89,20 +89,20 @@ bool CPrintListItem::Prints() const {
 
 void CPrintListItem::BeginPrint(QPainter* dc, CPrintInfo* info) {
     if (!Prints()) return;
-    if (isGraph()) Host().graphs.beginPrint(m_pView, dc, info);
+    if (isGraph()) m_pList->context().graphs.beginPrint(m_pView, dc, info);
     else tableView()->BeginPrinting(dc, info);
 }
 
 void CPrintListItem::PrintPage(QPainter* dc, CPrintInfo* info) {
     if (!Prints()) return;
-    if (isGraph()) Host().graphs.printPage(m_pView, dc, info);
+    if (isGraph()) m_pList->context().graphs.printPage(m_pView, dc, info);
     else tableView()->OnPrint(dc, info);
 }
 
 void CPrintListItem::EndPrint(QPainter* dc, CPrintInfo* info) {
     if (!Prints()) return;
     if (isGraph()) {
-        if (Host().graphs.endPrint) Host().graphs.endPrint(m_pView, dc, info);
+        if (m_pList->context().graphs.endPrint) m_pList->context().graphs.endPrint(m_pView, dc, info);
         return;
     }
     tableView()->EndPrinting(dc, info);
@@ -111,27 +111,28 @@ void CPrintListItem::EndPrint(QPainter* dc, CPrintInfo* info) {
 
 // ---- CPrintList ---------------------------------------------------------------------
 
-CPrintList::CPrintList(CProjectDoc* document)
-    : m_pDocument(document), m_pProject(document != nullptr ? document->GetProject() : nullptr) {
-    const TraceScope trace("CPrintList::CPrintList(CProjectDoc * document)");
+CPrintList::CPrintList(CProjectDoc* document, qs::print::PrintContext& context)
+    : m_pDocument(document), m_pContext(&context), m_pProject(document != nullptr ? document->GetProject() : nullptr) {
+    const TraceScope trace(context, "CPrintList::CPrintList(CProjectDoc * document)");
 }
 
-CPrintList::CPrintList(const CPrintList& rhs) : CPrintListData() {
-    const TraceScope trace("CPrintList::CPrintList(const CPrintList & rhs)");
+CPrintList::CPrintList(const CPrintList& rhs) : CPrintListData(), m_pContext(rhs.m_pContext) {
+    const TraceScope trace(context(), "CPrintList::CPrintList(const CPrintList & rhs)");
     *this = rhs;
 }
 
 CPrintList::~CPrintList() {
-    const TraceScope trace("CPrintList::~CPrintList()");
+    const TraceScope trace(context(), "CPrintList::~CPrintList()");
     closeCurrentItem();
 }
 
 CPrintList& CPrintList::operator=(const CPrintList& rhs) {
-    const TraceScope trace("CPrintList::operator =(const CPrintList& rhs)");
+    const TraceScope trace(context(), "CPrintList::operator =(const CPrintList& rhs)");
     if (&rhs == this) return *this;
     assignData(rhs);
     m_strName = rhs.m_strName;
     m_pDocument = rhs.m_pDocument;
+    m_pContext = rhs.m_pContext;
     m_pProject = rhs.m_pProject;
     m_nIndex = rhs.m_nIndex;
     m_compiled = rhs.m_compiled;
@@ -158,13 +159,13 @@ BOOL CPrintList::loadDefault() {
 BOOL CPrintList::saveDefault() { return writeFile(defaultFileName()); }
 
 BOOL CPrintList::print() {
-    const TraceScope trace("CPrintList::print()");
-    CPrintListView view(this);
+    const TraceScope trace(context(), "CPrintList::print()");
+    CPrintListView view(*this);
     view.print();
     return isAtEnd();
 }
 
-QString CPrintList::defaultFileName() const { return WorkingFile(QStringLiteral("default.lst")); }
+QString CPrintList::defaultFileName() const { return context().WorkingFile(QStringLiteral("default.lst")); }
 
 void CPrintList::appendCompiled(QSID id, bool graph) {
     // An object prints once: a method brings the tables linked to it, and
@@ -246,7 +247,7 @@ void CPrintList::compileEntry(int entry) {
 }
 
 void CPrintList::compilePrintList() {
-    const TraceScope trace("CPrintList::compilePrintList()");
+    const TraceScope trace(context(), "CPrintList::compilePrintList()");
     m_compiled.clear();
     if (m_pProject == nullptr) return;
     for (int i = 0; i < static_cast<int>(m_ids.size()); ++i) compileEntry(i);
@@ -277,7 +278,7 @@ void CPrintList::consumeMarkers() {
 }
 
 BOOL CPrintList::moveFirst() {
-    const TraceScope trace("CPrintList::moveFirst()");
+    const TraceScope trace(context(), "CPrintList::moveFirst()");
     compilePrintList();
     closeCurrentItem();
     m_nIndex = m_compiled.empty() ? -1 : 0;
@@ -286,7 +287,7 @@ BOOL CPrintList::moveFirst() {
 }
 
 BOOL CPrintList::moveNext() {
-    const TraceScope trace("CPrintList::moveNext()");
+    const TraceScope trace(context(), "CPrintList::moveNext()");
     closeCurrentItem();
     if (m_nIndex >= 0 && m_nIndex < static_cast<int>(m_compiled.size())) ++m_nIndex;
     consumeMarkers();
@@ -294,7 +295,7 @@ BOOL CPrintList::moveNext() {
 }
 
 CPrintListItem* CPrintList::currentItem() {
-    const TraceScope trace("CPrintListItem CPrintList::currentItem()");
+    const TraceScope trace(context(), "CPrintListItem CPrintList::currentItem()");
     if (!m_pCurrentItem && !isAtEnd()) {
         QSID id = m_compiled[std::size_t(m_nIndex)];
         const unsigned short layer = GetIDLayer(DelGraphIDOf(id));
@@ -324,32 +325,35 @@ BOOL CPrintList::openAndEdit(const QString& path) {
     return edit();
 }
 
-std::unique_ptr<CPrintList> CPrintList::createNewPrintList(CProjectDoc* document) {
-    const TraceScope trace("createNewPrintList(CProjectDoc * document)");
-    if (!Host().fileStorage && Host().createEnterprisePrintList)
-        if (std::unique_ptr<CPrintList> list = Host().createEnterprisePrintList(document)) return list;
+std::unique_ptr<CPrintList> CPrintList::createNewPrintList(CProjectDoc* document, qs::print::PrintContext& context) {
+    const TraceScope trace(context, "createNewPrintList(CProjectDoc * document)");
+    if (!context.fileStorage)
+        if (std::unique_ptr<CPrintList> list = context.CreateEnterprisePrintList(document)) return list;
     // A project bound to the enterprise database keeps its lists there.
     CProject* project = document != nullptr ? document->GetProject() : nullptr;
     CKDVVantor* vantor = project != nullptr ? project->GetCKDVVantor() : nullptr;
-    if (vantor != nullptr && vantor->GetPrintList() != nullptr) return std::make_unique<CEnterprisePrintList>(document);
-    return std::make_unique<CFilePrintList>(document);
+    if (vantor != nullptr && vantor->GetPrintList() != nullptr) return std::make_unique<CEnterprisePrintList>(document, context);
+    return std::make_unique<CFilePrintList>(document, context);
 }
 
-std::unique_ptr<CPrintList> CPrintList::createDefaultPrintList(CProjectDoc* document) {
-    const TraceScope trace("CPrintList::createDefaultPrintList(CProjectDoc * document)");
-    std::unique_ptr<CPrintList> list = createNewPrintList(document);
+std::unique_ptr<CPrintList> CPrintList::createDefaultPrintList(CProjectDoc* document,
+                                                               qs::print::PrintContext& context) {
+    const TraceScope trace(context, "CPrintList::createDefaultPrintList(CProjectDoc * document)");
+    std::unique_ptr<CPrintList> list = createNewPrintList(document, context);
     list->loadDefault();
     return list;
 }
 
-std::unique_ptr<CPrintList> CPrintList::createDirectPrintList(CProjectDoc* document) {
-    const TraceScope trace("CPrintList::createDirectPrintList(CProjectDoc * document)");
-    return std::make_unique<CDirectPrintList>(document);
+std::unique_ptr<CPrintList> CPrintList::createDirectPrintList(CProjectDoc* document,
+                                                              qs::print::PrintContext& context) {
+    const TraceScope trace(context, "CPrintList::createDirectPrintList(CProjectDoc * document)");
+    return std::make_unique<CDirectPrintList>(document, context);
 }
 
 // ---- CDirectPrintList -------------------------------------------------------------
 
-CDirectPrintList::CDirectPrintList(CProjectDoc* document) : CPrintList(document) {
+CDirectPrintList::CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context)
+    : CPrintList(document, context) {
     if (document == nullptr) return;
     const int category = document->GetActiveObject();
     QSID id = document->m_nCurrentObjectId;

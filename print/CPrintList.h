@@ -7,7 +7,7 @@
 // setting the pending page number and page setup.
 //
 // Kinds: CFilePrintList (".lst" files, CPrintListFile.cpp), the enterprise
-// database's kind (made through PrintHost::createEnterprisePrintList) and
+// database's kind (made through PrintContext::CreateEnterprisePrintList) and
 // CDirectPrintList (the active object alone, stores nothing). The operations
 // a kind does not support return FALSE and do nothing.
 #include <QString>
@@ -27,6 +27,9 @@ class CProjectDoc;
 class CView;
 class QPainter;
 class CPrintList;
+namespace qs::print {
+class PrintContext;
+}
 
 // One compiled item while it prints: the object's view, opened (without
 // showing it) or found among the document's open windows.
@@ -70,7 +73,9 @@ private:
 
 class CPrintList : public CPrintListData {
 public:
-    explicit CPrintList(CProjectDoc* document);
+    // The list prints for the program around it through context, which
+    // outlives it.
+    CPrintList(CProjectDoc* document, qs::print::PrintContext& context);
     CPrintList(const CPrintList& rhs);
     ~CPrintList() override;
     CPrintList& operator=(const CPrintList& rhs);
@@ -121,11 +126,13 @@ public:
 
     // ---- factories: a file list when print lists live in files, else the
     // enterprise kind. The caller owns the list.
-    static std::unique_ptr<CPrintList> createNewPrintList(CProjectDoc* document);
-    static std::unique_ptr<CPrintList> createDefaultPrintList(CProjectDoc* document);
-    static std::unique_ptr<CPrintList> createDirectPrintList(CProjectDoc* document);
+    static std::unique_ptr<CPrintList> createNewPrintList(CProjectDoc* document, qs::print::PrintContext& context);
+    static std::unique_ptr<CPrintList> createDefaultPrintList(CProjectDoc* document,
+                                                              qs::print::PrintContext& context);
+    static std::unique_ptr<CPrintList> createDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context);
 
     CProjectDoc* document() const { return m_pDocument; }
+    qs::print::PrintContext& context() const { return *m_pContext; }
     CProject* project() const { return m_pProject; }
     const QString& name() const { return m_strName; }
     void setName(const QString& name) { m_strName = name; }
@@ -148,6 +155,7 @@ protected:
     std::unique_ptr<CPrintListItem> m_pCurrentItem;
     std::vector<QSID> m_compiled;
     CProjectDoc* m_pDocument = nullptr;
+    qs::print::PrintContext* m_pContext;
     CProject* m_pProject = nullptr;
     const CPageSetup* m_pPendingPageSetup = nullptr;
     int m_nPendingPage = 0;
@@ -157,7 +165,7 @@ protected:
 
 class CFilePrintList : public CPrintList {
 public:
-    explicit CFilePrintList(CProjectDoc* document) : CPrintList(document) {}
+    CFilePrintList(CProjectDoc* document, qs::print::PrintContext& context) : CPrintList(document, context) {}
     CFilePrintList(const CFilePrintList&) = default;
 
     BOOL edit() override;
@@ -175,7 +183,7 @@ public:
 // layer: one entry, no options, no page setups.
 class CDirectPrintList : public CPrintList {
 public:
-    explicit CDirectPrintList(CProjectDoc* document);
+    CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context);
 
     BOOL edit() override { return FALSE; }
     BOOL loadByName(const QString&) override { return FALSE; }

@@ -23,7 +23,7 @@
 #include "CProjectDoc.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "PrintListIds.h"
 
 using namespace qs::print;
@@ -134,7 +134,7 @@ CPrintListTablesPage::CPrintListTablesPage(CPrintList& list, QWidget* parent)
     button(QStringLiteral("Ne&w Page\nSetup"), 1448, [this] { OnNewPageSetup(); });
     button(QStringLiteral("C&hange..."), 1449, [this] { OnChangeEntry(); });
     button(QStringLiteral("Page Setup Default"), 1190, [this] {
-        if (Host().defaultPageSetup) Host().defaultPageSetup(m_list.document());
+        m_list.context().DefaultPageSetup(m_list.document());
     });
     button(QStringLiteral("Up "), 1065, [this] { OnMove(-1); });
     button(QStringLiteral("Down"), 1066, [this] { OnMove(1); });
@@ -145,12 +145,9 @@ CPrintListTablesPage::CPrintListTablesPage(CPrintList& list, QWidget* parent)
     layout->setColumnStretch(1, 3);
     layout->setColumnStretch(3, 3);
 
-    if (Host().applicationMode) {
-        const int mode = Host().applicationMode();
-        if (mode == 2 || mode == 3 || mode == 9) {
-            m_pDataOnly->setChecked(false);
-            m_pDataOnly->setEnabled(false);
-        }
+    if (const int mode = m_list.context().ApplicationMode(); mode == 2 || mode == 3 || mode == 9) {
+        m_pDataOnly->setChecked(false);
+        m_pDataOnly->setEnabled(false);
     }
     connect(m_pGroups, &QTreeWidget::currentItemChanged, this, [this] { FillTables(); });
     connect(m_pLayer, &QComboBox::currentIndexChanged, this, [this] { FillTables(); });
@@ -321,6 +318,7 @@ void CPrintListTablesPage::OnNewPageSetup() {
     const int at = InsertPosition();
     // The page setup in effect at that place.
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_list.context());
     bool found = false;
     for (int i = at - 1; i >= 0 && !found; --i) {
         const QSID id = m_list.entryId(i);
@@ -360,6 +358,7 @@ void CPrintListTablesPage::OnChangeEntry() {
         QStringList names;
         if (CProjectDoc* doc = m_list.document()) names = doc->GetPrintFieldNames();
         CEditPageSetup copy(m_list.pageSetupAt(at), &names);
+        copy.SetContext(&m_list.context());
         if (!copy.Edit(this, QStringLiteral("Change Page Setup"))) return;
         m_list.pageSetupAt(at) = copy;
     } else {
@@ -386,7 +385,7 @@ CPrintListOptionsPage::CPrintListOptionsPage(CPrintList& list, QWidget* parent)
     : CTabPageDialog(416, parent), m_list(list) {
     auto* layout = new QVBoxLayout(this);
     m_pCRX = new QCheckBox(QStringLiteral("Print &Duvi Rozire Vididaze"), this);
-    m_pSummary = new QCheckBox(Host().fileStorage ? QStringLiteral("Print File Summar&y") : QStringLiteral("Print Summar&y"), this);
+    m_pSummary = new QCheckBox(m_list.context().fileStorage ? QStringLiteral("Print File Summar&y") : QStringLiteral("Print Summar&y"), this);
     m_pNotes = new QCheckBox(QStringLiteral("Print Cell &Notes"), this);
     m_pAllExhibits = new QCheckBox(QStringLiteral("Print All E&xhibits from Printing Arrays"), this);
     const struct {
@@ -448,9 +447,7 @@ CPrintListDlg::CPrintListDlg(CPrintList* list, QWidget* parent) : CTabDialog(kTe
     add(made(QStringLiteral("Save &As..."), IDC_SAVE_AS), [this] { OnSaveAs(); });
     add(made(QStringLiteral("&Done"), IDC_DONE), [this] { OnDone(); });
     add(made(QStringLiteral("Cancel"), IDCANCEL), [this] { OnCancel(); });
-    add(made(QStringLiteral("Printer Set&up"), IDC_PRINTER_SETUP), [] {
-        if (Host().printerSetup) Host().printerSetup();
-    });
+    add(made(QStringLiteral("Printer Set&up"), IDC_PRINTER_SETUP), [this] { m_pList->context().PrinterSetup(); });
     layout->addLayout(buttons);
     m_pTabs->CreatePages();
     m_pPrint->setEnabled(list->mayPrint() != FALSE);
@@ -467,11 +464,11 @@ void CPrintListDlg::UpdateControls() { setWindowTitle(m_pList->dialogTitle()); }
 
 void CPrintListDlg::OnPrint() {
     if (!m_pList->mayPrint()) return;
-    if (Host().enableMainWindow) Host().enableMainWindow(false);
+    m_pList->context().EnableMainWindow(false);
     setEnabled(false);
     m_pList->print();
     setEnabled(true);
-    if (Host().enableMainWindow) Host().enableMainWindow(true);
+    m_pList->context().EnableMainWindow(true);
 }
 
 void CPrintListDlg::OnDone() {

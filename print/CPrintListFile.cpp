@@ -16,7 +16,7 @@
 #include "CPrintList.h"
 #include "CPrintListDlg.h"
 #include "MessageBox.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 
 using namespace qs::print;
 
@@ -29,8 +29,8 @@ constexpr const char* kHeader3 = "print_id_list 3.0";
 
 void Tell(const QString& text) { ::AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
 
-QString DialogFolder() {
-    return Host().lastFileFolder.isEmpty() ? WorkingFile(QString()) : Host().lastFileFolder;
+QString DialogFolder(const qs::print::PrintContext& context) {
+    return context.lastFileFolder.isEmpty() ? context.WorkingFile(QString()) : context.lastFileFolder;
 }
 
 }  // namespace
@@ -99,10 +99,10 @@ QString CPrintList::chooseToOpen() {
     CFileDialog dialog(TRUE, QStringLiteral("lst"), QStringLiteral("*.lst"), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                        QStringLiteral("Print List Files (*.lst)|*.lst||"));
     dialog.setWindowTitle(QStringLiteral("Open Print List file:"));
-    dialog.setDirectory(DialogFolder());
+    dialog.setDirectory(DialogFolder(context()));
     if (dialog.DoModal() != IDOK) return QString();
     const QString path = dialog.GetPathName();
-    if (!path.isEmpty()) Host().lastFileFolder = QFileInfo(path).absolutePath();
+    if (!path.isEmpty()) context().lastFileFolder = QFileInfo(path).absolutePath();
     return path;
 }
 
@@ -111,7 +111,7 @@ QString CPrintList::askSavePath() const {
     CFileDialog dialog(FALSE, QStringLiteral("lst"), initial, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                        QStringLiteral("Print List Files (*.lst)|*.lst||"));
     dialog.setWindowTitle(QStringLiteral("Save Print List file:"));
-    dialog.setDirectory(DialogFolder());
+    dialog.setDirectory(DialogFolder(context()));
     if (dialog.DoModal() != IDOK) return QString();
     return dialog.GetPathName();
 }
@@ -152,7 +152,7 @@ BOOL CFilePrintList::saveAs() {
 }
 
 std::unique_ptr<CPrintList> CFilePrintList::clone() const {
-    auto copy = std::make_unique<CFilePrintList>(m_pDocument);
+    auto copy = std::make_unique<CFilePrintList>(m_pDocument, context());
     *copy = *this;
     return copy;
 }

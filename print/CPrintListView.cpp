@@ -20,7 +20,7 @@
 #include "CTailFactorAnalysis.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "PrintListIds.h"
 #include "ViewPrinting.h"
 #include "ViewSettings.h"
@@ -53,7 +53,7 @@ QString Fixed(double value, int decimals) { return QString::number(value, 'f', d
 
 namespace qs::print {
 
-bool PrepareDefaultPrinter(QPrinter& printer, CProjectDoc* doc, const QString& title) {
+bool PrepareDefaultPrinter(const PrintContext& context, QPrinter& printer, CProjectDoc* doc, const QString& title) {
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (!defaultPrinter.isNull()) {
         printer.setPrinterName(defaultPrinter.printerName());
@@ -66,8 +66,8 @@ bool PrepareDefaultPrinter(QPrinter& printer, CProjectDoc* doc, const QString& t
     const bool databaseProject = doc != nullptr && doc->GetProject() != nullptr && doc->GetProject()->Mode() == RM_DATABASE;
     if (doc != nullptr && !databaseProject && !doc->GetPathName().isEmpty())
         folder = QFileInfo(doc->GetPathName()).absolutePath();
-    if (folder.isEmpty()) folder = Host().lastFileFolder;
-    if (folder.isEmpty()) folder = QFileInfo(WorkingFile(QStringLiteral("x"))).absolutePath();
+    if (folder.isEmpty()) folder = context.lastFileFolder;
+    if (folder.isEmpty()) folder = QFileInfo(context.WorkingFile(QStringLiteral("x"))).absolutePath();
     const QString name = (title.isEmpty() ? QStringLiteral("Print") : QFileInfo(title).completeBaseName()) +
                          QStringLiteral(".pdf");
     CFileDialog dialog(FALSE, QStringLiteral("pdf"), name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -82,20 +82,19 @@ bool PrepareDefaultPrinter(QPrinter& printer, CProjectDoc* doc, const QString& t
 
 }  // namespace qs::print
 
-CPrintListView::CPrintListView(CPrintList* list)
-    : m_pList(list), m_pDocument(list != nullptr ? list->document() : nullptr) {
-    const TraceScope trace("CPrintListView(CPrintList * printList)");
+CPrintListView::CPrintListView(CPrintList& list)
+    : m_pList(&list), m_pDocument(list.document()), m_context(list.context()) {
+    const TraceScope trace(m_context, "CPrintListView(CPrintList * printList)");
 }
 
-CPrintListView::~CPrintListView() { const TraceScope trace("~CPrintListView()"); }
+CPrintListView::~CPrintListView() { const TraceScope trace(m_context, "~CPrintListView()"); }
 
 QString CPrintListView::Expand(const QString& text, CPrintInfo* info) const {
-    if (Host().expandPrintFields) return Host().expandPrintFields(text, info, m_pDocument, nullptr);
-    return text;
+    return m_context.ExpandPrintFields(text, info, m_pDocument, nullptr);
 }
 
 void CPrintListView::print() {
-    const TraceScope trace("CPrintListView::print()");
+    const TraceScope trace(m_context, "CPrintListView::print()");
     if (m_pList == nullptr) return;
     auto& viewSettings = qs::views::Settings();
     const bool wasPrintingList = viewSettings.printingList;
@@ -103,7 +102,7 @@ void CPrintListView::print() {
     CProject* project = m_pList->project();
     m_pList->setPendingPageSetup(project != nullptr ? &project->GetPageSetup() : nullptr);
     m_pList->setPendingPageNumber(0);
-    const bool summary = m_pList->m_bPrintFileSummary != 0 && Host().writeProjectInfo && m_pDocument != nullptr;
+    const bool summary = m_pList->m_bPrintFileSummary != 0 && m_context.CanWriteProjectInfo() && m_pDocument != nullptr;
     bool any = m_pList->moveFirst();
     // Objects nothing can print (a graph the project does not keep, a view
     // that cannot open) are passed over before a printer is asked for.
@@ -113,7 +112,7 @@ void CPrintListView::print() {
         m_pList->moveNext();
     }
     if (any && m_pList->isAtEnd() && !summary) {
-        if (IsInteractive())
+        if (m_context.IsInteractive())
             ::AfxMessageBox(QStringLiteral("Nothing was printed: no object of this print list can be printed in this "
                                            "project."),
                             MB_OK | MB_ICONINFORMATION);
@@ -130,16 +129,15 @@ void CPrintListView::print() {
         m_pPainter = &painter;
         if (summary) {
             // The project summary comes ahead of the list's objects.
-            const QString path = WorkingFile(QStringLiteral("PrjInfo.txt"));
+            const QString path = m_context.WorkingFile(QStringLiteral("PrjInfo.txt"));
             QFile file(path);
-            if (Host().writeProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly)) {
+            if (m_context.WriteProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly)) {
                 if (project != nullptr) ChangePrintSettings(project->GetPageSetup());
                 PrintTextPages(&painter, &info, QString::fromUtf8(file.readAll()), 1);
             }
         }
         std::unique_ptr<PrintProgress> progress =
-            Host().openProgress ? Host().openProgress(m_pDocument != nullptr ? m_pDocument->GetTitle() : QString())
-                                : nullptr;
+            m_context.OpenProgress(m_pDocument != nullptr ? m_pDocument->GetTitle() : QString());
         // The summary is a printout of its own: the list's pages count from 1.
         UINT page = 1;
         while (m_nPages < int(kMaxPages) && info.m_bContinuePrinting) {
@@ -159,7 +157,7 @@ void CPrintListView::print() {
         // its file goes rather than stand for the list.
         const bool failed = info.m_bAborted || !m_pList->isAtEnd();
         if (!failed) OnEndPrinting(&painter, &info);
-        Host().graphs.forgetProgress(m_state);
+        m_context.graphs.forgetProgress(m_state);
         if (painter.isActive()) painter.end();
         m_pPainter = nullptr;
         if (failed) {
@@ -167,31 +165,30 @@ void CPrintListView::print() {
                 QFile::remove(m_printer.outputFileName());
             m_nPages = 0;
         }
-        if (m_nPages > 0 && Host().jobPrinted)
-            Host().jobPrinted(m_nPages, m_printer.outputFileName().isEmpty() ? m_printer.printerName()
-                                                                           : m_printer.outputFileName());
+        if (m_nPages > 0)
+            m_context.JobPrinted(m_nPages, m_printer.outputFileName().isEmpty() ? m_printer.printerName()
+                                                                              : m_printer.outputFileName());
     }
     viewSettings.printingList = wasPrintingList;
 }
 
 bool CPrintListView::OnPreparePrinting() {
-    const TraceScope trace("CPrintListView::OnPreparePrinting(CPrintInfo* pInfo)");
+    const TraceScope trace(m_context, "CPrintListView::OnPreparePrinting(CPrintInfo* pInfo)");
     m_printer.setFullPage(true);
     m_printer.setDocName(m_pDocument != nullptr ? m_pDocument->GetTitle() : QString());
     const QString title = m_pDocument != nullptr ? m_pDocument->GetTitle() : QString();
-    const bool ready = Host().preparePrinter ? Host().preparePrinter(m_printer, m_pDocument, title)
-                                             : PrepareDefaultPrinter(m_printer, m_pDocument, title);
+    const bool ready = m_context.PreparePrinter(m_printer, m_pDocument, title);
     if (ready) m_printer.setFullPage(true);
     return ready;
 }
 
 void CPrintListView::OnBeginPrinting() {
-    const TraceScope trace("CPrintListView::OnBeginPrinting(CDC *,  CPrintInfo* pInfo)");
+    const TraceScope trace(m_context, "CPrintListView::OnBeginPrinting(CDC *,  CPrintInfo* pInfo)");
     m_state = CPrintPageState();
 }
 
 bool CPrintListView::OnPrepareDC(CPrintInfo* info) {
-    const TraceScope trace("OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) ");
+    const TraceScope trace(m_context, "OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) ");
     // Items that print nothing (no view, nothing prints them) are passed
     // over here, so a page is never started for them alone.
     while (!m_pList->isAtEnd() && m_state.m_bContinue == 0) {
@@ -230,7 +227,7 @@ bool CPrintListView::StartPage(QPainter& painter) {
 }
 
 void CPrintListView::ChangePrintSettings(const CPageSetup& setup) {
-    const TraceScope trace("CPrintListView::ChangePrintSettings(CDC* pDC, CPrintInfo* pInfo)");
+    const TraceScope trace(m_context, "CPrintListView::ChangePrintSettings(CDC* pDC, CPrintInfo* pInfo)");
     m_state.AssignPageSetup(setup);
     m_state.m_nCalendarOption = setup.m_bCalendarFormat != 0 ? 1 : 0;
     const QPageLayout::Orientation wanted = setup.m_nOrientation > 0 ? QPageLayout::Portrait : QPageLayout::Landscape;
@@ -243,7 +240,7 @@ void CPrintListView::ChangePrintSettings(const CPageSetup& setup) {
 }
 
 void CPrintListView::CalculateMargins() {
-    const TraceScope trace("CPrintListView::CalculateMargins(CDC* pDC)");
+    const TraceScope trace(m_context, "CPrintListView::CalculateMargins(CDC* pDC)");
     const qint64 dpi = m_printer.resolution();
     // The job prints on the whole sheet: nothing is unprintable to subtract.
     m_nMarginLeft = int(qint64(m_state.m_nMarginLeft) * dpi / 2540);
@@ -273,7 +270,7 @@ int CPrintListView::GetTitleOffset() const {
 }
 
 void CPrintListView::PrintHeader(QPainter* dc, CPrintInfo* info) {
-    const TraceScope trace("CPrintListView::PrintHeader(CDC* pDC, CPrintInfo* pInfo)");
+    const TraceScope trace(m_context, "CPrintListView::PrintHeader(CDC* pDC, CPrintInfo* pInfo)");
     QRect& rect = info->m_rectDraw;
     dc->save();
     dc->setFont(qs::views::FontFromRecord(m_state.m_HeaderFont));
@@ -292,7 +289,7 @@ void CPrintListView::PrintHeader(QPainter* dc, CPrintInfo* info) {
 }
 
 void CPrintListView::PrintFooter(QPainter* dc, CPrintInfo* info) {
-    const TraceScope trace("CPrintListView::PrintFooter(CDC* pDC, CPrintInfo* pInfo)");
+    const TraceScope trace(m_context, "CPrintListView::PrintFooter(CDC* pDC, CPrintInfo* pInfo)");
     QRect& rect = info->m_rectDraw;
     dc->save();
     dc->setFont(qs::views::FontFromRecord(m_state.m_FooterFont));
@@ -320,10 +317,10 @@ void CPrintListView::PreparePageArea(QPainter* dc, CPrintInfo* info) {
 }
 
 void CPrintListView::OnPrint(QPainter* dc, CPrintInfo* info) {
-    const TraceScope trace("OnPrint(CDC* pDC, CPrintInfo* pInfo)");
+    const TraceScope trace(m_context, "OnPrint(CDC* pDC, CPrintInfo* pInfo)");
     PreparePageArea(dc, info);
     // A graph page starts its slots afresh.
-    Host().graphs.newPage(m_state);
+    m_context.graphs.newPage(m_state);
     Print(dc, info);
 }
 
@@ -333,7 +330,7 @@ void CPrintListView::Print(QPainter* dc, CPrintInfo* info) {
         if (item == nullptr) return;
         if (!item->isGraph()) {
             m_state.m_pGraphProgress.reset();
-            Host().graphs.forgetProgress(m_state);
+            m_context.graphs.forgetProgress(m_state);
         }
         const QSID id = item->id();
         // The array presentation of input arrays: incremental, cumulative, or
@@ -348,7 +345,7 @@ void CPrintListView::Print(QPainter* dc, CPrintInfo* info) {
                 // it left (whether it fits there is decided below).
                 const QRect remaining = info->m_rectDraw;
                 info->m_rectDraw = m_state.m_rectPage;
-                if (item->isGraph()) Host().graphs.syncObjectsOnPage(m_state, m_state.m_nObjectsOnPage);
+                if (item->isGraph()) m_context.graphs.syncObjectsOnPage(m_state, m_state.m_nObjectsOnPage);
                 item->BeginPrint(dc, info);
                 info->m_rectDraw = remaining;
                 if (!info->m_bContinuePrinting) return;  // the view stopped the job
@@ -370,7 +367,7 @@ void CPrintListView::Print(QPainter* dc, CPrintInfo* info) {
             }
             if (!finished) {
                 const int top = info->m_rectDraw.top();
-                if (item->isGraph()) Host().graphs.syncObjectsOnPage(m_state, m_state.m_nObjectsOnPage);
+                if (item->isGraph()) m_context.graphs.syncObjectsOnPage(m_state, m_state.m_nObjectsOnPage);
                 item->PrintPage(dc, info);
                 if (!info->m_bContinuePrinting) return;
                 if (m_state.m_bContinue != 0) {
@@ -394,7 +391,7 @@ void CPrintListView::Print(QPainter* dc, CPrintInfo* info) {
             m_state.m_bSecondPass = 0;
             if (!m_pList->moveNext()) {
                 m_state.m_pGraphProgress.reset();
-                Host().graphs.forgetProgress(m_state);
+                m_context.graphs.forgetProgress(m_state);
                 return;
             }
             ++m_state.m_nObjectsOnPage;
@@ -409,7 +406,7 @@ void CPrintListView::Print(QPainter* dc, CPrintInfo* info) {
 }
 
 void CPrintListView::OnEndPrinting(QPainter* dc, CPrintInfo* info) {
-    const TraceScope trace("CPrintListView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) ");
+    const TraceScope trace(m_context, "CPrintListView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) ");
     if (m_pList->m_bPrintCellNotes != 0 && !m_state.m_strNotes.trimmed().isEmpty() && m_bJobStarted)
         PrintTextPages(dc, info, m_state.m_strNotes, m_nLastListPage + 1);
 }
@@ -458,7 +455,7 @@ void CPrintListView::UnderLine(QPainter* dc, QRect& rect, int spacing) {
 }
 
 void CPrintListView::printCRX(CExhibitView* view, QPainter* dc, CPrintInfo* info) {
-    const TraceScope trace("CPrintListView::printCRX(CExhibitView *view, CDC *pDC, CPrintInfo *pInfo)");
+    const TraceScope trace(m_context, "CPrintListView::printCRX(CExhibitView *view, CDC *pDC, CPrintInfo *pInfo)");
     CTailFactorAnalysis* analysis = view->GetTailAnalysis();
     if (analysis == nullptr) return;
     short decimals = 3;

@@ -22,9 +22,13 @@ class CPrintList;
 class CProjectDoc;
 class QPainter;
 
+namespace qs::print {
+class PrintContext;
+}
+
 class CPrintListView {
 public:
-    explicit CPrintListView(CPrintList* list);
+    explicit CPrintListView(CPrintList& list);
     ~CPrintListView();
     CPrintListView(const CPrintListView&) = delete;
     CPrintListView& operator=(const CPrintListView&) = delete;
@@ -75,6 +79,7 @@ private:
 
     CPrintList* m_pList;
     CProjectDoc* m_pDocument;
+    qs::print::PrintContext& m_context;  // the list's
     QPrinter m_printer{QPrinter::HighResolution};
     CPrintPageState m_state;
     QPainter* m_pPainter = nullptr;

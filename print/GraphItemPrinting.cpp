@@ -4,7 +4,7 @@
 #include "CGraphView.h"
 #include "CPrintPageState.h"
 #include "GraphPrinting.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 
 namespace qs::print {
 

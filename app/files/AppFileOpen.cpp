@@ -12,7 +12,6 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 
-#include "files/AppPrinting.h"
 #include "files/CConvertPC5Dlg.h"
 #include "CMultiFileDialogUnlimited.h"
 #include "dialogs/ProjectDialogs.h"

@@ -10,7 +10,6 @@
 #include <QPrinter>
 #include <QStatusBar>
 
-#include "files/AppPrinting.h"
 
 #include "CBatchJob.h"
 #include "CDocTemplate.h"
@@ -26,7 +25,8 @@
 #include "frames/CBusyDialog.h"
 #include "ModalScript.h"
 #include "PrintFields.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
+#include "files/ProgramPrintContext.h"
 #include "ProjectHost.h"
 #include "ViewSettings.h"
 #include "frames/CMainFrame.h"
@@ -43,23 +43,7 @@ std::vector<std::unique_ptr<CProjectDoc>>& BatchDocuments() {
     return docs;
 }
 
-void EnableMainWindow(bool enable) {
-    using qs::app::FileServices;
-    if (FileServices* files = FileServices::Running(); files != nullptr && files->MainWindow() != nullptr)
-        if (QWidget* w = files->MainWindow()->GetWidget()) w->setEnabled(enable);
-}
-
 }  // namespace
-
-namespace qs::app {
-
-// Settings the printing host reads that the user may change while the
-// program runs (the working directory, the file mode).
-void SyncPrintHost() {
-    qs::print::PrintHost& host = qs::print::Host();
-    host.workingDirectory = QString::fromStdString(Settings().workingDirectory);
-    host.fileStorage = qs::views::Settings().fileMode == 1;
-}
 
 namespace {
 
@@ -94,16 +78,105 @@ private:
 
 }  // namespace
 
+namespace qs::app {
+
+ProgramPrintContext::ProgramPrintContext(FileServices& files) : m_files(files), m_host(files.m_host) {}
+
+bool ProgramPrintContext::IsInteractive() const { return m_host.State().m_bInteractive == 1; }
+
+int ProgramPrintContext::ApplicationMode() const { return m_host.State().m_nApplicationMode; }
+
+QString ProgramPrintContext::ExpandPrintFields(const QString& text, CPrintInfo* info, CProjectDoc* doc, CFormula* object) {
+    return m_files.ExpandPrintFields(text, info, doc, object);
+}
+
+bool ProgramPrintContext::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QString& title) {
+    return m_files.PreparePrinter(printer, doc, title);
+}
+
+std::unique_ptr<qs::print::PrintProgress> ProgramPrintContext::OpenProgress(const QString& title) {
+    return std::make_unique<PrintBusyWindow>(title, m_host.MainFrame());
+}
+
+void ProgramPrintContext::JobPrinted(int pages, const QString& where) {
+    ::SetStatusMessage(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
+}
+
+void ProgramPrintContext::PrinterSetup() { m_files.OnFilePrintSetup(); }
+
+void ProgramPrintContext::EnableMainWindow(bool enable) {
+    if (CWnd* main = m_files.MainWindow(); main != nullptr)
+        if (QWidget* w = main->GetWidget()) w->setEnabled(enable);
+}
+
+void ProgramPrintContext::DefaultPageSetup(CProjectDoc* doc) {
+    if (doc != nullptr) doc->OnPageSetup();
+}
+
+CProjectDoc* ProgramPrintContext::OpenProjectForBatch(const QString& path, bool& opened) {
+    for (CDocument* open : m_host.ProjectTemplate()->Documents())
+        if (open->GetPathName().compare(path, Qt::CaseInsensitive) == 0) return dynamic_cast<CProjectDoc*>(open);
+    std::unique_ptr<CProjectDoc> doc = OpenProjectWithoutWindow(path);
+    if (!doc) return nullptr;
+    doc->m_bAutoDelete = FALSE;
+    opened = true;
+    BatchDocuments().push_back(std::move(doc));
+    return BatchDocuments().back().get();
+}
+
+void ProgramPrintContext::CloseBatchProject(CProjectDoc* doc) {
+    auto& docs = BatchDocuments();
+    for (auto it = docs.begin(); it != docs.end(); ++it)
+        if (it->get() == doc) {
+            doc->CloseObjectViews(TRUE);
+            docs.erase(it);
+            break;
+        }
+    // The main window learns that a document went (its menus and title):
+    // its status sink ends the busy state once the run has returned.
+    if (m_host.MainFrame() != nullptr) {
+        QPointer<CMainFrame> main = m_host.MainFrame();
+        QMetaObject::invokeMethod(
+            main.data(),
+            [main] {
+                if (qs::fw::StatusSink* status = main.data()) status->EndBusy();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool ProgramPrintContext::ChooseProjectFiles(QStringList& paths) {
+    auto& choose = ServicesHost().chooseProjectFiles;
+    return choose && choose(QStringLiteral("Select Files to print"), QStringLiteral("Select"), paths);
+}
+
+bool ProgramPrintContext::WriteProjectInfo(CProjectDoc* doc, const QString& path) {
+    return doc != nullptr && qs::app::WriteProjectInfo(*doc, path, INFO_SUMMARY);
+}
+
+// The console trace, while the machine's configuration turns it on.
+std::shared_ptr<void> ProgramPrintContext::BeginTrace(const char* text) const {
+    if (!qs::trace::IsConsoleTraceEnabled()) return nullptr;
+    return std::make_shared<CTraceScope>("%s", text);
+}
+
+void ProgramPrintContext::TraceLine(const std::shared_ptr<void>& scope, const QString& line) const {
+    ConsoleTrace(*static_cast<CTraceScope*>(scope.get()), "%s", qPrintable(line));
+}
+
+void FileServices::SetPrintContext(std::unique_ptr<qs::print::PrintContext> context) {
+    m_pPrintContext = std::move(context);
+}
+
+qs::print::PrintContext& FileServices::PrintingContext() {
+    if (!m_pPrintContext) m_pPrintContext = std::make_unique<ProgramPrintContext>(*this);
+    m_pPrintContext->workingDirectory = QString::fromStdString(Settings().workingDirectory);
+    m_pPrintContext->fileStorage = qs::views::Settings().fileMode == 1;
+    return *m_pPrintContext;
+}
+
+
 void FileServices::BindPrinting() {
-    qs::print::PrintHost& host = qs::print::Host();
-    SyncPrintHost();
-    host.isInteractive = [] { return RunningState() == nullptr || RunningState()->m_bInteractive == 1; };
-    host.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
-    host.expandPrintFields = [](const QString& text, CPrintInfo* info, CProjectDoc* doc, CFormula* object) {
-        FileServices* a = Running();
-        return a ? a->ExpandPrintFields(text, info, doc, object)
-                 : qs::print::ExpandPrintFields(text, info, doc, object, true);
-    };
     // The table views' titles and footnotes go through the same routine.
     qs::views::Settings().expandPrintFields = [](const QString& text, CPrintInfo* info, CObjectView* view) {
         auto* doc = view != nullptr ? dynamic_cast<CProjectDoc*>(view->GetDocument()) : nullptr;
@@ -112,75 +185,10 @@ void FileServices::BindPrinting() {
         return a ? a->ExpandPrintFields(text, info, doc, object)
                  : qs::print::ExpandPrintFields(text, info, doc, object, true);
     };
-    host.preparePrinter = [](QPrinter& printer, CProjectDoc* doc, const QString& title) {
-        FileServices* a = Running();
-        return a ? a->PreparePrinter(printer, doc, title) : qs::print::PrepareDefaultPrinter(printer, doc, title);
-    };
-    host.printerSetup = [] {
-        if (FileServices* a = Running()) a->OnFilePrintSetup();
-    };
-    host.enableMainWindow = EnableMainWindow;
-    host.defaultPageSetup = [](CProjectDoc* doc) {
-        if (doc != nullptr) doc->OnPageSetup();
-    };
-    // The console trace, while the machine's configuration turns it on.
-    host.traceScope = [](const char* text) -> std::shared_ptr<void> {
-        if (!qs::trace::IsConsoleTraceEnabled()) return nullptr;
-        return std::make_shared<CTraceScope>("%s", text);
-    };
-    host.traceLine = [](const std::shared_ptr<void>& scope, const QString& line) {
-        ConsoleTrace(*static_cast<CTraceScope*>(scope.get()), "%s", qPrintable(line));
-    };
-    host.openProgress = [](const QString& title) -> std::unique_ptr<qs::print::PrintProgress> {
-        FileServices* a = Running();
-        return std::make_unique<PrintBusyWindow>(title, a != nullptr ? a->m_host.MainFrame() : nullptr);
-    };
-    host.jobPrinted = [](int pages, const QString& where) {
-        ::SetStatusMessage(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
-    };
-    host.openProjectForBatch = [](const QString& path, bool& opened) -> CProjectDoc* {
-        FileServices* a = Running();
-        if (a == nullptr) return nullptr;
-        for (CDocument* open : a->m_host.ProjectTemplate()->Documents())
-            if (open->GetPathName().compare(path, Qt::CaseInsensitive) == 0) return dynamic_cast<CProjectDoc*>(open);
-        std::unique_ptr<CProjectDoc> doc = OpenProjectWithoutWindow(path);
-        if (!doc) return nullptr;
-        doc->m_bAutoDelete = FALSE;
-        opened = true;
-        BatchDocuments().push_back(std::move(doc));
-        return BatchDocuments().back().get();
-    };
-    host.closeBatchProject = [](CProjectDoc* doc) {
-        auto& docs = BatchDocuments();
-        for (auto it = docs.begin(); it != docs.end(); ++it)
-            if (it->get() == doc) {
-                doc->CloseObjectViews(TRUE);
-                docs.erase(it);
-                break;
-            }
-        // The main window learns that a document went (its menus and title):
-        // its status sink ends the busy state once the run has returned.
-        if (FileServices* a = Running(); a != nullptr && a->m_host.MainFrame() != nullptr) {
-            QPointer<CMainFrame> main = a->m_host.MainFrame();
-            QMetaObject::invokeMethod(
-                main.data(),
-                [main] {
-                    if (qs::fw::StatusSink* status = main.data()) status->EndBusy();
-                },
-                Qt::QueuedConnection);
-        }
-    };
-    host.chooseProjectFiles = [](QStringList& paths) {
-        auto& choose = ServicesHost().chooseProjectFiles;
-        return choose && choose(QStringLiteral("Select Files to print"), QStringLiteral("Select"), paths);
-    };
-    host.writeProjectInfo = [](CProjectDoc* doc, const QString& path) {
-        return doc != nullptr && WriteProjectInfo(*doc, path, INFO_SUMMARY);
-    };
     // The project's Default Page Setup command.
     qs::project::Host().editPageSetup = [](CPageSetup& setup, const QStringList& fieldNames, const QString& title) {
-        SyncPrintHost();
         CEditPageSetup edited(setup, &fieldNames);
+        if (FileServices* a = Running()) edited.SetContext(&a->PrintingContext());
         if (!edited.Edit(qs::fw::MainWindow(), title)) return false;
         setup = edited;
         return true;
@@ -190,16 +198,14 @@ void FileServices::BindPrinting() {
 void FileServices::OnFilePrint() {
     CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    SyncPrintHost();
-    std::unique_ptr<CPrintList> list = CPrintList::createDefaultPrintList(doc);
+    std::unique_ptr<CPrintList> list = CPrintList::createDefaultPrintList(doc, PrintingContext());
     list->edit();
 }
 
 void FileServices::OnFilePrintDirect() {
     CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    SyncPrintHost();
-    std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc);
+    std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc, PrintingContext());
     // No current object: nothing to print.
     if (list->entryCount() == 0) return;
     list->print();
@@ -208,16 +214,14 @@ void FileServices::OnFilePrintDirect() {
 void FileServices::OnManagePrinting(CProjectDoc* doc) {
     if (doc == nullptr) doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    SyncPrintHost();
-    std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc);
+    std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc, PrintingContext());
     CPrintListDlg dialog(list.get(), qs::fw::MainWindow());
     dialog.DoModal();
 }
 
 void FileServices::ManagePrintLists(CProjectDoc* doc) {
     if (doc == nullptr) return;
-    SyncPrintHost();
-    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc);
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, PrintingContext());
     CPrintListDlg dialog(list.get(), qs::fw::MainWindow());
     dialog.DoModal();
 }
@@ -225,15 +229,13 @@ void FileServices::ManagePrintLists(CProjectDoc* doc) {
 void FileServices::OnBatchPrint() {
     CProjectDoc* doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
-    SyncPrintHost();
-    CBatchJob job(doc);
+    CBatchJob job(doc, PrintingContext());
     job.EditJob();
 }
 
 int FileServices::PrintNamedList(const QString& name, CProjectDoc* doc) {
     if (doc == nullptr) return 0;
-    SyncPrintHost();
-    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc);
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, PrintingContext());
     // A list that does not exist, or does not print to its end, is a failure.
     if (!list->loadByName(name)) return 0;
     return list->print() ? 1 : 0;
@@ -260,7 +262,8 @@ bool FileServices::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QSt
         const QWidget* main = qs::fw::MainWindow();
         if (main == nullptr || !main->isVisible()) return false;
     }
-    return qs::print::PrepareDefaultPrinter(printer, doc, jobTitle);
+    const qs::print::PrintContext bare;
+    return qs::print::PrepareDefaultPrinter(m_pPrintContext ? *m_pPrintContext : bare, printer, doc, jobTitle);
 }
 
 QString FileServices::ExpandPrintFields(const QString& text, CPrintInfo* info, CProjectDoc* doc,

@@ -14,6 +14,7 @@
 
 #include "BatchContexts.h"
 #include "KernelTypes.h"
+#include "PrintContext.h"
 #include "SummaryExportRun.h"
 #include "WindowsTypes.h"
 #include "navigator/ProjectNavigator.h"
@@ -155,17 +156,26 @@ public:
     void BindProjectServices();
     // Binds the printing subsystem to the running program.
     void BindPrinting();
+    // What printing needs of the running program, with the settings the
+    // user may have changed since (working directory, file mode) taken in;
+    // every print command hands it to the list or job it makes.
+    qs::print::PrintContext& PrintingContext();
+    // Puts another context in the program's place (a test directs the jobs
+    // to its own files with a ProgramPrintContext of its own).
+    void SetPrintContext(std::unique_ptr<qs::print::PrintContext> context);
     CDocTemplate* LibraryTemplate() const { return m_host.LibraryTemplate(); }
     // The framework's main window; may be null.
     CWnd* MainWindow() const { return m_host.MainWindow(); }
 
 private:
+    friend class ProgramPrintContext;
     // The program's services as an import or export batch needs them.
     qs::exchange::BatchHost MakeBatchHost();
 
 
     FilesHost& m_host;
     std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<qs::print::PrintContext> m_pPrintContext;
 };
 
 }  // namespace qs::app

@@ -6,7 +6,6 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "GraphHost.h"
-#include "PrintHost.h"
 #include "ProjectHost.h"
 #include "dialogs/ProjectDialogs.h"
 #include "frames/CGraphFrame.h"
@@ -47,17 +46,6 @@ void BindGraphs() {
         for (CProjectDoc* doc : docs)
             if (doc->GetProject() == project) return doc->ReloadGraphs();
         return -1;
-    };
-    qs::print::GraphItemPrinting& graphs = qs::print::Host().graphs;
-    graphs.isGraphView = [](CView* view) { return dynamic_cast<CGraphView*>(view) != nullptr; };
-    graphs.beginPrint = [](CView* view, QPainter* dc, CPrintInfo* info) {
-        if (auto* graph = dynamic_cast<CGraphView*>(view)) graph->BeginPrint(dc, info);
-    };
-    graphs.printPage = [](CView* view, QPainter* dc, CPrintInfo* info) {
-        if (auto* graph = dynamic_cast<CGraphView*>(view)) graph->PrintPage(dc, info);
-    };
-    graphs.endPrint = [](CView* view, QPainter* dc, CPrintInfo* info) {
-        if (auto* graph = dynamic_cast<CGraphView*>(view)) graph->EndPrint(dc, info);
     };
 }
 

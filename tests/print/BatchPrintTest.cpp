@@ -22,7 +22,7 @@ struct BatchPrintTest : qs::test::PrintListFixture {
     void SetUp() override {
         PrintListFixture::SetUp();
         m_doc->GetProject()->SetCompanyName("First Company");
-        Host().openProjectForBatch = [this](const QString& path, bool& opened) -> CProjectDoc* {
+        m_context.openProjectForBatch = [this](const QString& path, bool& opened) -> CProjectDoc* {
             if (path.compare(m_doc->GetPathName(), Qt::CaseInsensitive) == 0) return m_doc.get();
             auto doc = std::make_unique<CProjectDoc>();
             doc->m_bAutoDelete = FALSE;
@@ -34,11 +34,11 @@ struct BatchPrintTest : qs::test::PrintListFixture {
             m_docs.push_back(std::move(doc));
             return m_docs.back().get();
         };
-        Host().closeBatchProject = [this](CProjectDoc* doc) { m_closed.push_back(doc->GetPathName()); };
+        m_context.closeBatchProject = [this](CProjectDoc* doc) { m_closed.push_back(doc->GetPathName()); };
         m_doc->GetProject()->GetPageSetup().m_TitleStrings = {"", "&[Table Name] &[Layer]", ""};
     }
     QString WriteList(const char* name, unsigned short layer) {
-        CFilePrintList list(nullptr);
+        CFilePrintList list(nullptr, m_context);
         QSID id = qs::test::kPaid;
         SetIDLayer(id, layer);
         list.addEntry(id, "  1 - Paid Loss");
@@ -51,7 +51,7 @@ struct BatchPrintTest : qs::test::PrintListFixture {
 
 TEST_F(BatchPrintTest, EveryListPrintsForEveryProject) {
     ASSERT_TRUE(OpenSample("second.qs5"));  // a second copy on disk, not open
-    CBatchJob job(m_doc.get());
+    CBatchJob job(m_doc.get(), m_context);
     job.m_projectFiles = {m_doc->GetPathName().toUpper(), Path("second.qs5"), Path("missing.qs5")};
     job.m_printLists = {WriteList("net.lst", 1), Path("missing.lst"), WriteList("gross.lst", 2)};
     job.Print();
@@ -71,7 +71,7 @@ TEST_F(BatchPrintTest, EveryListPrintsForEveryProject) {
 }
 
 TEST_F(BatchPrintTest, AJobWithoutFilesOrListsPrintsNothing) {
-    CBatchJob job(m_doc.get());
+    CBatchJob job(m_doc.get(), m_context);
     job.m_printLists = {WriteList("net.lst", 1)};
     job.Print();
     job.m_projectFiles = {m_doc->GetPathName()};
@@ -82,7 +82,7 @@ TEST_F(BatchPrintTest, AJobWithoutFilesOrListsPrintsNothing) {
 
 // "&Print" with an empty list says what is missing instead of doing nothing.
 TEST_F(BatchPrintTest, PrintWithAnEmptyListSaysWhatIsMissing) {
-    CBatchJob job(m_doc.get());
+    CBatchJob job(m_doc.get(), m_context);
     job.m_projectFiles.clear();
     job.m_printLists = {WriteList("net.lst", 1)};
     CBatchPrintDlg dialog(&job);
@@ -98,8 +98,8 @@ TEST_F(BatchPrintTest, PrintWithAnEmptyListSaysWhatIsMissing) {
 }
 
 TEST_F(BatchPrintTest, ThePagesEditTheJobAndInsertedFilesComeInReverse) {
-    CBatchJob job(m_doc.get());
-    Host().chooseProjectFiles = [](QStringList& paths) {
+    CBatchJob job(m_doc.get(), m_context);
+    m_context.chooseProjectFiles = [](QStringList& paths) {
         paths = {QStringLiteral("/p/A.qs5"), QStringLiteral("/p/B.qs5")};
         return true;
     };
@@ -124,7 +124,7 @@ TEST_F(BatchPrintTest, ThePagesEditTheJobAndInsertedFilesComeInReverse) {
 }
 
 TEST_F(BatchPrintTest, DoneOnANamedJobWritesItAndTheDefaultJob) {
-    CBatchJob job(m_doc.get());
+    CBatchJob job(m_doc.get(), m_context);
     job.m_printLists = {QStringLiteral("/p/a.lst")};
     job.m_strPath = Path("named.pjb");
     qs::fw::ModalScript script;
@@ -134,7 +134,7 @@ TEST_F(BatchPrintTest, DoneOnANamedJobWritesItAndTheDefaultJob) {
     });
     EXPECT_FALSE(job.EditJob());  // Done closes with Cancel
     EXPECT_TRUE(QFile::exists(Path("named.pjb")));
-    const CBatchJob reloaded(m_doc.get());
+    const CBatchJob reloaded(m_doc.get(), m_context);
     EXPECT_TRUE(reloaded.IsEqual(job));
 }
 

@@ -121,7 +121,7 @@ TEST(PrintJobTitleTest, KeepsLettersAndDigitsAndATrailingNumber) {
 }
 
 TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
-    std::unique_ptr<CPrintList> made = CPrintList::createNewPrintList(m_doc.get());
+    std::unique_ptr<CPrintList> made = CPrintList::createNewPrintList(m_doc.get(), m_context);
     auto* list = dynamic_cast<CEnterprisePrintList*>(made.get());
     ASSERT_NE(list, nullptr);
     list->addEntry(kPaid, "Paid Loss");
@@ -138,20 +138,20 @@ TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
     CFormula* paid = m_doc->GetProject()->FindObject(kPaid, NET);
     ASSERT_NE(paid, nullptr);
     paid->SetIDLongName("Paid Losses");
-    CEnterprisePrintList read(m_doc.get());
+    CEnterprisePrintList read(m_doc.get(), m_context);
     ASSERT_TRUE(read.loadByName("QUARTER END"));
     EXPECT_EQ(read.recordId(), id);
     EXPECT_EQ(read.description(), "twice");
     ASSERT_EQ(read.entryCount(), 2);
     EXPECT_TRUE(QString::fromStdString(read.entryName(0)).endsWith("Paid Losses")) << read.entryName(0);
     EXPECT_FALSE(read.loadByName("Missing"));
-    CEnterprisePrintList byId(m_doc.get());
+    CEnterprisePrintList byId(m_doc.get(), m_context);
     ASSERT_TRUE(byId.loadById(id));
     EXPECT_EQ(byId.name(), "Quarter end");
 
     // A damaged blob is no list: FALSE, the list unchanged.
     m_vantor.lists.records[id].data = {1, 2, 3};
-    CEnterprisePrintList damaged(m_doc.get());
+    CEnterprisePrintList damaged(m_doc.get(), m_context);
     m_boxes.Clear();
     EXPECT_FALSE(damaged.loadById(id));
     EXPECT_EQ(damaged.entryCount(), 0);
@@ -159,7 +159,7 @@ TEST_F(EnterprisePrintListTest, ADatabaseProjectsListsAreRecords) {
 
 // Both choosers list each stored list with its creator and its group.
 TEST_F(EnterprisePrintListTest, TheChoosersShowCreatorAndGroup) {
-    CEnterprisePrintList list(m_doc.get());
+    CEnterprisePrintList list(m_doc.get(), m_context);
     list.addEntry(kPaid, "Paid Loss");
     ASSERT_TRUE(list.saveToDatabase(0, "Quarter end", "the triangles"));
     CPrintListOpenDlg open(&list, true);
@@ -179,7 +179,7 @@ TEST_F(EnterprisePrintListTest, TheChoosersShowCreatorAndGroup) {
 }
 
 TEST_F(EnterprisePrintListTest, ScriptsAndRightsGuardTheRecords) {
-    CEnterprisePrintList list(m_doc.get());
+    CEnterprisePrintList list(m_doc.get(), m_context);
     list.addEntry(kPaid, "Paid Loss");
     // A refused save leaves the project's print lists unchanged; a stored one marks them.
     m_vantor.lists.mayModify = false;
@@ -209,14 +209,14 @@ TEST_F(EnterprisePrintListTest, ScriptsAndRightsGuardTheRecords) {
 
 TEST_F(EnterprisePrintListTest, EachPrintCarriesTheNextJobNumber) {
     QStringList titles;
-    qs::print::Host().preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString& title) {
+    m_context.preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString& title) {
         titles << title;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(Path("job.pdf"));
         return true;
     };
     m_doc->SetTitle("Loss Triangles 2010 Q4");
-    CEnterprisePrintList list(m_doc.get());
+    CEnterprisePrintList list(m_doc.get(), m_context);
     list.addEntry(kPaid, "Paid Loss");
     EXPECT_TRUE(list.print());
     EXPECT_TRUE(list.print());
@@ -227,10 +227,10 @@ TEST_F(EnterprisePrintListTest, EachPrintCarriesTheNextJobNumber) {
 }
 
 TEST_F(EnterprisePrintListTest, BatchEditOfADatabaseEntryOpensItsRecord) {
-    CEnterprisePrintList stored(m_doc.get());
+    CEnterprisePrintList stored(m_doc.get(), m_context);
     stored.addEntry(kPaid, "Paid Loss");
     ASSERT_TRUE(stored.saveToDatabase(0, "Quarter end", ""));
-    CBatchJob job(m_doc.get());
+    CBatchJob job(m_doc.get(), m_context);
     job.m_printLists = {"Quarter end", "Gone"};
     CBatchPrintDlg dialog(&job);
     CBatchListPage* lists = dialog.Tabs()->m_pLists;

@@ -26,7 +26,7 @@ class PageSetupDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = qs::test::MakeTempDir("pagesetupdlg");
-        qs::test::ResetPrintHost(m_dir);
+        qs::test::ResetPrintContext(m_context, m_dir);
     }
     static void Type(QLineEdit* edit, const QString& text) {
         edit->setFocus();
@@ -34,11 +34,13 @@ protected:
         QTest::keyClicks(edit, text);
     }
     std::string m_dir;
+    qs::test::TestPrintContext m_context;
     qs::fw::MessageBoxScript m_boxes;
 };
 
 TEST_F(PageSetupDlgTest, TheFourTabsShowTheSettingsTheyOpenOn) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     setup.m_nGraphsPerPage = 2;
     setup.m_dLeftMargin = 1.25;
     setup.m_nOrientation = 0;
@@ -70,6 +72,7 @@ TEST_F(PageSetupDlgTest, TheFourTabsShowTheSettingsTheyOpenOn) {
 
 TEST_F(PageSetupDlgTest, ChangesGoStraightIntoTheSettingsAndEnableSave) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     CPageSetupDlg dialog(setup);
     CPageSetupTabCtrl* tabs = dialog.Tabs();
     Type(tabs->m_pLayout->m_pMargins[0], QStringLiteral("1.5"));
@@ -86,6 +89,7 @@ TEST_F(PageSetupDlgTest, ChangesGoStraightIntoTheSettingsAndEnableSave) {
     EXPECT_EQ(setup.m_nScalePercent, 80);
     // Back where it started: nothing to save again.
     CEditPageSetup opening(static_cast<const QStringList*>(nullptr));
+    opening.SetContext(&m_context);
     setup = opening;
     dialog.UpdateControls();
     EXPECT_FALSE(dialog.m_pSave->isEnabled());
@@ -93,6 +97,7 @@ TEST_F(PageSetupDlgTest, ChangesGoStraightIntoTheSettingsAndEnableSave) {
 
 TEST_F(PageSetupDlgTest, AMarginOrScaleThatIsNoNumberIsNotTakenAndSaveSaysWhy) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     const double before = setup.m_dBottomMargin;
     int result = 0;
     qs::fw::ModalScript script;
@@ -132,6 +137,7 @@ TEST_F(PageSetupDlgTest, AMarginOrScaleThatIsNoNumberIsNotTakenAndSaveSaysWhy) {
 // page, and Save stays off until the room comes back.
 TEST_F(PageSetupDlgTest, MarginsThatLeaveNoRoomToPrintAreRefusedWithTheReason) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     setup.m_nOrientation = 1;
     CPageSetupDlg dialog(setup);
     CPageSetupLayoutPage* layout = dialog.Tabs()->m_pLayout;
@@ -171,6 +177,7 @@ TEST_F(PageSetupDlgTest, MarginsThatLeaveNoRoomToPrintAreRefusedWithTheReason) {
 
 TEST_F(PageSetupDlgTest, TheTablesPerPageBoxKeepsOneDigitAndNoZero) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     CPageSetupDlg dialog(setup);
     CPageSetupLayoutPage* layout = dialog.Tabs()->m_pLayout;
     layout->ChooseMode(5);
@@ -189,6 +196,7 @@ TEST_F(PageSetupDlgTest, TheTablesPerPageBoxKeepsOneDigitAndNoZero) {
 
 TEST_F(PageSetupDlgTest, SaveAsDefaultStoresTheSettingsAndUseDefaultTakesThemBack) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     setup.m_nKeyValue = 7;
     CPageSetupDlg dialog(setup);
     // No defaults file: Use Default keeps the settings, and afterwards they
@@ -204,7 +212,7 @@ TEST_F(PageSetupDlgTest, SaveAsDefaultStoresTheSettingsAndUseDefaultTakesThemBac
     Type(dialog.Tabs()->m_pLayout->m_pMargins[3], QStringLiteral("0.4"));
     EXPECT_TRUE(dialog.m_pSaveDefault->isEnabled());
     dialog.m_pSaveDefault->click();
-    const CEditPageSetup stored;
+    const CEditPageSetup stored(m_context);
     EXPECT_TRUE(stored == setup);
     Type(dialog.Tabs()->m_pLayout->m_pMargins[3], QStringLiteral("3"));
     dialog.m_pUseDefault->click();
@@ -215,6 +223,7 @@ TEST_F(PageSetupDlgTest, SaveAsDefaultStoresTheSettingsAndUseDefaultTakesThemBac
 
 TEST_F(PageSetupDlgTest, TheGraphsTabSwitchesBetweenDefaultViewAndChosenSeries) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     CPageSetupDlg dialog(setup);
     CPageSetupGraphsPage* graphs = dialog.Tabs()->m_pGraphs;
     graphs->m_pSeries->setCurrentIndex(2);  // "Last"
@@ -238,6 +247,7 @@ TEST_F(PageSetupDlgTest, TheGraphsTabSwitchesBetweenDefaultViewAndChosenSeries) 
 TEST_F(PageSetupDlgTest, InsertFieldPutsTheChosenFieldIntoTheEditLastVisited) {
     const QStringList names{QStringLiteral("Company Name"), QStringLiteral("--"), QStringLiteral("Print Date")};
     CEditPageSetup setup(&names);
+    setup.SetContext(&m_context);
     CPageSetupDlg dialog(setup);
     CPageSetupTitlesPage* titles = dialog.Tabs()->m_pTitles;
     dialog.show();
@@ -265,6 +275,7 @@ TEST_F(PageSetupDlgTest, InsertFieldPutsTheChosenFieldIntoTheEditLastVisited) {
 
 TEST_F(PageSetupDlgTest, EnterInAPageEndsTheDialogWithSave) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     qs::fw::ModalScript script;
     script.Then<CPageSetupDlg>([](CPageSetupDlg& dialog) {
         QLineEdit* margin = dialog.Tabs()->m_pLayout->m_pMargins[0];

@@ -82,22 +82,23 @@ class PrintFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = qs::test::MakeTempDir("printfiles");
-        qs::test::ResetPrintHost(m_dir);
+        qs::test::ResetPrintContext(m_context, m_dir);
     }
     QString Path(const char* name) const { return QString::fromStdString(m_dir + "/" + name); }
     std::string m_dir;
+    qs::test::TestPrintContext m_context;
     qs::fw::MessageBoxScript m_boxes;
 };
 
 TEST_F(PrintFilesTest, APrintListIsWrittenAsTheFixtureAndReadsBackEqual) {
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     FillFixtureList(list);
     ASSERT_TRUE(list.writeFile(Path("out.lst")));
     const std::string fixture = AsString(HexFixture("list3.lst.hex"));
     EXPECT_EQ(qs::test::ReadFile(m_dir + "/out.lst"), fixture);
 
     qs::test::WriteFile(m_dir + "/in.lst", fixture);
-    CFilePrintList read(nullptr);
+    CFilePrintList read(nullptr, m_context);
     ASSERT_TRUE(read.readFile(Path("in.lst")));
     EXPECT_TRUE(read.equalData(list));
     EXPECT_EQ(CPageSetup::CPageSetupVersion, 0);
@@ -107,7 +108,7 @@ TEST_F(PrintFilesTest, APrintListIsWrittenAsTheFixtureAndReadsBackEqual) {
 }
 
 TEST_F(PrintFilesTest, AnEmptyListIsFortyFourBytes) {
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     ASSERT_TRUE(list.writeFile(Path("empty.lst")));
     const std::string bytes = qs::test::ReadFile(m_dir + "/empty.lst");
     ASSERT_EQ(bytes.size(), 44u);
@@ -117,7 +118,7 @@ TEST_F(PrintFilesTest, AnEmptyListIsFortyFourBytes) {
 
 TEST_F(PrintFilesTest, AVersionOneListLeavesTheOptionsOffAndThePageSetupsAsTheyWere) {
     qs::test::WriteFile(m_dir + "/old.lst", AsString(HexFixture("list1.lst.hex")));
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     FillFixtureList(list);
     ASSERT_TRUE(list.readFile(Path("old.lst")));
     ASSERT_EQ(list.entryCount(), 1);
@@ -132,7 +133,7 @@ TEST_F(PrintFilesTest, AnotherHeaderIsRefusedWithTheFileNamed) {
     std::string bytes = AsString(HexFixture("list3.lst.hex"));
     bytes[14] = '4';  // "print_id_list 4.0"
     qs::test::WriteFile(m_dir + "/new.lst", bytes);
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     list.addEntry(101000001, "kept");
     EXPECT_FALSE(list.readFile(Path("new.lst")));
     ASSERT_EQ(m_boxes.Count(), 1u);
@@ -146,10 +147,10 @@ TEST_F(PrintFilesTest, AnotherHeaderIsRefusedWithTheFileNamed) {
 
 TEST_F(PrintFilesTest, ADamagedListChangesNothingAndSaysSo) {
     const std::string good = AsString(HexFixture("list3.lst.hex"));
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     list.addEntry(101000011, "  2 - Incurred Loss");
     list.m_bPrintFileSummary = 1;
-    CFilePrintList before(nullptr);
+    CFilePrintList before(nullptr, m_context);
     before.assignData(list);
     ExpectDamageChangesNothing(
         good, m_dir + "/bad.lst", [&] { list.assignData(before); }, [&] { return list.readFile(Path("bad.lst")) != FALSE; },
@@ -174,17 +175,18 @@ TEST_F(PrintFilesTest, IdsAndNamesOfDifferentCountsAreDamage) {
     ASSERT_NE(namesCount, std::string::npos);
     bytes[namesCount] = 4;
     qs::test::WriteFile(m_dir + "/odd.lst", bytes);
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     EXPECT_FALSE(list.readFile(Path("odd.lst")));
     EXPECT_EQ(list.entryCount(), 0);
 }
 
 TEST_F(PrintFilesTest, TheDefaultPageSetupIsWrittenAsTheFixtureAndReadsBack) {
     CEditPageSetup setup(FixturePageSetup());
+    setup.SetContext(&m_context);
     ASSERT_TRUE(setup.SaveDefaults());
     const std::string fixture = AsString(HexFixture("PageSetup.def.hex"));
     EXPECT_EQ(qs::test::ReadFile(m_dir + "/PageSetup.def"), fixture);
-    const CEditPageSetup loaded;  // reads the defaults file
+    const CEditPageSetup loaded(m_context);  // reads the defaults file
     EXPECT_TRUE(loaded == FixturePageSetup());
     EXPECT_EQ(CPageSetup::CPageSetupVersion, 0);
 }
@@ -192,17 +194,19 @@ TEST_F(PrintFilesTest, TheDefaultPageSetupIsWrittenAsTheFixtureAndReadsBack) {
 TEST_F(PrintFilesTest, ADamagedDefaultPageSetupLeavesTheKernelDefaults) {
     const std::string good = AsString(HexFixture("PageSetup.def.hex"));
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     ExpectDamageChangesNothing(
         good, m_dir + "/PageSetup.def", [&] { setup = CPageSetup(); }, [&] { return setup.LoadDefaults() != FALSE; },
         [&] { return setup == CPageSetup(); });
     // A new page setup over a damaged file has the kernel's defaults.
     qs::test::WriteFile(m_dir + "/PageSetup.def", good.substr(0, good.size() - 3));
-    EXPECT_TRUE(CEditPageSetup() == CPageSetup());
+    EXPECT_TRUE(CEditPageSetup(m_context) == CPageSetup());
     EXPECT_EQ(CPageSetup::CPageSetupVersion, 0);
 }
 
 TEST_F(PrintFilesTest, KeysAreTakenWhateverTheirValue) {
     CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
     for (WORD key : {WORD(0), WORD(4), WORD(65535)}) {
         EXPECT_EQ(setup.SetKeyValue(key), 0);
         EXPECT_EQ(setup.m_nKeyValue, key);
@@ -240,20 +244,21 @@ TEST_F(PrintFilesTest, ABatchJobOfAnotherVersionOrDamagedIsRefusedAndKeepsItsCon
 
 TEST_F(PrintFilesTest, SavingANamedJobAlsoMakesItTheDefault) {
     CBatchJob job;
+    job.m_pContext = &m_context;
     job.m_printLists = {QStringLiteral("a.lst")};
     job.m_strPath = Path("named.pjb");
     ASSERT_TRUE(job.Save());
     EXPECT_EQ(job.m_strPath, Path("named.pjb"));
-    const CBatchJob fresh(nullptr);  // loads the default job
+    const CBatchJob fresh(nullptr, m_context);  // loads the default job
     EXPECT_TRUE(fresh.IsEqual(job));
-    EXPECT_EQ(fresh.m_strPath, CBatchJob::DefaultPath());
-    EXPECT_EQ(CBatchJob::JobTitle(fresh.m_strPath), QStringLiteral("Batch Print"));
-    EXPECT_EQ(CBatchJob::JobTitle(QString()), QStringLiteral("Create batch"));
-    EXPECT_EQ(CBatchJob::JobTitle(Path("named.pjb")), QStringLiteral("Batch - named.pjb"));
+    EXPECT_EQ(fresh.m_strPath, fresh.DefaultPath());
+    EXPECT_EQ(fresh.JobTitle(fresh.m_strPath), QStringLiteral("Batch Print"));
+    EXPECT_EQ(fresh.JobTitle(QString()), QStringLiteral("Create batch"));
+    EXPECT_EQ(fresh.JobTitle(Path("named.pjb")), QStringLiteral("Batch - named.pjb"));
 }
 
 TEST_F(PrintFilesTest, SavingANamedListAlsoReplacesTheDefaultListButTheDefaultListWritesOnce) {
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, m_context);
     list.addEntry(101000001, "  1 - Paid Loss");
     list.setName(Path("mine.lst"));
     ASSERT_TRUE(list.save());
@@ -267,14 +272,14 @@ TEST_F(PrintFilesTest, SavingANamedListAlsoReplacesTheDefaultListButTheDefaultLi
 }
 
 TEST_F(PrintFilesTest, OpeningIntoAnUnnamedListKeepsItUnnamed) {
-    CFilePrintList source(nullptr);
+    CFilePrintList source(nullptr, m_context);
     source.addEntry(101000001, "  1 - Paid Loss");
     ASSERT_TRUE(source.writeFile(Path("src.lst")));
-    CFilePrintList unnamed(nullptr);
+    CFilePrintList unnamed(nullptr, m_context);
     ASSERT_TRUE(unnamed.loadByName(Path("src.lst")));
     EXPECT_TRUE(unnamed.name().isEmpty());
     EXPECT_EQ(unnamed.dialogTitle(), QStringLiteral("Create print list"));
-    CFilePrintList named(nullptr);
+    CFilePrintList named(nullptr, m_context);
     named.setName(Path("other.lst"));
     ASSERT_TRUE(named.loadByName(Path("src.lst")));
     EXPECT_EQ(named.name(), Path("src.lst"));

@@ -42,7 +42,7 @@ struct PrintListDlgTest : qs::test::PrintListFixture {
 };
 
 TEST_F(PrintListDlgTest, TheTablesPageAddsTablesBreaksAndPageSetups) {
-    auto list = CPrintList::createDefaultPrintList(m_doc.get());  // no "default.lst": empty
+    auto list = CPrintList::createDefaultPrintList(m_doc.get(), m_context);  // no "default.lst": empty
     ASSERT_EQ(list->entryCount(), 0);
     CPrintListDlg dialog(list.get());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print"));
@@ -102,7 +102,7 @@ TEST_F(PrintListDlgTest, TheTablesPageAddsTablesBreaksAndPageSetups) {
 }
 
 TEST_F(PrintListDlgTest, OptionsAreStoredAsTheyAreClicked) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     CPrintListDlg dialog(&list);
     CPrintListOptionsPage* options = dialog.Tabs()->m_pOptions;
     options->m_pNotes->click();
@@ -114,7 +114,7 @@ TEST_F(PrintListDlgTest, OptionsAreStoredAsTheyAreClicked) {
 }
 
 TEST_F(PrintListDlgTest, PrintPrintsTheListAndTheDialogStays) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     QSID paid = qs::test::kPaid;
     SetIDLayer(paid, 1);
     list.addEntry(paid, "  1 - Paid Loss");
@@ -129,7 +129,7 @@ TEST_F(PrintListDlgTest, PrintPrintsTheListAndTheDialogStays) {
 }
 
 TEST_F(PrintListDlgTest, CancelAsksOnlyAboutAChangedNamedList) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.setName(Path("mine.lst"));
     {
         CPrintListDlg dialog(&list);
@@ -144,11 +144,11 @@ TEST_F(PrintListDlgTest, CancelAsksOnlyAboutAChangedNamedList) {
     EXPECT_TRUE(m_boxes.Last().text.startsWith(QStringLiteral("The content of the current print list has changed.")));
     EXPECT_EQ(m_boxes.Last().type & MB_TYPEMASK, UINT(MB_YESNOCANCEL));
     // Yes saved the list under its name (and as the default list).
-    CFilePrintList saved(nullptr);
+    CFilePrintList saved(nullptr, m_context);
     ASSERT_TRUE(saved.readFile(Path("mine.lst")));
     EXPECT_TRUE(saved.equalData(list));
     // The default list never asks.
-    auto defaults = CPrintList::createDefaultPrintList(m_doc.get());
+    auto defaults = CPrintList::createDefaultPrintList(m_doc.get(), m_context);
     CPrintListDlg defaultDialog(defaults.get());
     defaults->addEntry(qs::test::kPaid, "  1 - Paid Loss");
     m_boxes.Clear();

@@ -23,7 +23,7 @@
 #include "CTriangView.h"
 #include "MessageBox.h"
 #include "PrintFields.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "PrintTestSupport.h"
 #include "ProjectHost.h"
 #include "TestEnvironment.h"
@@ -37,7 +37,7 @@ class PrintListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = MakeTempDir("printlist");
-        ResetPrintHost(m_dir);
+        ResetPrintContext(m_context, m_dir);
         qs::views::Settings() = qs::views::ViewSettings{};
         m_table = Template(RUNTIME_CLASS(CTriangView));
         m_exhibit = Template(RUNTIME_CLASS(CExhibitView));
@@ -54,7 +54,7 @@ protected:
             default: return nullptr;
             }
         };
-        auto& host = qs::print::Host();
+        auto& host = m_context;
         host.preparePrinter = [this](QPrinter& printer, CProjectDoc*, const QString&) {
             const QString path = QString::fromStdString(m_dir) + QStringLiteral("/job%1.pdf").arg(++m_jobs);
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -79,7 +79,7 @@ protected:
         m_doc.reset();
         qs::project::Host().viewTemplate = nullptr;
         qs::views::Settings() = qs::views::ViewSettings{};
-        qs::print::Host() = qs::print::PrintHost{};
+        m_context = qs::test::TestPrintContext{};
     }
 
     std::unique_ptr<CMultiDocTemplate> Template(const CRuntimeClass* view) {
@@ -100,6 +100,7 @@ protected:
     QString Path(const std::string& name) const { return QString::fromStdString(m_dir + "/" + name); }
 
     std::string m_dir;
+    qs::test::TestPrintContext m_context;
     std::unique_ptr<CMultiDocTemplate> m_table, m_exhibit, m_method, m_scalar, m_info;
     std::unique_ptr<CProjectDoc> m_doc;
     std::vector<std::unique_ptr<CProjectDoc>> m_docs;

@@ -41,21 +41,21 @@ struct PrintListModelTest : qs::test::PrintListFixture {
 };
 
 TEST_F(PrintListModelTest, AnEntryOfAllLayersExpandsToTheLayersWithDataInOrder) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(kPaid, "  1 - Paid Loss");
     list.addEntry(Layered(kPaid, 3), "  1 - Paid Loss");  // no data in layer 3: left out
     EXPECT_EQ(Compile(list), (std::vector<QSID>{Layered(kPaid, 1), Layered(kPaid, 2), Layered(kPaid, 5)}));
 }
 
 TEST_F(PrintListModelTest, AGraphEntryCompilesToTheGraphsOfWhatTheTableWould) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(GetGraphIDOf(kPaid), "  1 - Paid Loss");
     EXPECT_EQ(Compile(list), (std::vector<QSID>{GetGraphIDOf(Layered(kPaid, 1)), GetGraphIDOf(Layered(kPaid, 2)),
                                                 GetGraphIDOf(Layered(kPaid, 5))}));
 }
 
 TEST_F(PrintListModelTest, ExhibitsFollowTheirArraysOnlyWithTheOption) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(qsk::kAllArrays, 1), "  0 - All Arrays");
     EXPECT_EQ(Compile(list), (std::vector<QSID>{Layered(kPaid, 1)}));
     list.m_bPrintAllExhibits = 1;
@@ -65,14 +65,14 @@ TEST_F(PrintListModelTest, ExhibitsFollowTheirArraysOnlyWithTheOption) {
     expected.insert(expected.end(), exhibits.begin(), exhibits.end());
     EXPECT_EQ(Compile(list), expected);
     // A single array entry takes its exhibits the same way.
-    CFilePrintList single(m_doc.get());
+    CFilePrintList single(m_doc.get(), m_context);
     single.m_bPrintAllExhibits = 1;
     single.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     EXPECT_EQ(Compile(single), expected);
 }
 
 TEST_F(PrintListModelTest, AllExhibitsListsEveryExhibitWithDataWhateverTheOption) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(qsk::kAllExhibits, 1), "  0 - All Exhibits");
     const std::vector<QSID> compiled = Compile(list);
     for (QSID exhibit : PaidExhibits(1))
@@ -88,7 +88,7 @@ TEST_F(PrintListModelTest, AllExhibitsListsEveryExhibitWithDataWhateverTheOption
 // prints each object once, where it first comes.
 TEST_F(PrintListModelTest, ATableAMethodBringsIsCompiledOnce) {
     const QSID method = qsmethods::StandardMethodID(qsmethods::kPaidDevelopment);
-    CFilePrintList alone(m_doc.get());
+    CFilePrintList alone(m_doc.get(), m_context);
     alone.addEntry(Layered(method, 1), "Paid Loss Development Method");
     const std::vector<QSID> brought = Compile(alone);
     ASSERT_GT(brought.size(), 2u) << "the method and the tables linked to it";
@@ -96,7 +96,7 @@ TEST_F(PrintListModelTest, ATableAMethodBringsIsCompiledOnce) {
     const std::vector<QSID> exhibits = PaidExhibits(1);
     ASSERT_FALSE(exhibits.empty());
 
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(exhibits[0], "Paid Loss Development");
     list.addEntry(Layered(method, 1), "Paid Loss Development Method");
@@ -108,7 +108,7 @@ TEST_F(PrintListModelTest, ATableAMethodBringsIsCompiledOnce) {
 }
 
 TEST_F(PrintListModelTest, MarkersSetThePendingPageAndSettingsAsTheIterationPassesThem) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     CPageSetup first, second;
     first.m_nKeyValue = 1;
     second.m_nKeyValue = 2;
@@ -145,7 +145,7 @@ TEST_F(PrintListModelTest, MarkersSetThePendingPageAndSettingsAsTheIterationPass
 }
 
 TEST_F(PrintListModelTest, AnEmptyCompiledListPrintsNothingAndIsDone) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 4), "  1 - Paid Loss");  // no data there
     EXPECT_FALSE(list.moveFirst());
     EXPECT_TRUE(list.print());
@@ -153,7 +153,7 @@ TEST_F(PrintListModelTest, AnEmptyCompiledListPrintsNothingAndIsDone) {
 }
 
 TEST_F(PrintListModelTest, EntryTextsNameTheMarkers) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(PageSetupEntryId(4), "");
     list.addEntry(PageBreakEntryId(0), "");
     list.addEntry(PageBreakEntryId(12), "");
@@ -167,7 +167,7 @@ TEST_F(PrintListModelTest, EntryTextsNameTheMarkers) {
 }
 
 TEST_F(PrintListModelTest, EqualDataMindsOrderAndCase) {
-    CFilePrintList a(m_doc.get()), b(m_doc.get());
+    CFilePrintList a(m_doc.get(), m_context), b(m_doc.get(), m_context);
     a.addEntry(kPaid, "  1 - Paid Loss");
     a.addEntry(101000011, "  2 - Incurred Loss");
     b.assignData(a);
@@ -183,7 +183,7 @@ TEST_F(PrintListModelTest, EqualDataMindsOrderAndCase) {
 }
 
 TEST_F(PrintListModelTest, ACopyHasNoCurrentItemAndIteratesOnItsOwn) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(kPaid, "  1 - Paid Loss");
     list.setName(Path("mine.lst"));
     ASSERT_TRUE(list.moveFirst());

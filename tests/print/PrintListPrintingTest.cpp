@@ -68,7 +68,7 @@ struct PrintListPrintingTest : qs::test::PrintListFixture {
     // exhibit too wide for a page goes on in parts), so the tests count on
     // the layout, never on one machine's fonts.
     qsizetype PagesAlone(const std::vector<std::pair<QSID, const char*>>& entries) {
-        CFilePrintList alone(m_doc.get());
+        CFilePrintList alone(m_doc.get(), m_context);
         for (const auto& [id, name] : entries) alone.addEntry(id, name);
         return PrintAndRead(alone).size();
     }
@@ -79,7 +79,7 @@ struct PrintListPrintingTest : qs::test::PrintListFixture {
 namespace {
 
 TEST_F(PrintListPrintingTest, TablesAnExhibitAllArraysAPageBreakAndAPageSetupChange) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
     CPageSetup landscape = m_doc->GetProject()->GetPageSetup();
@@ -126,7 +126,7 @@ TEST_F(PrintListPrintingTest, ATableThatDoesNotFitBelowAnotherStartsTheNextPage)
     // On a landscape page the exhibit does not fit below the triangle; on a
     // page of its own it does, so it goes there without a word.
     m_doc->GetProject()->GetPageSetup().m_nOrientation = 0;
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
     const QStringList pages = PrintAndRead(list);
@@ -138,7 +138,7 @@ TEST_F(PrintListPrintingTest, ATableThatDoesNotFitBelowAnotherStartsTheNextPage)
 }
 
 TEST_F(PrintListPrintingTest, ANextInSequenceBreakStartsANewPageAndCountsOn) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(PageBreakEntryId(0), "");
     list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
@@ -155,7 +155,7 @@ TEST_F(PrintListPrintingTest, TwoTablesPerPageShareAPageAndTheThirdStartsTheNext
     setup.m_bFitColumns = setup.m_bFitRows = 1;
     setup.m_nTablesPerPage = 2;
     setup.m_bNewPageEachPart = 1;
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(kPaid, "  1 - Paid Loss");  // layers 1, 2 and 5
     const QStringList pages = PrintAndRead(list);
     EXPECT_EQ(m_boxes.Count(), 0u);
@@ -168,7 +168,7 @@ TEST_F(PrintListPrintingTest, TwoTablesPerPageShareAPageAndTheThirdStartsTheNext
 
 TEST_F(PrintListPrintingTest, AnArrayShownBothWaysPrintsIncrementalThenCumulative) {
     m_doc->GetProject()->GetPageSetup().m_nArrayPresentation = 2;
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     const QString text = PrintAndRead(list).join(QLatin1Char('\f'));
     const qsizetype incremental = text.indexOf(QStringLiteral("3,257"));  // 8,269 - 5,012
@@ -180,7 +180,7 @@ TEST_F(PrintListPrintingTest, AnArrayShownBothWaysPrintsIncrementalThenCumulativ
 }
 
 TEST_F(PrintListPrintingTest, CellNotesPrintAfterTheListOnlyWhenThereAreAny) {
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.m_bPrintCellNotes = 1;
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     ASSERT_EQ(PrintAndRead(list).size(), 1);
@@ -194,21 +194,21 @@ TEST_F(PrintListPrintingTest, CellNotesPrintAfterTheListOnlyWhenThereAreAny) {
 // numbers its pages from 1, and the notes go on from the number the list's
 // last page carried, a page break's renumbering included.
 TEST_F(PrintListPrintingTest, TheListCountsFromOneAfterTheSummaryAndTheNotesFollowItsLastNumber) {
-    qs::print::Host().writeProjectInfo = [](CProjectDoc*, const QString& path) {
+    m_context.writeProjectInfo = [](CProjectDoc*, const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return false;
         for (int i = 0; i < 120; ++i) file.write(QStringLiteral("Summary line %1\n").arg(i).toUtf8());
         return true;
     };
     m_doc->GetProject()->FindDataObject(kPaid, 2)->SetNoteInCell(0, 0, "Reopened claim");
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.m_bPrintFileSummary = 1;
     list.m_bPrintCellNotes = 1;
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(PageBreakEntryId(5), "");
     list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
     const QStringList pages = PrintAndRead(list);
-    qs::print::Host().writeProjectInfo = nullptr;
+    m_context.writeProjectInfo = nullptr;
     ASSERT_GE(pages.size(), 5);
     const qsizetype table = pages.indexOf(QRegularExpression(QStringLiteral("(?s).*Paid Loss Net.*")));
     ASSERT_GE(table, 2) << "the summary fills the first pages";
@@ -238,7 +238,7 @@ TEST_F(PrintListPrintingTest, TheTailFactorPagesFollowTheirExhibitOnlyWithTheOpt
     }
     analysis->SetValue(1, true, 2, 0.0);  // an actual of exactly 0 prints blank
     analysis->SetExclude(0, 1, true);
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
     const qsizetype exhibitPages = PrintAndRead(list).size();
     ASSERT_GE(exhibitPages, 1);
@@ -274,7 +274,7 @@ TEST_F(PrintListPrintingTest, ATailAnalysisWithoutAForwardStepPrintsNoRows) {
     analysis->EnableCurve(0, true);
     const qsizetype exhibitPages = PagesAlone({{Layered(kPaidExhibit, 1), "  1 - Paid Loss Development"}});
     ASSERT_GE(exhibitPages, 1);
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.m_bPrintCRX = 1;
     list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
     EXPECT_EQ(PrintAndRead(list).size(), exhibitPages);
@@ -304,7 +304,7 @@ TEST_F(PrintListPrintingTest, APrintedMethodShowsEveryValueWhole) {
             if (paid->GetAt(r, c, v, f) == 0 && (f & CDataObject::CF_VALUE)) paid->SetAt(r, c, v * 997.0 + 1234567.0);
         }
     }
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(qsmethods::StandardMethodID(qsmethods::kPaidDevelopment), 1), "Paid Loss Development Method");
     const QStringList pages = PrintAndRead(list);
     ASSERT_FALSE(pages.isEmpty());
@@ -317,7 +317,7 @@ TEST_F(PrintListPrintingTest, APrintedMethodShowsEveryValueWhole) {
 // left to pass for the printout.
 TEST_F(PrintListPrintingTest, AJobThatFailsLeavesNoFile) {
     m_doc->GetProject()->GetPageSetup().m_dLeftMargin = 20.0;
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.print();
     ASSERT_EQ(m_pdfs.size(), 1u);
@@ -339,8 +339,8 @@ TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
         }
     };
     std::vector<int> pages;
-    Host().openProgress = [&pages](const QString&) { return std::make_unique<Progress>(pages); };
-    CFilePrintList list(m_doc.get());
+    m_context.openProgress = [&pages](const QString&) { return std::make_unique<Progress>(pages); };
+    CFilePrintList list(m_doc.get(), m_context);
     for (unsigned short layer : {1, 2, 5}) {
         list.addEntry(Layered(kPaid, layer), "  1 - Paid Loss");
         list.addEntry(PageBreakEntryId(0), "");
@@ -352,7 +352,7 @@ TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
     EXPECT_FALSE(list.isAtEnd());
     // Without Cancel the same list prints whole, one call a page.
     pages.clear();
-    Host().openProgress = [&pages](const QString&) {
+    m_context.openProgress = [&pages](const QString&) {
         struct All : PrintProgress {
             std::vector<int>& pages;
             explicit All(std::vector<int>& p) : pages(p) {}
@@ -370,7 +370,7 @@ TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
 
 TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
     // Graph entries with nothing bound to print them: passed over.
-    CFilePrintList graphs(m_doc.get());
+    CFilePrintList graphs(m_doc.get(), m_context);
     graphs.addEntry(GetGraphIDOf(kPaid), "  1 - Paid Loss");
     EXPECT_TRUE(PrintAndRead(graphs).isEmpty());
     EXPECT_TRUE(graphs.isAtEnd());
@@ -384,7 +384,7 @@ TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
         return nullptr;
     };
     int begun = 0, paged = 0;
-    auto& seam = Host().graphs;
+    auto& seam = m_context.graphs;
     seam = GraphItemPrinting{};
     seam.isGraphView = [](CView* view) { return dynamic_cast<StandInGraphView*>(view) != nullptr; };
     // Declines to start after the table, then never gets on on its own page.
@@ -393,7 +393,7 @@ TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
         ++paged;
         info->m_lpUserData->m_bContinue = 1;
     };
-    CFilePrintList list(m_doc.get());
+    CFilePrintList list(m_doc.get(), m_context);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(GetGraphIDOf(Layered(kPaid, 1)), "  1 - Paid Loss");
     QStringList pages = PrintAndRead(list);
@@ -404,7 +404,7 @@ TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
     EXPECT_TRUE(list.isAtEnd());
 
     // Declines to start on a page of its own: it never would.
-    CFilePrintList alone(m_doc.get());
+    CFilePrintList alone(m_doc.get(), m_context);
     alone.addEntry(GetGraphIDOf(Layered(kPaid, 1)), "  1 - Paid Loss");
     begun = paged = 0;
     pages = PrintAndRead(alone);
@@ -412,6 +412,38 @@ TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
     EXPECT_EQ(paged, 0);
     EXPECT_EQ(pages.size(), 1);
     EXPECT_TRUE(alone.isAtEnd());
+}
+
+}  // namespace
+
+namespace {
+
+// The job asks the program only through the context its list was made with:
+// the summary it writes, and the pages it reports at the end.
+TEST_F(PrintListPrintingTest, TheJobWritesItsSummaryAndReportsItsPagesThroughItsContext) {
+    QString summaryPath;
+    m_context.writeProjectInfo = [&](CProjectDoc* doc, const QString& path) {
+        EXPECT_EQ(doc, m_doc.get());
+        summaryPath = path;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("Summary of the sample project\n") > 0;
+    };
+    std::vector<std::pair<int, QString>> reports;
+    m_context.jobPrinted = [&](int pages, const QString& where) { reports.emplace_back(pages, where); };
+    CFilePrintList list(m_doc.get(), m_context);
+    list.m_bPrintFileSummary = 1;
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    const QStringList pages = PrintAndRead(list);
+    EXPECT_EQ(summaryPath, Path("PrjInfo.txt"));
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages.front().contains("Summary of the sample project")) << pages.front().toStdString();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().first, pages.size());
+    EXPECT_EQ(reports.front().second, m_pdfs.back());
+
+    // Without a summary writer the option prints nothing extra.
+    m_context.writeProjectInfo = nullptr;
+    EXPECT_EQ(PrintAndRead(list).size(), pages.size() - 1);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "TestEnvironment.h"
 
 namespace qs::test {
@@ -38,9 +38,9 @@ QStringList PdfPages(const QString& path) {
     return pages;
 }
 
-void ResetPrintHost(const std::string& dir) {
-    qs::print::Host() = qs::print::PrintHost{};
-    qs::print::Host().workingDirectory = QString::fromStdString(dir);
+void ResetPrintContext(TestPrintContext& context, const std::string& dir) {
+    context = TestPrintContext{};
+    context.workingDirectory = QString::fromStdString(dir);
 }
 
 }  // namespace qs::test

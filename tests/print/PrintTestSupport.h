@@ -1,11 +1,13 @@
 #pragma once
 // Shared by the print tests: the hand-written hex fixtures, the text and
-// page count of a PDF, and a fresh printing host per test.
+// page count of a PDF, and a fresh print context per test.
 #include <QString>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "TestPrintContext.h"
 
 namespace qs::test {
 
@@ -17,7 +19,7 @@ std::string AsString(const std::vector<std::uint8_t>& bytes);
 QString PdfText(const QString& path);
 QStringList PdfPages(const QString& path);
 
-// Resets the printing host and points its working directory at dir.
-void ResetPrintHost(const std::string& dir);
+// A fresh print context whose working directory is dir.
+void ResetPrintContext(TestPrintContext& context, const std::string& dir);
 
 }  // namespace qs::test

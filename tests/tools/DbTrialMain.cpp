@@ -19,7 +19,6 @@
 #include "FactorLibraryStore.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
-#include "PrintHost.h"
 #include "ViewSettings.h"
 
 namespace {
@@ -36,8 +35,7 @@ public:
 private:
     void BindAll() {
         // The scripting server's database mode: projects and lists live in the database.
-        qs::views::Settings().fileMode = 0;
-        qs::print::Host().fileStorage = false;
+        qs::views::Settings().fileMode = 0;  // printing takes its list storage from this too
         for (const QString& path : files) {
             auto* doc = dynamic_cast<CProjectDoc*>(OpenDocumentFile(path));
             if (doc == nullptr) {

@@ -32,7 +32,7 @@
 #include "DatabaseVantor.h"
 #include "FactorLibraryStore.h"
 #include "ProjectFixtures.h"
-#include "PrintHost.h"
+#include "PrintContext.h"
 #include "QsProfile.h"
 #include "TestEnvironment.h"
 #include "startup/Installation.h"
@@ -128,8 +128,9 @@ protected:
         vantor->Data().SetEvalDate(kEval);
         ASSERT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
 
-        qs::print::Host().fileStorage = false;
-        std::unique_ptr<CPrintList> made = CPrintList::createNewPrintList(doc.get());
+        qs::print::PrintContext printing;
+        printing.fileStorage = false;
+        std::unique_ptr<CPrintList> made = CPrintList::createNewPrintList(doc.get(), printing);
         auto* list = dynamic_cast<CEnterprisePrintList*>(made.get());
         ASSERT_NE(list, nullptr);
         list->addEntry(kPaid, "Paid Loss");

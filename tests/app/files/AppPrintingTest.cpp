@@ -25,7 +25,7 @@
 #include "InstalledWorkstation.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "PrintHost.h"
+#include "files/ProgramPrintContext.h"
 #include "QsCommandIds.h"
 #include "files/FileServices.h"
 #include "frames/CMainFrame.h"
@@ -41,17 +41,25 @@ QString PdfText(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+class AppPrintingTest;
+
+// The program's print context, its jobs going to PDF files of the test.
+class PdfPrintContext : public qs::app::ProgramPrintContext {
+public:
+    PdfPrintContext(qs::app::FileServices& files, AppPrintingTest& test) : ProgramPrintContext(files), m_test(test) {}
+    bool PreparePrinter(QPrinter& printer, CProjectDoc*, const QString&) override;
+
+private:
+    AppPrintingTest& m_test;
+};
+
 class AppPrintingTest : public qs::test::StartedAppTest {
 protected:
+    friend class PdfPrintContext;
     void SetUp() override {
         Start("print");
         // Every job goes to a PDF file of the test.
-        qs::print::Host().preparePrinter = [this](QPrinter& printer, CProjectDoc*, const QString&) {
-            pdfs.push_back(QString::fromStdString(root) + QStringLiteral("/job%1.pdf").arg(pdfs.size() + 1));
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdfs.back());
-            return true;
-        };
+        app->Files().SetPrintContext(std::make_unique<PdfPrintContext>(app->Files(), *this));
         doc = static_cast<CProjectDoc*>(
             app->OpenDocumentFile(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5")));
         QApplication::processEvents();
@@ -61,6 +69,13 @@ protected:
     std::vector<QString> pdfs;
     qs::fw::MessageBoxScript boxes;
 };
+
+bool PdfPrintContext::PreparePrinter(QPrinter& printer, CProjectDoc*, const QString&) {
+    m_test.pdfs.push_back(QString::fromStdString(m_test.root) + QStringLiteral("/job%1.pdf").arg(m_test.pdfs.size() + 1));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_test.pdfs.back());
+    return true;
+}
 
 TEST_F(AppPrintingTest, PrintActiveTablePrintsTheWindowInFront) {
     ASSERT_NE(doc->OpenObjectView(kPaidLoss, 1), nullptr);
@@ -145,7 +160,7 @@ TEST_F(AppPrintingTest, WithoutAPrinterAPersonAtAScriptedRunChoosesThePdfFile) {
 TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
     EXPECT_EQ(app->Files().PrintNamedList(QString::fromStdString(root + "/missing.lst"), doc), 0);
     EXPECT_TRUE(pdfs.empty());
-    CFilePrintList list(nullptr);
+    CFilePrintList list(nullptr, app->Files().PrintingContext());
     QSID paid = kPaidLoss;
     SetIDLayer(paid, 1);
     list.addEntry(paid, "  1 - Paid Loss");

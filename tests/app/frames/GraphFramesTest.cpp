@@ -18,7 +18,7 @@
 
 #include "CGraph.h"
 #include "CPrintList.h"
-#include "PrintHost.h"
+#include "TestPrintContext.h"
 #include "CGraphChartWnd.h"
 #include "CGraphDataBar.h"
 #include "CGraphView.h"
@@ -172,7 +172,8 @@ QString PdfText(const QString& pdf) {
 
 TEST_F(GraphFramesTest, GraphsPrintInsideAPrintListTwoToAPage) {
     const QString pdf = QString::fromStdString(qs::test::MakeTempDir("pdf")) + "/list.pdf";
-    qs::print::Host().preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString&) {
+    qs::test::TestPrintContext context;
+    context.preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString&) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return true;
@@ -181,14 +182,13 @@ TEST_F(GraphFramesTest, GraphsPrintInsideAPrintListTwoToAPage) {
     CPageSetup& setup = doc->GetProject()->GetPageSetup();
     setup.m_nTablesPerPage = 2;
     setup.m_bFitColumns = setup.m_bFitRows = 1;
-    CFilePrintList list(doc);
+    CFilePrintList list(doc, context);
     QSID paid = kPaidLoss, exhibit = qsmethods::StandardExhibitID(1);
     SetIDLayer(paid, NET);
     SetIDLayer(exhibit, NET);
     list.addEntry(GetGraphIDOf(paid), "Paid Loss");
     list.addEntry(GetGraphIDOf(exhibit), "Paid Loss Development");
     EXPECT_TRUE(list.print());
-    qs::print::Host().preparePrinter = nullptr;
     const QString printed = PdfText(pdf);
     EXPECT_EQ(printed.count(QChar('\f')), 1) << printed.toStdString();
     EXPECT_TRUE(printed.contains("12-24")) << printed.toStdString();  // the exhibit graph

@@ -1,0 +1,136 @@
+#pragma once
+// What printing needs of the program around it, handed in as one object: the
+// application makes a context for each print command and gives it to the
+// print list it makes (the list's dialogs, its print job and a batch job
+// reach it through the list or the job); tests make their own. This base
+// class is a program with nobody around it: print lists in files under the
+// working directory, the default printer (or a PDF file the user names),
+// fields printed as written, no batch projects, nothing traced.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CFormula;
+class CPrintInfo;
+class CPrintList;
+class CPrintPageState;
+class CProjectDoc;
+class CView;
+class QPainter;
+class QPrinter;
+
+namespace qs::print {
+
+// Printing a graph item: the graph view's three hooks and the progress it
+// keeps over a page of several graphs. Bound to the graph view by default
+// (GraphViewPrinting); tests put stand-ins in its place.
+struct GraphItemPrinting {
+    // True when the view shows a graph these hooks can print.
+    std::function<bool(CView* view)> isGraphView;
+    std::function<void(CView* view, QPainter* dc, CPrintInfo* info)> beginPrint;
+    std::function<void(CView* view, QPainter* dc, CPrintInfo* info)> printPage;
+    std::function<void(CView* view, QPainter* dc, CPrintInfo* info)> endPrint;
+    // The job's page state: the objects the page holds already, a new page
+    // (the slots, saved top and graphs left on it start afresh), and the end
+    // of the graphs' run (a table prints, or the job ends).
+    std::function<void(CPrintPageState& state, int objectsOnPage)> syncObjectsOnPage = [](CPrintPageState&, int) {};
+    std::function<void(CPrintPageState& state)> newPage = [](CPrintPageState&) {};
+    std::function<void(CPrintPageState& state)> forgetProgress = [](CPrintPageState&) {};
+};
+
+// The graph view's printing (graphs/).
+GraphItemPrinting GraphViewPrinting();
+
+// The busy window of a print job: told after each page; false once the
+// user pressed its Cancel (the job then stops and leaves no file).
+class PrintProgress {
+public:
+    virtual ~PrintProgress() = default;
+    virtual bool PagePrinted(int pages) = 0;
+};
+
+class PrintContext {
+public:
+    virtual ~PrintContext() = default;
+
+    // The "Working Directory" setting: "default.lst", "PageSetup.def" and
+    // "Default.pjb" live there. Empty: the process's working folder.
+    QString workingDirectory;
+    // Set while print lists are kept in files (no enterprise database
+    // manager is loaded).
+    bool fileStorage = true;
+    // The folder the file dialogs start in; the print list and batch
+    // dialogs set it to the folder of the file last opened.
+    QString lastFileFolder;
+    // Graph items of a print list.
+    GraphItemPrinting graphs = GraphViewPrinting();
+
+    // workingDirectory joined with a file name.
+    QString WorkingFile(const QString& fileName) const;
+
+    // False under automation: nobody is told anything.
+    virtual bool IsInteractive() const { return true; }
+    // The application's mode value (2, 3 and 9 disable "Show Only Tables
+    // with Data" on the Tables page).
+    virtual int ApplicationMode() const { return 0; }
+    // Expands "&[Field]" codes in header, footer and title texts (the state
+    // and the object may be null).
+    virtual QString ExpandPrintFields(const QString& text, CPrintInfo* info, CProjectDoc* doc, CFormula* object);
+    // Readies the printer of a job over doc's objects: false cancels the job.
+    // By default the default printer without a dialog, or, when no printer
+    // is installed, a PDF file the user names.
+    virtual bool PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QString& jobTitle);
+    // The busy window of a job about to print (its title); null: none.
+    virtual std::unique_ptr<PrintProgress> OpenProgress(const QString& /*jobTitle*/) { return nullptr; }
+    // A job has printed: its pages and where they went (a printer's name or
+    // a PDF file).
+    virtual void JobPrinted(int /*pages*/, const QString& /*where*/) {}
+    // The application's printer set-up command.
+    virtual void PrinterSetup() {}
+    // Disables and enables the main window while a list or a batch prints.
+    virtual void EnableMainWindow(bool /*enable*/) {}
+    // The project's Default Page Setup command (the Tables page's "Page
+    // Setup Default" sends it).
+    virtual void DefaultPageSetup(CProjectDoc* /*doc*/) {}
+    // The projects a batch job prints: an open document whose path equals
+    // path (without regard to case), else the file opened without showing
+    // it (opened set to true); null when it cannot be opened.
+    virtual CProjectDoc* OpenProjectForBatch(const QString& /*path*/, bool& /*opened*/) { return nullptr; }
+    // Closes a document the batch run opened.
+    virtual void CloseBatchProject(CProjectDoc* /*doc*/) {}
+    // The project file chooser of the batch job's Files page (several
+    // files); false on Cancel, or when there is none.
+    virtual bool ChooseProjectFiles(QStringList& /*paths*/) { return false; }
+    // The print lists of the enterprise database (made when fileStorage is
+    // off); null: a file list is made.
+    virtual std::unique_ptr<CPrintList> CreateEnterprisePrintList(CProjectDoc* doc);
+    // The project summary report of "Print File Summary": whether there is
+    // one, and writing it into path (true when written).
+    virtual bool CanWriteProjectInfo() const { return false; }
+    virtual bool WriteProjectInfo(CProjectDoc* /*doc*/, const QString& /*path*/) { return false; }
+    // The console trace: a scope named after a method's signature text
+    // writes its entry line when made and its exit line when dropped; a line
+    // may be written under an open scope.
+    virtual std::shared_ptr<void> BeginTrace(const char* /*text*/) const { return nullptr; }
+    virtual void TraceLine(const std::shared_ptr<void>& /*scope*/, const QString& /*line*/) const {}
+};
+
+// The default printer, or, with no printer installed, a PDF file the user
+// names in a chooser that starts in the project's folder (else the last
+// folder, else the working folder); false on Cancel.
+bool PrepareDefaultPrinter(const PrintContext& context, QPrinter& printer, CProjectDoc* doc, const QString& jobTitle);
+
+// One traced call (PrintContext::BeginTrace) for the life of the object.
+class TraceScope {
+public:
+    TraceScope(const PrintContext& context, const char* text);
+    void Line(const QString& line) const;
+
+private:
+    const PrintContext& m_context;
+    std::shared_ptr<void> m_scope;
+};
+
+}  // namespace qs::print
