@@ -31,6 +31,7 @@
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "CProjectDocTemplate.h"
 #include "ProjectHost.h"
 #include "shell/ConsoleTrace.h"
 #include "startup/InstallationType.h"
@@ -236,9 +237,7 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
     h.showProjectInNavigator = [a](CProjectDoc* doc) { a->Files().ShowProjectInNavigator(doc); };
     h.refreshNavigator = [a] { a->Navigator().RefreshNavigator(); };
     h.fitNavigator = [a] { a->Navigator().FitToClientArea(); };
-    h.setNavigatorCaption = [](const QString& caption) {
-        if (qs::project::Host().setNavigatorCaption) qs::project::Host().setNavigatorCaption(caption);
-    };
+    h.setNavigatorCaption = [a](const QString& caption) { a->Navigator().SetCaption(caption); };
     h.resetNavigatorFilters = [] {
         qs::app::WorkstationSettings& s = qs::app::Settings();
         s.viewDataOnly = 0;
@@ -697,8 +696,10 @@ void CQuillstoneApp::LoadWorkstationSettings() {
 void CQuillstoneApp::CreateServerTemplates() {
     using namespace qs::app::placeholder;
     const bool std = m_bStandardResources;
-    m_pProjectTemplate = new CMultiDocTemplate(kProjectIds.Pick(std), RUNTIME_CLASS(CProjectDoc),
-                                               RUNTIME_CLASS(CTreeFrame), RUNTIME_CLASS(CPrjTreeView));
+    auto* projects = new CProjectDocTemplate(kProjectIds.Pick(std), RUNTIME_CLASS(CProjectDoc),
+                                             RUNTIME_CLASS(CTreeFrame), RUNTIME_CLASS(CPrjTreeView));
+    projects->SetNavigator(&m_navigator);
+    m_pProjectTemplate = projects;
     AddDocTemplate(m_pProjectTemplate);
     m_pDFLTemplate = new CMultiDocTemplate(kDFLIds.Pick(std), RUNTIME_CLASS(::CDFLDoc), RUNTIME_CLASS(CMDIChildWnd),
                                            RUNTIME_CLASS(::CDFLView));
@@ -719,7 +720,9 @@ void CQuillstoneApp::CreateViewTemplates() {
     using namespace qs::app::placeholder;
     const bool std = m_bStandardResources;
     auto add = [this](CMultiDocTemplate*& member, UINT id, const CRuntimeClass* frame, const CRuntimeClass* view) {
-        member = new CMultiDocTemplate(id, RUNTIME_CLASS(CProjectDoc), frame, view);
+        auto* made = new CProjectDocTemplate(id, RUNTIME_CLASS(CProjectDoc), frame, view);
+        made->SetNavigator(&m_navigator);
+        member = made;
         AddDocTemplate(member);
     };
     add(m_pTriangleTemplate, kViewIds.Pick(std), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTriangView));

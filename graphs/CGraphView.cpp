@@ -1,6 +1,7 @@
 #include "CGraphView.h"
 
 
+#include "NavigatorLink.h"
 #include "CKDVVantor.h"
 
 #include <QAbstractButton>
@@ -30,10 +31,19 @@
 #include "IObjectViewDocument.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "CProjectDoc.h"
 
 using qs::chart::kChartLine;
 using qs::chart::kChartXY;
+
+namespace {
+
+// The navigator of the graph's project shows the saved graph.
+void RefreshNavigator(CDocument* document) {
+    if (auto* doc = dynamic_cast<CProjectDoc*>(document)) doc->Navigator().Refresh();
+}
+
+}  // namespace
 
 namespace {
 
@@ -524,13 +534,13 @@ bool CGraphView::SaveToNavigatorInDatabase() {
         // No graph in the project that the database does not hold.
         project->DeleteObject(saved);
         abandon(QStringLiteral("The graph could not be saved to the database."));
-        if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
+        RefreshNavigator(GetDocument());
         return false;
     }
     graphs->CreateUnLock();
     m_bUnsaved = false;
     m_lObjectId = saved;
-    if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
+    RefreshNavigator(GetDocument());
     OnGraphChanged(m_pGraph);
     AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
     return true;
@@ -549,7 +559,7 @@ bool CGraphView::OnSaveToNavigator() {
     }
     m_bUnsaved = false;
     m_lObjectId = DelGraphIDOf(m_pGraph->GetGraphID());
-    if (auto& refresh = qs::project::Host().refreshNavigator) refresh();
+    RefreshNavigator(GetDocument());
     OnGraphChanged(m_pGraph);
     AfxMessageBox(QString::fromLatin1(kSaved), MB_OK | MB_ICONINFORMATION);
     return true;

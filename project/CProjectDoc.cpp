@@ -34,6 +34,8 @@
 #include "ObjectViewLink.h"
 #include "ProjectFileNames.h"
 #include "ProjectCommandTable.h"
+#include "CProjectDocTemplate.h"
+#include "NavigatorLink.h"
 #include "CSummaryReportOptionsDlg.h"
 #include "WaitCursor.h"
 
@@ -102,6 +104,13 @@ CProjectDoc::~CProjectDoc() {
 }
 
 // ---------------------------------------------------------------- reports
+
+qs::project::NavigatorLink& CProjectDoc::Navigator() const {
+    if (m_pNavigator != nullptr) return *m_pNavigator;
+    if (const auto* tmpl = dynamic_cast<const CProjectDocTemplate*>(GetDocTemplate()); tmpl && tmpl->Navigator())
+        return *tmpl->Navigator();
+    return qs::project::NoNavigator();
+}
 
 void CProjectDoc::BeginStatusProgress(const QString& caption) { Status().BeginProgress(caption); }
 
@@ -536,7 +545,7 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
             question = QStringLiteral("This file will be saved to a new file using the QS5 format to retain data not "
                                       "supported by previous formats. Continue?");
         if (AfxMessageBox(question, MB_OKCANCEL) == IDOK) {
-            if (Host().selectInNavigator) Host().selectInNavigator(this);
+            Navigator().SelectProject(this);
             if (Host().postCommand) Host().postCommand(qs::cmd::kFileSaveAs, this);
             return TRUE;
         }
@@ -552,7 +561,7 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
     if (bReplace && !interactive) SetPathName(name, FALSE);
     if (interactive && bReplace) {
         SetPathName(name);
-        if (Host().refreshNavigator) Host().refreshNavigator();
+        Navigator().Refresh();
         UpdateAllViews(nullptr, 2);
         // The navigator's refresh clears the status bar: confirm the save last.
         Status().SetStatusText(QStringLiteral("Saved ") + name);
@@ -568,7 +577,7 @@ void CProjectDoc::Relock(const QString& path) {
         ReportMessage(QStringLiteral("Unable to re-open file:\n") + path +
                       QStringLiteral("\nto enable file locking. File will be marked as read-only."));
         m_bReadOnly = TRUE;
-        if (Host().refreshNavigator) Host().refreshNavigator();
+        Navigator().Refresh();
     }
 }
 
@@ -587,7 +596,7 @@ BOOL CProjectDoc::SaveLegacy(QString name, bool pathGiven, BOOL bReplace) {
                 "on this file.\nTo ensure integrity Quillstone is switching file open status to read only.\nPlease "
                 "verify that the file still exists.\nTo save this file, use File SaveAs and choose a new name."));
             m_bReadOnly = TRUE;
-            if (Host().refreshNavigator) Host().refreshNavigator();
+            Navigator().Refresh();
             return FALSE;
         } else {
             remembered = name;
@@ -630,7 +639,7 @@ BOOL CProjectDoc::SaveLegacy(QString name, bool pathGiven, BOOL bReplace) {
     }
     if (bReplace) {
         SetPathName(name);
-        if (Host().refreshNavigator) Host().refreshNavigator();
+        Navigator().Refresh();
         UpdateAllViews(nullptr, 2);
     }
     Relock(name);
@@ -699,7 +708,7 @@ CFrameWnd* CProjectDoc::OpenObjectView(QSID id, unsigned short layer, BOOL activ
         if (answer != IDOK) answer = options.DoModal();
         if (answer != IDOK) return nullptr;
         // A selected-ultimate column adds a table the navigator lists.
-        if (options.m_bSelectedUltimate && Host().refillNavigatorLists) Host().refillNavigatorLists(*this);
+        if (options.m_bSelectedUltimate) Navigator().RefillLists(*this);
     }
     CWaitCursor wait;
     CFrameWnd* frame = CreateObjectFrame(*tmpl, nullptr);
@@ -854,7 +863,7 @@ void CProjectDoc::ReopenObjectViews() {
         if (link->ViewKind() == ObjectViewKind::Table) link->RestoreCumulative();
         link->RefreshAfterReattach();
     }
-    if (Host().refreshNavigator) Host().refreshNavigator();
+    Navigator().Refresh();
 }
 
 QString CProjectDoc::OpenFailureText(int result) {
@@ -881,7 +890,7 @@ void CProjectDoc::OnFileClose() {
     if (Host().tailFactorProgramOpen && Host().tailFactorProgramOpen()) return;
     if (m_pProject && m_pProject->IsModified()) SetModifiedFlag(TRUE);
     if (!SaveModified()) return;
-    if (Host().removeFromNavigator && !Host().removeFromNavigator(this)) {
+    if (!Navigator().RemoveProject(this)) {
         ReportMessage(QStringLiteral("Error: CPrjTreeView::RemoveProject\n"));
         return;
     }

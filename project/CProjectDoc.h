@@ -43,6 +43,9 @@ class CFile;
 class CFrameWnd;
 class CProject;
 class CompoundFile;
+namespace qs::project {
+class NavigatorLink;
+}
 
 // The log file the kernel project names (empty for a file project or none).
 std::string GetProjectLogFileName(const CProject* project);
@@ -161,6 +164,12 @@ public:
     // A database project's document title and navigator caption, from its
     // template and profile by the application mode.
     void UpdateTitle();
+
+    // ---- the program's services, as the document's template handed them
+    // The program's navigator: the link handed to the document, else its
+    // template's, else none (NoNavigator).
+    qs::project::NavigatorLink& Navigator() const;
+    void SetNavigator(qs::project::NavigatorLink* navigator) { m_pNavigator = navigator; }
 
     // ---- status and reports
     void BeginStatusProgress(const QString& caption);
@@ -406,6 +415,9 @@ public:
     // Set by the scripting server while its "Show Data Window" task opens a
     // view: a summary report's options dialog then accepts itself.
     bool m_bShowDataWindowTask = false;
+
+private:
+    qs::project::NavigatorLink* m_pNavigator = nullptr;
 
 protected:
     // Closes the kernel objects of views no longer in the document (or of

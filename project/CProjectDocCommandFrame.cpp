@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "NavigatorLink.h"
 #include "CExhibitView.h"
 #include "CMDIFrameWnd.h"
 #include "CMethodView.h"
@@ -46,7 +47,7 @@ int CProjectDoc::GetActiveObject(const CView* of) {
 
     int layer = 0;
     QSID id = 0;
-    if (Host().navigatorSelection && Host().navigatorSelection(view, layer, id)) {
+    if (Navigator().SelectionIn(view, layer, id)) {
         m_nCurrentLayer = static_cast<std::uint16_t>(layer);
         m_nCurrentObjectId = id;
         return GetObjectCategory(id);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "CCmdUI.h"
+#include "NavigatorLink.h"
 #include "CDocTemplate.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
@@ -129,7 +130,7 @@ int CProjectDoc::ReloadGraphs() {
     CKDVGraph* store = GetGraphStore();
     if (store == nullptr) return 0;
     const int result = store->Load();
-    if (Host().refreshNavigator) Host().refreshNavigator();
+    Navigator().Refresh();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QWidget>
 
+#include "NavigatorLink.h"
 #include "CCmdUI.h"
 #include "CDefaultStylesDlg.h"
 #include "CExhibitPropertySheet.h"
@@ -136,7 +137,7 @@ void CProjectDoc::OnTableMath() {
     const int result =
         qs::views::RunTableMath(*m_pProject, m_nCurrentObjectId, m_nCurrentLayer, &performed, &runner);
     // A wizard closed after it changed tables has changed them all the same.
-    if ((result != IDCANCEL || performed) && Host().refreshNavigator) Host().refreshNavigator();
+    if (result != IDCANCEL || performed) Navigator().Refresh();
 }
 
 void CProjectDoc::OnDefaultStyles() {
@@ -188,8 +189,8 @@ void CProjectDoc::UpdateTitle() {
         break;
     }
     if (setTitle) SetTitle(title);
-    if (setCaption && Host().setNavigatorCaption) Host().setNavigatorCaption(caption);
-    if (Host().refreshNavigator) Host().refreshNavigator();
+    if (setCaption) Navigator().SetCaption(caption);
+    Navigator().Refresh();
     if (QWidget* main = qs::fw::MainWindow(); main != nullptr && main->isVisible()) {
         main->showMaximized();
         main->activateWindow();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "NavigatorLink.h"
 #include "CCmdUI.h"
 #include "CFormula.h"
 #include "CKDVVantor.h"
@@ -80,10 +81,9 @@ bool FindActiveUserObject(CProjectDoc& doc, int& category) {
     category = doc.GetActiveObject();
     if (category == CProjectDoc::kCategoryNone || doc.m_nCurrentObjectId == 0 || !doc.IsUserDefinedObject())
         return false;
-    if (!Host().navigatorCategory) return true;
     auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow());
     const CView* view = main ? main->GetActiveView() : nullptr;
-    return view == nullptr || Host().navigatorCategory(view) != CProjectDoc::kCategoryUltimates;
+    return view == nullptr || doc.Navigator().CategoryOf(view) != CProjectDoc::kCategoryUltimates;
 }
 
 // Update handlers run on every idle pass: they look at the active object
@@ -236,7 +236,7 @@ void CProjectDoc::RunTableWizard(int category) {
         store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
     m_pProject->SetShowItem(id);
     SetModifiedFlag(TRUE);
-    if (Host().showInNavigator) Host().showInNavigator(id, kAnyLayer, this);
+    Navigator().ShowObject(id, kAnyLayer, this);
     if (m_pProject->Mode() != RM_DATABASE) return;
     RunUserObjectTransaction(
         [&] {
@@ -250,7 +250,7 @@ void CProjectDoc::RunTableWizard(int category) {
             // load: it goes again.
             m_pProject->DeleteObject(id);
             if (m_nCurrentObjectId == id) m_nCurrentObjectId = 0;
-            if (Host().refreshNavigator) Host().refreshNavigator();
+            Navigator().Refresh();
         });
     if (store != nullptr) store->CheckIntegrity();
 }
@@ -263,7 +263,7 @@ bool CProjectDoc::ReplicateUserDefinedObject(QSID id) {
         QStringLiteral("The replicated table could not be saved to the database,\nso it was not replicated."), false,
         {}, [&] {
             m_pProject->DeleteObject(id);
-            if (Host().refreshNavigator) Host().refreshNavigator();
+            Navigator().Refresh();
         });
 }
 
@@ -295,8 +295,8 @@ void CProjectDoc::RenameGraph(QSID id) {
     SetModifiedFlag(TRUE);
     UpdateAllViews(nullptr, 2);  // an open window of the graph retitles itself
     // The navigator shows the new name, with the graph selected.
-    if (Host().refreshNavigator) Host().refreshNavigator();
-    if (Host().showInNavigator) Host().showInNavigator(graph, kAnyLayer, this);
+    Navigator().Refresh();
+    Navigator().ShowObject(graph, kAnyLayer, this);
     // A database project's graph record carries the name for other users.
     if (m_pProject->Mode() != RM_DATABASE) return;
     CKDVGraph* graphs = GetGraphStore();
@@ -343,7 +343,7 @@ void CProjectDoc::EditUserObject(int category, QSID id) {
         return;
     }
     SetModifiedFlag(TRUE);
-    if (Host().showInNavigator) Host().showInNavigator(id, kAnyLayer, this);
+    Navigator().ShowObject(id, kAnyLayer, this);
     if (!database) return;
     SaveEditedUserObject(id, nameChanged, newName, [this, id, original, flag] {
         CFormula* again = nullptr;
@@ -351,7 +351,7 @@ void CProjectDoc::EditUserObject(int category, QSID id) {
         delete again;
         CFormula* restored = original->Clone().release();
         m_pProject->EndEditObject(restored, 1, flag);
-        if (Host().refreshNavigator) Host().refreshNavigator();
+        Navigator().Refresh();
     });
 }
 
@@ -438,7 +438,7 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
         }
         m_nCurrentObjectId = 0;
         SetModifiedFlag(TRUE);
-        if (Host().refreshNavigator) Host().refreshNavigator();
+        Navigator().Refresh();
         return;
     }
     if (graph) {
@@ -460,7 +460,7 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
             return;
         }
         m_nCurrentObjectId = 0;
-        if (Host().refreshNavigator) Host().refreshNavigator();
+        Navigator().Refresh();
         return;
     }
     if (!IsUserKind(id)) return;
@@ -471,7 +471,7 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
         store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
     if (!DeleteUserObjectFromDatabase(id, dependents, dependentNames)) return;
     m_nCurrentObjectId = 0;
-    if (Host().refreshNavigator) Host().refreshNavigator();
+    Navigator().Refresh();
 }
 
 bool CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,

@@ -43,22 +43,6 @@ struct ProjectHost {
     std::function<int()> defaultShow;
     // The view template of a kind of object window; null when none.
     std::function<CDocTemplate*(ObjectViewKind)> viewTemplate;
-    // The navigator.
-    std::function<void()> refreshNavigator;
-    // The navigator's object lists that show this project fill themselves again.
-    std::function<void(CProjectDoc&)> refillNavigatorLists;
-    std::function<void(CProjectDoc*)> selectInNavigator;
-    // False when the navigator could not remove the project.
-    std::function<bool(CProjectDoc*)> removeFromNavigator;
-    // When the view is the navigator's tree or list: its layer (the layer
-    // box's 1-based choice) and selected object, and true. Unset: false.
-    std::function<bool(const CView* view, int& layer, QSID& id)> navigatorSelection;
-    // The navigator's category (1000 ... 9000) when the view lies in the
-    // navigator's frame; 0 for any other view. Unset: 0.
-    std::function<int(const CView* view)> navigatorCategory;
-    // Shows an object in the navigator: its category, subgroup and entry
-    // (layer 0xFFFF keeps the layer box), and brings the navigator forward.
-    std::function<void(QSID id, unsigned short layer, CProjectDoc* doc)> showInNavigator;
     // True while the tail-factor program is open (it has told the user).
     std::function<bool()> tailFactorProgramOpen;
     // The project file chooser for a save: name in/out, title string id,
@@ -93,8 +77,6 @@ struct ProjectHost {
     // with the header/footer field names under a title; true on OK. Unset:
     // the project's Page Setup command is not offered.
     std::function<bool(CPageSetup& setup, const QStringList& fieldNames, const QString& title)> editPageSetup;
-    // The navigator frame's caption (a database project's template).
-    std::function<void(const QString&)> setNavigatorCaption;
     // The application keeps and saves the read-only cell pattern the
     // display options chose (pattern, foreground and background 0x00BBGGRR).
     std::function<void(int pattern, std::uint32_t foreground, std::uint32_t background)> setReadOnlyPattern;

@@ -2,6 +2,7 @@
 
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "NavigatorLink.h"
 #include "ProjectHost.h"
 #include "WaitCursor.h"
 
@@ -94,7 +95,7 @@ void ProjectOperations::Changed(bool evaluationsMoved) {
     // The window and navigator captions name the template and the profile's date.
     m_doc.UpdateTitle();
     m_doc.UpdateAllViews(nullptr);
-    if (Host().refreshNavigator) Host().refreshNavigator();
+    m_doc.Navigator().Refresh();
 }
 
 // ---------------------------------------------------------------- evaluations

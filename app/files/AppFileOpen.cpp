@@ -132,19 +132,6 @@ void FileServices::Bind() {
         QMetaObject::invokeMethod(
             qApp, [doc] { doc->DoSave(QString(), TRUE); }, Qt::QueuedConnection);
     };
-    host.refillNavigatorLists = [](CProjectDoc& doc) {
-        for (CView* view : doc.Views())
-            if (auto* list = dynamic_cast<CPrjListView*>(view)) list->FillProjectList();
-    };
-    host.navigatorSelection = [](const CView* view, int& layer, QSID& id) {
-        if (dynamic_cast<const CPrjTreeView*>(view) == nullptr && dynamic_cast<const CPrjListView*>(view) == nullptr)
-            return false;
-        auto* frame = dynamic_cast<CTreeFrame*>(view->GetParentFrame());
-        if (frame == nullptr) return false;
-        layer = frame->GetSelectedLayer();
-        id = frame->GetSelectedListObject();
-        return true;
-    };
     // New Window and Resize Window of the object frames.
     CChildFrame::SetOpenNewObjectFrame([](CDocument* document, CChildFrame* oldFrame) {
         auto* project = dynamic_cast<CProjectDoc*>(document);
@@ -244,8 +231,7 @@ CDocument* FileServices::OpenDocumentFile(const QString& path) {
     }
 
     if (CDocument* open = FindOpenDocument(path, m_host.ProjectTemplate())) {
-        if (qs::project::Host().selectInNavigator)
-            qs::project::Host().selectInNavigator(static_cast<CProjectDoc*>(open));
+        m_host.Navigator().SelectProject(static_cast<CProjectDoc*>(open));
         m_host.Navigator().ShowNavigator();
         return open;
     }
@@ -378,11 +364,11 @@ void FileServices::OnCloseAll() {
     const std::vector<CDocument*> docs = m_host.ProjectTemplate()->Documents();
     for (CDocument* d : docs) {
         auto* doc = static_cast<CProjectDoc*>(d);
-        if (qs::project::Host().selectInNavigator) qs::project::Host().selectInNavigator(doc);
+        m_host.Navigator().SelectProject(doc);
         if (doc->GetProject() && doc->GetProject()->IsModified()) doc->SetModifiedFlag(TRUE);
         if (!doc->SaveModified()) return;
         bool stop = false;
-        if (qs::project::Host().removeFromNavigator && !qs::project::Host().removeFromNavigator(doc)) {
+        if (!m_host.Navigator().RemoveProject(doc)) {
             m_host.State().ReportStartupError(QStringLiteral("Error: CPrjTreeView::RemoveProject\n"), true);
             stop = true;
         }

@@ -41,26 +41,44 @@ ProjectNavigator::~ProjectNavigator() {
 
 ProjectNavigator* ProjectNavigator::Running() { return g_running; }
 
+void ProjectNavigator::SelectProject(CProjectDoc* doc) {
+    if (CPrjTreeView* navigator = GetNavigator()) navigator->SelectProjectItem(doc, true);
+}
+
+bool ProjectNavigator::RemoveProject(CProjectDoc* doc) {
+    CPrjTreeView* navigator = GetNavigator();
+    return navigator == nullptr || navigator->RemoveProject(doc);
+}
+
+int ProjectNavigator::CategoryOf(const CView* view) {
+    const CTreeFrame* frame = NavigatorFrame();
+    return frame != nullptr && view != nullptr && view->GetParentFrame() == frame ? int(frame->GetCategoryId()) : 0;
+}
+
+void ProjectNavigator::ShowObject(QSID id, unsigned short layer, CProjectDoc* doc) {
+    SelectNavigatorObject(id, layer, doc, true);
+}
+
+void ProjectNavigator::RefillLists(CProjectDoc& doc) {
+    for (CView* view : doc.Views())
+        if (auto* list = dynamic_cast<CPrjListView*>(view)) list->FillProjectList();
+}
+
+bool ProjectNavigator::SelectionIn(const CView* view, int& layer, QSID& id) {
+    if (dynamic_cast<const CPrjTreeView*>(view) == nullptr && dynamic_cast<const CPrjListView*>(view) == nullptr)
+        return false;
+    auto* frame = dynamic_cast<CTreeFrame*>(view->GetParentFrame());
+    if (frame == nullptr) return false;
+    layer = frame->GetSelectedLayer();
+    id = frame->GetSelectedListObject();
+    return true;
+}
+
+void ProjectNavigator::SetCaption(const QString& caption) {
+    if (NavigatorFrame() != nullptr) NavigatorFrame()->SetWindowText(caption);
+}
+
 void ProjectNavigator::Bind() {
-    qs::project::ProjectHost& host = qs::project::Host();
-    host.refreshNavigator = [] {
-        if (Running()) Running()->RefreshNavigator();
-    };
-    host.selectInNavigator = [](CProjectDoc* doc) {
-        if (CPrjTreeView* navigator = Running() ? Running()->GetNavigator() : nullptr)
-            navigator->SelectProjectItem(doc, true);
-    };
-    host.navigatorCategory = [](const CView* view) -> int {
-        const CTreeFrame* frame = Running() ? Running()->NavigatorFrame() : nullptr;
-        return frame != nullptr && view != nullptr && view->GetParentFrame() == frame ? int(frame->GetCategoryId()) : 0;
-    };
-    host.showInNavigator = [](QSID id, unsigned short layer, CProjectDoc* doc) {
-        if (Running()) Running()->SelectNavigatorObject(id, layer, doc, true);
-    };
-    host.removeFromNavigator = [](CProjectDoc* doc) {
-        CPrjTreeView* navigator = Running() ? Running()->GetNavigator() : nullptr;
-        return navigator == nullptr || navigator->RemoveProject(doc);
-    };
     qs::views::ViewSettings& views = qs::views::Settings();
     views.selectNavigatorObject = [](long id, unsigned short layer) {
         if (Running()) Running()->SelectNavigatorObject(QSID(id), layer, nullptr, false);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KernelTypes.h"
+#include "NavigatorLink.h"
 #include "WindowsTypes.h"
 
 class CDocTemplate;
@@ -35,7 +36,9 @@ public:
     virtual CMainFrame* MainFrame() const = 0;
 };
 
-class ProjectNavigator {
+// The program's navigator, and the project documents' link to it (the
+// template hands it to every document it makes).
+class ProjectNavigator : public qs::project::NavigatorLink {
 public:
     explicit ProjectNavigator(NavigatorHost& host);
     ~ProjectNavigator();
@@ -78,6 +81,16 @@ public:
     void GetNavigatorSelection(CProjectDoc*& doc, unsigned short& layer, QSID& objectId) const;
     // Graph Table: a new temporary graph of the navigator's project in its layer.
     void OnGraph();
+
+    // The documents' link.
+    void Refresh() override { RefreshNavigator(); }
+    void RefillLists(CProjectDoc& doc) override;
+    void SelectProject(CProjectDoc* doc) override;
+    bool RemoveProject(CProjectDoc* doc) override;
+    bool SelectionIn(const CView* view, int& layer, QSID& id) override;
+    int CategoryOf(const CView* view) override;
+    void ShowObject(QSID id, unsigned short layer, CProjectDoc* doc) override;
+    void SetCaption(const QString& caption) override;
 
 private:
     // Where the first project's frame goes: the top left of the client area,

@@ -68,8 +68,8 @@ void BindProjectServices() {
         if (Navigator* n = Navigator::Running()) n->RefreshNavigator();
     };
     host.selectInNavigator = [](CProjectDoc* doc) {
-        if (qs::project::Host().selectInNavigator == nullptr || doc == nullptr) return false;
-        qs::project::Host().selectInNavigator(doc);
+        if (doc == nullptr) return false;
+        doc->Navigator().SelectProject(doc);
         return true;
     };
     // The object the user means: the navigator's selection, or the object
@@ -101,10 +101,6 @@ void BindProjectServices() {
     });
     qs::project::Host().mapDocumentCommands = [](CProjectDoc& doc) {
         qs::cmd::MapCommandTable<CProjectDoc>(doc, doc, ProjectServiceCommands());
-    };
-    qs::project::Host().setNavigatorCaption = [](const QString& caption) {
-        if (Navigator* n = Navigator::Running(); n != nullptr && n->NavigatorFrame() != nullptr)
-            n->NavigatorFrame()->SetWindowText(caption);
     };
     // The display options' read-only pattern is a workstation setting.
     qs::project::Host().setReadOnlyPattern = [](int pattern, std::uint32_t foreground, std::uint32_t background) {
@@ -173,8 +169,10 @@ qs::cmd::CommandTable<CProjectDoc> ProjectServiceCommands() { return kServiceCom
 
 std::unique_ptr<CProjectDoc> OpenProjectWithoutWindow(const QString& path) {
     auto doc = std::make_unique<CProjectDoc>();
-    // Belonging to no template, it reports to the main window itself.
+    // Belonging to no template, it reports to the main window and the
+    // navigator itself.
     if (auto* status = dynamic_cast<qs::fw::StatusSink*>(qs::fw::MainWindow())) doc->SetStatusSink(status);
+    doc->SetNavigator(ProjectNavigator::Running());
     if (!doc->OnOpenDocument(path)) return nullptr;
     doc->SetPathName(path, FALSE);
     return doc;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestNavigator.h"
 #include "RecordingStatus.h"
 #include "CCmdUI.h"
 #include "CKDVVantor.h"
@@ -53,10 +54,11 @@ protected:
         Project().SetLogFileName(m_log);
         // The application's log is another file: the project's reports never go there.
         Host().logFilePath = [this] { return m_appLog; };
-        Host().refreshNavigator = [this] { ++m_refreshes; };
+        m_navigator.refresh = [this] { ++m_refreshes; };
         m_main.show();
         qs::fw::SetMainWindow(&m_main);
         m_doc.SetStatusSink(&m_status);
+        m_doc.SetNavigator(&m_navigator);
         gbLogFileContainsError = false;
     }
     void TearDown() override {
@@ -110,6 +112,7 @@ protected:
 
     qs::project::ProjectHost m_saved;
     RecordingStatus m_status;
+    qs::test::TestNavigator m_navigator;
     CProjectDoc m_doc;
     QWidget m_main;
     NoStores m_vantor;

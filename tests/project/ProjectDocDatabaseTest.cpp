@@ -9,6 +9,7 @@
 
 #include <deque>
 
+#include "TestNavigator.h"
 #include "CDataObject.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
@@ -90,8 +91,11 @@ protected:
     }
 
     // A document with a new project, bound to a fresh connection of the analyst.
+    qs::test::TestNavigator m_navigator;
+
     std::unique_ptr<CProjectDoc> BoundDoc() {
         auto doc = std::make_unique<CProjectDoc>();
+        doc->SetNavigator(&m_navigator);
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
         EXPECT_GE(doc->InitWithDatabaseManager(&manager), 0);
@@ -650,7 +654,7 @@ protected:
         ProjectDocDatabaseTest::SetUp();
         if (HasFatalFailure()) return;
         Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
-        Host().showInNavigator = [this](QSID id, unsigned short, CProjectDoc*) { m_shown = id; };
+        m_navigator.showObject = [this](QSID id, unsigned short, CProjectDoc*) { m_shown = id; };
     }
     // A user table added through New with the wizard played; its id.
     QSID AddTable(CProjectDoc& doc, const QString& name) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "TestNavigator.h"
 #include "CDataObject.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
@@ -106,12 +107,12 @@ protected:
     }
     void TearDown() override {
         qs::project::Host().viewTemplate = nullptr;
-        qs::project::Host().refillNavigatorLists = nullptr;
         g_bObjectRefreshed = 0;
     }
 
     std::unique_ptr<CProjectDoc> NewDocument() {
         auto doc = std::make_unique<CProjectDoc>();
+        doc->SetNavigator(&m_navigator);
         doc->m_bAutoDelete = FALSE;  // the test owns it
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR;
@@ -120,6 +121,7 @@ protected:
         return doc;
     }
 
+    qs::test::TestNavigator m_navigator;
     std::unique_ptr<CMultiDocTemplate> m_template;
     std::unique_ptr<CMultiDocTemplate> m_scalarTemplate;
     std::unique_ptr<CMultiDocTemplate> m_infoTemplate;
@@ -235,14 +237,14 @@ TEST_F(ProjectObjectViewsTest, AFrameOpenedAgainInPlaceShowsItsOwnObject) {
     ASSERT_NE(TriangleIn(paid), nullptr);
     ASSERT_NE(TriangleIn(doc->OpenObjectView(kIncurred, NET)), nullptr);
     // The navigator has the incurred triangle selected.
-    qs::project::Host().navigatorSelection = [](const CView* view, int& layer, QSID& id) {
+    m_navigator.selectionIn = [](const CView* view, int& layer, QSID& id) {
         if (dynamic_cast<const CObjectView*>(view) != nullptr) return false;  // not the navigator
         layer = NET;
         id = kIncurred;
         return true;
     };
     CFrameWnd* again = doc->OpenNewObjectFrame(paid);
-    qs::project::Host().navigatorSelection = nullptr;
+    m_navigator.selectionIn = nullptr;
     CTriangView* view = TriangleIn(again);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetTO(), doc->GetProject()->FindDataObject(kPaid, CEDED));
@@ -420,7 +422,7 @@ TEST_F(ProjectObjectViewsTest, SummaryReportOpensAfterItsOptions) {
     auto doc = NewDocument();
     ASSERT_TRUE(doc->GetProject()->IsIDSummaryReport(kLossReport));
     int refills = 0;
-    qs::project::Host().refillNavigatorLists = [&](CProjectDoc& d) {
+    m_navigator.refillLists = [&](CProjectDoc& d) {
         EXPECT_EQ(&d, doc.get());
         ++refills;
     };

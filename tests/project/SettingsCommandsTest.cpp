@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include "TestNavigator.h"
 #include "CCmdUI.h"
 #include "CDefaultStylesDlg.h"
 #include "CExhibitPropertySheet.h"
@@ -46,7 +47,8 @@ protected:
         m_saved = Host();
         m_dir = QString::fromStdString(qs::test::MakeTempDir("settings"));
         Host().workingDirectory = m_dir;
-        Host().refreshNavigator = [this] { ++m_refreshes; };
+        m_navigator.refresh = [this] { ++m_refreshes; };
+        m_doc.SetNavigator(&m_navigator);
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR, devLen = PRD_YEAR;
         LAYERNAMES c1 = GROSS, c2 = ASSUMED;
@@ -64,6 +66,7 @@ protected:
 
     qs::project::ProjectHost m_saved;
     QString m_dir;
+    qs::test::TestNavigator m_navigator;
     CProjectDoc m_doc;
     HintView m_view;
     int m_refreshes = 0;
@@ -177,7 +180,7 @@ TEST_F(SettingsCommandsTest, CaptionsOfADatabaseProject) {
     int mode = 0;
     Host().applicationMode = [&] { return mode; };
     QString caption = QStringLiteral("unchanged");
-    Host().setNavigatorCaption = [&](const QString& text) { caption = text; };
+    m_navigator.setCaption = [&](const QString& text) { caption = text; };
     m_doc.SetTitle(QStringLiteral("before"));
 
     const struct {

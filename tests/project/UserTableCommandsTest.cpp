@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "TestNavigator.h"
 #include "CCmdUI.h"
 #include "CDataObject.h"
 #include "CDocTemplate.h"
@@ -117,16 +118,17 @@ protected:
             return kind == qs::project::ObjectViewKind::Table ? m_template.get() : nullptr;
         };
         // The navigator: active while the test says so, with its selection.
-        host.navigatorSelection = [this](const CView*, int& layer, QSID& id) {
+        m_navigator.selectionIn = [this](const CView*, int& layer, QSID& id) {
             if (!m_navigatorActive) return false;
             layer = NET;
             id = m_selected;
             return true;
         };
-        host.navigatorCategory = [this](const CView*) { return m_navigatorActive ? m_navigatorCategory : 0; };
-        host.showInNavigator = [this](QSID id, unsigned short layer, CProjectDoc*) { m_shown.emplace_back(id, layer); };
+        m_navigator.categoryOf = [this](const CView*) { return m_navigatorActive ? m_navigatorCategory : 0; };
+        m_navigator.showObject = [this](QSID id, unsigned short layer, CProjectDoc*) { m_shown.emplace_back(id, layer); };
 
         m_doc = std::make_unique<CProjectDoc>();
+        m_doc->SetNavigator(&m_navigator);
         m_doc->m_bAutoDelete = FALSE;
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR;
@@ -184,6 +186,7 @@ protected:
 
     CWinApp m_app{"Quillstone"};
     CMDIFrameWnd* m_main = nullptr;
+    qs::test::TestNavigator m_navigator;
     std::unique_ptr<CMultiDocTemplate> m_template;
     std::unique_ptr<CProjectDoc> m_doc;
     bool m_navigatorActive = false;

@@ -34,6 +34,7 @@
 #include "navigator/CPrjTreeView.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "NavigatorLink.h"
 #include "CQuillstoneApp.h"
 #include "startup/CSplashWindow.h"
 #include "CToolBar.h"
@@ -649,7 +650,7 @@ TEST_F(NavigatorTest, ServicesFollowTheNavigator) {
     QSID added = 0;
     ASSERT_EQ(a->GetProject()->AddNewObject(proto, added, 1), 0);
     EXPECT_TRUE(Names(ListCtrl()).isEmpty());
-    qs::project::Host().refreshNavigator();
+    a->Navigator().Refresh();  // the link its template handed it
     EXPECT_EQ(Tree()->GetSelectedNode(), qsk::kNodeUserInput);
     EXPECT_EQ(Names(ListCtrl()), QStringList({"Added Later"}));
 
