@@ -691,11 +691,13 @@ CPageSetupDlg::~CPageSetupDlg() = default;
 
 void CPageSetupDlg::UpdateControls() {
     const CPageSetup& edited = m_setup;
-    // Settings that cannot print are not saved; the page says why.
-    const bool printable = m_pTabs->m_pLayout == nullptr || m_pTabs->m_pLayout->InvalidEdit() == nullptr;
+    // Settings that cannot print are not saved, neither for this object nor
+    // as the defaults every later page setup starts from; the page says why.
+    // Use Default stays: it is the way back to settings that print.
+    const bool printable = Printable();
     m_pSave->setEnabled(edited != *m_pOpening && printable);
     const bool fromDefaults = edited != *m_pDefaults;
-    m_pSaveDefault->setEnabled(fromDefaults);
+    m_pSaveDefault->setEnabled(fromDefaults && printable);
     m_pUseDefault->setEnabled(fromDefaults);
 }
 
@@ -714,7 +716,12 @@ void CPageSetupDlg::OnOK() {
     CDialog::OnOK();
 }
 
+bool CPageSetupDlg::Printable() const {
+    return m_pTabs->m_pLayout == nullptr || m_pTabs->m_pLayout->InvalidEdit() == nullptr;
+}
+
 void CPageSetupDlg::OnSaveAsDefault() {
+    if (!Printable()) return;
     if (!m_setup.SaveDefaults()) {
         ::MessageBox(this, QStringLiteral("The default page setup could not be saved to %1.").arg(m_setup.DefaultsPath()),
                      QStringLiteral("Page Setup"), MB_OK | MB_ICONEXCLAMATION);

@@ -154,6 +154,8 @@ public:
     QPushButton* m_pUseDefault;
 
 private:
+    // No margin or scale of the layout is refused.
+    bool Printable() const;
     CEditPageSetup& m_setup;
     std::unique_ptr<CEditPageSetup> m_pOpening;
     std::unique_ptr<CEditPageSetup> m_pDefaults;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,45 @@ TEST_F(PageSetupDlgTest, MarginsThatLeaveNoRoomToPrintAreRefusedWithTheReason) {
     layout->m_pLandscape->click();
     EXPECT_FALSE(layout->m_pMarginReason->isVisibleTo(&dialog));
     EXPECT_TRUE(dialog.m_pSave->isEnabled());
+}
+
+// Settings that cannot print are no defaults either: while a margin is
+// refused "Save as Default" is off and stores nothing, so later page
+// setups cannot start from them; "Use Default" stays the way back.
+TEST_F(PageSetupDlgTest, SaveAsDefaultFollowsTheRefusalOfAMargin) {
+    CEditPageSetup setup(static_cast<const QStringList*>(nullptr));
+    setup.SetContext(&m_context);
+    setup.m_nOrientation = 1;
+    const CEditPageSetup before = setup;
+    int result = 0;
+    qs::fw::ModalScript script;
+    script.Then<CPageSetupDlg>([&](CPageSetupDlg& dialog) {
+        CPageSetupLayoutPage* layout = dialog.Tabs()->m_pLayout;
+        Type(layout->m_pMargins[1], QStringLiteral("20"));
+        EXPECT_TRUE(layout->m_pMarginReason->isVisible());
+        EXPECT_FALSE(dialog.m_pSave->isEnabled());
+        EXPECT_FALSE(dialog.m_pSaveDefault->isEnabled());
+        EXPECT_TRUE(dialog.m_pUseDefault->isEnabled());
+        QTest::mouseClick(dialog.m_pSaveDefault, Qt::LeftButton);
+        dialog.OnSaveAsDefault();  // a shortcut that reached it anyway
+        EXPECT_FALSE(QFile::exists(setup.DefaultsPath()));
+        // A margin that is no number at all is refused the same way.
+        Type(layout->m_pMargins[1], QStringLiteral("1x"));
+        EXPECT_FALSE(dialog.m_pSaveDefault->isEnabled());
+        Type(layout->m_pMargins[1], QStringLiteral("1.5"));
+        EXPECT_FALSE(layout->m_pMarginReason->isVisible());
+        EXPECT_TRUE(dialog.m_pSaveDefault->isEnabled());
+        QTest::mouseClick(dialog.m_pSaveDefault, Qt::LeftButton);
+        EXPECT_TRUE(QFile::exists(setup.DefaultsPath()));
+        QTest::mouseClick(dialog.m_pSave, Qt::LeftButton);
+    });
+    CPageSetupDlg dialog(setup);
+    result = int(dialog.DoModal());
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    const CEditPageSetup stored(m_context);
+    EXPECT_EQ(stored.m_dLeftMargin, 1.5);
+    EXPECT_FALSE(stored == before);
 }
 
 TEST_F(PageSetupDlgTest, TheTablesPerPageBoxKeepsOneDigitAndNoZero) {
