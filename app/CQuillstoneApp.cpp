@@ -32,7 +32,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CProjectDocTemplate.h"
-#include "ProjectHost.h"
+#include "ProgramDocumentRoles.h"
 #include "shell/ConsoleTrace.h"
 #include "startup/InstallationType.h"
 #include "MessageBox.h"
@@ -126,6 +126,7 @@ CQuillstoneApp::CQuillstoneApp() : CWinApp(QStringLiteral("Qstone")) {
     g_currentApp = this;
     qs::app::SetRunningState(this);
     m_pszProfileName = QString::fromLatin1(kDefaultProfileName);
+    m_documentRoles = std::make_unique<qs::app::ProgramDocumentRoles>(*this);
     qs::cmd::MapCommandTable<qs::app::AppCommandTarget>(*this, *this, qs::app::ApplicationCommands());
 }
 
@@ -510,27 +511,6 @@ void CQuillstoneApp::BindTemplatesAndServices() {
     CMainFrame::SetBatchHandlers([this] { OnBatchContinue(); }, [this] { OnBatchExit(); });
     CreateViewTemplates();
     m_files.Bind();
-    // The object windows' templates are the application's own.
-    qs::project::ProjectHost& host = qs::project::Host();
-    host.viewTemplate = [](qs::project::ObjectViewKind kind) -> CDocTemplate* {
-        CQuillstoneApp* app = Current();
-        if (app == nullptr) return nullptr;
-        using K = qs::project::ObjectViewKind;
-        switch (kind) {
-        case K::Info: return app->m_pInfoTemplate;
-        case K::Graph: return app->m_pGraphTemplate;
-        case K::Update: return app->m_pUpdateTriangleTemplate;
-        case K::PPA: return app->m_pPPATemplate;
-        case K::Scalar: return app->m_pScalarTemplate;
-        case K::Params: return app->m_pParamsTemplate;
-        case K::Table: return app->m_pTriangleTemplate;
-        case K::Exhibit: return app->m_pExhibitTemplate;
-        case K::Method: return app->m_pMethodTemplate;
-        case K::None: break;
-        }
-        return nullptr;
-    };
-    host.tailFactorProgramOpen = [] { return Current() && Current()->CheckTailFactorAnalysisOpen(); };
     qs::app::BindProjectServices();
     m_files.BindProjectServices();
     qs::app::ProjectServicesHost& services = qs::app::ServicesHost();
@@ -541,9 +521,6 @@ void CQuillstoneApp::BindTemplatesAndServices() {
         // The windows are asked by posted messages; the caller goes on only
         // once they have answered.
         QCoreApplication::sendPostedEvents();
-    };
-    host.showExtension = [] {
-        return Current() ? int(Current()->GetProfileInt("Settings", "Show Extension", 1)) : 1;
     };
     m_files.BindPrinting();
     m_files.BindSummaryExport();
@@ -698,7 +675,7 @@ void CQuillstoneApp::CreateServerTemplates() {
     const bool std = m_bStandardResources;
     auto* projects = new CProjectDocTemplate(kProjectIds.Pick(std), RUNTIME_CLASS(CProjectDoc),
                                              RUNTIME_CLASS(CTreeFrame), RUNTIME_CLASS(CPrjTreeView));
-    projects->SetNavigator(&m_navigator);
+    projects->SetServices(m_documentRoles->Services());
     m_pProjectTemplate = projects;
     AddDocTemplate(m_pProjectTemplate);
     m_pDFLTemplate = new CMultiDocTemplate(kDFLIds.Pick(std), RUNTIME_CLASS(::CDFLDoc), RUNTIME_CLASS(CMDIChildWnd),
@@ -721,7 +698,7 @@ void CQuillstoneApp::CreateViewTemplates() {
     const bool std = m_bStandardResources;
     auto add = [this](CMultiDocTemplate*& member, UINT id, const CRuntimeClass* frame, const CRuntimeClass* view) {
         auto* made = new CProjectDocTemplate(id, RUNTIME_CLASS(CProjectDoc), frame, view);
-        made->SetNavigator(&m_navigator);
+        made->SetServices(m_documentRoles->Services());
         member = made;
         AddDocTemplate(member);
     };
@@ -753,7 +730,12 @@ void CQuillstoneApp::ReadSeparators() {
 
 int CQuillstoneApp::ExitInstance() {
     // Documents closing from here on reach no part of the application.
-    qs::project::Host() = {};
+    for (CDocTemplate* t : DocTemplates())
+        if (auto* projects = dynamic_cast<CProjectDocTemplate*>(t)) {
+            projects->SetServices({});
+            for (CDocument* doc : projects->Documents())
+                if (auto* project = dynamic_cast<CProjectDoc*>(doc)) project->SetServices({});
+        }
     // The statistics-import library.
     m_lexigrove.Release();
     // The hidden spreadsheet window.

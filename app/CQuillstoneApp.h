@@ -44,6 +44,7 @@ namespace qs::ipc {
 class InstanceCounter;
 }
 namespace qs::app {
+class ProgramDocumentRoles;
 class ScriptingServer;
 class ImportAutomationHost;
 class ImportAutomationServer;
@@ -205,6 +206,8 @@ private:
     qs::app::LexigroveLoader m_lexigrove;
     qs::app::ProjectNavigator m_navigator{*this};
     qs::app::FileServices m_files{*this};
+    // The roles the project documents' templates hand every document.
+    std::unique_ptr<qs::app::ProgramDocumentRoles> m_documentRoles;
     std::unique_ptr<qs::app::ScriptingServer> m_scripting;
 };
 

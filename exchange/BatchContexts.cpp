@@ -81,7 +81,8 @@ QStringList CLotusBatchContext::ExportNotes(CProject& project, QSSTATUS status) 
 // ---------------------------------------------------------------- ASCII
 
 CAsciiBatchContext::CAsciiBatchContext(qs::exchange::BatchHost& host)
-    : CBatchContext(host), m_importDlg(host.mainWindow), m_exportDlg(host.mainWindow) {}
+    : CBatchContext(host), m_importDlg(host.workingDirectory, host.mainWindow),
+      m_exportDlg(host.workingDirectory, host.mainWindow) {}
 
 QString CAsciiBatchContext::GetFilter() const { return QStringLiteral("ASCII Files (*.asc)|*.asc|All Files (*.*)|*.*||"); }
 

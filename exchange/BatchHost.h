@@ -76,6 +76,8 @@ struct BatchHost {
     QString filesPath;
     bool useFilesPath = true;
     QString lastProjectFolder;
+    // The "Working Directory" setting (the ASCII record layout file lies there).
+    QString workingDirectory;
 };
 
 }  // namespace qs::exchange

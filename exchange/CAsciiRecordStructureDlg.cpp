@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ProjectHost.h"
 
 using qs::exchange::AsciiRecordLayout;
 
@@ -26,9 +25,9 @@ void AddField(CDialog& dialog, QGridLayout* grid, int row, const qs::exchange::A
 
 }  // namespace
 
-CAsciiRecordStructureDlg::CAsciiRecordStructureDlg(CWnd* pParent)
+CAsciiRecordStructureDlg::CAsciiRecordStructureDlg(const QString& workingDirectory, CWnd* pParent)
     : CDialog(kTemplateId, pParent),
-      m_path(qs::exchange::AsciiRecordLayoutPath(qs::project::Host().workingDirectory.toStdString())),
+      m_path(qs::exchange::AsciiRecordLayoutPath(workingDirectory.toStdString())),
       m_layout(qs::exchange::LoadAsciiRecordLayout(m_path)) {
     BuildLists();
     setWindowTitle(QStringLiteral("ASCII Record Structure"));

@@ -14,9 +14,9 @@ class CAsciiRecordStructureDlg : public CDialog {
 public:
     static constexpr UINT kTemplateId = 1547;
 
-    // The layout file lies in the working directory of the project host
-    // (empty: the current folder).
-    explicit CAsciiRecordStructureDlg(CWnd* pParent = nullptr);
+    // The layout file lies in the working directory given (empty: the
+    // current folder).
+    explicit CAsciiRecordStructureDlg(const QString& workingDirectory, CWnd* pParent = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override;

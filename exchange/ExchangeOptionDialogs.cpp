@@ -144,7 +144,8 @@ void CImportEnhancedAsciiDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_CLEAR_SELECTEDS, m_bClearSelecteds);
 }
 
-CImportAsciiDlg::CImportAsciiDlg(CWnd* pParent) : CDialog(kTemplateId, pParent) {
+CImportAsciiDlg::CImportAsciiDlg(const QString& workingDirectory, CWnd* pParent)
+    : CDialog(kTemplateId, pParent), m_recordDlg(workingDirectory) {
     setWindowTitle(QStringLiteral("Import ASCII files (*.asc)"));
     auto* layout = new QVBoxLayout(this);
     AddCheck(*this, layout, IDC_CUMULATIVE, "&Cumulative");
@@ -214,7 +215,8 @@ void CExportEnhancedAsciiDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_CUMULATIVE, m_bCumulative);
 }
 
-CExportAsciiDlg::CExportAsciiDlg(CWnd* pParent) : CDialog(kTemplateId, pParent) {
+CExportAsciiDlg::CExportAsciiDlg(const QString& workingDirectory, CWnd* pParent)
+    : CDialog(kTemplateId, pParent), m_recordDlg(workingDirectory) {
     setWindowTitle(QStringLiteral("Export to ASCII file(s) (*.asc)"));
     auto* layout = new QVBoxLayout(this);
     m_btnActive = AddModeButtons(*this, layout);

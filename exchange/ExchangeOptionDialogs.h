@@ -58,7 +58,8 @@ public:
 class CImportAsciiDlg : public CDialog {
 public:
     static constexpr UINT kTemplateId = 1548;
-    explicit CImportAsciiDlg(CWnd* pParent = nullptr);
+    // workingDirectory: where the record layout file lies.
+    explicit CImportAsciiDlg(const QString& workingDirectory, CWnd* pParent = nullptr);
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnRecordStructure();
@@ -101,7 +102,8 @@ public:
 class CExportAsciiDlg : public CDialog {
 public:
     static constexpr UINT kTemplateId = 1546;
-    explicit CExportAsciiDlg(CWnd* pParent = nullptr);
+    // workingDirectory: where the record layout file lies.
+    explicit CExportAsciiDlg(const QString& workingDirectory, CWnd* pParent = nullptr);
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnRecordStructure();

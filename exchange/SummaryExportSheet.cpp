@@ -25,7 +25,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ObjectNameValidation.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "SummaryExportBatch.h"
 #include "SummaryExportRun.h"
 #include "WaitCursor.h"
@@ -53,8 +53,11 @@ DatabaseManager* ManagerOf(CProject* project) {
     return project ? dynamic_cast<DatabaseManager*>(project->GetDBManager()) : nullptr;
 }
 
-bool ModeOneToThree() {
-    const int mode = qs::project::ApplicationMode();
+// The program's mode as the document was handed it (none: 0).
+int ModeOf(const CProjectDoc* doc) { return doc != nullptr ? doc->Services().program.ApplicationMode() : 0; }
+
+bool ModeOneToThree(const CProjectDoc* doc) {
+    const int mode = ModeOf(doc);
     return mode == 1 || mode == 2 || mode == 3;
 }
 
@@ -120,7 +123,7 @@ BOOL CSummaryDlgsPropSheet::OnInitDialog() {
     const BOOL result = CPropertySheet::OnInitDialog();
     QPushButton* ok = Button(PSBTN_OK);
     QPushButton* cancel = Button(PSBTN_CANCEL);
-    if (qs::project::ApplicationMode() == 15) {
+    if (ModeOf(m_pDoc) == 15) {
         if (cancel) cancel->setText(QStringLiteral("OK"));
     } else if (ok != nullptr) {
         // The sheet's own Save stands where OK stood.
@@ -230,7 +233,7 @@ void CSummExpListTblPage::BuildWidgets() {
     // In the scripted modes 1 to 3 the Deselect button does nothing; the
     // other ways of removing tables still work.
     QObject::connect(m_pDeselect, &QPushButton::clicked, this, [this] {
-        if (!ModeOneToThree()) DeselectTables();
+        if (!ModeOneToThree(m_pDoc)) DeselectTables();
     });
     QObject::connect(m_pSelected, &QTreeWidget::itemDoubleClicked, this, [this] { DeselectTables(); });
     QObject::connect(m_pDeselectAll, &QPushButton::clicked, this, [this] { DeselectAll(); });
@@ -271,7 +274,7 @@ BOOL CSummExpListTblPage::OnInitDialog() {
                                                          ? m_list.m_arrTableNames[static_cast<qsizetype>(i)]
                                                          : QString());
         GetSheet()->SetTitle(QStringLiteral("View/Edit Summary Export List: %1").arg(m_list.m_strName));
-    } else if (qs::project::ApplicationMode() == 14) {
+    } else if (ModeOf(m_pDoc) == 14) {
         GetSheet()->SetTitle(QStringLiteral("Create New Summary Export List"));
     } else if (GetSheet() && GetSheet()->GetPageCount() > 1) {
         GetSheet()->SetTitle(QStringLiteral("Summary Export Lists/Data Table"));
@@ -399,14 +402,14 @@ void CSummExpListTblPage::SelectTables() {
 }
 
 void CSummExpListTblPage::DeselectTables() {
-    if (!ModeOneToThree())
+    if (!ModeOneToThree(m_pDoc))
         if (CSummaryDlgsPropSheet* sheet = Sheet(); sheet && !sheet->CheckListPermission()) return;
     for (QTreeWidgetItem* row : m_pSelected->selectedItems()) delete row;
     UpdateSaveButton();
 }
 
 void CSummExpListTblPage::DeselectAll() {
-    if (!ModeOneToThree())
+    if (!ModeOneToThree(m_pDoc))
         if (CSummaryDlgsPropSheet* sheet = Sheet(); sheet && !sheet->CheckListPermission()) return;
     m_pSelected->clear();
     UpdateSaveButton();
@@ -485,7 +488,8 @@ void CSummExpListTblPage::OnOpen() {
     if (!chosen.isEmpty()) at = m_pSelected->indexOfTopLevelItem(chosen.front()) + 1;
     bool allowed = true;
     if (CSummaryDlgsPropSheet* sheet = Sheet()) allowed = sheet->CheckListPermission(0);
-    CSelectSummExpListDlg dialog(m_pProject, allowed, this);
+    // The scripted modes 1 to 3 open any list.
+    CSelectSummExpListDlg dialog(m_pProject, allowed || ModeOneToThree(m_pDoc), this);
     if (dialog.DoModal() != IDOK) return;
     m_list.Reset();
     m_list.m_lSEL_ID = dialog.m_list.m_lSEL_ID;
@@ -541,12 +545,11 @@ CSummExpListDBasePage::CSummExpListDBasePage() : CPropertyPage(371, QStringLiter
     QObject::connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] { ShowCount(); });
 }
 
-BOOL CSummExpListDBasePage::InitDatabase(CProject* project) {
-    m_pManager = ManagerOf(project);
+BOOL CSummExpListDBasePage::InitDatabase(CProjectDoc& doc) {
+    m_pManager = ManagerOf(doc.GetProject());
     if (m_pManager == nullptr) return FALSE;
     qs::summary::SummaryExportRun run = qs::summary::SummaryExportRun::ForCurrentUser();
-    if (qs::project::Host().summaryExportRun)
-        if (auto* own = qs::project::Host().summaryExportRun()) run = *own;
+    if (auto* own = doc.Services().tools.SummaryExportRun()) run = *own;
     switch (qs::summary::ReadSummaryTableName(run, m_strTable)) {
     case 1: AfxMessageBoxIfVisible(QStringLiteral("No entry found for system directory in qstoneee.ini!")); return FALSE;
     case 2: AfxMessageBoxIfVisible(QStringLiteral("File network.ini not found in system directory!")); return FALSE;
@@ -721,7 +724,7 @@ void CSelectSummExpListDlg::SelectionChanged() {
 void CSelectSummExpListDlg::OnOK() {
     const auto chosen = m_pLists->selectedItems();
     if (chosen.isEmpty()) return;
-    if (!ModeOneToThree() && !m_bAllowOpen) {
+    if (!m_bAllowOpen) {
         AfxMessageBox(PermissionText(0), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -849,6 +852,6 @@ void ShowManageSummaryExport(CProjectDoc& doc) {
     table.SetDocument(doc.GetProject(), &doc, doc.GetPendingLayer() == 0 ? 1 : doc.GetPendingLayer());
     sheet.AddPage(&table);
     CSummExpListDBasePage data;
-    if (ModeOneToThree() && data.InitDatabase(doc.GetProject())) sheet.AddPage(&data);
+    if (ModeOneToThree(&doc) && data.InitDatabase(doc)) sheet.AddPage(&data);
     sheet.DoModal();
 }

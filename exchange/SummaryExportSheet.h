@@ -104,7 +104,7 @@ class CSummExpListDBasePage : public CPropertyPage {
 public:
     CSummExpListDBasePage();
     // Whether the export table can be used; false: the page is left out.
-    BOOL InitDatabase(CProject* project);
+    BOOL InitDatabase(CProjectDoc& doc);
     BOOL OnSetActive() override;
     bool Refresh();
     void OnDelete();

@@ -19,7 +19,6 @@
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ObjectDefinition.h"
-#include "ProjectHost.h"
 #include "WaitCursor.h"
 
 IMPLEMENT_DYNCREATE(CDFLDoc, CDocument)
@@ -227,7 +226,7 @@ BOOL CDFLDoc::DoSaveAs(const QString& path, BOOL bReplace, BOOL) {
         if (ext.isEmpty()) ext = QStringLiteral(".dfl");
         if (!proposal.endsWith(ext, Qt::CaseInsensitive)) proposal += ext;
         // A new library starts in the "Files Path" folder, a saved one in its own.
-        const QString folder = m_strPathName.isEmpty() ? qs::project::Host().filesPath
+        const QString folder = m_strPathName.isEmpty() ? Host().filesPath
                                                        : QFileInfo(m_strPathName).absolutePath();
         if (!folder.isEmpty()) proposal = QDir(folder).filePath(proposal);
         CWinApp* app = AfxGetApp();

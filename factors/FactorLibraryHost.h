@@ -69,6 +69,8 @@ struct FactorLibraryHost {
     // database (starting from the texts given); false when cancelled. Unset:
     // the texts stand as given.
     std::function<bool(QString& name, QString& description)> askNameAndDescription;
+    // The "Files Path" setting (a new library is first saved there).
+    QString filesPath;
 };
 
 FactorLibraryHost& Host();

@@ -40,7 +40,7 @@ namespace {
 
 // The navigator of the graph's project shows the saved graph.
 void RefreshNavigator(CDocument* document) {
-    if (auto* doc = dynamic_cast<CProjectDoc*>(document)) doc->Navigator().Refresh();
+    if (auto* doc = dynamic_cast<CProjectDoc*>(document)) doc->Services().navigator.Refresh();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "ProjectHost.h"
 #include "ViewSettings.h"
 
 namespace qs::graphs {
@@ -13,7 +12,7 @@ GraphHost& Host() {
 }
 
 QString WorkingDirectory() {
-    QString dir = Host().workingDirectory.isEmpty() ? qs::project::Host().workingDirectory : Host().workingDirectory;
+    QString dir = Host().workingDirectory;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
     return dir;
 }

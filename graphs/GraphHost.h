@@ -18,8 +18,8 @@ struct GraphHost {
     // take them: data only, entered, calculated, selected. Unset: every
     // table, with data or without.
     std::function<void(int& dataOnly, int& entered, int& calculated, int& selected)> navigatorDisplay;
-    // The working directory ("graphs.rgb", the "styles" folder). Unset or
-    // empty: the project document's working directory setting.
+    // The working directory ("graphs.rgb", the "styles" folder), the
+    // "Working Directory" setting.
     QString workingDirectory;
     // The named-item list of the database's styles: mode 0 open, 1 save, 2
     // delete; chosen is the name picked or typed. False on Cancel. Unset: a

@@ -11,7 +11,7 @@
 #include "CGraphDefaultStyles.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ bool DatabaseStyles(CProject* project, QStringList& names) {
 
 }  // namespace
 
-CDefaultStylesDlg::CDefaultStylesDlg(CProject* project, CWnd* pParent)
-    : CDialog(kTemplateId, pParent), m_pProject(project),
+CDefaultStylesDlg::CDefaultStylesDlg(CProject* project, const QString& workingDirectory, CWnd* pParent)
+    : CDialog(kTemplateId, pParent), m_pProject(project), m_workingDirectory(workingDirectory),
       m_pStyles(project ? &project->GetGraphDefaultStyles() : nullptr) {
     setWindowTitle(QStringLiteral("Default Styles"));
     auto* layout = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ QStringList CDefaultStylesDlg::AvailableStyles(const QString& current) const {
         if (!DatabaseStyles(m_pProject, names) || !names.contains(current)) names << current;
         return names;
     }
-    const QString& working = qs::project::Host().workingDirectory;
+    const QString& working = m_workingDirectory;
     if (working.isEmpty()) return names;
     names = InstalledStyleFiles(working);
     if (names.isEmpty()) names << current;

@@ -17,7 +17,8 @@ public:
     static constexpr UINT kTemplateId = 295;
     enum : int { IDC_FIRST_STYLE = 1292 };  // 1292 .. 1297 in the order of CGraphDefaultStyles
 
-    explicit CDefaultStylesDlg(CProject* project, CWnd* pParent = nullptr);
+    // workingDirectory: the folder whose "Styles" folder holds the style files.
+    explicit CDefaultStylesDlg(CProject* project, const QString& workingDirectory = QString(), CWnd* pParent = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -29,6 +30,7 @@ public:
 
 private:
     CProject* m_pProject;
+    QString m_workingDirectory;
     CGraphDefaultStyles* m_pStyles;
     QComboBox* m_lists[6] = {};
 };

@@ -14,7 +14,7 @@
 #include "CWinApp.h"
 #include "CWorkstationSetupDlg.h"
 #include "DisplayPreview.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "SpreadsheetControl.h"
 #include "ViewSettings.h"
 
@@ -34,8 +34,9 @@ std::uint32_t RefOf(const QColor& c) {
 
 }  // namespace
 
-CFileDisplayOptionsDlg::CFileDisplayOptionsDlg(CProject* project, CWnd* pParent)
-    : CDialog(IDD, pParent), m_pProject(project), m_preview(nullptr) {
+CFileDisplayOptionsDlg::CFileDisplayOptionsDlg(CProject* project, bool interactive,
+                                               qs::project::ProgramSettings* settings, CWnd* pParent)
+    : CDialog(IDD, pParent), m_pProject(project), m_bInteractive(interactive), m_pSettings(settings), m_preview(nullptr) {
     setWindowTitle(QStringLiteral("File Display Options"));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -127,8 +128,7 @@ void CFileDisplayOptionsDlg::OnReadOnlyBackground() {
             views.pattern = pattern;
             views.patternFg = RefOf(fg);
             views.patternBg = RefOf(bg);
-            if (qs::project::Host().setReadOnlyPattern)
-                qs::project::Host().setReadOnlyPattern(pattern, views.patternFg, views.patternBg);
+            if (m_pSettings != nullptr) m_pSettings->SetReadOnlyPattern(pattern, views.patternFg, views.patternBg);
         }
     }
     bool first = true;
@@ -141,7 +141,7 @@ void CFileDisplayOptionsDlg::OnReadOnlyBackground() {
 }
 
 void CFileDisplayOptionsDlg::OnDefault() {
-    const QString kind = qs::project::IsInteractive() ? QStringLiteral("file") : QStringLiteral("template");
+    const QString kind = m_bInteractive ? QStringLiteral("file") : QStringLiteral("template");
     const QString question = QStringLiteral(
                                  "Do you want to change default for display options?\nThis change will only affect "
                                  "all new %1s. It will\nnot affect the current %2.")

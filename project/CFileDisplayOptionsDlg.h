@@ -8,6 +8,9 @@
 #include "CDisplayDefaults.h"
 
 class CProject;
+namespace qs::project {
+class ProgramSettings;
+}
 class QComboBox;
 class QPushButton;
 
@@ -30,7 +33,10 @@ public:
     };
     static constexpr int kMaxSymbol = 4;
 
-    explicit CFileDisplayOptionsDlg(CProject* project, CWnd* pParent = nullptr);
+    // interactive: a person drives the program (the defaults are a file's,
+    // else a template's); settings keeps the read-only pattern chosen.
+    explicit CFileDisplayOptionsDlg(CProject* project, bool interactive = true,
+                                    qs::project::ProgramSettings* settings = nullptr, CWnd* pParent = nullptr);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -46,5 +52,7 @@ public:
 
 private:
     CProject* m_pProject;
+    bool m_bInteractive;
+    qs::project::ProgramSettings* m_pSettings;
     qs::ss::SpreadsheetControl* m_preview;
 };

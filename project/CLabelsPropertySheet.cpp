@@ -20,7 +20,7 @@
 #include "CHDate.h"
 #include "CProject.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "SpreadsheetControl.h"
 #include "WaitCursor.h"
 
@@ -407,11 +407,11 @@ BOOL CLabelPropertyPage3::OnKillActive() {
 
 // ---------------------------------------------------------------- the sheet
 
-CLabelsPropertySheet::CLabelsPropertySheet(CProject* project, CWnd* pParent)
+CLabelsPropertySheet::CLabelsPropertySheet(CProject* project, bool interactive, CWnd* pParent)
     : CPropertySheet(QStringLiteral("Labels"), pParent), m_page1(*this), m_page2(*this), m_page3(*this),
       m_pProject(project), m_pGrid(new qs::ss::SpreadsheetControl(this)) {
     AddPage(&m_page1);
-    if (qs::project::IsInteractive()) AddPage(&m_page2);
+    if (interactive) AddPage(&m_page2);
     AddPage(&m_page3);
     m_pGrid->setMinimumSize(320, 260);
     m_pGrid->SetGridSwitch(qs::ss::SSG_AllowEditing, false);

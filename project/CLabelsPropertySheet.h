@@ -153,7 +153,8 @@ public:
     static constexpr UINT kCaptionId = 125;
     enum : int { kSelectNone = 0, kSelectRow = 1, kSelectColumn = 2 };
 
-    explicit CLabelsPropertySheet(CProject* project, CWnd* pParent = nullptr);
+    // interactive: a person drives the program (only then the second page shows).
+    explicit CLabelsPropertySheet(CProject* project, bool interactive = true, CWnd* pParent = nullptr);
     ~CLabelsPropertySheet() override;
 
     BOOL OnInitDialog() override;

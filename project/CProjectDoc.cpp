@@ -41,7 +41,6 @@
 
 IMPLEMENT_DYNCREATE(CProjectDoc, CDocument)
 
-using qs::project::Host;
 using qs::project::ObjectViewKind;
 using qs::project::ObjectViewLink;
 namespace text = qs::project::text;
@@ -86,7 +85,6 @@ constexpr unsigned kLegacyReadMode = CFile::modeRead | CFile::shareDenyNone;    
 CProjectDoc::CProjectDoc() {
     m_pProject = new CProject();
     qs::cmd::MapCommandTable<CProjectDoc>(*this, *this, qs::project::ProjectCommands());
-    if (Host().mapDocumentCommands) Host().mapDocumentCommands(*this);
 }
 
 CProjectDoc::~CProjectDoc() {
@@ -105,11 +103,19 @@ CProjectDoc::~CProjectDoc() {
 
 // ---------------------------------------------------------------- reports
 
-qs::project::NavigatorLink& CProjectDoc::Navigator() const {
-    if (m_pNavigator != nullptr) return *m_pNavigator;
-    if (const auto* tmpl = dynamic_cast<const CProjectDocTemplate*>(GetDocTemplate()); tmpl && tmpl->Navigator())
-        return *tmpl->Navigator();
-    return qs::project::NoNavigator();
+qs::project::DocumentRoles CProjectDoc::Services() const {
+    static const qs::project::DocumentServices none;
+    const auto* tmpl = dynamic_cast<const CProjectDocTemplate*>(GetDocTemplate());
+    return qs::project::ResolveRoles(m_services, tmpl != nullptr ? tmpl->Services() : none);
+}
+
+void CProjectDoc::SetServices(const qs::project::DocumentServices& services) {
+    m_services = services;
+    MapProgramCommands();
+}
+
+void CProjectDoc::MapProgramCommands() {
+    if (!m_bProgramCommandsMapped) m_bProgramCommandsMapped = Services().ui.MapDocumentCommands(*this);
 }
 
 void CProjectDoc::BeginStatusProgress(const QString& caption) { Status().BeginProgress(caption); }
@@ -122,10 +128,10 @@ namespace {
 
 // The style files installed in the working directory's "Styles" folder (the
 // folder's name and the files' names match without regard to case).
-QStringList InstalledStyleFiles() {
+QStringList InstalledStyleFiles(const QString& workingDirectory) {
     QStringList files;
-    if (Host().workingDirectory.isEmpty()) return files;
-    const QDir working(Host().workingDirectory);
+    if (workingDirectory.isEmpty()) return files;
+    const QDir working(workingDirectory);
     for (const QString& folder : working.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (folder.compare(QLatin1String("Styles"), Qt::CaseInsensitive) != 0) continue;
         files += QDir(working.filePath(folder)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -143,8 +149,8 @@ bool IsInstalledStyle(const QStringList& installed, const QString& file) {
 
 }  // namespace
 
-void CProjectDoc::CheckStyleFile(std::string& name, const char* defaultName) {
-    const QStringList installed = InstalledStyleFiles();
+void CProjectDoc::CheckStyleFile(std::string& name, const char* defaultName, const QString& workingDirectory) {
+    const QStringList installed = InstalledStyleFiles(workingDirectory);
     if (IsInstalledStyle(installed, QString::fromStdString(name))) return;
     name = defaultName;
     if (IsInstalledStyle(installed, QString::fromLatin1(defaultName))) return;
@@ -166,9 +172,10 @@ void CProjectDoc::CheckStyleFile(std::string& name, const char* defaultName) {
 }
 
 void CProjectDoc::LoadDefaultStyles(CGraphDefaultStyles& styles) {
+    const QString working = Services().settings.Current().workingDirectory;
     for (int kind = 0; kind < CGraphDefaultStyles::kCount; ++kind) {
         std::string name = styles.GetStyle(kind);
-        CheckStyleFile(name, CGraphDefaultStyles::DefaultName(kind));
+        CheckStyleFile(name, CGraphDefaultStyles::DefaultName(kind), working);
         styles.SetStyle(kind, name);
     }
 }
@@ -189,7 +196,7 @@ void CProjectDoc::Serialize(CArchive& ar) {
     }
     try {
         int flag = 1;
-        if (ar.IsLoading() && !qs::project::IsInteractive() && qs::project::ApplicationMode() == 2) flag = 0;
+        if (ar.IsLoading() && !Services().program.IsInteractive() && Services().program.ApplicationMode() == 2) flag = 0;
         m_pProject->Archive(ar, flag);
     } catch (...) {
         if (ar.IsStoring()) ReportMessage(QString::fromUtf8(text::kWriteError));
@@ -424,7 +431,7 @@ bool CProjectDoc::WriteProjectStreams(CompoundFile& storage) {
 
 BOOL CProjectDoc::OnSaveDocument(const QString& path) {
     Status().SetStatusText(QStringLiteral("Saving ") + path);
-    const bool interactive = qs::project::IsInteractive();
+    const bool interactive = Services().program.IsInteractive();
     if (qs::project::ProjectExtension(path) != QLatin1String(".QS5")) {
         if (interactive) {
             AfxMessageBoxIfVisible(QStringLiteral("Attention!\nExport File saved will be in Quillstone 5 format!"));
@@ -435,7 +442,7 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
                                          "defined data not supported by previous \nformats. Continue?"),
                           MB_OKCANCEL) != IDOK)
             return FALSE;
-        if (Host().postCommand) Host().postCommand(qs::cmd::kFileSaveAs, this);
+        Services().ui.PostCommand(qs::cmd::kFileSaveAs, this);
         return TRUE;
     }
 
@@ -487,30 +494,27 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         m_pLockFile.reset();
     }
     m_pProject->SetModifiedFlag(false);
-    if (Host().folderNotChosen) {
-        Host().lastProjectFolder = qs::project::FolderOfPath(path);
-        Host().folderNotChosen = false;
-    }
+    if (Services().choosers.FolderNotChosen()) Services().choosers.SavedInto(qs::project::FolderOfPath(path));
     Status().SetStatusText(QStringLiteral("Saved ") + path);
     return TRUE;
 }
 
 BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
-    const bool interactive = qs::project::IsInteractive();
+    const bool interactive = Services().program.IsInteractive();
     QString name = path;
     if (name.isEmpty()) {
         name = GetPathName();
         if (name.isEmpty() && bReplace) {
             QString ext;
             if (m_pDocTemplate) m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt);
-            name = qs::project::TitleToFileName(GetTitle(), interactive, ext, Host().folderNotChosen,
-                                                Host().filesPath);
+            name = qs::project::TitleToFileName(GetTitle(), interactive, ext, Services().choosers.FolderNotChosen(),
+                                                Services().settings.Current().filesPath);
         }
     }
     if (path.isEmpty()) {
         for (;;) {
             const unsigned titleId = !interactive ? 33091u : (bReplace ? 61441u : 61444u);
-            if (!Host().chooseSaveFile || !Host().chooseSaveFile(name, titleId, 0x804, m_pDocTemplate)) return FALSE;
+            if (!Services().choosers.ChooseSaveFile(name, titleId, 0x804, m_pDocTemplate)) return FALSE;
             if (!interactive && !name.endsWith(QLatin1String(".qs5"), Qt::CaseInsensitive)) name += ".qs5";
             // A name typed without an extension is a project file.
             if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".qs5");
@@ -545,8 +549,8 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
             question = QStringLiteral("This file will be saved to a new file using the QS5 format to retain data not "
                                       "supported by previous formats. Continue?");
         if (AfxMessageBox(question, MB_OKCANCEL) == IDOK) {
-            Navigator().SelectProject(this);
-            if (Host().postCommand) Host().postCommand(qs::cmd::kFileSaveAs, this);
+            Services().navigator.SelectProject(this);
+            Services().ui.PostCommand(qs::cmd::kFileSaveAs, this);
             return TRUE;
         }
         // Under automation Cancel still exports: an older compound generation
@@ -561,7 +565,7 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
     if (bReplace && !interactive) SetPathName(name, FALSE);
     if (interactive && bReplace) {
         SetPathName(name);
-        Navigator().Refresh();
+        Services().navigator.Refresh();
         UpdateAllViews(nullptr, 2);
         // The navigator's refresh clears the status bar: confirm the save last.
         Status().SetStatusText(QStringLiteral("Saved ") + name);
@@ -577,7 +581,7 @@ void CProjectDoc::Relock(const QString& path) {
         ReportMessage(QStringLiteral("Unable to re-open file:\n") + path +
                       QStringLiteral("\nto enable file locking. File will be marked as read-only."));
         m_bReadOnly = TRUE;
-        Navigator().Refresh();
+        Services().navigator.Refresh();
     }
 }
 
@@ -596,7 +600,7 @@ BOOL CProjectDoc::SaveLegacy(QString name, bool pathGiven, BOOL bReplace) {
                 "on this file.\nTo ensure integrity Quillstone is switching file open status to read only.\nPlease "
                 "verify that the file still exists.\nTo save this file, use File SaveAs and choose a new name."));
             m_bReadOnly = TRUE;
-            Navigator().Refresh();
+            Services().navigator.Refresh();
             return FALSE;
         } else {
             remembered = name;
@@ -639,7 +643,7 @@ BOOL CProjectDoc::SaveLegacy(QString name, bool pathGiven, BOOL bReplace) {
     }
     if (bReplace) {
         SetPathName(name);
-        Navigator().Refresh();
+        Services().navigator.Refresh();
         UpdateAllViews(nullptr, 2);
     }
     Relock(name);
@@ -685,7 +689,7 @@ CFrameWnd* CProjectDoc::OpenObjectView(QSID id, unsigned short layer, BOOL activ
     m_nCurrentLayer = layer;
     const ObjectViewKind kind = ChooseObjectView(id, SpecialObjectID());
     if (kind == ObjectViewKind::None) return nullptr;
-    CDocTemplate* tmpl = Host().viewTemplate ? Host().viewTemplate(kind) : nullptr;
+    CDocTemplate* tmpl = Services().ui.ViewTemplate(kind);
     if (tmpl == nullptr) return nullptr;
     if (activateExisting || graph) {
         if (CFrameWnd* open = FindOpenObjectFrame(activateExisting, makeVisible, graph)) return open;
@@ -708,7 +712,7 @@ CFrameWnd* CProjectDoc::OpenObjectView(QSID id, unsigned short layer, BOOL activ
         if (answer != IDOK) answer = options.DoModal();
         if (answer != IDOK) return nullptr;
         // A selected-ultimate column adds a table the navigator lists.
-        if (options.m_bSelectedUltimate) Navigator().RefillLists(*this);
+        if (options.m_bSelectedUltimate) Services().navigator.RefillLists(*this);
     }
     CWaitCursor wait;
     CFrameWnd* frame = CreateObjectFrame(*tmpl, nullptr);
@@ -736,7 +740,7 @@ CFrameWnd* CProjectDoc::OpenNewObjectFrame(CFrameWnd* oldFrame) {
     case kCategoryReport: kind = ObjectViewKind::Method; break;
     default: return nullptr;
     }
-    CDocTemplate* tmpl = Host().viewTemplate ? Host().viewTemplate(kind) : nullptr;
+    CDocTemplate* tmpl = Services().ui.ViewTemplate(kind);
     if (tmpl == nullptr) return nullptr;
     m_pNextViewLink = nullptr;
     m_pNextViewSheet = nullptr;
@@ -863,7 +867,7 @@ void CProjectDoc::ReopenObjectViews() {
         if (link->ViewKind() == ObjectViewKind::Table) link->RestoreCumulative();
         link->RefreshAfterReattach();
     }
-    Navigator().Refresh();
+    Services().navigator.Refresh();
 }
 
 QString CProjectDoc::OpenFailureText(int result) {
@@ -887,14 +891,14 @@ BOOL CProjectDoc::IsModified() {
 }
 
 void CProjectDoc::OnFileClose() {
-    if (Host().tailFactorProgramOpen && Host().tailFactorProgramOpen()) return;
+    if (Services().program.TailFactorProgramOpen()) return;
     if (m_pProject && m_pProject->IsModified()) SetModifiedFlag(TRUE);
     if (!SaveModified()) return;
-    if (!Navigator().RemoveProject(this)) {
+    if (!Services().navigator.RemoveProject(this)) {
         ReportMessage(QStringLiteral("Error: CPrjTreeView::RemoveProject\n"));
         return;
     }
     m_bAutoDelete = TRUE;
-    if (Host().setApplicationMode) Host().setApplicationMode(5);
+    Services().program.SetApplicationMode(5);
     OnCloseDocument();
 }

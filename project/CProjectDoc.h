@@ -22,7 +22,7 @@
 #include "CGraphDefaultStyles.h"
 #include "IObjectViewDocument.h"
 #include "KernelTypes.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "ProjectOperations.h"
 
 class CArchive;
@@ -95,7 +95,7 @@ public:
     // default of its kind, or, when that is not installed either, another
     // installed style.
     void LoadDefaultStyles(CGraphDefaultStyles& styles);
-    static void CheckStyleFile(std::string& name, const char* defaultName);
+    static void CheckStyleFile(std::string& name, const char* defaultName, const QString& workingDirectory);
     bool HoldsStorage() const { return m_pStorage != nullptr; }
     bool HoldsLock() const { return m_pLockFile != nullptr; }
 
@@ -165,11 +165,16 @@ public:
     // template and profile by the application mode.
     void UpdateTitle();
 
-    // ---- the program's services, as the document's template handed them
-    // The program's navigator: the link handed to the document, else its
-    // template's, else none (NoNavigator).
-    qs::project::NavigatorLink& Navigator() const;
-    void SetNavigator(qs::project::NavigatorLink* navigator) { m_pNavigator = navigator; }
+    // ---- the program's services, by role
+    // The roles handed to the document, else its template's
+    // (CProjectDocTemplate), else none.
+    qs::project::DocumentRoles Services() const;
+    // Hands the document roles of its own (a document outside the
+    // templates, or a test's); the program's commands join its command table.
+    void SetServices(const qs::project::DocumentServices& services);
+    // The program's handlers of whole-project commands join the document's
+    // command table (once, when the document has a user interface role).
+    void MapProgramCommands();
 
     // ---- status and reports
     void BeginStatusProgress(const QString& caption);
@@ -395,6 +400,8 @@ public:
                                int option);
     // Manage Summary Export (370): the export lists and the exported data.
     void OnManageSummaryExport();
+    // The summary export run the program keeps, else the document's own.
+    qs::summary::SummaryExportRun& ExportRun() const;
 
     // ---- names page setups may place in headers, footers and titles
     // Built on first use: the common names, then the file names (a file
@@ -417,7 +424,8 @@ public:
     bool m_bShowDataWindowTask = false;
 
 private:
-    qs::project::NavigatorLink* m_pNavigator = nullptr;
+    qs::project::DocumentServices m_services;
+    bool m_bProgramCommandsMapped = false;
 
 protected:
     // Closes the kernel objects of views no longer in the document (or of

@@ -18,9 +18,8 @@
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 
-using qs::project::Host;
 
 int CProjectDoc::GetObjectCategory(QSID id) {
     // A graph id carries its table's kind below the graph flag; it is a graph
@@ -47,7 +46,7 @@ int CProjectDoc::GetActiveObject(const CView* of) {
 
     int layer = 0;
     QSID id = 0;
-    if (Navigator().SelectionIn(view, layer, id)) {
+    if (Services().navigator.SelectionIn(view, layer, id)) {
         m_nCurrentLayer = static_cast<std::uint16_t>(layer);
         m_nCurrentObjectId = id;
         return GetObjectCategory(id);
@@ -70,7 +69,7 @@ int CProjectDoc::GetActiveObject(const CView* of) {
 }
 
 bool CProjectDoc::IsTailFactorProgramOpen() const {
-    return Host().tailFactorProgramOpen && Host().tailFactorProgramOpen();
+    return Services().program.TailFactorProgramOpen();
 }
 
 void CProjectDoc::RedrawMainWindow() {

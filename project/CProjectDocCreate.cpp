@@ -9,15 +9,14 @@
 
 #include "CDataObject.h"
 #include "CProject.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 
-using qs::project::Host;
 
 BOOL CProjectDoc::CreateProjectFile(const QString& titleSuffix) {
     if (!CreateProjectStructure(titleSuffix)) return FALSE;
     // A triangle keeps the way it is shown (cumulative or incremental) in the
     // file; a new project's triangles start as the workstation says.
-    const int show = Host().defaultShow ? Host().defaultShow() : 0;
+    const int show = Services().settings.Current().defaultShow;
     if (show == 1 || show == 3) {
         m_pProject->ForEachObject([](QSID, unsigned short, CFormula* object) {
             if (auto* data = dynamic_cast<CDataObject*>(object); data != nullptr && data->IsCumulable()) {

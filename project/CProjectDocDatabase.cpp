@@ -11,11 +11,10 @@
 #include "GroupQuery.h"
 #include "KernelGlobals.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "WaitCursor.h"
 
 using qs::db::DatabaseManager;
-using qs::project::Host;
 
 namespace {
 constexpr long kInvalidArg = -2147024809L;  // E_INVALIDARG
@@ -54,7 +53,7 @@ long CProjectDoc::InitWithDatabaseManager(const std::shared_ptr<IKDVDatabaseMana
     }
     // A bound document is driven by the scripting server, not by a person;
     // a binding that failed leaves the program as interactive as it was.
-    if (result >= 0 && Host().setInteractive) Host().setInteractive(false);
+    if (result >= 0) Services().program.SetInteractive(false);
     return result;
 }
 
@@ -169,7 +168,6 @@ BOOL CProjectDoc::CreateNewProject(std::uint16_t numExp, std::uint16_t expLength
         if (status == 0) {
             closing = GetTitle() + QStringLiteral(" successfully created.");
             m_pProject->SetPrintCumulative(1);
-            if (Host().setViewDataOnly) Host().setViewDataOnly(false);
             result = TRUE;
         } else {
             ReportMessage(QStringLiteral("Error creating new file."));

@@ -9,12 +9,11 @@
 #include "CCmdUI.h"
 #include "CProject.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "ProjectOperations.h"
 #include "StructureDialogs.h"
 #include "QsCommandIds.h"
 
-using qs::project::Host;
 using qs::project::PeriodLabel;
 using qs::project::ProjectOperations;
 
@@ -59,9 +58,8 @@ void CProjectDoc::OnAppendNewEvaluation() {
     // Save As runs once this command has ended.
     if (m_pProject->Mode() != RM_DATABASE &&
         AfxMessageBox(QStringLiteral("New evaluation period appended successfully.\nSave file under different name?"),
-                      MB_YESNO) == IDYES &&
-        Host().postCommand)
-        Host().postCommand(qs::cmd::kFileSaveAs, this);
+                      MB_YESNO) == IDYES)
+        Services().ui.PostCommand(qs::cmd::kFileSaveAs, this);
     StepStatusProgress(result.text);
 }
 

@@ -14,10 +14,9 @@
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "ProfileChooserDlg.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "ProjectOperations.h"
 
-using qs::project::Host;
 
 namespace {
 
@@ -32,16 +31,17 @@ double Now() {
     return static_cast<double>(epoch.msecsTo(now)) / 86400000.0;
 }
 
-bool ChooseProfile(qs::db::DatabaseManager& second, QString& profile, double& date) {
-    if (Host().chooseProfile) return Host().chooseProfile(second, profile, date);
+}  // namespace
+
+// The project's own profile chooser, the one a document uses unless the
+// program hands it another.
+bool qs::project::ChooseProfileByDialog(qs::db::DatabaseManager& second, QString& profile, double& date) {
     CProfileChooserDlg dialog(ProfileChoices(second, gSecAttribs.groupId), profile, date);
     if (dialog.DoModal() != IDOK) return false;
     profile = dialog.m_strProfile;
     date = dialog.m_dEvalDate;
     return true;
 }
-
-}  // namespace
 
 void CProjectDoc::OnSaveData() {
     const auto result = qs::project::ProjectOperations(*this).SaveData();
@@ -70,7 +70,7 @@ BOOL CProjectDoc::SaveProfileData() {
     double date = data->GetEvalDate();
     if (std::fabs(date + 1.0) < 0.01 && !data->SuggestEvalDateWhenNotAvailable(date)) date = Now();
     QString profile = QString::fromStdString(data->GetProfile());
-    if (!ChooseProfile(*second, profile, date) || profile.isEmpty()) return FALSE;
+    if (!Services().choosers.ChooseProfile(*second, profile, date) || profile.isEmpty()) return FALSE;
 
     data->SaveProperties();
     data->SetProfile(profile.toStdString());
@@ -89,7 +89,7 @@ BOOL CProjectDoc::SaveProfileData() {
         return refuse(QStringLiteral("Save action aborted!\n\nUser has no write permissions on profile [%1].")
                           .arg(QString::fromStdString(data->GetProfileDisplayName())),
                       true, *this);
-    if (!data->SaveAs(qs::project::ApplicationMode() != 6))
+    if (!data->SaveAs(Services().program.ApplicationMode() != 6))
         return refuse(WithReason(QStringLiteral("Failure while saving data to the database"), data->GetLastError()),
                       true, *this);
     RefreshGroupQueryFlag(profile);

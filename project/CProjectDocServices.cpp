@@ -12,16 +12,13 @@
 #include "DatabaseManager.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "StatusSink.h"
 
-using qs::project::Host;
 
 namespace {
 
 bool IsGraph(QSID id) { return id >= kGraphFlag || GetIDDOType(id) == 8; }
-
-bool DisplayGraphLockItem() { return Host().displayGraphLockItem && Host().displayGraphLockItem(); }
 
 // A record of the database's graph store: the graph's id in layer 1.
 long GraphRecordId(QSID id) {
@@ -38,7 +35,7 @@ void CProjectDoc::SetPathName(const QString& path, BOOL bAddToMRU) {
     // names here.
     if (m_pProject != nullptr && !path.isEmpty()) m_pProject->SetFileName(QFileInfo(path).absoluteFilePath().toStdString());
     CDocument::SetPathName(path, bAddToMRU);
-    const int showExtension = Host().showExtension ? Host().showExtension() : 1;
+    const int showExtension = Services().settings.Current().showExtension;
     if (showExtension != 0) return;
     QString extension;
     if (m_pDocTemplate) m_pDocTemplate->GetDocString(extension, CDocTemplate::filterExt);
@@ -61,9 +58,8 @@ void CProjectDoc::CheckDuplicateTableNames(const QString& fileName) {
     if (names.empty()) return;
     qs::fw::StatusSink& status = Status();
     const auto write = [&status](const QString& text) { status.WriteStatusLine(text); };
-    const bool visible = Host().statusWindowVisible && Host().statusWindowVisible();
-    if (!visible && Host().openStatusWindow &&
-        Host().openStatusWindow(QStringLiteral("Checking for Duplicate Names while loading files"))) {
+    const bool visible = Services().ui.StatusWindowVisible();
+    if (!visible && Services().ui.OpenStatusWindow(QStringLiteral("Checking for Duplicate Names while loading files"))) {
         write(QStringLiteral("\nQuillstone requires that all table names be unique  "));
         write(QStringLiteral("within their input, exhibit, method, or report category."));
         write(QStringLiteral("The following user defined tables were found to have names"));
@@ -87,7 +83,7 @@ BOOL CProjectDoc::SaveModified() {
         if (dataChanged && profileLoaded && PromptSaveProfileData() != 0) return FALSE;
         // The template is saved from a template's task only: a profile's
         // quarter-end grows its data, not the template every profile shares.
-        const int mode = qs::project::ApplicationMode();
+        const int mode = Services().program.ApplicationMode();
         if ((state & 1) != 0 && !profileLoaded && mode >= 2 && mode <= 3 && PromptSaveTemplate() != 0) return FALSE;
         return TRUE;
     }
@@ -130,12 +126,12 @@ int CProjectDoc::ReloadGraphs() {
     CKDVGraph* store = GetGraphStore();
     if (store == nullptr) return 0;
     const int result = store->Load();
-    Navigator().Refresh();
+    Services().navigator.Refresh();
     return result;
 }
 
 void CProjectDoc::OnLockGraph() {
-    if (qs::project::IsInteractive()) return;
+    if (Services().program.IsInteractive()) return;
     if (!IsGraph(m_nCurrentObjectId) && GetCategoryOfID(m_nCurrentObjectId) != 8000) return;
     if (GetIDIndex(DelGraphIDOf(m_nCurrentObjectId)) < 501) return;
     CKDVGraph* store = GetGraphStore();
@@ -149,8 +145,8 @@ void CProjectDoc::OnLockGraph() {
 }
 
 void CProjectDoc::OnUpdateLockGraph(CCmdUI* ui) {
-    const bool enable = !qs::project::IsInteractive() && IsGraph(m_nCurrentObjectId) &&
-                        GetIDIndex(DelGraphIDOf(m_nCurrentObjectId)) > 500 && DisplayGraphLockItem();
+    const bool enable = !Services().program.IsInteractive() && IsGraph(m_nCurrentObjectId) &&
+                        GetIDIndex(DelGraphIDOf(m_nCurrentObjectId)) > 500 && Services().settings.Current().displayGraphLockItem;
     ui->Enable(enable);
     if (!enable) return;
     CKDVGraph* store = GetGraphStore();
@@ -171,7 +167,7 @@ void CProjectDoc::OnLockGraphCreation() {
 }
 
 void CProjectDoc::OnUpdateLockGraphCreation(CCmdUI* ui) {
-    const bool enable = !qs::project::IsInteractive() && DisplayGraphLockItem();
+    const bool enable = !Services().program.IsInteractive() && Services().settings.Current().displayGraphLockItem;
     ui->Enable(enable);
     if (!enable) {
         ui->SetText(QString());
@@ -188,7 +184,7 @@ void CProjectDoc::OnRefreshUserGraphs() {
     if (ReloadGraphs() < 0) ReportMessage(QStringLiteral("The user defined graphs could not be read from the database."));
 }
 
-void CProjectDoc::OnUpdateRefreshUserGraphs(CCmdUI* ui) { ui->Enable(!qs::project::IsInteractive()); }
+void CProjectDoc::OnUpdateRefreshUserGraphs(CCmdUI* ui) { ui->Enable(!Services().program.IsInteractive()); }
 
 // ---------------------------------------------------------------- print field names
 
@@ -198,7 +194,7 @@ const QStringList& CProjectDoc::GetPrintFieldNames() {
     m_printFieldNames = {QStringLiteral("As of Date"), QStringLiteral("Comment"),    QStringLiteral("Company Name"),
                          QStringLiteral("Description"), QStringLiteral("Page"),     QStringLiteral("Print Date"),
                          QStringLiteral("Print Time")};
-    if (qs::project::IsInteractive()) {
+    if (Services().program.IsInteractive()) {
         m_printFieldNames << QStringLiteral("File Date") << QStringLiteral("File Path") << QStringLiteral("File Time")
                           << QStringLiteral("File Name");
     } else {
@@ -213,8 +209,8 @@ void CProjectDoc::AddCategoryFieldNames(QStringList& names) {
     static const char* const kQuery =
         "select CLASS_NAME from CATEGORIES_TBL where IS_SYSTEM <> 1 order by upper(CLASS_NAME)";
     std::vector<std::string> classes;
-    if (Host().queryStrings) {
-        if (Host().queryStrings(*this, kQuery, classes) != 0) return;
+    if (qs::project::ProjectTools& tools = Services().tools; tools.OffersQueries()) {
+        if (tools.QueryStrings(*this, kQuery, classes) != 0) return;
     } else {
         // The bound database's own categories.
         std::vector<QString> rows;

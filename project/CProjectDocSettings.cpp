@@ -24,13 +24,12 @@
 #include "CWinApp.h"
 #include "MessageBox.h"
 #include "ObjectViewLink.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "ProjectOperations.h"
 #include "WaitCursor.h"
 #include "WindowMessages.h"
 #include "QsCommandIds.h"
 
-using qs::project::Host;
 using qs::project::ObjectViewKind;
 using qs::project::ObjectViewLink;
 
@@ -55,9 +54,9 @@ QString ShortDateText(double value) {
 }  // namespace
 
 void CProjectDoc::OnPageSetup() {
-    if (m_pProject == nullptr || !Host().editPageSetup) return;
+    if (m_pProject == nullptr || !Services().tools.OffersPageSetup()) return;
     CPageSetup edited = m_pProject->GetPageSetup();
-    if (!Host().editPageSetup(edited, GetPrintFieldNames(), QStringLiteral("Default Page Setup"))) return;
+    if (!Services().tools.EditPageSetup(edited, GetPrintFieldNames(), QStringLiteral("Default Page Setup"))) return;
     if (!(edited != m_pProject->GetPageSetup())) return;
     m_pProject->SetPageSetup(edited);
     UpdateAllViews(nullptr, kHintPageSetup);
@@ -99,7 +98,7 @@ void CProjectDoc::ReloadMethodAndGraphViews() {
 
 void CProjectDoc::OnFileLabels() {
     if (m_pProject == nullptr) return;
-    CLabelsPropertySheet sheet(m_pProject);
+    CLabelsPropertySheet sheet(m_pProject, Services().program.IsInteractive());
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     // The pages write into the project while the user works: Cancel puts
     // back what was there.
@@ -117,7 +116,7 @@ void CProjectDoc::OnFileLabels() {
 
 void CProjectDoc::OnFileDisplayOptions() {
     if (m_pProject == nullptr) return;
-    CFileDisplayOptionsDlg dialog(m_pProject);
+    CFileDisplayOptionsDlg dialog(m_pProject, Services().program.IsInteractive(), &Services().settings);
     if (dialog.DoModal() == IDOK) UpdateAllViews(nullptr, kHintDisplayOptions);
 }
 
@@ -137,12 +136,12 @@ void CProjectDoc::OnTableMath() {
     const int result =
         qs::views::RunTableMath(*m_pProject, m_nCurrentObjectId, m_nCurrentLayer, &performed, &runner);
     // A wizard closed after it changed tables has changed them all the same.
-    if (result != IDCANCEL || performed) Navigator().Refresh();
+    if (result != IDCANCEL || performed) Services().navigator.Refresh();
 }
 
 void CProjectDoc::OnDefaultStyles() {
     if (m_pProject == nullptr) return;
-    CDefaultStylesDlg dialog(m_pProject);
+    CDefaultStylesDlg dialog(m_pProject, Services().settings.Current().workingDirectory);
     dialog.DoModal();
 }
 
@@ -160,7 +159,7 @@ void CProjectDoc::UpdateTitle() {
     const QString navigatorPrefix = QStringLiteral("Navigator : Template - ");
     QString title, caption;
     bool setTitle = true, setCaption = true;
-    switch (const int mode = qs::project::ApplicationMode()) {
+    switch (const int mode = Services().program.ApplicationMode()) {
     case 1:
         title = profileTitle();
         caption = navigatorPrefix + templateName;
@@ -189,8 +188,8 @@ void CProjectDoc::UpdateTitle() {
         break;
     }
     if (setTitle) SetTitle(title);
-    if (setCaption) Navigator().SetCaption(caption);
-    Navigator().Refresh();
+    if (setCaption) Services().navigator.SetCaption(caption);
+    Services().navigator.Refresh();
     if (QWidget* main = qs::fw::MainWindow(); main != nullptr && main->isVisible()) {
         main->showMaximized();
         main->activateWindow();

@@ -3,21 +3,16 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CommandNotAvailable.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "SummaryExportBatch.h"
 #include "StatusSink.h"
 #include "SummaryExportRun.h"
 
-using qs::project::Host;
-
-namespace {
-qs::summary::SummaryExportRun& RunOf() {
-    if (Host().summaryExportRun)
-        if (qs::summary::SummaryExportRun* run = Host().summaryExportRun()) return *run;
+qs::summary::SummaryExportRun& CProjectDoc::ExportRun() const {
+    if (qs::summary::SummaryExportRun* run = Services().tools.SummaryExportRun()) return *run;
     static qs::summary::SummaryExportRun own = qs::summary::SummaryExportRun::ForCurrentUser();
     return own;
 }
-}  // namespace
 
 bool CProjectDoc::RunSummaryExportBatch(const std::vector<QSID>& ids, const QStringList& names,
                                         const QString& exportName, int option) {
@@ -25,15 +20,15 @@ bool CProjectDoc::RunSummaryExportBatch(const std::vector<QSID>& ids, const QStr
     qs::fw::StatusSink& status = Status();
     report.writeStatus = [&status](const QString& text) { status.WriteStatusLine(text); };
     report.stepProgress = [&status] { status.Step(); };
-    return qs::summary::RunSummaryExportBatch(m_pProject, ids, names, exportName, option, RunOf(), report);
+    return qs::summary::RunSummaryExportBatch(m_pProject, ids, names, exportName, option, ExportRun(), report);
 }
 
 void CProjectDoc::OnManageSummaryExport() {
     // The exporter prepares its run afresh after the lists were managed.
-    RunOf().preparedCount = 0;
-    if (!Host().manageSummaryExport) {
+    ExportRun().preparedCount = 0;
+    if (!Services().tools.OffersManageSummaryExport()) {
         qs::project::ShowCommandNotAvailable(QStringLiteral("Manage Summary Export"));
         return;
     }
-    Host().manageSummaryExport(*this);
+    Services().tools.ManageSummaryExport(*this);
 }

@@ -1,21 +1,21 @@
 #pragma once
 // The template of the project documents and of their object windows: it
-// hands each document it makes the program's services by role (so far the
-// navigator link), so a document reaches the program only through what it
-// was given.
+// hands each document it makes the program's services by role
+// (DocumentServices), so a document reaches the program only through what
+// it was given.
 #include "CDocTemplate.h"
-
-namespace qs::project {
-class NavigatorLink;
-}
+#include "DocumentServices.h"
 
 class CProjectDocTemplate : public CMultiDocTemplate {
 public:
     using CMultiDocTemplate::CMultiDocTemplate;
 
-    void SetNavigator(qs::project::NavigatorLink* navigator) { m_pNavigator = navigator; }
-    qs::project::NavigatorLink* Navigator() const { return m_pNavigator; }
+    void SetServices(const qs::project::DocumentServices& services) { m_services = services; }
+    const qs::project::DocumentServices& Services() const { return m_services; }
+
+    // A project document joining the template takes the program's commands.
+    void AddDocument(CDocument* pDoc) override;
 
 private:
-    qs::project::NavigatorLink* m_pNavigator = nullptr;
+    qs::project::DocumentServices m_services;
 };

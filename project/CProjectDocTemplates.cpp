@@ -15,9 +15,8 @@
 #include "DatabaseManager.h"
 #include "KernelGlobals.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 
-using qs::project::Host;
 
 namespace {
 
@@ -29,8 +28,6 @@ QWidget* Foreground() { return QApplication::activeWindow(); }
 int Ask(const QString& text, const char* caption, UINT type) {
     return MessageBox(Foreground(), text, QString::fromUtf8(caption), type | MB_SETFOREGROUND);
 }
-
-int Mode() { return qs::project::ApplicationMode(); }
 
 // The failure of a store, with the database's reason when it gave one.
 QString WithReason(const QString& text, const std::string& reason) {
@@ -50,7 +47,7 @@ CKDVData* CProjectDoc::DatabaseData() const {
 }
 
 void CProjectDoc::OnSaveTemplateCommand() {
-    if (Mode() == 2) SaveTemplateAs();
+    if (Services().program.ApplicationMode() == 2) SaveTemplateAs();
     else SaveTemplate();
 }
 
@@ -73,7 +70,7 @@ BOOL CProjectDoc::SaveTemplate() {
     const long found = m_pDataAccess->FindRecord(QStringLiteral("TEMPLATE_TBL"), QStringLiteral("TEMPLATE_ID"), id);
     if (found == qs::db::kOk && id > 0) {
         const bool stored = templ->Save();
-        if (stored && Mode() == 2 && Host().setApplicationMode) Host().setApplicationMode(3);
+        if (stored && Services().program.ApplicationMode() == 2) Services().program.SetApplicationMode(3);
         if (!stored) ReportMessage(WithReason(QStringLiteral("Unable to save the template to the database!"), templ->GetLastError()));
         UpdateAllViews(nullptr, 1);
         return stored ? TRUE : FALSE;
@@ -107,7 +104,7 @@ BOOL CProjectDoc::SaveTemplateAsDialog(const QString& nameIn, const QString& des
     // The dialog comes back with the entered texts for as long as the
     // chosen name cannot be used.
     for (;;) {
-        if (!Host().saveTemplateAsDialog || !Host().saveTemplateAsDialog(name, description)) return FALSE;
+        if (!Services().choosers.SaveTemplateAs(name, description)) return FALSE;
         CKDVTemplate* templ = DatabaseTemplate();
         if (templ == nullptr) return FALSE;
         long userId = 0;
@@ -115,7 +112,7 @@ BOOL CProjectDoc::SaveTemplateAsDialog(const QString& nameIn, const QString& des
             ReportMessage(QStringLiteral("Could not get the user id to attach to the template!"));
             return FALSE;
         }
-        const int modeOnEntry = Mode();
+        const int modeOnEntry = Services().program.ApplicationMode();
         const long idOnEntry = templ->GetID();
         templ->SaveProperties();
         templ->SetName(name.toStdString());
@@ -151,7 +148,7 @@ BOOL CProjectDoc::SaveTemplateAsDialog(const QString& nameIn, const QString& des
         } else {
             stored = templ->SaveAs(true);
         }
-        if (stored && modeOnEntry == 2 && Host().setApplicationMode) Host().setApplicationMode(3);
+        if (stored && modeOnEntry == 2) Services().program.SetApplicationMode(3);
         if (!stored) {
             const std::string why = templ->GetLastError();
             templ->RestoreProperties();
@@ -170,7 +167,7 @@ int CProjectDoc::PromptSaveTemplate() {
     const QString name = QString::fromStdString(templ->GetName());
     QString reason;
     bool isNew = false;
-    if (Mode() == 2 && (name.isEmpty() || name.startsWith(QStringLiteral("DUPLICATE")))) {
+    if (Services().program.ApplicationMode() == 2 && (name.isEmpty() || name.startsWith(QStringLiteral("DUPLICATE")))) {
         reason = QStringLiteral("is new.");
         isNew = true;
     } else if (templ->HasTemplateChanged()) {
@@ -283,8 +280,8 @@ BOOL CProjectDoc::CheckReferencedFactorSets(ReferencedFactorSets& refs) {
     std::uint16_t numDev = 0, firstAge = 0;
     PRDLENGTH devLength = PRD_YEAR;
     m_pProject->GetInfoDevPrd(numDev, devLength, firstAge);
-    const bool interactive = qs::project::IsInteractive();
-    const bool templateSession = !interactive && Mode() >= 1 && Mode() <= 3;
+    const bool interactive = Services().program.IsInteractive();
+    const bool templateSession = !interactive && Services().program.ApplicationMode() >= 1 && Services().program.ApplicationMode() <= 3;
     std::map<std::string, std::unique_ptr<CFSLib>> loaded;  // by library name
     // "Continue batch processing?": No stops the check at once.
     auto carryOn = [](const QString& text) { return Ask(text, kCaptionError, MB_YESNO | MB_ICONQUESTION) == IDYES; };
@@ -298,7 +295,7 @@ BOOL CProjectDoc::CheckReferencedFactorSets(ReferencedFactorSets& refs) {
             lib->InitProjectWithDBManager(m_pProject->GetDBManager());
             if (!lib->GetDFLfromDB(libraryName)) {
                 refs.sets[i].reset();
-                if (Mode() == 2 || Mode() == 3) {
+                if (Services().program.ApplicationMode() == 2 || Services().program.ApplicationMode() == 3) {
                     MessageBox(Foreground(),
                                QStringLiteral("DFL [%1] not found in database!\nAny reference to this DFL will be removed "
                                               "from the template.")

@@ -23,10 +23,9 @@
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "TableDialogs.h"
 
-using qs::project::Host;
 
 namespace {
 
@@ -83,7 +82,7 @@ bool FindActiveUserObject(CProjectDoc& doc, int& category) {
         return false;
     auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow());
     const CView* view = main ? main->GetActiveView() : nullptr;
-    return view == nullptr || doc.Navigator().CategoryOf(view) != CProjectDoc::kCategoryUltimates;
+    return view == nullptr || doc.Services().navigator.CategoryOf(view) != CProjectDoc::kCategoryUltimates;
 }
 
 // Update handlers run on every idle pass: they look at the active object
@@ -136,9 +135,8 @@ bool CProjectDoc::RunUserObjectTransaction(const std::function<bool()>& storeSte
     m_pProject->SetModifiedFlag(false);
     SetModifiedFlag(FALSE);
     std::shared_ptr<void> busy;
-    if (Host().openBusyWindow)
-        busy = Host().openBusyWindow(QStringLiteral("user defined operation"),
-                                     QStringLiteral("Waiting on user defined operation to complete"));
+    busy = Services().ui.OpenBusyWindow(QStringLiteral("user defined operation"),
+                                        QStringLiteral("Waiting on user defined operation to complete"));
     IKDVDatabaseManager* manager = m_pProject->GetDBManager();
     bool begun = false;
     bool done = busy != nullptr || !requireBusyWindow;
@@ -191,7 +189,7 @@ void CProjectDoc::LogToAnyLog(const QString& text) {
         LogMessage(text);
         return;
     }
-    const std::string path = Host().logFilePath ? Host().logFilePath() : std::string();
+    const std::string path = Services().settings.Current().logFilePath;
     if (path.empty()) return;
     QFile log(QString::fromStdString(path));
     if (!log.open(QIODevice::Append | QIODevice::Text)) return;
@@ -236,7 +234,7 @@ void CProjectDoc::RunTableWizard(int category) {
         store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
     m_pProject->SetShowItem(id);
     SetModifiedFlag(TRUE);
-    Navigator().ShowObject(id, kAnyLayer, this);
+    Services().navigator.ShowObject(id, kAnyLayer, this);
     if (m_pProject->Mode() != RM_DATABASE) return;
     RunUserObjectTransaction(
         [&] {
@@ -250,7 +248,7 @@ void CProjectDoc::RunTableWizard(int category) {
             // load: it goes again.
             m_pProject->DeleteObject(id);
             if (m_nCurrentObjectId == id) m_nCurrentObjectId = 0;
-            Navigator().Refresh();
+            Services().navigator.Refresh();
         });
     if (store != nullptr) store->CheckIntegrity();
 }
@@ -263,7 +261,7 @@ bool CProjectDoc::ReplicateUserDefinedObject(QSID id) {
         QStringLiteral("The replicated table could not be saved to the database,\nso it was not replicated."), false,
         {}, [&] {
             m_pProject->DeleteObject(id);
-            Navigator().Refresh();
+            Services().navigator.Refresh();
         });
 }
 
@@ -275,7 +273,7 @@ void CProjectDoc::OnUpdateEditTable(CCmdUI* ui) {
     const bool found = FindActiveUserObject(*this, category);
     const bool graph = IsGraphID(m_nCurrentObjectId);
     ui->SetText(graph ? QStringLiteral("R&ename") : QStringLiteral("&Edit"));
-    ui->Enable(found && (!graph || Host().renameGraph != nullptr));
+    ui->Enable(found && (!graph || Services().tools.OffersGraphRename()));
 }
 
 void CProjectDoc::OnEditTable() {
@@ -289,14 +287,14 @@ void CProjectDoc::OnEditTable() {
 }
 
 void CProjectDoc::RenameGraph(QSID id) {
-    if (m_pProject == nullptr || !Host().renameGraph) return;
+    if (m_pProject == nullptr || !Services().tools.OffersGraphRename()) return;
     const QSID graph = DelGraphIDOf(id);
-    if (!Host().renameGraph(*this, graph)) return;
+    if (!Services().tools.RenameGraph(*this, graph)) return;
     SetModifiedFlag(TRUE);
     UpdateAllViews(nullptr, 2);  // an open window of the graph retitles itself
     // The navigator shows the new name, with the graph selected.
-    Navigator().Refresh();
-    Navigator().ShowObject(graph, kAnyLayer, this);
+    Services().navigator.Refresh();
+    Services().navigator.ShowObject(graph, kAnyLayer, this);
     // A database project's graph record carries the name for other users.
     if (m_pProject->Mode() != RM_DATABASE) return;
     CKDVGraph* graphs = GetGraphStore();
@@ -343,7 +341,7 @@ void CProjectDoc::EditUserObject(int category, QSID id) {
         return;
     }
     SetModifiedFlag(TRUE);
-    Navigator().ShowObject(id, kAnyLayer, this);
+    Services().navigator.ShowObject(id, kAnyLayer, this);
     if (!database) return;
     SaveEditedUserObject(id, nameChanged, newName, [this, id, original, flag] {
         CFormula* again = nullptr;
@@ -351,7 +349,7 @@ void CProjectDoc::EditUserObject(int category, QSID id) {
         delete again;
         CFormula* restored = original->Clone().release();
         m_pProject->EndEditObject(restored, 1, flag);
-        Navigator().Refresh();
+        Services().navigator.Refresh();
     });
 }
 
@@ -438,7 +436,7 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
         }
         m_nCurrentObjectId = 0;
         SetModifiedFlag(TRUE);
-        Navigator().Refresh();
+        Services().navigator.Refresh();
         return;
     }
     if (graph) {
@@ -460,7 +458,7 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
             return;
         }
         m_nCurrentObjectId = 0;
-        Navigator().Refresh();
+        Services().navigator.Refresh();
         return;
     }
     if (!IsUserKind(id)) return;
@@ -471,7 +469,7 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
         store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
     if (!DeleteUserObjectFromDatabase(id, dependents, dependentNames)) return;
     m_nCurrentObjectId = 0;
-    Navigator().Refresh();
+    Services().navigator.Refresh();
 }
 
 bool CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,

@@ -9,9 +9,8 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "KernelTypes.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 
-using qs::project::Host;
 using namespace qs::cmd;
 
 namespace {
@@ -19,8 +18,6 @@ namespace {
 using Doc = CProjectDoc;
 using Kind = qs::project::FloodFillKind;
 using Entry = CommandEntry<Doc>;
-
-int ApplicationMode() { return Host().applicationMode ? Host().applicationMode() : 0; }
 
 bool IsDatabaseProject(const Doc& doc) {
     return doc.GetProject() != nullptr && doc.GetProject()->Mode() == RM_DATABASE;
@@ -56,7 +53,7 @@ const Entry kCommands[] = {
      .update = [](Doc& d, CCmdUI* ui) { d.OnUpdateSaveTemplateAs(ui); },
      .handler = [](Doc& d) { d.SaveTemplateAs(); }},
     {.id = kSaveProfileData, .enabled = Always<Doc>, .handler = [](Doc& d) { d.SaveProfileData(); }},
-    {.id = kPageSetup, .menuText = "Pa&ge Setup...", .enabled = [](Doc&) { return Host().editPageSetup != nullptr; },
+    {.id = kPageSetup, .menuText = "Pa&ge Setup...", .enabled = [](Doc& doc) { return doc.Services().tools.OffersPageSetup(); },
      .handler = [](Doc& d) { d.OnPageSetup(); }},
     // The project's Print (33094) and print management (33087) are the
     // printing subsystem's: qs::app::ProjectServiceCommands.
@@ -141,10 +138,10 @@ CommandTable<CProjectDoc> ProjectCommands() { return kCommands; }
 
 void CProjectDoc::OnUpdateAlwaysEnabled(CCmdUI* ui) { ui->Enable(TRUE); }
 
-void CProjectDoc::OnUpdateSaveTemplate(CCmdUI* ui) { ui->Enable(ApplicationMode() <= 3 && m_bTemplateWrite != 0); }
+void CProjectDoc::OnUpdateSaveTemplate(CCmdUI* ui) { ui->Enable(Services().program.ApplicationMode() <= 3 && m_bTemplateWrite != 0); }
 
-void CProjectDoc::OnUpdateSaveTemplateAs(CCmdUI* ui) { ui->Enable(ApplicationMode() <= 3); }
+void CProjectDoc::OnUpdateSaveTemplateAs(CCmdUI* ui) { ui->Enable(Services().program.ApplicationMode() <= 3); }
 
-void CProjectDoc::OnUpdateSaveData(CCmdUI* ui) { ui->Enable(ApplicationMode() <= 1 && m_bGroupQuery != 0); }
+void CProjectDoc::OnUpdateSaveData(CCmdUI* ui) { ui->Enable(Services().program.ApplicationMode() <= 1 && m_bGroupQuery != 0); }
 
-void CProjectDoc::OnUpdateSaveDataAs(CCmdUI* ui) { ui->Enable(ApplicationMode() <= 1); }
+void CProjectDoc::OnUpdateSaveDataAs(CCmdUI* ui) { ui->Enable(Services().program.ApplicationMode() <= 1); }

@@ -3,7 +3,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "NavigatorLink.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "WaitCursor.h"
 
 namespace qs::project {
@@ -95,7 +95,7 @@ void ProjectOperations::Changed(bool evaluationsMoved) {
     // The window and navigator captions name the template and the profile's date.
     m_doc.UpdateTitle();
     m_doc.UpdateAllViews(nullptr);
-    m_doc.Navigator().Refresh();
+    m_doc.Services().navigator.Refresh();
 }
 
 // ---------------------------------------------------------------- evaluations

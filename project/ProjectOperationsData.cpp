@@ -8,7 +8,7 @@
 #include "CProjectDoc.h"
 #include "FloodFill.h"
 #include "NavigatorLink.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "NavigatorLink.h"
 #include "ProjectOperations.h"
 #include "StatusSink.h"
@@ -176,7 +176,7 @@ OperationResult ProjectOperations::FloodFill(FloodFillKind kind, bool busy) {
     case FloodFillKind::InterpolatedFactors: status = project.FloodFillSDF(&progress, SDF_INTERPOLATED); break;
     case FloodFillKind::MethodVariables: status = project.FloodFillMethodVariable(&progress); break;
     }
-    m_doc.Navigator().Refresh();
+    m_doc.Services().navigator.Refresh();
     if (status != qsk::kOk) return Failed(status, FailureText(kind, status, progress));
     return Done(QStringLiteral("%1 Flood Fill Operation Completed!").arg(QString::fromLatin1(FillName(kind))));
 }

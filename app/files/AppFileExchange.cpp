@@ -14,7 +14,6 @@
 #include "CProjectDoc.h"
 #include "MessageBox.h"
 #include "PrintFields.h"
-#include "ProjectHost.h"
 #include "core/AppState.h"
 #include "files/StatisticsImportRun.h"
 #include "ViewSettings.h"
@@ -134,10 +133,10 @@ qs::exchange::BatchHost FileServices::MakeBatchHost() {
     };
     host.setBatchRunning = [this](bool running) { m_host.State().m_nBatchRunning = running ? 1 : 0; };
     host.fileProjects = qs::views::Settings().fileMode;
-    const qs::project::ProjectHost& project = qs::project::Host();
-    host.filesPath = project.filesPath;
-    host.lastProjectFolder = project.lastProjectFolder;
-    host.useFilesPath = project.folderNotChosen || project.lastProjectFolder.isEmpty();
+    host.filesPath = QString::fromStdString(Settings().filesPath);
+    host.lastProjectFolder = m_lastProjectFolder;
+    host.useFilesPath = m_bFolderNotChosen || m_lastProjectFolder.isEmpty();
+    host.workingDirectory = QString::fromStdString(Settings().workingDirectory);
     return host;
 }
 
@@ -234,10 +233,9 @@ void FileServices::OnExportExcel() {
     host.viewEntered = settings.viewEntered;
     host.viewCalculated = settings.viewCalculated;
     host.viewSelected = settings.viewSelectedTables;
-    const qs::project::ProjectHost& project = qs::project::Host();
-    host.filesPath = project.filesPath;
-    host.lastProjectFolder = project.lastProjectFolder;
-    host.useFilesPath = project.folderNotChosen || project.lastProjectFolder.isEmpty();
+    host.filesPath = QString::fromStdString(Settings().filesPath);
+    host.lastProjectFolder = m_lastProjectFolder;
+    host.useFilesPath = m_bFolderNotChosen || m_lastProjectFolder.isEmpty();
     qs::exchange::RunExcelExport(host);
 }
 

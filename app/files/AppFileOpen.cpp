@@ -27,7 +27,6 @@
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "ProjectFileNames.h"
-#include "ProjectHost.h"
 #include "QsCommandIds.h"
 #include "projectservices/ProjectServices.h"
 #include "ViewSettings.h"
@@ -104,57 +103,42 @@ FileServices::~FileServices() {
 FileServices* FileServices::Running() { return g_running; }
 
 void FileServices::Bind() {
-    // The hooks outlive no application: documents that close while the
-    // application object is going away find none and do without.
-    qs::project::ProjectHost& host = qs::project::Host();
-    host.isInteractive = [] { return IsInteractive(); };
-    host.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
-    host.setInteractive = [](bool on) {
-        if (RunningState()) RunningState()->m_bInteractive = on ? TRUE : FALSE;
-    };
-    host.saveTemplateAsDialog = [](QString& name, QString& description) {
-        CSaveTemplateAsDlg dialog(name, description);
-        if (dialog.DoModal() != IDOK) return false;
-        name = dialog.m_strName;
-        description = dialog.m_strDescription;
-        return true;
-    };
-    host.setApplicationMode = [](int mode) {
-        if (RunningState()) RunningState()->m_nApplicationMode = mode;
-    };
-    host.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };
-    host.defaultShow = [] { return qs::views::Settings().defaultShow; };
-    host.chooseSaveFile = [](QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl) {
-        return Running() && Running()->ChooseProjectFiles(name, titleId, flags, false, tmpl, nullptr);
-    };
-    host.postCommand = [](unsigned command, CProjectDoc* doc) {
-        if (command != qs::cmd::kFileSaveAs || doc == nullptr) return;
-        QMetaObject::invokeMethod(
-            qApp, [doc] { doc->DoSave(QString(), TRUE); }, Qt::QueuedConnection);
-    };
     // New Window and Resize Window of the object frames.
     CChildFrame::SetOpenNewObjectFrame([](CDocument* document, CChildFrame* oldFrame) {
         auto* project = dynamic_cast<CProjectDoc*>(document);
         return project != nullptr && project->OpenNewObjectFrame(oldFrame) != nullptr;
     });
-    host.openBusyWindow = [](const QString& title, const QString& message) -> std::shared_ptr<void> {
-        auto busy = std::make_unique<CBusyDialog>();
-        if (!busy->Create(Running() ? Running()->m_host.MainFrame() : nullptr, false)) return nullptr;
-        busy->setWindowTitle(title);
-        busy->SetMessage(message);
-        busy->SetPosLower();
-        return std::shared_ptr<void>(busy.release(), [](void* p) {
-            auto* dialog = static_cast<CBusyDialog*>(p);
-            dialog->SetPosUpper();
-            dialog->DestroyWindow();
-            delete dialog;
-        });
-    };
-    host.statusWindowVisible = [] { return IsStatusWindowVisible(); };
-    host.openStatusWindow = [](const QString& title) { return StatusWindowOpen(title); };
-    // The folders the document works with, as the settings gave them.
-    host.filesPath = QString::fromStdString(Settings().filesPath);
-    host.workingDirectory = QString::fromStdString(Settings().workingDirectory);
+}
+
+bool FileServices::ChooseSaveFile(QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl) {
+    return ChooseProjectFiles(name, titleId, flags, false, tmpl, nullptr);
+}
+
+bool FileServices::SaveTemplateAs(QString& name, QString& description) {
+    CSaveTemplateAsDlg dialog(name, description);
+    if (dialog.DoModal() != IDOK) return false;
+    name = dialog.m_strName;
+    description = dialog.m_strDescription;
+    return true;
+}
+
+void FileServices::SavedInto(const QString& folder) {
+    m_lastProjectFolder = folder;
+    m_bFolderNotChosen = false;
+}
+
+std::shared_ptr<void> FileServices::OpenBusyWindow(const QString& title, const QString& message) {
+    auto busy = std::make_unique<CBusyDialog>();
+    if (!busy->Create(m_host.MainFrame(), false)) return nullptr;
+    busy->setWindowTitle(title);
+    busy->SetMessage(message);
+    busy->SetPosLower();
+    return std::shared_ptr<void>(busy.release(), [](void* p) {
+        auto* dialog = static_cast<CBusyDialog*>(p);
+        dialog->SetPosUpper();
+        dialog->DestroyWindow();
+        delete dialog;
+    });
 }
 
 void FileServices::BindProjectServices() {
@@ -240,7 +224,7 @@ CDocument* FileServices::OpenDocumentFile(const QString& path) {
     if (doc == nullptr) return nullptr;
     if (!convertedName.isEmpty()) doc->DoSave(convertedName, TRUE);
     ShowProjectInNavigator(doc);
-    qs::project::Host().lastProjectFolder = qs::project::FolderOfPath(doc->GetPathName());
+    m_lastProjectFolder = qs::project::FolderOfPath(doc->GetPathName());
     // Clashing table names are listed by their plain names: the table-number
     // display is off while they are gathered.
     if (CProject* project = doc->GetProject()) {
@@ -252,7 +236,7 @@ CDocument* FileServices::OpenDocumentFile(const QString& path) {
                 main->MDIActivate(StatusWindowFrame());
         project->SetShowTableID(showTableId);
     }
-    qs::project::Host().folderNotChosen = false;
+    m_bFolderNotChosen = false;
     return doc;
 }
 
@@ -297,14 +281,13 @@ bool FileServices::ChooseProjectFiles(QString& fileName, UINT titleId, DWORD ext
     }
     dialog.setNameFilters(filters);
 
-    qs::project::ProjectHost& host = qs::project::Host();
     QString folder;
-    if (!host.folderNotChosen || !host.lastProjectFolder.isEmpty()) {
-        folder = host.lastProjectFolder;
+    if (!m_bFolderNotChosen || !m_lastProjectFolder.isEmpty()) {
+        folder = m_lastProjectFolder;
     } else {
-        host.folderNotChosen = false;
+        m_bFolderNotChosen = false;
         if (tmpl == nullptr || tmpl == m_host.ProjectTemplate() || tmpl == m_host.LibraryTemplate() || m_host.State().m_nBatchRunning == 1)
-            folder = host.filesPath;
+            folder = QString::fromStdString(Settings().filesPath);
     }
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     if (!start.isEmpty()) dialog.selectFile(start);

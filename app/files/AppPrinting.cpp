@@ -27,7 +27,6 @@
 #include "PrintFields.h"
 #include "PrintContext.h"
 #include "files/ProgramPrintContext.h"
-#include "ProjectHost.h"
 #include "ViewSettings.h"
 #include "frames/CMainFrame.h"
 #include "shell/ConsoleTrace.h"
@@ -185,14 +184,14 @@ void FileServices::BindPrinting() {
         return a ? a->ExpandPrintFields(text, info, doc, object)
                  : qs::print::ExpandPrintFields(text, info, doc, object, true);
     };
-    // The project's Default Page Setup command.
-    qs::project::Host().editPageSetup = [](CPageSetup& setup, const QStringList& fieldNames, const QString& title) {
-        CEditPageSetup edited(setup, &fieldNames);
-        if (FileServices* a = Running()) edited.SetContext(&a->PrintingContext());
-        if (!edited.Edit(qs::fw::MainWindow(), title)) return false;
-        setup = edited;
-        return true;
-    };
+}
+
+bool FileServices::EditPageSetup(CPageSetup& setup, const QStringList& fieldNames, const QString& title) {
+    CEditPageSetup edited(setup, &fieldNames);
+    edited.SetContext(&PrintingContext());
+    if (!edited.Edit(qs::fw::MainWindow(), title)) return false;
+    setup = edited;
+    return true;
 }
 
 void FileServices::OnFilePrint() {

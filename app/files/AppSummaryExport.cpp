@@ -7,7 +7,6 @@
 #include "files/FileServices.h"
 #include "CSummExportList.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
 #include "QsEnvironment.h"
 #include "SummaryExportSheet.h"
 #include "frames/CMainFrame.h"
@@ -47,11 +46,6 @@ void FileServices::BindSummaryExport() {
                                   const QString& exportName, int option) {
         return doc.RunSummaryExportBatch(ids, names, exportName, option);
     };
-    qs::project::ProjectHost& host = qs::project::Host();
-    host.summaryExportRun = []() -> qs::summary::SummaryExportRun* {
-        return Running() ? &Running()->m_summaryRun : nullptr;
-    };
-    host.manageSummaryExport = [](CProjectDoc& doc) { ShowManageSummaryExport(doc); };
 }
 
 }  // namespace qs::app

@@ -20,6 +20,7 @@ void FileServices::BindFactorLibraries() {
     host.setFileMode = [](int mode) { qs::views::Settings().fileMode = mode; };
     host.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
     host.showTableId = [] { return Settings().showTableId; };
+    host.filesPath = QString::fromStdString(Settings().filesPath);
     host.enterMoves = [] { return Settings().enterMoves; };
     host.profilePath = [] { return Running() ? Running()->m_host.ProfileName().toStdString() : std::string(); };
     host.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };

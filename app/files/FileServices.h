@@ -3,8 +3,8 @@
 // chooser, New, Open and Close All, the import and export batches, the
 // statistics-database import, the summary export and the print commands.
 // The application object owns the one file service and hands it what it
-// needs of the program (FilesHost); the project document's and the
-// printing subsystem's hooks find it as the running one.
+// needs of the program (FilesHost); it is the project documents' file
+// choosers (the folder they remember included).
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BatchContexts.h"
+#include "DocumentServices.h"
 #include "KernelTypes.h"
 #include "PrintContext.h"
 #include "SummaryExportRun.h"
@@ -22,6 +23,7 @@
 class CDocTemplate;
 class CDocument;
 class CFormula;
+class CPageSetup;
 class CPrintInfo;
 class CProjectDoc;
 class CWnd;
@@ -54,10 +56,10 @@ public:
     virtual QString ScriptPdfFile() const = 0;
 };
 
-class FileServices {
+class FileServices : public qs::project::FileChoosers {
 public:
     explicit FileServices(FilesHost& host);
-    ~FileServices();
+    ~FileServices() override;
     FileServices(const FileServices&) = delete;
     FileServices& operator=(const FileServices&) = delete;
 
@@ -65,8 +67,22 @@ public:
     static FileServices* Running();
 
     // ---- project files (AppFileOpen.cpp)
-    // Hands the project documents and the printing subsystem their hooks.
+    // New Window and Resize Window of the object frames.
     void Bind();
+    // The project documents' choosers and the folder they remember.
+    bool ChooseSaveFile(QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl) override;
+    bool SaveTemplateAs(QString& name, QString& description) override;
+    bool FolderNotChosen() const override { return m_bFolderNotChosen; }
+    void SavedInto(const QString& folder) override;
+    const QString& LastProjectFolder() const { return m_lastProjectFolder; }
+    // The choosers start in the "Files Path" folder again, as at start-up.
+    void StartChoosersAfresh() {
+        m_bFolderNotChosen = true;
+        m_lastProjectFolder.clear();
+    }
+    // A busy window (title, message) over the main window; it closes when
+    // the last holder lets go. Null when it cannot be made.
+    std::shared_ptr<void> OpenBusyWindow(const QString& title, const QString& message);
     // Opens by extension: ".dfl" a factor library, ".pc5" a predecessor file
     // converted to a new ".qs5", anything else a project; an open file is
     // returned as it is.
@@ -156,6 +172,9 @@ public:
     void BindProjectServices();
     // Binds the printing subsystem to the running program.
     void BindPrinting();
+    // The project's Default Page Setup: the page setup dialog on setup with
+    // the field names under a title; true on OK.
+    bool EditPageSetup(CPageSetup& setup, const QStringList& fieldNames, const QString& title);
     // What printing needs of the running program, with the settings the
     // user may have changed since (working directory, file mode) taken in;
     // every print command hands it to the list or job it makes.
@@ -174,6 +193,10 @@ private:
 
 
     FilesHost& m_host;
+    // The choosers start in the "Files Path" folder until a project folder
+    // was chosen, then in the folder of the project last opened or saved.
+    bool m_bFolderNotChosen = true;
+    QString m_lastProjectFolder;
     std::unique_ptr<QPrinter> m_pPrinter;
     std::unique_ptr<qs::print::PrintContext> m_pPrintContext;
 };

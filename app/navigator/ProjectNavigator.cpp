@@ -18,7 +18,6 @@
 #include "navigator/CTreeFrame.h"
 #include "KernelIds.h"
 #include "navigator/NavigatorSelection.h"
-#include "ProjectHost.h"
 #include "QsCommandIds.h"
 #include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"

@@ -6,13 +6,17 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "GraphHost.h"
-#include "ProjectHost.h"
 #include "dialogs/ProjectDialogs.h"
 #include "frames/CGraphFrame.h"
 #include "navigator/ProjectNavigator.h"
 #include "startup/WorkstationSettings.h"
 
 namespace qs::app {
+
+bool RenameGraphByDialog(CProjectDoc& doc, QSID id) {
+    CNewGraphDlg dialog(doc.GetProject(), id);
+    return dialog.DoModal() == IDOK;
+}
 
 void BindGraphs() {
     CGraphFrame::SetDataBarFactory([](const QString& title, CGraphFrame* frame, UINT) {
@@ -24,10 +28,7 @@ void BindGraphs() {
         calculated = Settings().viewCalculated;
         selected = Settings().viewSelectedTables;
     };
-    qs::project::Host().renameGraph = [](CProjectDoc& doc, QSID id) {
-        CNewGraphDlg dialog(doc.GetProject(), id);
-        return dialog.DoModal() == IDOK;
-    };
+    qs::graphs::Host().workingDirectory = QString::fromStdString(Settings().workingDirectory);
     // The database's styles in the named-item list.
     qs::graphs::Host().chooseNamedItem = [](int mode, const QStringList& names, QString& chosen) {
         CNamedItemListDlg dialog(mode);

@@ -13,17 +13,17 @@
 #include "CProjectDoc.h"
 #include "KernelTypes.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
 #include "WaitCursor.h"
 #include "frames/StatusWindow.h"
 #include "projectservices/ProjectServices.h"
+#include "startup/WorkstationSettings.h"
 
 namespace qs::app {
 
 namespace {
 
 QString WorkingFile(const char* name) {
-    return qs::project::Host().workingDirectory + QLatin1Char('/') + QLatin1String(name);
+    return QString::fromStdString(Settings().workingDirectory) + QLatin1Char('/') + QLatin1String(name);
 }
 
 // The framework's message for a file it could not create or open.
@@ -43,7 +43,7 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr CreateTextFile(const QString& path) {
-    if (qs::project::Host().workingDirectory.isEmpty()) {
+    if (Settings().workingDirectory.empty()) {
         ReportFileError(path, ENOENT);
         return nullptr;
     }

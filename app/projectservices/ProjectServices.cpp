@@ -8,11 +8,11 @@
 #include "CProject.h"
 #include "KernelGlobals.h"
 #include "CProjectDoc.h"
+#include "CProjectDocTemplate.h"
 #include "DatabaseManager.h"
 #include "startup/CAboutDlg.h"
 #include "KernelIds.h"
 #include "KernelTypes.h"
-#include "ProjectHost.h"
 #include "SmallViewDialogs.h"
 #include "frames/CMainFrame.h"
 #include "navigator/CPrjListView.h"
@@ -69,7 +69,7 @@ void BindProjectServices() {
     };
     host.selectInNavigator = [](CProjectDoc* doc) {
         if (doc == nullptr) return false;
-        doc->Navigator().SelectProject(doc);
+        doc->Services().navigator.SelectProject(doc);
         return true;
     };
     // The object the user means: the navigator's selection, or the object
@@ -77,7 +77,6 @@ void BindProjectServices() {
     host.activeObject = [](CProjectDoc& doc) { return doc.GetActiveObject(); };
     host.hasOpenWindows = [] { return Navigator::Running() && Navigator::Running()->HasOpenDataWindows(); };
     BindFactorChoosers(host);
-    qs::project::Host().displayGraphLockItem = [] { return Settings().displayGraphLockItem; };
     // The About box names the version of the database the last bound project uses.
     CAboutDlg::SetDatabaseProvider([]() -> std::shared_ptr<IAboutDatabase> {
         struct Version : IAboutDatabase {
@@ -99,15 +98,6 @@ void BindProjectServices() {
             }
         return nullptr;
     });
-    qs::project::Host().mapDocumentCommands = [](CProjectDoc& doc) {
-        qs::cmd::MapCommandTable<CProjectDoc>(doc, doc, ProjectServiceCommands());
-    };
-    // The display options' read-only pattern is a workstation setting.
-    qs::project::Host().setReadOnlyPattern = [](int pattern, std::uint32_t foreground, std::uint32_t background) {
-        Settings().pattern = pattern;
-        Settings().patternROFG = foreground;
-        Settings().patternROBG = background;
-    };
     CViewSelectionDlg::DisplaySelectionRunner() = [](CWnd* parent) {
         Navigator* n = Navigator::Running();
         qs::project::RunDisplaySelection(n ? n->GetActiveProject() : nullptr, parent);
@@ -169,10 +159,16 @@ qs::cmd::CommandTable<CProjectDoc> ProjectServiceCommands() { return kServiceCom
 
 std::unique_ptr<CProjectDoc> OpenProjectWithoutWindow(const QString& path) {
     auto doc = std::make_unique<CProjectDoc>();
-    // Belonging to no template, it reports to the main window and the
-    // navigator itself.
+    // Belonging to no template, it reports to the main window itself and
+    // takes the services the project documents' template hands its own.
     if (auto* status = dynamic_cast<qs::fw::StatusSink*>(qs::fw::MainWindow())) doc->SetStatusSink(status);
-    doc->SetNavigator(ProjectNavigator::Running());
+    qs::project::DocumentServices services;
+    ProjectNavigator* navigator = ProjectNavigator::Running();
+    if (navigator != nullptr)
+        if (const auto* projects = dynamic_cast<const CProjectDocTemplate*>(navigator->ProjectTemplate()))
+            services = projects->Services();
+    if (services.navigator == nullptr) services.navigator = navigator;
+    doc->SetServices(services);
     if (!doc->OnOpenDocument(path)) return nullptr;
     doc->SetPathName(path, FALSE);
     return doc;

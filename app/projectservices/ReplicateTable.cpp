@@ -13,7 +13,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ProjectFileNames.h"
-#include "ProjectHost.h"
+#include "DocumentServices.h"
 #include "ProjectReplicate.h"
 #include "WaitCursor.h"
 #include "dialogs/ProjectDialogs.h"
@@ -194,8 +194,7 @@ bool SaveReplicatedFile(CProjectDoc& target, const QString& path) {
             return true;
         }
         name = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".qs5");
-        qs::project::ProjectHost& host = qs::project::Host();
-        if (!host.chooseSaveFile || !host.chooseSaveFile(name, 61441, 0x804, nullptr)) {
+        if (!target.Services().choosers.ChooseSaveFile(name, 61441, 0x804, nullptr)) {
             StatusWindowWrite(QStringLiteral(" Replication cancelled"));
             return true;
         }
@@ -356,7 +355,7 @@ void OnReplicateTable(CProjectDoc& doc) {
         doc.ReportMessage(QStringLiteral("This report cannot be replicated."));
         return;
     }
-    const bool database = !qs::project::IsInteractive() && doc.GetProject()->Mode() == RM_DATABASE;
+    const bool database = !doc.Services().program.IsInteractive() && doc.GetProject()->Mode() == RM_DATABASE;
     if (!IsUserDefined(id)) {
         doc.ReportMessage(QStringLiteral("Only user defined tables and graphs can be replicated."));
         return;

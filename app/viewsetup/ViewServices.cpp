@@ -16,7 +16,7 @@
 #include "CWorkstationSetupDlg.h"
 #include "ExhibitDialogsHost.h"
 #include "dialogs/SmallDialogs.h"
-#include "ProjectHost.h"
+#include "FactorLibraryHost.h"
 #include "SmallViewDialogs.h"
 #include "ViewSettings.h"
 #include "WaitCursor.h"
@@ -82,13 +82,13 @@ void SyncExhibitDialogsHost() {
     h.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
     h.workingDirectory = QString::fromStdString(Settings().workingDirectory);
     h.filesPath = QString::fromStdString(Settings().filesPath);
-    h.filesFolderSwitch = qs::project::Host().folderNotChosen;
+    h.filesFolderSwitch = FileServices::Running() == nullptr || FileServices::Running()->FolderNotChosen();
     h.navigatorLayer = NavigatorSelectionLayer;
     h.activeProject = []() -> CProject* {
         ProjectNavigator* navigator = ProjectNavigator::Running();
         return navigator != nullptr ? navigator->GetActiveProject() : nullptr;
     };
-    h.logFilePath = [] { return qs::project::Host().logFilePath ? qs::project::Host().logFilePath() : std::string(); };
+    h.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };
     h.editStatistic = EditStatistic;
 }
 
@@ -145,7 +145,7 @@ void CommitWorkstationSetup(const CWorkstationSetupDlg& dialog) {
     s.showTableId = dialog.m_bShowTableId != 0;
     s.enterMoves = dialog.m_nEnterMoves;
     s.filesPath = StripTrailingSeparators(dialog.m_strDataPath.toStdString());
-    qs::project::Host().filesPath = QString::fromStdString(s.filesPath);
+    qs::factors::Host().filesPath = QString::fromStdString(s.filesPath);
     s.showStartDialog = dialog.m_bShowStartDialog;
     s.defaultShow = dialog.m_nDefaultShow;
     s.defaultShowFlag = s.defaultShow == 2 || s.defaultShow == 3;

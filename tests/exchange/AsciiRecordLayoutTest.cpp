@@ -12,7 +12,6 @@
 #include "CAsciiRecordStructureDlg.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "TestEnvironment.h"
 
 using qs::exchange::AsciiRecordLayout;
@@ -33,17 +32,15 @@ class AsciiRecordLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = qs::test::MakeTempDir("ascrec");
-        qs::project::Host().workingDirectory = QString::fromStdString(m_dir);
         m_path = m_dir + "/ascrec.dat";
     }
-    void TearDown() override { qs::project::Host() = qs::project::ProjectHost{}; }
 
     std::string m_dir;
     std::string m_path;
 };
 
 TEST_F(AsciiRecordLayoutTest, WithoutTheFileTheDefaultsHold) {
-    CAsciiRecordStructureDlg dialog;
+    CAsciiRecordStructureDlg dialog(QString::fromStdString(m_dir));
     EXPECT_EQ(dialog.LayoutPath(), m_path);
     EXPECT_EQ(List(dialog.m_arrHeaderWidths), (std::vector<int>{0, 2, 0, 4, 0, 2, 0, 3, 0, 12, 2, 0, 0, 0, 0, 1, 0, 1}));
     EXPECT_EQ(List(dialog.m_arrDataWidths), (std::vector<int>{0, 2, 0, 4, 0, 2, 0, 3, 0, 12, 0}));
@@ -88,7 +85,7 @@ TEST_F(AsciiRecordLayoutTest, FileRoundTripsByteForByte) {
     // Through the dialog: OK without changes writes the same bytes.
     ModalScript script;
     script.Then([](QDialog& d) { static_cast<CDialog&>(d).OnOK(); });
-    CAsciiRecordStructureDlg dialog;
+    CAsciiRecordStructureDlg dialog(QString::fromStdString(m_dir));
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(qs::test::ReadFile(m_path), bytes);
 }
@@ -150,7 +147,7 @@ TEST_F(AsciiRecordLayoutTest, DialogValidatesEveryFieldAndWritesOnOk) {
             dialog.OnOK();
             if (!c.accepted) dialog.OnCancel();
         });
-        CAsciiRecordStructureDlg dialog;
+        CAsciiRecordStructureDlg dialog(QString::fromStdString(m_dir));
         result = int(dialog.DoModal());
         EXPECT_EQ(result, c.accepted ? IDOK : IDCANCEL);
         EXPECT_EQ(boxes.Count(), c.accepted ? 0u : 1u);
@@ -166,7 +163,7 @@ TEST_F(AsciiRecordLayoutTest, DialogValidatesEveryFieldAndWritesOnOk) {
         dialog.CheckDlgButton(AsciiRecordLayout::kUseLinefeedsId, 0);
         dialog.OnOK();
     });
-    CAsciiRecordStructureDlg dialog;
+    CAsciiRecordStructureDlg dialog(QString::fromStdString(m_dir));
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_arrHeaderWidths[17], 0);
     EXPECT_EQ(qs::test::ReadFile(m_path).back(), '\0');
@@ -188,7 +185,7 @@ TEST_F(AsciiRecordLayoutTest, FailedWriteIsReportedAndTheOldFileKept) {
         dialog.SetDlgItemText(1155, "15");
         dialog.OnOK();
     });
-    CAsciiRecordStructureDlg dialog;
+    CAsciiRecordStructureDlg dialog(QString::fromStdString(m_dir));
     EXPECT_EQ(dialog.DoModal(), IDOK);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.startsWith("The record structure could not be saved")) << boxes.Last().text.toStdString();

@@ -20,7 +20,8 @@
 #include "CTriangView.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
+#include "CProjectDocTemplate.h"
+#include "TestDocumentServices.h"
 #include "ReservingMath.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
@@ -85,15 +86,19 @@ protected:
         m_main = std::make_unique<QWidget>();
         m_main->show();
         qs::fw::SetMainWindow(m_main.get());
-        m_template = std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd),
-                                                         RUNTIME_CLASS(CTriangView));
+        // The documents the batches open take the test's roles from their template.
+        auto projects = std::make_unique<CProjectDocTemplate>(0, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd),
+                                                              RUNTIME_CLASS(CTriangView));
+        projects->SetServices(m_services.Services());
+        m_template = std::move(projects);
         m_dir = QString::fromStdString(MakeTempDir("exchange"));
-        qs::project::Host().workingDirectory = m_dir;
-        qs::project::Host().viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        m_services.settings.workingDirectory = m_dir;
+        m_services.viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             return kind == qs::project::ObjectViewKind::Table ? m_template.get() : nullptr;
         };
         m_host.projectTemplate = m_template.get();
         m_host.filesPath = m_dir;
+        m_host.workingDirectory = m_dir;
         m_host.openStatusWindow = [this](const QString& title) {
             m_log << QStringLiteral("[") + title + QStringLiteral("]");
             return true;
@@ -113,7 +118,6 @@ protected:
             doc->SetModifiedFlag(FALSE);
             doc->OnCloseDocument();
         }
-        qs::project::Host() = qs::project::ProjectHost{};
         qs::fw::SetMainWindow(nullptr);
     }
 
@@ -148,6 +152,7 @@ protected:
     QString LogText() const { return m_log.join(QLatin1Char('\n')); }
 
     std::unique_ptr<QWidget> m_main;
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CMultiDocTemplate> m_template;
     QString m_dir;
     qs::exchange::BatchHost m_host;

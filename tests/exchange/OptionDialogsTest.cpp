@@ -7,7 +7,6 @@
 #include "ExchangeOptionDialogs.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "TestEnvironment.h"
 
 using qs::fw::MessageBoxScript;
@@ -17,10 +16,8 @@ namespace {
 
 class OptionDialogsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qs::project::Host().workingDirectory = QString::fromStdString(qs::test::MakeTempDir("options"));
-    }
-    void TearDown() override { qs::project::Host() = qs::project::ProjectHost{}; }
+    void SetUp() override { m_working = QString::fromStdString(qs::test::MakeTempDir("options")); }
+    QString m_working;
 };
 
 TEST_F(OptionDialogsTest, LayerListsHoldTheFiveLayersAndTheChoiceIsKept) {
@@ -38,11 +35,11 @@ TEST_F(OptionDialogsTest, LayerListsHoldTheFiveLayersAndTheChoiceIsKept) {
             for (int i = 0; i < dialog.m_cmbLayer->count(); ++i) exportLayers << dialog.m_cmbLayer->itemText(i);
             dialog.OnOK();
         });
-    CImportAsciiDlg importDlg;
+    CImportAsciiDlg importDlg(m_working);
     ASSERT_EQ(importDlg.DoModal(), IDOK);
     EXPECT_EQ(importDlg.m_nLayer, 3);
     EXPECT_EQ(importDlg.m_bCumulative, 1);
-    CExportAsciiDlg exportDlg;
+    CExportAsciiDlg exportDlg(m_working);
     ASSERT_EQ(exportDlg.DoModal(), IDOK);
     const QStringList five{"Net", "Gross", "Ceded", "Direct", "Assumed"};
     EXPECT_EQ(importLayers, five);

@@ -19,7 +19,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "QsProfile.h"
 #include "SummaryExportBatch.h"
 #include "SummaryExportSheet.h"
@@ -28,7 +28,6 @@
 using namespace qs::db;
 using qs::fw::MessageBoxScript;
 using qs::fw::ModalScript;
-using qs::project::Host;
 using qs::test::DatabaseTest;
 
 namespace {
@@ -41,20 +40,18 @@ protected:
         DatabaseTest::SetUp();
         if (HasFatalFailure()) return;
         InstallProjectBinder();
-        m_saved = Host();
         gSecAttribs = QSSecAttribs{};
         m_dir = QString::fromStdString(qs::test::MakeTempDir("sheet"));
         m_run.userFolder = m_run.windowsFolder = m_dir;
         qs::profile::WriteString((m_dir + "/qstoneee.ini").toStdString(), "Settings", "Working Directory",
                                  m_dir.toStdString());
         qs::profile::WriteString((m_dir + "/dbdata.ini").toStdString(), "SUMMARY DATA", "Table Name", "EXPORT_DATA_TBL");
-        Host().applicationMode = [] { return 1; };
-        Host().summaryExportRun = [this] { return &m_run; };
-        Host().manageSummaryExport = [](CProjectDoc& doc) { ShowManageSummaryExport(doc); };
-        Host().isInteractive = [] { return true; };
-        Host().setInteractive = [](bool) {};
+        m_services.applicationMode = [] { return 1; };
+        m_services.summaryExportRun = [this] { return &m_run; };
+        m_services.manageSummaryExport = [](CProjectDoc& doc) { ShowManageSummaryExport(doc); };
         m_login = AddAnalyst("ann", "Auto", "/Auto/East");
         m_doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*m_doc);
         std::uint16_t gen = 5, numExp = 3, firstYear = 2022, interval = 1, numDev = 3, firstAge = 12;
         PRDLENGTH len = PRD_YEAR, devLen = PRD_YEAR;
         LAYERNAMES c1 = GROSS, c2 = ASSUMED;
@@ -71,7 +68,6 @@ protected:
     }
     void TearDown() override {
         m_doc.reset();
-        Host() = m_saved;
         gSecAttribs = QSSecAttribs{};
         DatabaseTest::TearDown();
     }
@@ -98,9 +94,9 @@ protected:
         return q.value(0).toInt();
     }
 
-    qs::project::ProjectHost m_saved;
     qs::summary::SummaryExportRun m_run;
     QString m_dir, m_login;
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CProjectDoc> m_doc;
 };
 

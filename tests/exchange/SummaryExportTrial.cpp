@@ -26,7 +26,7 @@
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "MethodTemplates.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "QsProfile.h"
 #include "SummaryExportRun.h"
 #include "SummaryExportSheet.h"
@@ -73,11 +73,8 @@ int main(int argc, char** argv) {
     window.setCentralWidget(status);
     window.resize(900, 600);
     qs::fw::SetMainWindow(&window);
-    auto& host = qs::project::Host();
+    qs::test::TestDocumentServices host;
     host.applicationMode = [] { return 1; };  // profile data loaded
-    host.setApplicationMode = [](int) {};
-    host.isInteractive = [] { return true; };
-    host.setInteractive = [](bool) {};
     host.summaryExportRun = [&run] { return &run; };
     host.manageSummaryExport = [](CProjectDoc& d) { ShowManageSummaryExport(d); };
     // The trial's status window: the sink's lines go to the text pane.
@@ -92,6 +89,7 @@ int main(int argc, char** argv) {
     paneStatus.pane = status;
 
     CProjectDoc doc;
+    host.Hand(doc);
     doc.SetStatusSink(&paneStatus);
     CProject* project = doc.GetProject();
     std::uint16_t gen = 5, numExp = 10, firstYear = 2015, interval = 1, numDev = 10, firstAge = 12;

@@ -25,6 +25,7 @@ struct BatchPrintTest : qs::test::PrintListFixture {
         m_context.openProjectForBatch = [this](const QString& path, bool& opened) -> CProjectDoc* {
             if (path.compare(m_doc->GetPathName(), Qt::CaseInsensitive) == 0) return m_doc.get();
             auto doc = std::make_unique<CProjectDoc>();
+            m_services.Hand(*doc);
             doc->m_bAutoDelete = FALSE;
             if (!doc->OnOpenDocument(path)) return nullptr;
             doc->SetPathName(path, FALSE);

@@ -25,7 +25,7 @@
 #include "PrintFields.h"
 #include "PrintContext.h"
 #include "PrintTestSupport.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
 
@@ -44,7 +44,7 @@ protected:
         m_method = Template(RUNTIME_CLASS(CMethodView));
         m_scalar = Template(RUNTIME_CLASS(CScalarView));
         m_info = Template(RUNTIME_CLASS(CInfoView));
-        qs::project::Host().viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        m_services.viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             switch (kind) {
             case qs::project::ObjectViewKind::Table: return m_table.get();
             case qs::project::ObjectViewKind::Exhibit: return m_exhibit.get();
@@ -77,7 +77,6 @@ protected:
         if (m_doc) m_doc->CloseObjectViews(TRUE);
         m_docs.clear();
         m_doc.reset();
-        qs::project::Host().viewTemplate = nullptr;
         qs::views::Settings() = qs::views::ViewSettings{};
         m_context = qs::test::TestPrintContext{};
     }
@@ -91,6 +90,7 @@ protected:
         const std::string copy = m_dir + "/" + name;
         WriteFile(copy, ReadFile(DataDir() + "/projects/gen.qs5"));
         auto doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*doc);
         doc->m_bAutoDelete = FALSE;
         if (!doc->OnOpenDocument(QString::fromStdString(copy))) return nullptr;
         doc->SetPathName(QString::fromStdString(copy), FALSE);
@@ -101,6 +101,8 @@ protected:
 
     std::string m_dir;
     qs::test::TestPrintContext m_context;
+    // The documents' roles: the object windows open from the templates below.
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CMultiDocTemplate> m_table, m_exhibit, m_method, m_scalar, m_info;
     std::unique_ptr<CProjectDoc> m_doc;
     std::vector<std::unique_ptr<CProjectDoc>> m_docs;

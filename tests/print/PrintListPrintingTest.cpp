@@ -378,7 +378,7 @@ TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {
     // A graph printer that never starts, and one that never gets on: each
     // item ends instead of the job running on with empty pages.
     auto graphTemplate = Template(RUNTIME_CLASS(StandInGraphView));
-    qs::project::Host().viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+    m_services.viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
         if (kind == qs::project::ObjectViewKind::Graph) return graphTemplate.get();
         if (kind == qs::project::ObjectViewKind::Table) return m_table.get();
         return nullptr;

@@ -25,7 +25,7 @@
 #include "MessageBox.h"
 #include "RecordingStatus.h"
 #include "ProjectFileNames.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -47,9 +47,11 @@ double Cell(CProjectDoc& doc, int row, int col) {
     return value;
 }
 
-// Opens a document as the framework does: open, then take the path name.
-std::unique_ptr<CProjectDoc> Open(const std::string& path) {
+// Opens a document as the framework does: open, then take the path name
+// (with the roles given, if any).
+std::unique_ptr<CProjectDoc> Open(const std::string& path, qs::test::TestDocumentServices* services = nullptr) {
     auto doc = std::make_unique<CProjectDoc>();
+    if (services != nullptr) services->Hand(*doc);
     if (!doc->OnOpenDocument(QString::fromStdString(path))) return nullptr;
     doc->SetPathName(QString::fromStdString(path), FALSE);
     return doc;
@@ -77,6 +79,7 @@ protected:
     void TearDown() override { qs::fw::SetMainWindow(nullptr); }
     QWidget m_main;
     std::string m_dir;
+    qs::test::TestDocumentServices m_services;
 };
 
 // A second process that holds a file the way another copy of the program
@@ -391,16 +394,15 @@ TEST_F(ProjectDocTest, SaveUnderAnOlderExtensionAsksToConvertAndWritesNothing) {
     const std::string path = m_dir + "/old.qs3";
     qs::test::WriteFile(path, qs::test::ReadFile(qs::test::DataDir() + "/projects/gen.qs3"));
     const std::string before = qs::test::ReadFile(path);
-    auto doc = Open(path);
+    auto doc = Open(path, &m_services);
     ASSERT_TRUE(doc);
     unsigned posted = 0;
-    qs::project::Host().postCommand = [&](unsigned cmd, CProjectDoc*) { posted = cmd; };
+    m_services.postCommand = [&](unsigned cmd, CProjectDoc*) { posted = cmd; };
     qs::fw::MessageBoxScript boxes({IDOK});
     EXPECT_TRUE(doc->DoSave(doc->GetPathName(), TRUE));
     EXPECT_EQ(posted, 57604u);  // Save As follows
     EXPECT_TRUE(boxes.Last().text.startsWith("This file will be saved to a new file using the QS5 format to retain"));
     EXPECT_EQ(qs::test::ReadFile(path), before);
-    qs::project::Host().postCommand = nullptr;
 }
 
 // A text file under a project's name, or a file whose project stream is
@@ -440,7 +442,8 @@ TEST_F(ProjectDocTest, SaveAsNamesAProjectFileAndReportsAMissingFolder) {
         SCOPED_TRACE(c.typed);
         const std::string dir = qs::test::MakeTempDir("saveas");
         int asked = 0;
-        qs::project::Host().chooseSaveFile = [&](QString& name, unsigned, unsigned, CDocTemplate*) {
+        qs::test::TestDocumentServices services;
+        services.chooseSaveFile = [&](QString& name, unsigned, unsigned, CDocTemplate*) {
             if (++asked > 1) return false;  // the user gives up the second time
             name = QString::fromStdString(dir + "/" + c.typed);
             return true;
@@ -448,6 +451,7 @@ TEST_F(ProjectDocTest, SaveAsNamesAProjectFileAndReportsAMissingFolder) {
         RecordingStatus status;
         qs::fw::MessageBoxScript boxes;
         CProjectDoc doc;
+        services.Hand(doc);
         doc.SetStatusSink(&status);
         ASSERT_TRUE(MakeProject(*doc.GetProject()));
         const BOOL saved = doc.DoSave(QString(), TRUE);
@@ -468,7 +472,6 @@ TEST_F(ProjectDocTest, SaveAsNamesAProjectFileAndReportsAMissingFolder) {
             EXPECT_TRUE(std::filesystem::is_empty(dir));
         }
     }
-    qs::project::Host().chooseSaveFile = nullptr;
 }
 
 TEST(ProjectFileNamesTest, ExtensionsAndOpenKinds) {
@@ -533,16 +536,11 @@ class LegacySaveTest : public ProjectDocTest {
 protected:
     void SetUp() override {
         ProjectDocTest::SetUp();
-        qs::project::Host().isInteractive = [] { return false; };
-        qs::project::Host().postCommand = [this](unsigned cmd, CProjectDoc*) { m_posted.push_back(cmd); };
+        m_services.isInteractive = [] { return false; };
+        m_services.postCommand = [this](unsigned cmd, CProjectDoc*) { m_posted.push_back(cmd); };
         m_path = m_dir + "/old.qs1";
         qs::test::WriteFile(m_path, qs::test::ReadFile(qs::test::DataDir() + "/projects/gen.qs1"));
         m_before = qs::test::ReadFile(m_path);
-    }
-    void TearDown() override {
-        qs::project::Host().isInteractive = nullptr;
-        qs::project::Host().postCommand = nullptr;
-        ProjectDocTest::TearDown();
     }
     static bool LockedByUs(const std::string& path) {
         CFile probe;
@@ -553,7 +551,7 @@ protected:
 };
 
 TEST_F(LegacySaveTest, ExportGoesThroughTheLegacySaveAndKeepsTheLock) {
-    auto doc = Open(m_path);
+    auto doc = Open(m_path, &m_services);
     ASSERT_TRUE(doc && doc->HoldsLock());
     const QString path = QString::fromStdString(m_path);
     {  // Cancel the export question, OK the conversion: Save As follows, the lock stays.
@@ -583,7 +581,7 @@ TEST_F(LegacySaveTest, TargetHeldElsewhereOrNoLockIsRefused) {
         // The holder starts first: a process forked later would share the document's lock.
         OtherProcessHolding other(target, false);
         ASSERT_TRUE(other.Holding());
-        auto doc = Open(m_path);
+        auto doc = Open(m_path, &m_services);
         ASSERT_TRUE(doc);
         qs::fw::MessageBoxScript boxes({IDCANCEL});
         EXPECT_FALSE(doc->DoSave(QString::fromStdString(target), TRUE));
@@ -597,7 +595,7 @@ TEST_F(LegacySaveTest, TargetHeldElsewhereOrNoLockIsRefused) {
     // A compound project holds no lock: exporting it under a legacy name
     // makes it read-only.
     const std::string compound = SaveSample(m_dir);
-    auto other = Open(compound);
+    auto other = Open(compound, &m_services);
     ASSERT_TRUE(other);
     qs::fw::MessageBoxScript boxes({IDCANCEL});
     EXPECT_FALSE(other->DoSave(QString::fromStdString(m_dir + "/x.qs1"), TRUE));
@@ -613,9 +611,10 @@ TEST_F(ProjectDocTest, DefaultStylesAreCompletedFromTheStyleFiles) {
     std::filesystem::create_directories(working + "/styles");
     qs::test::WriteFile(working + "/styles/mine.rgs", "style");  // folder and file in other case
     qs::test::WriteFile(m_dir + "/escape.rgs", "outside");
-    qs::project::Host().workingDirectory = QString::fromStdString(working);
+    m_services.settings.workingDirectory = QString::fromStdString(working);
 
     CProjectDoc saved;
+    m_services.Hand(saved);
     ASSERT_TRUE(MakeProject(*saved.GetProject()));
     CGraphDefaultStyles& styles = saved.GetProject()->GetGraphDefaultStyles();
     styles.SetStyle(CGraphDefaultStyles::ARRAYS, "MINE.RGS");
@@ -625,7 +624,7 @@ TEST_F(ProjectDocTest, DefaultStylesAreCompletedFromTheStyleFiles) {
     const std::string path = m_dir + "/styles.qs5";
     ASSERT_TRUE(saved.OnSaveDocument(QString::fromStdString(path)));
 
-    auto doc = Open(path);
+    auto doc = Open(path, &m_services);
     ASSERT_TRUE(doc);
     std::vector<std::string> names;
     for (int kind = 0; kind < CGraphDefaultStyles::kCount; ++kind)
@@ -633,5 +632,4 @@ TEST_F(ProjectDocTest, DefaultStylesAreCompletedFromTheStyleFiles) {
     // No default is installed: the missing names take the style that is.
     EXPECT_EQ(names, (std::vector<std::string>{"MINE.RGS", "mine.rgs", "mine.rgs", "mine.rgs", "mine.rgs", "mine.rgs"}));
     EXPECT_FALSE(doc->IsModified());
-    qs::project::Host().workingDirectory.clear();
 }

@@ -22,7 +22,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "SmallViewDialogs.h"
 #include "SpreadsheetControl.h"
 #include "TestEnvironment.h"
@@ -35,7 +35,6 @@ using qs::fw::ModalScript;
 class DisplayOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedHost = qs::project::Host();
         m_savedEnv = PrjSheetEnv();
         m_savedViews = qs::views::Settings();
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
@@ -50,7 +49,6 @@ protected:
         PrjSheetEnv().workingDirectory = m_dir;
     }
     void TearDown() override {
-        qs::project::Host() = m_savedHost;
         PrjSheetEnv() = m_savedEnv;
         qs::views::Settings() = m_savedViews;
         CViewSelectionDlg::DisplaySelectionRunner() = nullptr;
@@ -63,7 +61,6 @@ protected:
     }
     static QComboBox* List(CDialog& d, int id) { return qobject_cast<QComboBox*>(d.GetDlgItem(id)); }
 
-    qs::project::ProjectHost m_savedHost;
     PrjSheetEnvironment m_savedEnv;
     qs::views::ViewSettings m_savedViews;
     CProject m_project;
@@ -148,11 +145,12 @@ TEST_F(DisplayOptionsTest, DefaultIsKeptForNewFilesOnlyWhenConfirmed) {
 
 TEST_F(DisplayOptionsTest, ReadOnlyBackgroundBecomesTheApplicationsPattern) {
     int kept = -1;
-    qs::project::Host().setReadOnlyPattern = [&](int pattern, std::uint32_t, std::uint32_t background) {
+    qs::test::TestDocumentServices program;
+    program.setReadOnlyPattern = [&](int pattern, std::uint32_t, std::uint32_t background) {
         kept = pattern;
         EXPECT_EQ(background, 0x00FF00u);
     };
-    CFileDisplayOptionsDlg dialog(&m_project);
+    CFileDisplayOptionsDlg dialog(&m_project, true, &program);
     ModalScript script;
     script.Then<CFileDisplayOptionsDlg>([](CFileDisplayOptionsDlg& d) {
         d.Preview()->SetSelection(2, 2, 2, 2);

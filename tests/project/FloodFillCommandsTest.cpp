@@ -21,14 +21,13 @@
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ObjectMaps.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "ProjectFixtures.h"
 #include "ProjectOperations.h"
 #include "TestEnvironment.h"
 
 namespace {
 
-using qs::project::Host;
 
 struct NoStores : CKDVVantor {
     CKDVData* GetData() override { return nullptr; }
@@ -43,7 +42,6 @@ struct NoStores : CKDVVantor {
 class FloodFillCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_saved = Host();
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR, devLen = PRD_YEAR;
         LAYERNAMES c1 = GROSS, c2 = ASSUMED;
@@ -53,17 +51,16 @@ protected:
         m_appLog = dir + "/script.log";
         Project().SetLogFileName(m_log);
         // The application's log is another file: the project's reports never go there.
-        Host().logFilePath = [this] { return m_appLog; };
-        m_navigator.refresh = [this] { ++m_refreshes; };
+        m_services.logFilePath = [this] { return m_appLog; };
+        m_services.navigator.refresh = [this] { ++m_refreshes; };
         m_main.show();
         qs::fw::SetMainWindow(&m_main);
         m_doc.SetStatusSink(&m_status);
-        m_doc.SetNavigator(&m_navigator);
+        m_services.Hand(m_doc);
         gbLogFileContainsError = false;
     }
     void TearDown() override {
         qs::fw::SetMainWindow(nullptr);
-        Host() = m_saved;
     }
     CProject& Project() { return *m_doc.GetProject(); }
     void Run(UINT id) { m_doc.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
@@ -110,9 +107,8 @@ protected:
         ASSERT_TRUE(qs::test::AddAverageFillRule(Project()));
     }
 
-    qs::project::ProjectHost m_saved;
     RecordingStatus m_status;
-    qs::test::TestNavigator m_navigator;
+    qs::test::TestDocumentServices m_services;
     CProjectDoc m_doc;
     QWidget m_main;
     NoStores m_vantor;

@@ -17,7 +17,6 @@
 #include "CProjectDoc.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "SpreadsheetControl.h"
 #include "TestEnvironment.h"
 

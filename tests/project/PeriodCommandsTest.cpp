@@ -23,7 +23,7 @@
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "ProjectFixtures.h"
 #include "RecordingStatus.h"
 #include "StructureDialogs.h"
@@ -87,7 +87,7 @@ protected:
         qs::fw::SetMainWindow(m_main.get());
         m_template = std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd),
                                                          RUNTIME_CLASS(CTriangView));
-        qs::project::ProjectHost& host = qs::project::Host();
+        qs::test::TestDocumentServices& host = m_services;
         host.viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             return kind == qs::project::ObjectViewKind::Table ? m_template.get() : nullptr;
         };
@@ -104,13 +104,13 @@ protected:
     void TearDown() override {
         if (m_doc) m_doc->OnCloseDocument();
         m_doc.reset();
-        qs::project::Host() = qs::project::ProjectHost{};
         qs::fw::SetMainWindow(nullptr);
         gbLogFileContainsError = false;
     }
 
     CProjectDoc& Open(const Shape& shape = {}) {
         m_doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*m_doc);
         m_doc->SetStatusSink(&m_status);
         m_doc->m_bAutoDelete = FALSE;  // the test owns it
         BuildProject(*m_doc->GetProject(), shape);
@@ -138,6 +138,7 @@ protected:
 
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<CMultiDocTemplate> m_template;
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CProjectDoc> m_doc;
     std::vector<unsigned> m_posted;
     RecordingStatus m_status;

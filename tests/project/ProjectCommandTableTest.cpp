@@ -11,12 +11,11 @@
 #include "CommandIds.h"
 #include "CommandNotAvailable.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 
 namespace {
 
 using qs::fw::MessageBoxScript;
-using qs::project::Host;
 
 // The flags the database mode sets, reachable by the test.
 class TestDoc : public CProjectDoc {
@@ -102,9 +101,7 @@ bool Enabled(CCmdTarget& target, UINT id) {
 
 class ProjectCommandTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_saved = Host(); }
-    void TearDown() override { Host() = m_saved; }
-    qs::project::ProjectHost m_saved;
+    qs::test::TestDocumentServices m_services;
 };
 
 TEST_F(ProjectCommandTableTest, EveryEntryReachesTheDocumentAndFollowsItsRule) {
@@ -118,12 +115,13 @@ TEST_F(ProjectCommandTableTest, EveryEntryReachesTheDocumentAndFollowsItsRule) {
     };
     for (const State& s : states) {
         TestDoc doc;
+        m_services.Hand(doc);
         doc.GetProject()->SetMode(s.running);
         doc.m_bReadOnly = s.readOnly;
         doc.m_bTemplateWrite = s.templateWrite;
         doc.m_bGroupQuery = s.groupQuery;
         const int mode = s.applicationMode;
-        Host().applicationMode = [mode] { return mode; };
+        m_services.applicationMode = [mode] { return mode; };
         for (const Entry& e : kEntries) {
             AFX_CMDHANDLERINFO info;
             EXPECT_TRUE(doc.OnCmdMsg(e.id, CN_COMMAND, nullptr, &info)) << e.id;

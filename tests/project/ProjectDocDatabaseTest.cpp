@@ -9,7 +9,7 @@
 
 #include <deque>
 
-#include "TestNavigator.h"
+#include "TestDocumentServices.h"
 #include "CDataObject.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
@@ -24,12 +24,10 @@
 #include "MethodTemplates.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "TestEnvironment.h"
 #include "CTableWizard.h"
 
 using namespace qs::db;
-using qs::project::Host;
 using qs::test::DatabaseTest;
 
 namespace {
@@ -57,13 +55,12 @@ protected:
         DatabaseTest::SetUp();
         if (HasFatalFailure()) return;
         InstallProjectBinder();
-        m_savedHost = Host();
         gSecAttribs = QSSecAttribs{};
-        Host().applicationMode = [this] { return m_mode; };
-        Host().setApplicationMode = [this](int mode) { m_mode = mode; };
-        Host().isInteractive = [this] { return m_interactive; };
-        Host().setInteractive = [this](bool on) { m_interactive = on; };
-        Host().saveTemplateAsDialog = [this](QString& name, QString& description) {
+        m_services.applicationMode = [this] { return m_mode; };
+        m_services.setApplicationMode = [this](int mode) { m_mode = mode; };
+        m_services.isInteractive = [this] { return m_interactive; };
+        m_services.setInteractive = [this](bool on) { m_interactive = on; };
+        m_services.saveTemplateAsDialog = [this](QString& name, QString& description) {
             m_dialogNames.push_back(name);
             if (m_templateNames.empty()) return false;  // Cancel
             name = m_templateNames.front();
@@ -71,7 +68,7 @@ protected:
             description = "by test";
             return true;
         };
-        Host().chooseProfile = [this](DatabaseManager&, QString& profile, double& date) {
+        m_services.chooseProfile = [this](DatabaseManager&, QString& profile, double& date) {
             m_offeredProfile = profile;
             m_offeredDate = date;
             if (m_chosenProfile.isEmpty()) return false;
@@ -85,17 +82,16 @@ protected:
     }
     void TearDown() override {
         qs::fw::SetMainWindow(nullptr);
-        Host() = m_savedHost;
         gSecAttribs = QSSecAttribs{};
         DatabaseTest::TearDown();
     }
 
     // A document with a new project, bound to a fresh connection of the analyst.
-    qs::test::TestNavigator m_navigator;
+    qs::test::TestDocumentServices m_services;
 
     std::unique_ptr<CProjectDoc> BoundDoc() {
         auto doc = std::make_unique<CProjectDoc>();
-        doc->SetNavigator(&m_navigator);
+        doc->SetServices(m_services.Services());
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
         EXPECT_GE(doc->InitWithDatabaseManager(&manager), 0);
@@ -136,7 +132,6 @@ protected:
     }
 
     QWidget m_main;
-    qs::project::ProjectHost m_savedHost;
     int m_mode = 0;
     bool m_interactive = true;
     std::deque<QString> m_templateNames;
@@ -150,6 +145,7 @@ protected:
 
 TEST_P(ProjectDocDatabaseTest, BindingTakesTheLoginAndEndsInteractiveUseOnlyOnSuccess) {
     CProjectDoc doc;
+    m_services.Hand(doc);
     ASSERT_TRUE(MakeProject(*doc.GetProject()));
     std::shared_ptr<IKDVDatabaseManager> none;
     EXPECT_LT(doc.InitWithDatabaseManager(&none), 0);
@@ -198,6 +194,7 @@ TEST_P(ProjectDocDatabaseTest, PermissionsComeFromTheRightsTables) {
     EXPECT_FALSE(allowed);
     // A file project allows everything.
     CProjectDoc file;
+    m_services.Hand(file);
     ASSERT_TRUE(file.CheckPermission(kKindTemplates, kPermissionUpdate, allowed));
     EXPECT_TRUE(allowed);
 }
@@ -212,6 +209,7 @@ TEST_P(ProjectDocDatabaseTest, GroupQueryFlagFollowsTheActiveGroupsQuery) {
     EXPECT_TRUE(doc->RefreshGroupQueryFlag("/Auto/East"));
     EXPECT_FALSE(doc->GroupQueryFlag());
     CProjectDoc file;
+    m_services.Hand(file);
     EXPECT_FALSE(file.RefreshGroupQueryFlag("/Auto/East"));
 }
 
@@ -653,8 +651,8 @@ protected:
     void SetUp() override {
         ProjectDocDatabaseTest::SetUp();
         if (HasFatalFailure()) return;
-        Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
-        m_navigator.showObject = [this](QSID id, unsigned short, CProjectDoc*) { m_shown = id; };
+        m_services.openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+        m_services.navigator.showObject = [this](QSID id, unsigned short, CProjectDoc*) { m_shown = id; };
     }
     // A user table added through New with the wizard played; its id.
     QSID AddTable(CProjectDoc& doc, const QString& name) {

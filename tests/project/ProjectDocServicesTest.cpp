@@ -14,14 +14,13 @@
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "TestDocumentServices.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
 #include "TestEnvironment.h"
 
 namespace {
 
-using qs::project::Host;
 
 bool MakeProject(CProject& p) {
     std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
@@ -34,10 +33,8 @@ class ProjectDocServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = QString::fromStdString(qs::test::MakeTempDir("docservices"));
-        m_saved = Host();
-        Host().workingDirectory = m_dir;
+        m_services.settings.workingDirectory = m_dir;
     }
-    void TearDown() override { Host() = m_saved; }
     void InstallStyles(const QStringList& files) {
         QDir(m_dir).mkpath("styles");
         for (const QString& f : files) {
@@ -46,7 +43,7 @@ protected:
         }
     }
     QString m_dir;
-    qs::project::ProjectHost m_saved;
+    qs::test::TestDocumentServices m_services;
 };
 
 TEST_F(ProjectDocServicesTest, OpeningReplacesStylesWhoseFilesAreMissingByInstalledOnes) {
@@ -55,6 +52,7 @@ TEST_F(ProjectDocServicesTest, OpeningReplacesStylesWhoseFilesAreMissingByInstal
     const QString path = m_dir + "/p.qs5";
     {
         CProjectDoc doc;
+        m_services.Hand(doc);
         ASSERT_TRUE(MakeProject(*doc.GetProject()));
         CGraphDefaultStyles& styles = doc.GetProject()->GetGraphDefaultStyles();
         styles.SetStyle(0, "GONE.RGS");   // missing, its default is installed
@@ -64,6 +62,7 @@ TEST_F(ProjectDocServicesTest, OpeningReplacesStylesWhoseFilesAreMissingByInstal
         ASSERT_TRUE(doc.OnSaveDocument(path));
     }
     CProjectDoc doc;
+    m_services.Hand(doc);
     qs::fw::MessageBoxScript boxes;
     ASSERT_TRUE(doc.OnOpenDocument(path));
     const CGraphDefaultStyles& styles = doc.GetProject()->GetGraphDefaultStyles();
@@ -78,14 +77,14 @@ TEST_F(ProjectDocServicesTest, OpeningReplacesStylesWhoseFilesAreMissingByInstal
 
 TEST_F(ProjectDocServicesTest, WithoutAnyInstalledStyleTheDefaultNameStays) {
     std::string name = "GONE.RGS";
-    CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS");
+    CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS", m_dir);
     EXPECT_EQ(name, "DEF_EXH.RGS");
     InstallStyles({"Other.rgs", "readme.txt"});
     name = "GONE.RGS";
-    CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS");
+    CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS", m_dir);
     EXPECT_EQ(name, "Other.rgs");
     name = "../Other.rgs";  // only a plain name lies in the folder
-    CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS");
+    CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS", m_dir);
     EXPECT_EQ(name, "Other.rgs");
 }
 
@@ -93,24 +92,27 @@ TEST_F(ProjectDocServicesTest, PrintFieldNamesOfFileAndDatabaseProjects) {
     const QStringList common = {"As of Date", "Comment", "Company Name", "Description", "Page", "Print Date", "Print Time"};
     {
         CProjectDoc doc;
+        m_services.Hand(doc);
         EXPECT_EQ(doc.GetPrintFieldNames(), common + QStringList({"File Date", "File Path", "File Time", "File Name"}));
     }
-    Host().isInteractive = [] { return false; };
+    m_services.isInteractive = [] { return false; };
     const QStringList database = common + QStringList({"Evaluation Date", "Query", "--------------"});
     {
         CProjectDoc doc;  // no database answers: no categories
+        m_services.Hand(doc);
         EXPECT_EQ(doc.GetPrintFieldNames(), database);
     }
     std::string query;
     std::vector<std::string> classes = {"Line", "State"};
     int status = 0;
-    Host().queryStrings = [&](CProjectDoc&, const std::string& q, std::vector<std::string>& rows) {
+    m_services.queryStrings = [&](CProjectDoc&, const std::string& q, std::vector<std::string>& rows) {
         query = q;
         rows = classes;
         return status;
     };
     {
         CProjectDoc doc;
+        m_services.Hand(doc);
         EXPECT_EQ(doc.GetPrintFieldNames(),
                   database + QStringList({"Line Type", "Line Type Description", "--", "State Type", "State Type Description"}));
         EXPECT_EQ(query, "select CLASS_NAME from CATEGORIES_TBL where IS_SYSTEM <> 1 order by upper(CLASS_NAME)");
@@ -121,6 +123,7 @@ TEST_F(ProjectDocServicesTest, PrintFieldNamesOfFileAndDatabaseProjects) {
     status = 1;
     {
         CProjectDoc doc;
+        m_services.Hand(doc);
         EXPECT_EQ(doc.GetPrintFieldNames(), database);
     }
 }
@@ -135,6 +138,7 @@ TEST_F(ProjectDocServicesTest, UserDefinedObjects) {
         {MakeID(8, 1, 0, 0, 500), false}, {GetGraphIDOf(MakeID(8, 1, 0, 0, 502)), true},
     };
     CProjectDoc doc;
+    m_services.Hand(doc);
     for (const auto& c : cases) {
         doc.m_nCurrentObjectId = c.id;
         EXPECT_EQ(doc.IsUserDefinedObject(), c.user) << c.id;
@@ -180,6 +184,7 @@ struct FakeVantor : CKDVVantor {
 
 TEST_F(ProjectDocServicesTest, GraphLockCommands) {
     CProjectDoc doc;
+    m_services.Hand(doc);
     ASSERT_TRUE(MakeProject(*doc.GetProject()));
     auto enabled = [&](UINT id) {
         CCmdUI ui;
@@ -193,9 +198,8 @@ TEST_F(ProjectDocServicesTest, GraphLockCommands) {
 
     FakeVantor vantor;
     doc.GetProject()->BindDatabase(&vantor, nullptr);
-    Host().isInteractive = [] { return false; };
-    bool display = false;
-    Host().displayGraphLockItem = [&] { return display; };
+    m_services.isInteractive = [] { return false; };
+    m_services.settings.displayGraphLockItem = false;
     EXPECT_FALSE(enabled(33117));
     {
         CCmdUI ui;
@@ -204,7 +208,7 @@ TEST_F(ProjectDocServicesTest, GraphLockCommands) {
         EXPECT_EQ(ui.m_text, QString());  // the item shows no text
     }
     EXPECT_TRUE(enabled(33119));
-    display = true;
+    m_services.settings.displayGraphLockItem = true;
     EXPECT_TRUE(enabled(33117));
     EXPECT_TRUE(enabled(33118));
 
@@ -239,10 +243,11 @@ TEST_F(ProjectDocServicesTest, GraphLockCommands) {
 
 TEST_F(ProjectDocServicesTest, TitleLosesTheProjectExtensionOnlyWhenAsked) {
     CProjectDoc doc;
+    m_services.Hand(doc);
     doc.SetPathName(m_dir + "/north.qs5", FALSE);
     EXPECT_EQ(doc.GetTitle(), "north.qs5");
     EXPECT_EQ(doc.GetProject()->GetFileName(), (m_dir + "/north.qs5").toStdString());
-    Host().showExtension = [] { return 0; };
+    m_services.settings.showExtension = 0;
     doc.SetPathName(m_dir + "/north.qs5", FALSE);
     EXPECT_EQ(doc.GetTitle(), "north");
     doc.SetPathName(m_dir + "/north.QS3", FALSE);
@@ -253,6 +258,7 @@ TEST_F(ProjectDocServicesTest, TitleLosesTheProjectExtensionOnlyWhenAsked) {
 
 TEST_F(ProjectDocServicesTest, CloseQuestionNamesThePath) {
     CProjectDoc doc;
+    m_services.Hand(doc);
     doc.SetPathName(m_dir + "/north.qs5", FALSE);
     qs::fw::MessageBoxScript boxes{IDCANCEL, IDNO};
     EXPECT_TRUE(doc.SaveModified());  // unchanged: no question

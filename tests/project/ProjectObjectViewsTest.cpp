@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "TestNavigator.h"
+#include "TestDocumentServices.h"
 #include "CDataObject.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
@@ -29,7 +29,6 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "SpreadsheetControl.h"
 #include "TestEnvironment.h"
 #include "ViewIcons.h"
@@ -93,7 +92,7 @@ protected:
                                                                 RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CPPAView));
         m_methodTemplate = std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd),
                                                                RUNTIME_CLASS(CMethodView));
-        qs::project::Host().viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        m_services.viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             switch (kind) {
             case qs::project::ObjectViewKind::Table: return m_template.get();
             case qs::project::ObjectViewKind::Scalar: return m_scalarTemplate.get();
@@ -106,13 +105,13 @@ protected:
         m_dir = qs::test::MakeTempDir("views");
     }
     void TearDown() override {
-        qs::project::Host().viewTemplate = nullptr;
+        m_services.viewTemplate = nullptr;
         g_bObjectRefreshed = 0;
     }
 
     std::unique_ptr<CProjectDoc> NewDocument() {
         auto doc = std::make_unique<CProjectDoc>();
-        doc->SetNavigator(&m_navigator);
+        doc->SetServices(m_services.Services());
         doc->m_bAutoDelete = FALSE;  // the test owns it
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR;
@@ -121,7 +120,7 @@ protected:
         return doc;
     }
 
-    qs::test::TestNavigator m_navigator;
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CMultiDocTemplate> m_template;
     std::unique_ptr<CMultiDocTemplate> m_scalarTemplate;
     std::unique_ptr<CMultiDocTemplate> m_infoTemplate;
@@ -175,6 +174,7 @@ TEST_F(ProjectObjectViewsTest, TriangleOpensEditsFollowsAndSaves) {
     doc.reset();
 
     auto reopened = std::make_unique<CProjectDoc>();
+    m_services.Hand(*reopened);
     reopened->m_bAutoDelete = FALSE;
     ASSERT_TRUE(reopened->OnOpenDocument(QString::fromStdString(path)));
     CTriangView* again = TriangleIn(reopened->OpenObjectView(kPaid, NET));
@@ -198,8 +198,8 @@ TEST_F(ProjectObjectViewsTest, ObjectThatCannotOpenLeavesNoWindowAndKeepsTheDocu
 TEST_F(ProjectObjectViewsTest, AWindowOpensUnderTheBusyCursor) {
     auto doc = NewDocument();
     int depthWhileMade = -1;
-    const auto tables = qs::project::Host().viewTemplate;
-    qs::project::Host().viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+    const auto tables = m_services.viewTemplate;
+    m_services.viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
         depthWhileMade = qs::fw::WaitCursorDepth();
         return tables(kind);
     };
@@ -237,14 +237,14 @@ TEST_F(ProjectObjectViewsTest, AFrameOpenedAgainInPlaceShowsItsOwnObject) {
     ASSERT_NE(TriangleIn(paid), nullptr);
     ASSERT_NE(TriangleIn(doc->OpenObjectView(kIncurred, NET)), nullptr);
     // The navigator has the incurred triangle selected.
-    m_navigator.selectionIn = [](const CView* view, int& layer, QSID& id) {
+    m_services.navigator.selectionIn = [](const CView* view, int& layer, QSID& id) {
         if (dynamic_cast<const CObjectView*>(view) != nullptr) return false;  // not the navigator
         layer = NET;
         id = kIncurred;
         return true;
     };
     CFrameWnd* again = doc->OpenNewObjectFrame(paid);
-    m_navigator.selectionIn = nullptr;
+    m_services.navigator.selectionIn = nullptr;
     CTriangView* view = TriangleIn(again);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetTO(), doc->GetProject()->FindDataObject(kPaid, CEDED));
@@ -341,6 +341,7 @@ TEST_F(ProjectObjectViewsTest, PasteCutAndDeleteReachTheSavedProject) {
     doc.reset();
 
     auto reopened = std::make_unique<CProjectDoc>();
+    m_services.Hand(*reopened);
     reopened->m_bAutoDelete = FALSE;
     ASSERT_TRUE(reopened->OnOpenDocument(QString::fromStdString(path)));
     CDataObject* paid = reopened->GetProject()->FindDataObject(kPaid, NET);
@@ -389,6 +390,7 @@ TEST_F(ProjectObjectViewsTest, CumulativeChoiceIsStableAndSaved) {
     ASSERT_TRUE(doc->OnSaveDocument(QString::fromStdString(path)));
     doc->OnCloseDocument();
     doc = std::make_unique<CProjectDoc>();
+    m_services.Hand(*doc);
     doc->m_bAutoDelete = FALSE;
     ASSERT_TRUE(doc->OnOpenDocument(QString::fromStdString(path)));
     doc->SetPathName(QString::fromStdString(path), FALSE);
@@ -407,6 +409,7 @@ TEST_F(ProjectObjectViewsTest, CumulativeChoiceIsStableAndSaved) {
     ASSERT_TRUE(doc->OnSaveDocument(QString::fromStdString(path)));
     doc->OnCloseDocument();
     doc = std::make_unique<CProjectDoc>();
+    m_services.Hand(*doc);
     doc->m_bAutoDelete = FALSE;
     ASSERT_TRUE(doc->OnOpenDocument(QString::fromStdString(path)));
     net = TriangleIn(doc->OpenObjectView(kPaid, NET));
@@ -422,7 +425,7 @@ TEST_F(ProjectObjectViewsTest, SummaryReportOpensAfterItsOptions) {
     auto doc = NewDocument();
     ASSERT_TRUE(doc->GetProject()->IsIDSummaryReport(kLossReport));
     int refills = 0;
-    m_navigator.refillLists = [&](CProjectDoc& d) {
+    m_services.navigator.refillLists = [&](CProjectDoc& d) {
         EXPECT_EQ(&d, doc.get());
         ++refills;
     };

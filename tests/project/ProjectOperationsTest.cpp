@@ -15,10 +15,10 @@
 #include "CFrameWnd.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "TestDocumentServices.h"
 #include "CTriangView.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "ProjectOperations.h"
 #include "ProjectFixtures.h"
 #include "TestEnvironment.h"
@@ -39,19 +39,19 @@ protected:
         qs::fw::SetMainWindow(&m_main);
         m_template = std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd),
                                                          RUNTIME_CLASS(CTriangView));
-        qs::project::Host().viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        m_services.viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             return kind == qs::project::ObjectViewKind::Table ? m_template.get() : nullptr;
         };
     }
     void TearDown() override {
         if (m_doc) Close();
-        qs::project::Host() = qs::project::ProjectHost{};
         qs::fw::SetMainWindow(nullptr);
     }
 
     // A project of the shape, unchanged, and a window open on its paid triangle.
     CProjectDoc& Open(const qs::test::ProjectShape& s = ShapeOf()) {
         m_doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*m_doc);
         m_doc->m_bAutoDelete = FALSE;
         CProject& project = *m_doc->GetProject();
         EXPECT_TRUE(qs::test::MakeProject(project, s));
@@ -83,6 +83,7 @@ protected:
 
     QWidget m_main;
     std::unique_ptr<CMultiDocTemplate> m_template;
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CProjectDoc> m_doc;
     CTriangView* m_window = nullptr;
 };

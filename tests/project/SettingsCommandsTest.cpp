@@ -13,7 +13,7 @@
 #include <QListWidget>
 #include <QWidget>
 
-#include "TestNavigator.h"
+#include "TestDocumentServices.h"
 #include "CCmdUI.h"
 #include "CDefaultStylesDlg.h"
 #include "CExhibitPropertySheet.h"
@@ -27,13 +27,11 @@
 #include "CView.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "TestEnvironment.h"
 
 namespace {
 
 using qs::fw::ModalScript;
-using qs::project::Host;
 
 // A window of the project that notes the hints it receives.
 struct HintView : CView {
@@ -44,11 +42,10 @@ struct HintView : CView {
 class SettingsCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_saved = Host();
         m_dir = QString::fromStdString(qs::test::MakeTempDir("settings"));
-        Host().workingDirectory = m_dir;
-        m_navigator.refresh = [this] { ++m_refreshes; };
-        m_doc.SetNavigator(&m_navigator);
+        m_services.settings.workingDirectory = m_dir;
+        m_services.navigator.refresh = [this] { ++m_refreshes; };
+        m_doc.SetServices(m_services.Services());
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR, devLen = PRD_YEAR;
         LAYERNAMES c1 = GROSS, c2 = ASSUMED;
@@ -59,14 +56,12 @@ protected:
     }
     void TearDown() override {
         m_doc.RemoveView(&m_view);
-        Host() = m_saved;
     }
     CProject& Project() { return *m_doc.GetProject(); }
     void Run(UINT id) { m_doc.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 
-    qs::project::ProjectHost m_saved;
     QString m_dir;
-    qs::test::TestNavigator m_navigator;
+    qs::test::TestDocumentServices m_services;
     CProjectDoc m_doc;
     HintView m_view;
     int m_refreshes = 0;
@@ -105,7 +100,7 @@ TEST_F(SettingsCommandsTest, PageSetupChangesOnlyWhatDiffers) {
     bool change = false;
     QString title;
     QStringList fields;
-    Host().editPageSetup = [&](CPageSetup& setup, const QStringList& names, const QString& caption) {
+    m_services.editPageSetup = [&](CPageSetup& setup, const QStringList& names, const QString& caption) {
         title = caption;
         fields = names;
         if (change) setup.m_HeaderStrings = {"&[Company Name]"};
@@ -178,9 +173,9 @@ TEST_F(SettingsCommandsTest, CaptionsOfADatabaseProject) {
     FakeVantor vantor;
     Project().BindDatabase(&vantor, nullptr);
     int mode = 0;
-    Host().applicationMode = [&] { return mode; };
+    m_services.applicationMode = [&] { return mode; };
     QString caption = QStringLiteral("unchanged");
-    m_navigator.setCaption = [&](const QString& text) { caption = text; };
+    m_services.navigator.setCaption = [&](const QString& text) { caption = text; };
     m_doc.SetTitle(QStringLiteral("before"));
 
     const struct {

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "TestNavigator.h"
+#include "TestDocumentServices.h"
 #include "CCmdUI.h"
 #include "CDataObject.h"
 #include "CDocTemplate.h"
@@ -27,7 +27,6 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "TableDialogs.h"
 #include "ViewSettings.h"
 
@@ -113,22 +112,22 @@ protected:
         m_main->show();
         m_template = std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CMDIChildWnd),
                                                          RUNTIME_CLASS(CTriangView));
-        qs::project::ProjectHost& host = qs::project::Host();
+        qs::test::TestDocumentServices& host = m_services;
         host.viewTemplate = [this](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             return kind == qs::project::ObjectViewKind::Table ? m_template.get() : nullptr;
         };
         // The navigator: active while the test says so, with its selection.
-        m_navigator.selectionIn = [this](const CView*, int& layer, QSID& id) {
+        m_services.navigator.selectionIn = [this](const CView*, int& layer, QSID& id) {
             if (!m_navigatorActive) return false;
             layer = NET;
             id = m_selected;
             return true;
         };
-        m_navigator.categoryOf = [this](const CView*) { return m_navigatorActive ? m_navigatorCategory : 0; };
-        m_navigator.showObject = [this](QSID id, unsigned short layer, CProjectDoc*) { m_shown.emplace_back(id, layer); };
+        m_services.navigator.categoryOf = [this](const CView*) { return m_navigatorActive ? m_navigatorCategory : 0; };
+        m_services.navigator.showObject = [this](QSID id, unsigned short layer, CProjectDoc*) { m_shown.emplace_back(id, layer); };
 
         m_doc = std::make_unique<CProjectDoc>();
-        m_doc->SetNavigator(&m_navigator);
+        m_doc->SetServices(m_services.Services());
         m_doc->m_bAutoDelete = FALSE;
         std::uint16_t gen = 5, numExp = 5, firstYear = 2001, interval = 1, numDev = 5, firstAge = 12;
         PRDLENGTH len = PRD_YEAR;
@@ -145,7 +144,6 @@ protected:
         m_doc.reset();
         m_main->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qs::project::Host() = qs::project::ProjectHost{};
         qs::fw::SetMainWindow(nullptr);
         gSecAttribs = QSSecAttribs{};
     }
@@ -186,7 +184,7 @@ protected:
 
     CWinApp m_app{"Quillstone"};
     CMDIFrameWnd* m_main = nullptr;
-    qs::test::TestNavigator m_navigator;
+    qs::test::TestDocumentServices m_services;
     std::unique_ptr<CMultiDocTemplate> m_template;
     std::unique_ptr<CProjectDoc> m_doc;
     bool m_navigatorActive = false;
@@ -376,7 +374,7 @@ TEST_F(UserTableCommandsTest, DatabaseProjectSavesANewTableInOneTransaction) {
     gSecAttribs.activeGroup = 3;
     int busyWindows = 0;
     bool busyAvailable = true;
-    qs::project::Host().openBusyWindow = [&](const QString& title, const QString&) -> std::shared_ptr<void> {
+    m_services.openBusyWindow = [&](const QString& title, const QString&) -> std::shared_ptr<void> {
         EXPECT_EQ(title, "user defined operation");
         if (!busyAvailable) return nullptr;
         ++busyWindows;
@@ -417,7 +415,7 @@ TEST_F(UserTableCommandsTest, AFailedDatabaseSaveRollsBack) {
     FakeManager manager;
     m_doc->GetProject()->BindDatabase(&vantor, &manager);
     gSecAttribs.activeGroup = 3;
-    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    m_services.openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
     vantor.udos.saves = false;
     MessageBoxScript boxes;
     const QSID id = AddTable("Not kept");
@@ -436,7 +434,7 @@ TEST_F(UserTableCommandsTest, DatabaseDeleteLetsTheTableGoOnlyWithTheDatabase) {
     FakeManager manager;
     m_doc->GetProject()->BindDatabase(&vantor, &manager);
     gSecAttribs.activeGroup = 3;
-    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    m_services.openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
     Select(id);
     MessageBoxScript boxes;
 
@@ -457,7 +455,7 @@ TEST_F(UserTableCommandsTest, DatabaseDeleteRemovesRecordAndTableTogether) {
     FakeManager manager;
     m_doc->GetProject()->BindDatabase(&vantor, &manager);
     gSecAttribs.activeGroup = 3;
-    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    m_services.openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
     Select(id);
     MessageBoxScript boxes;
     boxes.Answer(IDYES);
@@ -476,7 +474,7 @@ TEST_F(UserTableCommandsTest, DatabaseEditIsTakenBackWhenTheDatabaseRefusesIt) {
     FakeManager manager;
     m_doc->GetProject()->BindDatabase(&vantor, &manager);
     gSecAttribs.activeGroup = 3;
-    qs::project::Host().openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
+    m_services.openBusyWindow = [](const QString&, const QString&) { return std::make_shared<int>(0); };
     vantor.udos.updates = false;
     Select(id);
     MessageBoxScript boxes;

@@ -21,7 +21,6 @@
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
 #include "ProjectFixtures.h"
 #include "StructureDialogs.h"
 #include "TestEnvironment.h"
@@ -84,7 +83,6 @@ protected:
     }
     void TearDown() override {
         m_server.reset();
-        qs::project::Host() = qs::project::ProjectHost{};
     }
 
     std::unique_ptr<CProjectDoc> NewDoc(const qs::test::ProjectShape& shape) {

@@ -24,7 +24,6 @@
 #include "CView.h"
 #include "CWinApp.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
 
 namespace {
 
@@ -99,7 +98,6 @@ protected:
         FramesGraphView::s_asked = 0;
     }
     void TearDown() override {
-        qs::project::Host() = {};
         app.CloseAllDocuments(TRUE);
         delete doc;  // kept by the test past its windows (not auto-deleted)
         qs::fw::SetMainWindow(nullptr);

@@ -650,7 +650,7 @@ TEST_F(NavigatorTest, ServicesFollowTheNavigator) {
     QSID added = 0;
     ASSERT_EQ(a->GetProject()->AddNewObject(proto, added, 1), 0);
     EXPECT_TRUE(Names(ListCtrl()).isEmpty());
-    a->Navigator().Refresh();  // the link its template handed it
+    a->Services().navigator.Refresh();  // the link its template handed it
     EXPECT_EQ(Tree()->GetSelectedNode(), qsk::kNodeUserInput);
     EXPECT_EQ(Names(ListCtrl()), QStringList({"Added Later"}));
 

@@ -29,7 +29,8 @@
 #include "MessageBox.h"
 #include "RecordingStatus.h"
 #include "ModalScript.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
+#include "startup/WorkstationSettings.h"
 #include "TestEnvironment.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/SmallDialogs.h"
@@ -64,7 +65,7 @@ protected:
         m_frame->show();
         ASSERT_TRUE(qs::app::CreateStatusWindow(m_frame.get()));
         m_dir = QString::fromStdString(qs::test::MakeTempDir("services"));
-        qs::project::Host().workingDirectory = m_dir;
+        qs::app::Settings().workingDirectory = m_dir.toStdString();
         qs::app::ProjectServicesHost& host = qs::app::ServicesHost();
         host = qs::app::ProjectServicesHost{};
         host.chooseProjectFiles = [this](const QString& title, const QString& ok, QStringList& paths) {
@@ -78,13 +79,13 @@ protected:
             return nullptr;
         };
         host.openProjects = [this] { return m_open; };
-        qs::project::Host().mapDocumentCommands = [](CProjectDoc& doc) {
+        m_services.mapDocumentCommands = [](CProjectDoc& doc) {
             qs::cmd::MapCommandTable<CProjectDoc>(doc, doc, qs::app::ProjectServiceCommands());
         };
     }
     void TearDown() override {
         m_docs.clear();
-        qs::project::Host().mapDocumentCommands = nullptr;
+        qs::app::Settings().workingDirectory.clear();
         qs::app::ServicesHost() = qs::app::ProjectServicesHost{};
         qs::app::ForgetStatusWindow();
         qs::fw::SetMainWindow(nullptr);
@@ -108,6 +109,7 @@ protected:
         auto doc = qs::app::OpenProjectWithoutWindow(path);
         EXPECT_TRUE(doc);
         if (!doc) return nullptr;
+        m_services.Hand(*doc);
         m_open.push_back(doc.get());
         m_docs.push_back(std::move(doc));
         return m_open.back();
@@ -115,6 +117,7 @@ protected:
     QString StatusText() { return qs::app::StatusWindowView()->GetText(); }
 
     std::unique_ptr<CMainFrame> m_frame;
+    qs::test::TestDocumentServices m_services;
     QString m_dir;
     QStringList m_chosen;
     QStringList m_chooserTitles;
@@ -159,7 +162,7 @@ TEST_F(ProjectServicesTest, ATextFileOfBareLineFeedsIsAppendedBelowWhatWasThere)
 
 TEST_F(ProjectServicesTest, AMissingWorkingDirectoryStopsTheReportWithAMessage) {
     CProjectDoc* doc = OpenDoc(SaveProject("north.qs5", 10));
-    qs::project::Host().workingDirectory = m_dir + "/gone";
+    qs::app::Settings().workingDirectory = (m_dir + "/gone").toStdString();
     qs::fw::MessageBoxScript boxes;
     doc->OnCmdMsg(32869, CN_COMMAND, nullptr, nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
@@ -413,8 +416,8 @@ TEST_F(ProjectCommandsTest, ANewEvaluationEndsItsProgressWhateverTheOutcome) {
     {
         // After the evaluation the update pass opens for its new diagonal.
         std::vector<qs::project::ObjectViewKind> asked;
-        const auto saved = qs::project::Host().viewTemplate;
-        qs::project::Host().viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
+        const auto saved = m_services.viewTemplate;
+        m_services.viewTemplate = [&](qs::project::ObjectViewKind kind) -> CDocTemplate* {
             asked.push_back(kind);
             return nullptr;
         };
@@ -425,7 +428,7 @@ TEST_F(ProjectCommandsTest, ANewEvaluationEndsItsProgressWhateverTheOutcome) {
         EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows + 1);
         EXPECT_EQ(asked, std::vector<qs::project::ObjectViewKind>{qs::project::ObjectViewKind::Update});
         EXPECT_EQ(doc->m_nCurrentObjectId, -1);
-        qs::project::Host().viewTemplate = saved;
+        m_services.viewTemplate = saved;
     }
     doc->SetStatusSink(nullptr);  // the fixture closes the document after the sink is gone
 }

@@ -16,11 +16,10 @@
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
-#include "ProjectHost.h"
+#include "TestDocumentServices.h"
 #include "projectservices/ProjectServices.h"
 
 using namespace qs::db;
-using qs::project::Host;
 using qs::test::DatabaseTest;
 
 namespace {
@@ -40,17 +39,14 @@ protected:
         DatabaseTest::SetUp();
         if (HasFatalFailure()) return;
         InstallProjectBinder();
-        m_savedHost = Host();
         gSecAttribs = QSSecAttribs{};
-        Host().isInteractive = [] { return false; };
-        Host().setInteractive = [](bool) {};
+        m_services.isInteractive = [] { return false; };
         m_login = AddAnalyst("ann", "Auto", "/Auto/East");
         m_main.show();
         qs::fw::SetMainWindow(&m_main);
     }
     void TearDown() override {
         qs::fw::SetMainWindow(nullptr);
-        Host() = m_savedHost;
         gSecAttribs = QSSecAttribs{};
         DatabaseTest::TearDown();
     }
@@ -60,6 +56,7 @@ protected:
     // A database project on a stored template "Auto" (or the template given).
     std::unique_ptr<CProjectDoc> TargetDoc(long templateId = 0) {
         auto doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*doc);
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
         m_managers.push_back(std::dynamic_pointer_cast<DatabaseManager>(manager));
@@ -77,6 +74,7 @@ protected:
     // A file project whose current object is the user table "Doubled Paid".
     std::unique_ptr<CProjectDoc> SourceWithTable() {
         auto doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*doc);
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         CUserTable proto;
         proto.SetIDLongName("Doubled Paid");
@@ -91,6 +89,7 @@ protected:
     // A file project whose current object is the kept graph "Paid by year".
     std::unique_ptr<CProjectDoc> SourceWithGraph() {
         auto doc = std::make_unique<CProjectDoc>();
+        m_services.Hand(*doc);
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         CProject& p = *doc->GetProject();
         CGraph* g = p.GetGraphObject(p.GetNextTempGraphID(), nullptr, NET);
@@ -120,7 +119,7 @@ protected:
     }
 
     QWidget m_main;
-    qs::project::ProjectHost m_savedHost;
+    qs::test::TestDocumentServices m_services;
     QString m_login;
     std::vector<std::shared_ptr<DatabaseManager>> m_managers;
 };
