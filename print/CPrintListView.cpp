@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "CExhibitView.h"
-#include "CFileDialog.h"
 #include "CFormula.h"
 #include "CObjectView.h"
 #include "CPrintList.h"
@@ -70,14 +69,7 @@ bool PrepareDefaultPrinter(const PrintContext& context, QPrinter& printer, CProj
     if (folder.isEmpty()) folder = QFileInfo(context.WorkingFile(QStringLiteral("x"))).absolutePath();
     const QString name = (title.isEmpty() ? QStringLiteral("Print") : QFileInfo(title).completeBaseName()) +
                          QStringLiteral(".pdf");
-    CFileDialog dialog(FALSE, QStringLiteral("pdf"), name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       QStringLiteral("PDF Files (*.pdf)|*.pdf||"));
-    dialog.setWindowTitle(QStringLiteral("Print to PDF File"));
-    dialog.setDirectory(folder);
-    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return false;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dialog.GetPathName());
-    return true;
+    return qs::views::ChoosePdfFile(printer, folder, name);
 }
 
 }  // namespace qs::print

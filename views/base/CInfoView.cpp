@@ -17,10 +17,10 @@
 
 #include "CCmdUI.h"
 #include "CDocument.h"
-#include "CFileDialog.h"
 #include "CPrintInfo.h"
 #include "CommandIds.h"
 #include "MessageBox.h"
+#include "ViewPrinting.h"
 #include "ViewSettings.h"
 
 namespace {
@@ -100,17 +100,14 @@ void CInfoView::OnFilePrint() {
     } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         // No printer installed: the report goes to a PDF file the user
         // names, as every other printout does.
-        CFileDialog dialog(FALSE, QStringLiteral("pdf"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           QStringLiteral("PDF Files (*.pdf)|*.pdf||"), this);
-        dialog.setWindowTitle(QStringLiteral("Print to PDF File"));
-        if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().isEmpty())
-            dialog.m_ofn.lpstrInitialDir = QFileInfo(doc->GetPathName()).absolutePath();
-        if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) {
+        const CDocument* doc = GetDocument();
+        const QString folder = doc != nullptr && !doc->GetPathName().isEmpty()
+                                   ? QFileInfo(doc->GetPathName()).absolutePath()
+                                   : QString();
+        if (!qs::views::ChoosePdfFile(printer, folder, QString(), this)) {
             SetWordWrap(WrapNone);
             return;
         }
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dialog.GetPathName());
     }
     CPrintInfo info;
     info.m_pPrinter = &printer;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CFileDialog.h"
 #include "CLOGFONT.h"
 #include "CObjectView.h"
 #include "CPrintInfo.h"
@@ -24,6 +25,17 @@ QFont FontFromRecord(const CLOGFONT& record) {
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     return font;
+}
+
+bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name, CWnd* parent) {
+    CFileDialog dialog(FALSE, QStringLiteral("pdf"), name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       QStringLiteral("PDF Files (*.pdf)|*.pdf||"), parent);
+    dialog.setWindowTitle(QStringLiteral("Print to PDF File"));
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dialog.GetPathName());
+    return true;
 }
 
 void SetPageGeometry(CPrintPageState& state, QPrinter& printer) {

@@ -9,6 +9,7 @@ class CLOGFONT;
 class CObjectView;
 class CPrintPageState;
 class QPrinter;
+class CWnd;
 
 namespace qs::views {
 
@@ -27,6 +28,12 @@ void SetPageGeometry(CPrintPageState& state, QPrinter& printer);
 // when the printer cannot be opened. The view's screen layout is put back
 // afterwards. The collected cell notes are left in the state's notes text.
 int PrintObjectView(CObjectView& view, QPrinter& printer, CPrintPageState& state);
+
+// With no printer installed a printout goes to a PDF file the user names:
+// the chooser "Print to PDF File" starts in folder (none: the chooser's
+// own) with name suggested. On OK the printer writes that file; false when
+// the user cancels, the printer unchanged.
+bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name = QString(), CWnd* parent = nullptr);
 
 // Pages a job may print at most, so that a view that never ends its job
 // cannot print forever.
