@@ -65,9 +65,6 @@ enum : UINT {
     ID_GRAPH_DATA_BAR = qs::cmd::kGraphDataBar,
 };
 
-class CGraphView;
-int PrintGraphAlone(CGraphView& view, QPrinter& printer, CPrintPageState& state);
-
 class CGraphView : public CView,
                    public CGraphAttrEvent,
                    public IKernelWindow,
@@ -139,8 +136,8 @@ public:
     // Styles, Save To Navigator, enabled as the command route says; each item
     // sends its command to the frame.
     QMenu* BuildContextMenu(QWidget* parent);
-    // Prints the graph alone on a chosen printer, or into a PDF file the
-    // user names when no printer is installed.
+    // Prints the graph alone, as it is shown, through the application's
+    // direct print (the page furniture of the project's page settings).
     void OnPrintGraph();
 
     // ---- styles (CGraphViewStyles.cpp)
@@ -189,6 +186,8 @@ public:
 
     // ---- state
     CGraph* GetGraph() const { return m_pGraph; }
+    // The id of the object the graph belongs to (a table's id, or the graph's own).
+    QSID GetObjectID() const { return m_lObjectId; }
     CGraphChartWnd* Chart() const { return m_pChart; }
     CGraphDataBar* DataBar() const { return m_pDataBar; }
     bool IsZoomOn() const { return m_bZoom; }
@@ -220,7 +219,6 @@ private:
     bool AdvancePhase(CPrintPageState& state);
     bool PhaseHasMore(CPrintPageState& state);
     void RefillForPrint();
-    friend int PrintGraphAlone(CGraphView& view, QPrinter& printer, CPrintPageState& state);
 
     IObjectViewDocument* m_pDoc = nullptr;
     int m_nOpenCount = 1;
@@ -237,7 +235,6 @@ private:
     int m_nSeriesCount = 100;
     bool m_bCurrentViewOnly = false;
     bool m_bDirtyAtPrintStart = false;
-    bool m_bDirectPrint = false;
     GraphSeriesProgress m_print;
     bool m_bRefreshing = false;
     bool m_bUnsaved = false;

@@ -1,32 +1,19 @@
 // The graph view's printing: begin, page and end of one graph item of a
-// print job, the series selection that prints a graph once per series, and
-// the whole job of a graph printed alone.
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGuiApplication>
+// print job and the series selection that prints a graph once per series.
+// A graph printed alone is a print job of the application's (a direct list
+// of this one window).
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QScreen>
 
 #include <cmath>
 #include <memory>
 
-#include "CDocument.h"
-#include "CFileDialog.h"
 #include "CGraph.h"
 #include "CGraphChartWnd.h"
 #include "CGraphView.h"
 #include "CPrintInfo.h"
 #include "CPrintPageState.h"
-#include "CProject.h"
+#include "GraphHost.h"
 #include "GraphPrinting.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "ViewPrinting.h"
-#include "StatusSink.h"
-#include "ViewSettings.h"
 
 namespace qs::graphs {
 
@@ -65,15 +52,16 @@ int CGraphView::BeginPrint(QPainter*, CPrintInfo* info) {
     progress.drawn = 0;
     progress.savedType = m_pGraph->GetSeriesType();
     const bool anySetting = state->m_nSeriesByRows != 0 || state->m_nSeriesByColumns != 0 || state->m_nSeriesByDiagonals != 0;
-    progress.perSeries = anySetting && m_pGraph->IsGraphMultiTables() && !m_bDirectPrint;
+    const bool direct = info->m_bDirect != FALSE;
+    progress.perSeries = anySetting && m_pGraph->IsGraphMultiTables() && !direct;
     if (progress.perSeries) {
         m_draw.seriesTitle = true;
         progress.savedSeries = m_pGraph->GetSeries();
-    } else if (!m_bDirectPrint) {
+    } else if (!direct) {
         m_pGraph->SaveSelections();
     }
     m_bDirtyAtPrintStart = m_pGraph->IsDirty();
-    m_bCurrentViewOnly = m_bDirectPrint;
+    m_bCurrentViewOnly = direct;
     m_nGraphsAcross = state->m_nGraphsPerPage > 0 ? state->m_nGraphsPerPage : 1;
     int perPage = state->m_nTablesPerPage;
     if (m_nGraphsAcross > perPage) perPage = m_nGraphsAcross * 2;
@@ -200,12 +188,11 @@ void CGraphView::PrintPage(QPainter* dc, CPrintInfo* info) {
         int left = rect.left() + columnWidth * slot;
         int right = left + columnWidth;
         // A graph keeps the proportions of its window (4:3 for one never
-        // shown): a column narrower than that leaves the graph less tall, a
-        // wider one centres it. Stretched to a portrait page a graph would
-        // read badly.
-        const double aspect = m_pChart->width() > 0 && m_pChart->height() > 0
-                                  ? double(m_pChart->width()) / m_pChart->height()
-                                  : 4.0 / 3.0;
+        // shown, whose size is no one's choice): a column narrower than that
+        // leaves the graph less tall, a wider one centres it. Stretched to a
+        // portrait page a graph would read badly.
+        const bool shown = m_pChart->isVisible() && m_pChart->width() > 0 && m_pChart->height() > 0;
+        const double aspect = shown ? double(m_pChart->width()) / m_pChart->height() : 4.0 / 3.0;
         bottom = std::min(bottom, top + int(columnWidth / aspect));
         if (const int width = int((bottom - top) * aspect); columnWidth > width) {
             left += (columnWidth - width) / 2;
@@ -260,67 +247,7 @@ int CGraphView::EndPrint(QPainter*, CPrintInfo* info) {
     return 1;
 }
 
-int PrintGraphAlone(CGraphView& view, QPrinter& printer, CPrintPageState& state) {
-    if (view.GetGraph() == nullptr) return 0;
-    qs::views::SetPageGeometry(state, printer);
-    CPrintInfo info;
-    info.m_pPrinter = &printer;
-    info.m_lpUserData = &state;
-    info.m_rectDraw = state.m_rectPage;
-    state.m_pGraphProgress.reset();
-    state.m_nObjectsOnPage = 1;
-    view.m_bDirectPrint = true;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        view.m_bDirectPrint = false;
-        return -1;
-    }
-    view.BeginPrint(&painter, &info);
-    int pages = 0;
-    while (pages < qs::views::kMaxPrintedPages) {
-        if (pages > 0) printer.newPage();
-        info.m_rectDraw = state.m_rectPage;
-        view.PrintPage(&painter, &info);
-        ++pages;
-        // A page that drew nothing would be followed by more of the same.
-        if (state.m_bContinue == 0 || view.m_print.drawn == 0) break;
-    }
-    view.EndPrint(&painter, &info);
-    painter.end();
-    view.m_bDirectPrint = false;
-    state.m_pGraphProgress.reset();
-    return pages;
-}
-
 void CGraphView::OnPrintGraph() {
-    CProject* project = GetProject();
-    if (project == nullptr || m_pGraph == nullptr || m_bZoom) return;
-    QPrinter printer(QPrinter::HighResolution);
-    if (auto& prepare = qs::views::Settings().preparePrinter) {
-        prepare(printer);
-    } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        // No printer installed: the graph goes to a PDF file the user names.
-        CFileDialog dialog(FALSE, QStringLiteral("pdf"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           QStringLiteral("PDF Files (*.pdf)|*.pdf||"), this);
-        dialog.setWindowTitle(QStringLiteral("Print to PDF File"));
-        // The chooser starts beside the project.
-        if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().isEmpty())
-            dialog.m_ofn.lpstrInitialDir = QFileInfo(doc->GetPathName()).absolutePath();
-        if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dialog.GetPathName());
-    } else {
-        QPrintDialog dialog(&printer, this);
-        if (qs::fw::RunModal(dialog) != QDialog::Accepted) return;
-    }
-    CPrintPageState state(project->GetPageSetup());
-    const int pages = PrintGraphAlone(*this, printer, state);
-    if (pages < 0) {
-        AfxMessageBox(QStringLiteral("The printer could not be started; nothing was printed."), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (pages > 0) {
-        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        Status().SetStatusText(QStringLiteral("Printed %1 page(s) to %2").arg(pages).arg(where));
-    }
+    if (m_pGraph == nullptr || m_bZoom) return;
+    if (auto& print = qs::graphs::Host().printAlone) print(*this);
 }

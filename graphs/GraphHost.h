@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class CGraphView;
 class CProject;
 class QPrinter;
 
@@ -27,6 +28,9 @@ struct GraphHost {
     std::function<bool(int mode, const QStringList& names, QString& chosen)> chooseNamedItem;
     // The project document's reload of its database graphs (negative on failure).
     std::function<int(CProject* project)> reloadGraphs;
+    // Prints the view's graph alone, as shown, as a direct print with the
+    // page furniture of the project's page settings. Unset: nothing prints.
+    std::function<void(CGraphView& view)> printAlone;
 };
 
 GraphHost& Host();

@@ -35,8 +35,3 @@ namespace qs::graphs {
 GraphPrintProgress& PrintProgressOf(CPrintPageState& state);
 
 }  // namespace qs::graphs
-
-// Prints the view's graph alone as shown (the direct print of one graph):
-// the page settings of state lay the page out. Returns the pages printed,
-// 0 when nothing was, -1 when the printer could not be started.
-int PrintGraphAlone(CGraphView& view, QPrinter& printer, CPrintPageState& state);

@@ -56,6 +56,11 @@ CPrintListItem::CPrintListItem(CProjectDoc* document, QSID id, unsigned short la
     m_bOpenedFrame = std::find(before.begin(), before.end(), m_pView) == before.end();
 }
 
+CPrintListItem::CPrintListItem(CView* view, QSID id, unsigned short layer, CPrintList* list)
+    : m_id(id), m_layer(layer), m_pView(view), m_pList(list) {
+    m_pFrame = view != nullptr ? view->GetParentFrame() : nullptr;
+}
+
 CPrintListItem::~CPrintListItem() { Close(); }
 
 void CPrintListItem::Close() {
@@ -301,7 +306,10 @@ CPrintListItem* CPrintList::currentItem() {
         const unsigned short layer = GetIDLayer(DelGraphIDOf(id));
         if (!IsMarkerEntry(id)) SetIDLayer(id, 0);
         trace.Line(QString::asprintf("    index=%d, id=%d, layer=%d", m_nIndex, id, layer));
-        m_pCurrentItem = std::make_unique<CPrintListItem>(m_pDocument, id, layer, this);
+        if (m_pBoundView != nullptr)
+            m_pCurrentItem = std::make_unique<CPrintListItem>(m_pBoundView, id, layer, this);
+        else
+            m_pCurrentItem = std::make_unique<CPrintListItem>(m_pDocument, id, layer, this);
     }
     return m_pCurrentItem.get();
 }
@@ -350,7 +358,32 @@ std::unique_ptr<CPrintList> CPrintList::createDirectPrintList(CProjectDoc* docum
     return std::make_unique<CDirectPrintList>(document, context);
 }
 
+std::unique_ptr<CPrintList> CPrintList::createViewPrintList(CProjectDoc* document, qs::print::PrintContext& context,
+                                                            CView* view, QSID id, unsigned short layer,
+                                                            const std::string& name) {
+    return std::make_unique<CDirectPrintList>(document, context, view, id, layer, name);
+}
+
 // ---- CDirectPrintList -------------------------------------------------------------
+
+CDirectPrintList::CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context, CView* view, QSID id,
+                                   unsigned short layer, const std::string& name)
+    : CPrintList(document, context) {
+    m_pBoundView = view;
+    SetIDLayer(id, layer);
+    addEntry(id, name);
+}
+
+void CDirectPrintList::compilePrintList() {
+    if (m_pBoundView == nullptr) {
+        CPrintList::compilePrintList();
+        return;
+    }
+    // The window prints what it shows, whatever the project keeps for its id
+    // (a new graph has nothing there yet).
+    m_compiled.clear();
+    if (entryCount() > 0) m_compiled.push_back(entryId(0));
+}
 
 CDirectPrintList::CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context)
     : CPrintList(document, context) {

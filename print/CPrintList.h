@@ -36,6 +36,9 @@ class PrintContext;
 class CPrintListItem {
 public:
     CPrintListItem(CProjectDoc* document, QSID id, unsigned short layer, CPrintList* list);
+    // The item of a window that is open already: it prints that window's
+    // view as it is and leaves the window open.
+    CPrintListItem(CView* view, QSID id, unsigned short layer, CPrintList* list);
     ~CPrintListItem();
     CPrintListItem(const CPrintListItem&) = delete;
     CPrintListItem& operator=(const CPrintListItem&) = delete;
@@ -111,12 +114,15 @@ public:
     QString askSavePath() const;
 
     // ---- compiling and iteration
-    void compilePrintList();
+    virtual void compilePrintList();
     BOOL moveFirst();
     BOOL moveNext();
     BOOL isAtEnd() const;
     CPrintListItem* currentItem();
     const std::vector<QSID>& compiledIds() const { return m_compiled; }
+
+    // A direct list prints its object once, as its window shows it.
+    virtual bool isDirect() const { return false; }
 
     // 0 the default list, 1 unnamed, 2 any other; the Print List dialog's caption.
     int listKind() const;
@@ -130,6 +136,12 @@ public:
     static std::unique_ptr<CPrintList> createDefaultPrintList(CProjectDoc* document,
                                                               qs::print::PrintContext& context);
     static std::unique_ptr<CPrintList> createDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context);
+    // The direct list of one open window (a graph printed from its own
+    // window, saved or not): its view prints as shown, with the page
+    // furniture of the project's default page settings.
+    static std::unique_ptr<CPrintList> createViewPrintList(CProjectDoc* document, qs::print::PrintContext& context,
+                                                          CView* view, QSID id, unsigned short layer,
+                                                          const std::string& name);
 
     CProjectDoc* document() const { return m_pDocument; }
     qs::print::PrintContext& context() const { return *m_pContext; }
@@ -153,6 +165,8 @@ protected:
 
     int m_nIndex = -1;
     std::unique_ptr<CPrintListItem> m_pCurrentItem;
+    // The open window a view list prints (none for every other list).
+    CView* m_pBoundView = nullptr;
     std::vector<QSID> m_compiled;
     CProjectDoc* m_pDocument = nullptr;
     qs::print::PrintContext* m_pContext;
@@ -184,6 +198,13 @@ public:
 class CDirectPrintList : public CPrintList {
 public:
     CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context);
+    // The one open window's view under id (with its layer), whatever the
+    // project holds for that id: it is printed as shown.
+    CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context, CView* view, QSID id,
+                     unsigned short layer, const std::string& name);
+
+    bool isDirect() const override { return true; }
+    void compilePrintList() override;
 
     BOOL edit() override { return FALSE; }
     BOOL loadByName(const QString&) override { return FALSE; }

@@ -115,6 +115,7 @@ void CPrintListView::print() {
         CPrintInfo info;
         info.m_pPrinter = &m_printer;
         info.m_lpUserData = &m_state;
+        info.m_bDirect = m_pList->isDirect() ? TRUE : FALSE;
         info.SetMinPage(1);
         info.SetMaxPage(kMaxPages);
         QPainter painter;

@@ -1,8 +1,12 @@
 // A print list's graph items print through the graph view's own hooks; the
 // progress over a page of several graphs is the graph view's record in the
 // page state, started afresh on each page and dropped before a table.
+#include "CGraph.h"
 #include "CGraphView.h"
+#include "CPrintList.h"
 #include "CPrintPageState.h"
+#include "CProjectDoc.h"
+#include "KernelIds.h"
 #include "GraphPrinting.h"
 #include "PrintContext.h"
 
@@ -28,6 +32,18 @@ GraphItemPrinting GraphViewPrinting() {
     };
     g.forgetProgress = [](CPrintPageState& state) { state.m_pGraphProgress.reset(); };
     return g;
+}
+
+bool PrintGraphView(CGraphView& view, PrintContext& context) {
+    auto* doc = dynamic_cast<CProjectDoc*>(view.GetDocument());
+    CGraph* graph = view.GetGraph();
+    if (doc == nullptr || graph == nullptr) return false;
+    // The window prints itself; the id names the job's one entry.
+    QSID id = DelGraphIDOf(graph->GetGraphID());
+    if (id == 0) id = view.GetObjectID();
+    const std::unique_ptr<CPrintList> list = CPrintList::createViewPrintList(
+        doc, context, &view, GetGraphIDOf(DelGraphIDOf(id)), graph->GetViewLayer(), graph->GetIDName(0));
+    return list->print() != FALSE;
 }
 
 }  // namespace qs::print

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CFormula;
+class CGraphView;
 class CPrintInfo;
 class CPrintList;
 class CPrintPageState;
@@ -121,6 +122,11 @@ public:
 // names in a chooser that starts in the project's folder (else the last
 // folder, else the working folder); false on Cancel.
 bool PrepareDefaultPrinter(const PrintContext& context, QPrinter& printer, CProjectDoc* doc, const QString& jobTitle);
+
+// A graph printed from its own window: the window's graph alone, as shown,
+// as one direct print job with the page furniture (margins, header,
+// footer) of the project's page settings. True when it printed to its end.
+bool PrintGraphView(CGraphView& view, PrintContext& context);
 
 // One traced call (PrintContext::BeginTrace) for the life of the object.
 class TraceScope {

@@ -1,7 +1,8 @@
 // The graph view on the sample project: New Graph of two tables, what the
 // chart draws (checked on the chart's data grid), keeping the graph, styles
 // saved and loaded across graphs, rubber-band zoom and its reset, the data
-// bar's clicks reaching the kernel graph, and printing a graph alone.
+// bar's clicks reaching the kernel graph, and printing a graph as a print
+// list's item.
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -261,15 +262,11 @@ TEST_F(GraphViewTest, AStyleHoldsOnScreenAndOnPaper) {
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(other->LoadStyleFromFile(work + "/styles/warm.rgs"));
     EXPECT_EQ(other->Chart()->GetTextSizes().title, 22);
-    const QString pdf = QString::fromStdString(MakeTempDir("pdf")) + "/styled.pdf";
-    qs::views::Settings().preparePrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-    };
-    view->OnPrintGraph();
-    qs::views::Settings().preparePrinter = nullptr;
+    CPrintPageState state(Project()->GetPageSetup());
+    int pages = 0;
+    const QString printed = PrintAsListItem(*view, state, &pages);
     same("printed");
-    EXPECT_TRUE(PdfText(pdf).contains(chart->Title())) << chart->Title().toStdString();
+    EXPECT_TRUE(printed.contains(chart->Title())) << chart->Title().toStdString();
 }
 
 // Opening a graph and closing it again changes nothing in the project.
@@ -322,8 +319,8 @@ TEST_F(GraphViewTest, RubberBandZoomsAndResetShowsEveryRow) {
 }
 
 // File > Print belongs to the application (the Print List dialog) with a
-// graph active, zoom or not; Print direct prints the graph and waits for
-// the zoom to end.
+// graph active, zoom or not; Print direct prints the graph (through the
+// application's direct print) and waits for the zoom to end.
 TEST_F(GraphViewTest, FilePrintIsLeftToTheApplication) {
     CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
     ASSERT_NE(view, nullptr);
@@ -450,27 +447,6 @@ TEST_F(GraphViewTest, SavingIntoAVanishedMasterSaysSoInsteadOfSaved) {
     view->OnSaveGraph();
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "Error: SaveToMaster");
-}
-
-TEST_F(GraphViewTest, PrintsAloneToPdf) {
-    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
-    ASSERT_NE(view, nullptr);
-    const QString pdf = QString::fromStdString(MakeTempDir("pdf")) + "/graph.pdf";
-    qs::views::Settings().preparePrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-    };
-    view->GetGraph()->SetDirty(false);
-    view->OnPrintGraph();
-    qs::views::Settings().preparePrinter = nullptr;
-    ASSERT_TRUE(QFile::exists(pdf));
-    const QString printed = PdfText(pdf);
-    EXPECT_TRUE(printed.contains("Paid Loss")) << printed.toStdString();
-    EXPECT_TRUE(printed.contains("1981"));
-    EXPECT_EQ(printed.count(QChar('\f')), 1);  // one page
-    // Printing leaves the graph as it was.
-    EXPECT_FALSE(view->GetGraph()->IsDirty());
-    EXPECT_EQ(view->Chart()->SeriesCount(), 10);
 }
 
 TEST_F(GraphViewTest, ATriangleGraphPrintsOncePerOrientationAsked) {

@@ -18,6 +18,9 @@ public:
     // Set when the job was abandoned before its document started: nothing
     // is printed, no file is written.
     BOOL m_bAborted = FALSE;
+    // A direct print: the object prints once, as its window shows it (a
+    // graph is not split into its series).
+    BOOL m_bDirect = FALSE;
     UINT m_nCurPage = 1;
     // Device units; the views move its top down as they print.
     QRect m_rectDraw;

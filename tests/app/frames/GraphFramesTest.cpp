@@ -33,6 +33,8 @@
 #include "ModalScript.h"
 #include "QsCommandIds.h"
 #include "frames/CGraphFrame.h"
+#include "files/FileServices.h"
+#include "files/ProgramPrintContext.h"
 #include "frames/CMainFrame.h"
 #include "navigator/CPrjListView.h"
 #include "navigator/CTreeFrame.h"
@@ -170,6 +172,20 @@ QString PdfText(const QString& pdf) {
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// The program's print context with its jobs going to one PDF file.
+class PdfContext : public qs::app::ProgramPrintContext {
+public:
+    PdfContext(qs::app::FileServices& files, const QString& pdf) : ProgramPrintContext(files), m_pdf(pdf) {}
+    bool PreparePrinter(QPrinter& printer, CProjectDoc*, const QString&) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_pdf);
+        return true;
+    }
+
+private:
+    QString m_pdf;
+};
+
 TEST_F(GraphFramesTest, GraphsPrintInsideAPrintListTwoToAPage) {
     const QString pdf = QString::fromStdString(qs::test::MakeTempDir("pdf")) + "/list.pdf";
     qs::test::TestPrintContext context;
@@ -193,6 +209,30 @@ TEST_F(GraphFramesTest, GraphsPrintInsideAPrintListTwoToAPage) {
     EXPECT_EQ(printed.count(QChar('\f')), 1) << printed.toStdString();
     EXPECT_TRUE(printed.contains("12-24")) << printed.toStdString();  // the exhibit graph
     EXPECT_TRUE(printed.contains("1990"));   // the losses' legend
+}
+
+// A graph printed from its window carries the header and footer a print
+// list gives it, prints once as shown on one page, and leaves the graph as
+// it was.
+TEST_F(GraphFramesTest, AGraphPrintedAloneHasTheListsHeaderAndFooter) {
+    const QString pdf = QString::fromStdString(qs::test::MakeTempDir("pdf")) + "/alone.pdf";
+    app->Files().SetPrintContext(std::make_unique<PdfContext>(app->Files(), pdf));
+    CPageSetup& setup = doc->GetProject()->GetPageSetup();
+    setup.m_HeaderStrings[0] = "Header of the review";
+    setup.m_FooterStrings[2] = "Page &[Page]";
+    auto* frame = dynamic_cast<CGraphFrame*>(doc->OpenObjectView(GetGraphIDOf(kPaidLoss), NET));
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CGraphView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->GetGraph()->SetDirty(false);
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+    const QString printed = PdfText(pdf);
+    EXPECT_TRUE(printed.contains("Header of the review")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Page 1"));
+    EXPECT_TRUE(printed.contains("Paid Loss (Net)"));
+    EXPECT_EQ(printed.count(QChar('\f')), 1);  // one page
+    EXPECT_FALSE(view->GetGraph()->IsDirty());
+    EXPECT_EQ(view->Chart()->SeriesCount(), 10);
 }
 
 TEST_F(GraphFramesTest, CancelClosesWithoutQuestionsAndCloseAsksAboutChanges) {
