@@ -390,6 +390,9 @@ BOOL CMethodView::LayoutGrid(const CPageSetup* pageSetup) {
     for (int d = 1; d <= maxCol; ++d) ctrl->SetText(maxRow + 1, d, PrepareLongName(colText.at(d - 1)));
     ctrl->SetText(maxRow + 1, maxCol + 1, PrepareLongName(corner));
     for (int r = 1; r <= maxRow; ++r) ctrl->SetText(r, maxCol + 1, rowText.at(r - 1));
+    // The totals row may come to read "Total (partial)" on any update: the
+    // headings leave room for it.
+    if (m_nTotalRow > 0) ctrl->SetText(m_nTotalRow, maxCol + 1, QStringLiteral("Total (partial)"));
     if (expHeadingRow > 0) ctrl->SetText(expHeadingRow, maxCol + 1, QStringLiteral("Exponential Fit:"));
     // 2. Widths.
     ctrl->FitColWidths(1, maxCol + 1);
@@ -538,6 +541,9 @@ BOOL CMethodView::LoadSummaryRows() {
     if (m_nLTrendRow && m_pMethod->GetLTrends(ltrends) != qsk::kOk) return FALSE;
     if (m_nExpRow && m_pMethod->GetExpCurves(expcurves) != qsk::kOk) return FALSE;
     SpreadsheetControl* ctrl = GetCtrl();
+    // Whether the totals are whole changes with the figures (a premium
+    // blanked, an age left without a selection): the label follows them.
+    if (m_nTotalRow) ctrl->SetRowHeadingText(m_nTotalRow, QString::fromStdString(m_pMethod->GetTotalRowLabel()));
     const auto at = [](const std::vector<const double*>& list, int c) -> const double* {
         return c >= 0 && c < int(list.size()) ? list[std::size_t(c)] : nullptr;
     };

@@ -167,6 +167,28 @@ TEST_F(MethodViewTest, StatusLineNamesThePeriodsATotalLeavesOut) {
     EXPECT_FALSE(status.contains(QStringLiteral("leaves out"))) << status.toStdString();
 }
 
+// The totals row of an open window says whether it is the whole: a change
+// that leaves periods out of a total (a premium blanked, selections dropped
+// that leave ages blank) relabels it, and the label comes back with them.
+TEST_F(MethodViewTest, TheTotalsRowOfAnOpenWindowSaysWhenItLeavesPeriodsOut) {
+    const QSID id = qsmethods::StandardMethodID(qsmethods::kExpectedLossRatio);
+    CMethod* m = doc.Method(id);
+    for (int r = 0; r < 10; ++r) ASSERT_EQ(m->GetDataObject(2)->SetAt(r, 0, 0.7), 0);
+    auto view = doc.Open<CMethodView>(id, NET);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(m->HasTotals());
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    const int total = 12;
+    ASSERT_EQ(ctrl->RowHeadingText(total), QStringLiteral("Total"));
+    CDataObject* premium = doc.GetProject()->FindDataObject(qs::test::kPremium, NET);
+    ASSERT_EQ(premium->SetCellBlank(0, 0), 0);
+    view->OnUpdateData(FALSE);
+    EXPECT_EQ(ctrl->RowHeadingText(total), QStringLiteral("Total (partial)"));
+    ASSERT_EQ(premium->SetAt(0, 0, 40000), 0);
+    view->OnUpdateData(FALSE);
+    EXPECT_EQ(ctrl->RowHeadingText(total), QStringLiteral("Total"));
+}
+
 TEST_F(MethodViewTest, TypingIntoAnEnteredColumnRecalculatesTheUltimate) {
     const QSID id = qsmethods::StandardMethodID(qsmethods::kExpectedLossRatio);
     CMethod* m = doc.Method(id);
