@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
+#include <QScreen>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QFontMetrics>
@@ -108,6 +110,14 @@ constexpr DialogTopic kDialogTopics[] = {
     {1546, "files"}, {1547, "files"}, {1548, "files"}, {285, "files"}, {289, "files"}, {290, "files"}, {296, "files"},
 };
 
+// Topics of dialogs that have no template of their own here: the project
+// set-up sheet (its pages) and the file choosers.
+QString TopicBesidesTemplates(const QWidget* dialog, UINT templateId) {
+    if (templateId == 186 || templateId == 187 || templateId == 188) return QStringLiteral("new-project");
+    if (qobject_cast<const QFileDialog*>(dialog) != nullptr) return QStringLiteral("files");
+    return QString();
+}
+
 UINT TemplateOf(const QWidget* dialog) {
     if (const auto* sheet = dynamic_cast<const CPropertySheet*>(dialog))
         if (const CPropertyPage* page = sheet->GetActivePage(); page && page->GetTemplateId()) return page->GetTemplateId();
@@ -135,6 +145,41 @@ public:
     }
 };
 
+}  // namespace
+
+void PlaceBeside(QWidget& guide, const QWidget& dialog) {
+    const QScreen* screen = dialog.screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    const QRect box = dialog.frameGeometry();
+    // The window manager's title bar and borders around the guide: known once
+    // a window is on screen, else what a title bar usually takes.
+    const QMargins frame = dialog.isVisible() && dialog.frameGeometry() != dialog.geometry()
+                               ? QMargins(dialog.geometry().left() - box.left(), dialog.geometry().top() - box.top(),
+                                          box.right() - dialog.geometry().right(), box.bottom() - dialog.geometry().bottom())
+                               : QMargins(4, 30, 4, 4);
+    const int gap = 8, narrowest = 360;
+    const int left = box.left() - room.left() - gap, right = room.right() - box.right() - gap;
+    const QSize wanted = guide.size();
+    const int height = std::min(wanted.height(), room.height() - frame.top() - frame.bottom());
+    const int beside = std::max(left, right);
+    int width = std::min(wanted.width(), room.width() - frame.left() - frame.right());
+    int x = 0;
+    if (beside - frame.left() - frame.right() >= narrowest) {
+        // On the side with more room, as wide as that side allows.
+        width = std::min(width, beside - frame.left() - frame.right());
+        x = right >= left ? box.right() + 1 + gap + frame.left() : box.left() - gap - frame.right() - width;
+    } else {
+        // No side has room: over the dialog, at the screen's wider side.
+        x = right >= left ? room.right() - frame.right() - width + 1 : room.left() + frame.left();
+    }
+    const int top = room.top() + frame.top(), bottom = room.bottom() - frame.bottom() - height + 1;
+    const int y = std::clamp(box.top() + frame.top(), top, std::max(top, bottom));
+    guide.setGeometry(x, y, width, height);
+}
+
+namespace {
+
 class DialogHelpKey : public QObject {
 public:
     explicit DialogHelpKey(std::function<QString()> helpFilePath, QObject* parent)
@@ -155,14 +200,22 @@ public:
         // dialog is open.
         if (g_window.isNull() || g_browser.isNull()) MakeWindow();
         if (g_window->parentWidget() != modal) {
+            const bool shown = g_window->isVisible();
             const QRect where = g_window->geometry();
             g_window->setParent(modal, Qt::Window);
-            g_window->setGeometry(where);
+            // A guide already open stays where the user has it; a new one
+            // goes beside the dialog.
+            if (shown) g_window->setGeometry(where);
+            else PlaceBeside(*g_window, *modal);
             new GuideReleaser(modal);
+        } else if (!g_window->isVisible()) {
+            PlaceBeside(*g_window, *modal);
         }
         ShowUserGuide(UserGuideTopicOfDialog(modal));
         return true;
     }
+
+    void SetHelpFilePath(std::function<QString()> helpFilePath) { m_helpFilePath = std::move(helpFilePath); }
 
 private:
     std::function<QString()> m_helpFilePath;
@@ -174,6 +227,7 @@ QString UserGuideTopicOfDialog(const QWidget* dialog) {
     const UINT id = TemplateOf(dialog);
     for (const DialogTopic& t : kDialogTopics)
         if (t.templateId == id && id != 0) return QString::fromLatin1(t.topic);
+    if (const QString topic = TopicBesidesTemplates(dialog, id); !topic.isEmpty()) return topic;
     const CView* active = nullptr;
     if (auto* main = dynamic_cast<CMDIFrameWnd*>(qs::fw::MainWindow())) active = main->GetActiveView();
     return UserGuideTopicOf(active);
@@ -181,7 +235,13 @@ QString UserGuideTopicOfDialog(const QWidget* dialog) {
 
 void InstallDialogHelpKey(std::function<QString()> helpFilePath) {
     static QPointer<DialogHelpKey> installed;
-    if (qApp == nullptr || !installed.isNull()) return;
+    if (qApp == nullptr) return;
+    // Installed once; a later call (another application object in the same
+    // process) brings its own help file, never the first one's.
+    if (!installed.isNull()) {
+        installed->SetHelpFilePath(std::move(helpFilePath));
+        return;
+    }
     installed = new DialogHelpKey(std::move(helpFilePath), qApp);
     qApp->installEventFilter(installed);
 }

@@ -33,6 +33,11 @@ void ShowHelpTopic(const QString& topic);
 // its page's), else the topic of the window it was opened over.
 QString UserGuideTopicOfDialog(const QWidget* dialog);
 
+// Places the guide beside a dialog on the dialog's screen, on the side with
+// more room and inside the screen with its title bar (over the dialog only
+// when neither side has room for a readable guide).
+void PlaceBeside(QWidget& guide, const QWidget& dialog);
+
 // F1 in a modal dialog (which keeps the main window's F1 from it) opens the
 // help there: the help file when the installation has one, else the guide at
 // the dialog's topic, usable beside the dialog while the dialog is open.

@@ -22,6 +22,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QFileDialog>
+#include <QScreen>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -40,6 +42,7 @@
 #include "CMDIChildWnd.h"
 #include "CObjectView.h"
 #include "CProject.h"
+#include "CPropertySheet.h"
 #include "CProjectDoc.h"
 #include "CQuillstoneApp.h"
 #include "CScalar.h"
@@ -575,6 +578,53 @@ TEST_F(CommandTablesTest, F1InAModalDialogOpensTheGuideAtItsTopic) {
         EXPECT_TRUE(qs::app::UserGuideWindow()->isVisible());
     }
     qs::app::UserGuideWindow()->close();
+}
+
+// The guide F1 opens stands beside the dialog, inside the screen with room
+// for its title bar (it opened at the screen's corner, its title bar above
+// the screen and its page over the dialog's fields); the project set-up
+// sheet and the file choosers have topics of their own.
+TEST_F(CommandTablesTest, F1InADialogOpensTheGuideBesideItAtItsTopic) {
+    QFile::remove(app->m_pszHelpFilePath);
+    qs::app::InstallDialogHelpKey([this] { return QString(app->m_pszHelpFilePath); });
+    if (QWidget* open = qs::app::UserGuideWindow()) delete open;
+    const QRect room = QApplication::primaryScreen()->availableGeometry();
+    CDialog dialog(139);
+    auto* edit = new QLineEdit(&dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setGeometry(room.left() + 10, room.top() + 60, 240, 160);
+    dialog.show();
+    QTest::keyClick(edit, Qt::Key_F1);
+    QWidget* guide = qs::app::UserGuideWindow();
+    ASSERT_NE(guide, nullptr);
+    const QRect at = guide->geometry();
+    EXPECT_TRUE(room.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    EXPECT_GT(at.top(), room.top()) << "room for the title bar";
+    EXPECT_FALSE(at.intersects(dialog.frameGeometry())) << at.x() << " beside " << dialog.frameGeometry().right();
+    EXPECT_GE(at.width(), 360);
+    // Moved by the user, the guide stays where it is at the next F1.
+    guide->move(at.topLeft() + QPoint(5, 5));
+    const QPoint moved = guide->pos();
+    QTest::keyClick(edit, Qt::Key_F1);
+    EXPECT_EQ(qs::app::UserGuideWindow()->pos(), moved);
+    // The guide tells of outliers with the command that leaves them out (a
+    // double-click on a factor copies it into the selections).
+    const QString page = qs::app::UserGuideBrowser()->toPlainText();
+    EXPECT_TRUE(page.contains(QStringLiteral("choose Exclude Factor(s) from Statistics")));
+    EXPECT_FALSE(page.contains(QStringLiteral("Double-click a factor of the triangle to leave it out")));
+    dialog.hide();
+    qs::app::UserGuideWindow()->close();
+
+    struct SetUpSheet : CPropertySheet {
+        using CPropertySheet::CPropertySheet;
+        using CPropertySheet::OnInitDialog;
+    } sheet(QStringLiteral("Quillstone1 - File Properties"));
+    CPropertyPage structure(186, QStringLiteral("Structure"));
+    sheet.AddPage(&structure);
+    sheet.OnInitDialog();
+    EXPECT_EQ(qs::app::UserGuideTopicOfDialog(&sheet), QStringLiteral("new-project"));
+    QFileDialog chooser;
+    EXPECT_EQ(qs::app::UserGuideTopicOfDialog(&chooser), QStringLiteral("files"));
 }
 
 // A window opened on an empty triangle is as narrow as its empty columns:
