@@ -158,7 +158,7 @@ void PlaceBeside(QWidget& guide, const QWidget& dialog) {
                                ? QMargins(dialog.geometry().left() - box.left(), dialog.geometry().top() - box.top(),
                                           box.right() - dialog.geometry().right(), box.bottom() - dialog.geometry().bottom())
                                : QMargins(4, 30, 4, 4);
-    const int gap = 8, narrowest = 360;
+    const int gap = 8, narrowest = 300;
     const int left = box.left() - room.left() - gap, right = room.right() - box.right() - gap;
     const QSize wanted = guide.size();
     const int height = std::min(wanted.height(), room.height() - frame.top() - frame.bottom());

@@ -601,7 +601,7 @@ TEST_F(CommandTablesTest, F1InADialogOpensTheGuideBesideItAtItsTopic) {
     EXPECT_TRUE(room.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
     EXPECT_GT(at.top(), room.top()) << "room for the title bar";
     EXPECT_FALSE(at.intersects(dialog.frameGeometry())) << at.x() << " beside " << dialog.frameGeometry().right();
-    EXPECT_GE(at.width(), 360);
+    EXPECT_GE(at.width(), 300);
     // Moved by the user, the guide stays where it is at the next F1.
     guide->move(at.topLeft() + QPoint(5, 5));
     const QPoint moved = guide->pos();
