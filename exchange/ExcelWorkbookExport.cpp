@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "CExcelExporter.h"
 #include "CProject.h"
 
@@ -22,31 +26,40 @@ WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& pa
                                             const TableProgress& progress,
                                             const WorkbookExportHooks& hooks) {
     WorkbookExportResult result;
-    CExcelExporter exporter;
-    exporter.m_pProject = &project;
-    exporter.m_strOutputPath = path;
-    exporter.m_nOptions = options;
-    exporter.SetTableIDs(selection);
-    QSStringArray header, footer;
-    project.GetHeaderStrings(header);
-    project.GetFooterStrings(footer);
-    header.resize(3);
-    footer.resize(3);
-    exporter.SetHeaderTexts(Q(header[0]), Q(header[1]), Q(header[2]));
-    exporter.SetFooterTexts(Q(footer[0]), Q(footer[1]), Q(footer[2]));
-    exporter.m_statusWriter = [&](const QString& text) {
-        result.statusLines << text;
-        if (statusWriter) statusWriter(text);
-    };
-    exporter.m_messageWriter = [&](const QString& text, UINT type) {
-        result.statusLines << text;
-        if (hooks.showMessage) hooks.showMessage(text, type);
-    };
-    exporter.m_fieldExpander = hooks.expandField;
-    exporter.m_progress = progress;
-    result.ok = exporter.ExportFile() == 1;
-    result.cancelled = exporter.m_bCancelled;
-    result.path = exporter.m_strOutputPath;
+    {  // the exporter and its workbook end here
+        CExcelExporter exporter;
+        exporter.m_pProject = &project;
+        exporter.m_strOutputPath = path;
+        exporter.m_nOptions = options;
+        exporter.SetTableIDs(selection);
+        QSStringArray header, footer;
+        project.GetHeaderStrings(header);
+        project.GetFooterStrings(footer);
+        header.resize(3);
+        footer.resize(3);
+        exporter.SetHeaderTexts(Q(header[0]), Q(header[1]), Q(header[2]));
+        exporter.SetFooterTexts(Q(footer[0]), Q(footer[1]), Q(footer[2]));
+        exporter.m_statusWriter = [&](const QString& text) {
+            result.statusLines << text;
+            if (statusWriter) statusWriter(text);
+        };
+        exporter.m_messageWriter = [&](const QString& text, UINT type) {
+            result.statusLines << text;
+            if (hooks.showMessage) hooks.showMessage(text, type);
+        };
+        exporter.m_fieldExpander = hooks.expandField;
+        exporter.m_progress = progress;
+        result.ok = exporter.ExportFile() == 1;
+        result.cancelled = exporter.m_bCancelled;
+        result.path = exporter.m_strOutputPath;
+    }
+#if defined(__GLIBC__)
+    // The workbook's cells and strings and the tables' views were freed with
+    // the exporter; the allocator keeps freed memory for reuse (tens of
+    // megabytes for a large project) unless told to give it back, which it
+    // would otherwise be only when the project closes.
+    malloc_trim(0);
+#endif
     if (!result.ok) {
         QStringList lines;
         for (const QString& line : result.statusLines)

@@ -18,6 +18,9 @@
 
 #include <regex>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include "CArchive.h"
 #include "CException.h"
 #include "CExcelExporter.h"
@@ -412,6 +415,56 @@ TEST_F(ExcelExportTest, PercentsKeepTheirSignInEveryRow) {
     const std::string styles = Member(target, "xl/styles.xml");
     EXPECT_TRUE(std::regex_search(styles, std::regex("formatCode=\"[^\"]*0%"))) << styles;
     EXPECT_FALSE(Has(styles, "_%")) << styles;
+}
+
+// The memory the export of a large project takes is given back to the
+// system when it ends, not kept until the project closes: every triangle
+// and exhibit of a 120 x 120 project in one layer (a 2.5 MB workbook; the
+// process kept 10 MB of it) leaves the process less than 4 MB larger.
+TEST_F(ExcelExportTest, ALargeExportGivesItsMemoryBackWhenItEnds) {
+    const auto residentBytes = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) return std::int64_t(-1);
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? std::int64_t(fields[1].toLongLong()) * std::int64_t(::sysconf(_SC_PAGESIZE)) : std::int64_t(-1);
+    };
+    CProject p;
+    std::uint16_t gen = 5, n = 120, year = 2000, interval = 1, age = 1;
+    PRDLENGTH len = PRD_MONTH;
+    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+    ASSERT_EQ(p.Create(gen, n, len, year, interval, n, len, age, c1, c2), 0);
+    p.SetFileName("large.qs5");
+    for (int i = 0; i < 19; ++i) {
+        CDataObject triangle;
+        triangle.SetIDLongName("Generated triangle " + std::to_string(i + 1));
+        triangle.SetCumulable(true);
+        QSID id = 0;
+        ASSERT_EQ(p.AddNewObject(triangle, id, 1), 0);
+    }
+    std::uint32_t seed = 7;
+    p.ForEachObject([&](QSID, unsigned short layer, CFormula* o) {
+        auto* d = dynamic_cast<CDataObject*>(o);
+        if (d == nullptr || layer != NET || d->GetVectorType() != CDataObject::VT_TRIANGLE) return;
+        std::vector<double> values(d->Values().size());
+        for (double& x : values) x = double((seed = seed * 1103515245u + 12345u) >> 8) / 1000.0;
+        d->SetAllCells(values, std::vector<std::uint8_t>(values.size(), CDataObject::CF_VALUE), 1);
+    });
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(qsk::kAllArrays, NET), "  0 - All Arrays"));
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(qsk::kAllExhibits, NET), "  0 - All Exhibits"));
+    const QString target = Path("large.xlsx");
+    // A first run leaves what stays for good (the number formats checked,
+    // the fonts); the second, from a heap given back, shows what an export
+    // keeps.
+    ASSERT_TRUE(ExportTablesToWorkbook(p, target, CTableExporter::kCumulative, selection).ok);
+    ::malloc_trim(0);
+    const std::int64_t before = residentBytes();
+    ASSERT_GT(before, 0);
+    const auto result = ExportTablesToWorkbook(p, target, CTableExporter::kCumulative, selection);
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_GT(QFileInfo(target).size(), 2 << 20);
+    const std::int64_t kept = residentBytes() - before;
+    EXPECT_LT(kept, std::int64_t(4) << 20) << kept / 1024 << " KiB kept";
 }
 
 TEST_F(ExcelExportTest, ASelectionWithoutDataWritesNoWorkbook) {
