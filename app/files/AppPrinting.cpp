@@ -145,8 +145,13 @@ void ProgramPrintContext::CloseBatchProject(CProjectDoc* doc) {
 }
 
 bool ProgramPrintContext::ChooseProjectFiles(QStringList& paths) {
-    auto& choose = ServicesHost().chooseProjectFiles;
-    return choose && choose(QStringLiteral("Select Files to print"), QStringLiteral("Select"), paths);
+    // The program's one project-file chooser: explorer, files that exist,
+    // several of them, no read-only box.
+    constexpr DWORD kChooseExistingFiles = 0x81204;
+    QString title = QStringLiteral("Select Files to print");  // title id 0: the chooser takes it from here
+    return m_files.ChooseProjectFiles(title, 0, kChooseExistingFiles, true, m_host.ProjectTemplate(), &paths,
+                                      QStringLiteral("Select")) &&
+           !paths.isEmpty();
 }
 
 bool ProgramPrintContext::WriteProjectInfo(CProjectDoc* doc, const QString& path) {
