@@ -58,6 +58,7 @@
 #include "navigator/CPrjTreeView.h"
 #include "navigator/CTreeFrame.h"
 #include "CDFLDoc.h"
+#include "CFactorLibraryTemplate.h"
 #include "CDFLView.h"
 #include "CExhibitView.h"
 #include "CGraphView.h"
@@ -678,8 +679,10 @@ void CQuillstoneApp::CreateServerTemplates() {
     projects->SetServices(m_documentRoles->Services());
     m_pProjectTemplate = projects;
     AddDocTemplate(m_pProjectTemplate);
-    m_pDFLTemplate = new CMultiDocTemplate(kDFLIds.Pick(std), RUNTIME_CLASS(::CDFLDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                           RUNTIME_CLASS(::CDFLView));
+    auto* libraries = new CFactorLibraryTemplate(kDFLIds.Pick(std), RUNTIME_CLASS(::CDFLDoc),
+                                                 RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(::CDFLView));
+    libraries->SetServices(&m_files.FactorLibraries());
+    m_pDFLTemplate = libraries;
     AddDocTemplate(m_pDFLTemplate);
     m_files.BindFactorLibraries();
     for (UINT id : {qs::factors::kLibraryMenuId, qs::factors::kLibraryMenuIdEnterprise})

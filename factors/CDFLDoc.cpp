@@ -13,7 +13,8 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CWinApp.h"
-#include "FactorLibraryHost.h"
+#include "CFactorLibraryTemplate.h"
+#include "FactorLibraryServices.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -23,7 +24,6 @@
 
 IMPLEMENT_DYNCREATE(CDFLDoc, CDocument)
 
-using qs::factors::Host;
 
 const char* const CDFLDoc::kMsgReadDictionary = "Error: ReadDictionary!";
 const char* const CDFLDoc::kMsgSynchronized =
@@ -39,8 +39,8 @@ const QString kDubiousNameChars = QStringLiteral("#%;/\\");
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The program's templates of the library and of the project documents.
 CDocTemplate* LibraryTemplate() {
-    if (Host().libraryTemplate) return Host().libraryTemplate();
     if (CWinApp* app = AfxGetApp())
         for (CDocTemplate* t : app->DocTemplates())
             if (t->GetDocClass() == RUNTIME_CLASS(CDFLDoc)) return t;
@@ -48,7 +48,6 @@ CDocTemplate* LibraryTemplate() {
 }
 
 CDocTemplate* ProjectTemplate() {
-    if (Host().projectTemplate) return Host().projectTemplate();
     if (CWinApp* app = AfxGetApp())
         for (CDocTemplate* t : app->DocTemplates())
             if (t->GetDocClass() == RUNTIME_CLASS(CProjectDoc)) return t;
@@ -56,6 +55,13 @@ CDocTemplate* ProjectTemplate() {
 }
 
 }  // namespace
+
+qs::factors::FactorLibraryServices& CDFLDoc::Services() const {
+    if (m_pServices != nullptr) return *m_pServices;
+    if (const auto* tmpl = dynamic_cast<const CFactorLibraryTemplate*>(GetDocTemplate()); tmpl && tmpl->Services())
+        return *tmpl->Services();
+    return qs::factors::NoFactorLibraryServices();
+}
 
 CDFLDoc::CDFLDoc() : m_pFSLib(std::make_unique<CFSLib>()) {
     CWaitCursor wait;
@@ -100,7 +106,7 @@ CDFLDoc::CDFLDoc() : m_pFSLib(std::make_unique<CFSLib>()) {
         project->GetNameLayer(name, layer);
         m_strLayerNames << QString::fromStdString(name);
     }
-    if (qs::factors::FileMode() == 1) FillObjectLists();
+    if (Services().FileMode() == 1) FillObjectLists();
 }
 
 CDFLDoc::~CDFLDoc() = default;
@@ -150,7 +156,7 @@ BOOL CDFLDoc::OnNewDocument() {
     m_pFSLib = std::make_unique<CFSLib>();
     // A document bound to a database before it was made new keeps its library bound.
     if (m_pDBManager != nullptr &&
-        (Host().store == nullptr || Host().store->InitProjectWithDBManager(*m_pFSLib, m_pDBManager) < 0))
+        (Services().Store() == nullptr || Services().Store()->InitProjectWithDBManager(*m_pFSLib, m_pDBManager) < 0))
         return FALSE;
     return TRUE;
 }
@@ -226,7 +232,7 @@ BOOL CDFLDoc::DoSaveAs(const QString& path, BOOL bReplace, BOOL) {
         if (ext.isEmpty()) ext = QStringLiteral(".dfl");
         if (!proposal.endsWith(ext, Qt::CaseInsensitive)) proposal += ext;
         // A new library starts in the "Files Path" folder, a saved one in its own.
-        const QString folder = m_strPathName.isEmpty() ? Host().filesPath
+        const QString folder = m_strPathName.isEmpty() ? Services().FilesPath()
                                                        : QFileInfo(m_strPathName).absolutePath();
         if (!folder.isEmpty()) proposal = QDir(folder).filePath(proposal);
         CWinApp* app = AfxGetApp();
@@ -252,12 +258,12 @@ long CDFLDoc::AttachDatabaseManager(IKDVDatabaseManager* manager) {
     if (manager == nullptr) return kInvalidArg;
     m_pDBManager = nullptr;
     if (m_keepDBManager.get() != manager) m_keepDBManager.reset();
-    qs::factors::IFactorLibraryStore* store = Host().store;
+    qs::factors::IFactorLibraryStore* store = Services().Store();
     // A binding the library refuses leaves the document without a manager
     // and reports failure: nothing may go on to use a released manager.
     if (store == nullptr || store->InitProjectWithDBManager(*m_pFSLib, manager) < 0) return kFail;
     m_pDBManager = manager;
-    if (Host().setFileMode) Host().setFileMode(0);
+    Services().SetFileMode(0);
     if (!LoadUserDefinedFactors())
         AfxMessageBoxIfVisible(QStringLiteral("Error while reading user defined Selected Development Factors\n"));
     FillObjectLists();
@@ -291,7 +297,7 @@ long CDFLDoc::AttachDatabaseManager(const std::shared_ptr<IKDVDatabaseManager>& 
 
 bool CDFLDoc::LoadUserDefinedFactors() {
     m_bUserFactorsKnown = false;
-    qs::factors::IFactorLibraryStore* store = Host().store;
+    qs::factors::IFactorLibraryStore* store = Services().Store();
     if (m_pDBManager == nullptr || store == nullptr) return false;
     if (!m_pOwnedProject) {
         // A second library has no project at all: it took the first one's lists.
@@ -328,12 +334,12 @@ BOOL CDFLDoc::OpenFromDatabase(const QString& name) {
         AfxMessageBoxIfVisible(QStringLiteral("Libaray must have a name"));
         return FALSE;
     }
-    qs::factors::IFactorLibraryStore* store = Host().store;
+    qs::factors::IFactorLibraryStore* store = Services().Store();
     const QString failed = QStringLiteral("Failed to open %1").arg(name);
     if (store == nullptr || !store->GetDFLfromDB(*m_pFSLib, name.toStdString()) ||
         !store->LoadFactorSetsFromDB(*m_pFSLib, m_pFSLib->GetID())) {
         AfxMessageBoxIfVisible(failed);
-        qs::factors::AppendLogLine(failed);
+        Services().AppendLogLine(failed);
         gbLogFileContainsError = true;
         return FALSE;
     }
@@ -343,7 +349,7 @@ BOOL CDFLDoc::OpenFromDatabase(const QString& name) {
 
 BOOL CDFLDoc::SaveToDatabase(bool update) {
     const std::string name = GetTitle().toStdString();
-    qs::factors::IFactorLibraryStore* store = Host().store;
+    qs::factors::IFactorLibraryStore* store = Services().Store();
     bool stored = false;
     if (store != nullptr) {
         if (update) {
@@ -366,23 +372,23 @@ BOOL CDFLDoc::SaveToDatabase(bool update) {
     }
     const QString text = QStringLiteral("Unable to save ") + GetTitle();
     AfxMessageBoxIfVisible(text);
-    if (qs::factors::FileMode() == 0) qs::factors::AppendLogLine(text);
+    if (Services().FileMode() == 0) Services().AppendLogLine(text);
     return FALSE;
 }
 
 BOOL CDFLDoc::CheckUserRight(int category, int right, int& answer, int) {
-    if (m_pDBManager == nullptr || Host().store == nullptr) {
+    if (m_pDBManager == nullptr || Services().Store() == nullptr) {
         answer = 1;
         return TRUE;
     }
-    return Host().store->CheckUserRight(category, right, answer) ? TRUE : FALSE;
+    return Services().Store()->CheckUserRight(category, right, answer) ? TRUE : FALSE;
 }
 
 void CDFLDoc::SynchronizeFactorSets() {
     // Without the user-defined factors of a template, every row of one
     // would look orphaned: nothing is dropped then.
     if (m_pDBManager != nullptr && !m_bUserFactorsKnown) return;
-    qs::factors::IFactorLibraryStore* store = Host().store;
+    qs::factors::IFactorLibraryStore* store = Services().Store();
     bool changed = false;
     if (store != nullptr && store->CleanupUdSdfsInEachFactorSet(*m_pFSLib, GetProject(), changed) && changed) {
         SetModifiedFlag(TRUE);

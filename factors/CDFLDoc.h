@@ -23,12 +23,20 @@ class CFSLib;
 class CProject;
 class CProjectDoc;
 class IKDVDatabaseManager;
+namespace qs::factors {
+class FactorLibraryServices;
+}
 
 class CDFLDoc : public CDocument {
     DECLARE_DYNCREATE(CDFLDoc)
 
 public:
     CDFLDoc();
+
+    // The program's services: those handed to the document, else its
+    // template's (CFactorLibraryTemplate), else none.
+    qs::factors::FactorLibraryServices& Services() const;
+    void SetServices(qs::factors::FactorLibraryServices* services) { m_pServices = services; }
     ~CDFLDoc() override;
 
     CFSLib* GetLibrary() const { return m_pFSLib.get(); }
@@ -89,6 +97,7 @@ public:
     static const char* const kMsgSynchronized;
 
 private:
+    qs::factors::FactorLibraryServices* m_pServices = nullptr;
     void FillObjectLists();
     // Database mode: brings the user-defined development exhibits of the
     // database into the project this document made for itself (see the

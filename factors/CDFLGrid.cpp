@@ -5,7 +5,7 @@
 #include "CDFLView.h"
 #include "CFrameWnd.h"
 #include "CommandIds.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 #include "MessageBox.h"
 #include "SpreadsheetControl.h"
 #include "WaitCursor.h"
@@ -35,7 +35,7 @@ void CDFLGrid::SetUp(int decimals) {
 
 void CDFLGrid::ApplyEnterMoves() {
     if (Ctrl() == nullptr) return;
-    const int enterMoves = qs::factors::Host().enterMoves ? qs::factors::Host().enterMoves() : 0;
+    const int enterMoves = m_pView->Services().EnterMoves();
     qs::ss::SSSetEnterMovesDown(Ctrl(), enterMoves != 4);
 }
 

@@ -30,7 +30,7 @@
 #include "CMDIChildWnd.h"
 #include "CWinApp.h"
 #include "CommandIds.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 #include "FactorRowForms.h"
 #include "FactorSetDialogs.h"
 #include "KernelIds.h"
@@ -44,7 +44,6 @@
 
 IMPLEMENT_DYNCREATE(CDFLView, CView)
 
-using qs::factors::Host;
 using qs::ss::SpreadsheetControl;
 
 namespace {
@@ -328,7 +327,7 @@ void CDFLView::OnInitialUpdate() {
         }
     m_strName = m_pDoc->LibraryNameFromTitle();
     m_strDescription = QString::fromStdString(m_pDoc->GetLibrary()->GetDescription());
-    const std::string profile = Host().profilePath ? Host().profilePath() : std::string();
+    const std::string profile = Services().ProfilePath();
     m_nDecimals = profile.empty() ? 3 : qs::profile::ReadInt(profile, "Settings", "DFL decimals", 3);
     if (m_nDecimals < 0 || m_nDecimals > 7) m_nDecimals = 3;
     m_pName->setText(m_strName);
@@ -354,7 +353,7 @@ void CDFLView::OnInitialUpdate() {
     for (int c = 1; c <= 3; ++c) m_pSetList->setColumnWidth(c, width);
     m_pSetList->setColumnWidth(0, std::max(width, m_pSetList->viewport()->width() - 3 * width));
     if (!FillListSets()) {
-        qs::factors::ReportFailure(Text(kFillSetsFailed));
+        Services().ReportFailure(Text(kFillSetsFailed));
         return;
     }
     if (m_pSetList->topLevelItemCount() > 0) {
@@ -362,7 +361,7 @@ void CDFLView::OnInitialUpdate() {
         SelectFactorSetRow(0);
     }
     if (!FillListSDFs()) {
-        qs::factors::ReportFailure(Text(kFillExhibitsFailed));
+        Services().ReportFailure(Text(kFillExhibitsFailed));
         return;
     }
     MarkExhibitsWithFactors();
@@ -387,7 +386,7 @@ void CDFLView::OnUpdate(CView*, LPARAM lHint, CObject*) {
         const int row = SelectedExhibitRow();
         const QVariant id = row >= 0 ? m_pExhibitList->topLevelItem(row)->data(0, kIdRole) : QVariant();
         if (!FillListSDFs()) {
-            qs::factors::ReportFailure(Text(kFillExhibitsFailed));
+            Services().ReportFailure(Text(kFillExhibitsFailed));
         } else {
             MarkExhibitsWithFactors();
             for (int i = 0; i < m_pExhibitList->topLevelItemCount(); ++i)
@@ -445,7 +444,7 @@ BOOL CDFLView::FillListSDFs() {
     m_bFilling = true;
     m_pExhibitList->setSortingEnabled(false);
     m_pExhibitList->clear();
-    const bool labels = qs::factors::ShowTableId();
+    const bool labels = Services().ShowTableId();
     for (std::size_t i = 0; i < m_pDoc->m_ObjectIds.size(); ++i) {
         auto* item = new QTreeWidgetItem;
         const int index = int(i);
@@ -574,7 +573,7 @@ void CDFLView::OnLayerChanged() {
 // ---------------------------------------------------------------- permission
 
 BOOL CDFLView::CheckPermission(bool tell) {
-    if (qs::factors::FileMode() != 0 || qs::factors::ApplicationMode() != 8 || m_pDoc == nullptr) return TRUE;
+    if (Services().FileMode() != 0 || Services().ApplicationMode() != 8 || m_pDoc == nullptr) return TRUE;
     int answer = 0;
     if (!m_pDoc->CheckUserRight(kRightsCategory, kRightsChange, answer)) return FALSE;
     if (answer == 0 && tell) AfxMessageBox(Text(kNoPermission));
@@ -598,12 +597,12 @@ void CDFLView::OnAddSet() {
     const CFactorSet set(dialog.m_strName.toStdString(), std::string(), std::uint16_t(dialog.m_nNumDevPrds),
                          dialog.m_PrdLength, std::uint16_t(dialog.m_nFirstDevPrd));
     if (library->AddFactorSet(set) != 0) {
-        qs::factors::ReportFailure(QStringLiteral("Error: AddFactorSet( FS )\n"));
+        Services().ReportFailure(QStringLiteral("Error: AddFactorSet( FS )\n"));
         return;
     }
     m_pDoc->SetModifiedFlag(TRUE);
     if (!FillListSets()) {
-        qs::factors::ReportFailure(Text(kFillSetsFailed));
+        Services().ReportFailure(Text(kFillSetsFailed));
         return;
     }
     const QList<QTreeWidgetItem*> found = m_pSetList->findItems(dialog.m_strName, Qt::MatchFixedString, 0);
@@ -656,7 +655,7 @@ void CDFLView::OnEditSets() {
             }
         }
         if (set->Redim(dialog.m_bClearValues != 0, count, length, first) != 0) {
-            qs::factors::ReportFailure(QStringLiteral("Error: CFactorSet::Redim\n"));
+            Services().ReportFailure(QStringLiteral("Error: CFactorSet::Redim\n"));
             return;
         }
         if (renamed) library->SetFSName(oldName.toStdString(), newName.toStdString());
@@ -664,7 +663,7 @@ void CDFLView::OnEditSets() {
     }
     m_pShownRow = nullptr;
     if (!FillListSets()) {
-        qs::factors::ReportFailure(Text(kFillSetsFailed));
+        Services().ReportFailure(Text(kFillSetsFailed));
         return;
     }
     m_pDoc->SetModifiedFlag(TRUE);
@@ -744,7 +743,7 @@ void CDFLView::OnNewEvaluation() {
     m_pDoc->SetModifiedFlag(TRUE);
     const int current = m_nCurFactorSet;
     if (!FillListSets()) {
-        qs::factors::ReportFailure(Text(kFillSetsFailed));
+        Services().ReportFailure(Text(kFillSetsFailed));
         return;
     }
     m_nCurFactorSet = current;
@@ -763,7 +762,7 @@ void CDFLView::OnClearSets() {
     else set->ClearFactorSet();
     const int current = m_nCurFactorSet;
     if (!FillListSets()) {
-        qs::factors::ReportFailure(Text(kFillSetsFailed));
+        Services().ReportFailure(Text(kFillSetsFailed));
         return;
     }
     m_nCurFactorSet = current;
@@ -778,7 +777,7 @@ void CDFLView::OnDecimals() {
     if (dialog.DoModal() != IDOK) return;
     m_nDecimals = dialog.m_nDecimals;
     SetDecimals(m_nDecimals);
-    const std::string profile = Host().profilePath ? Host().profilePath() : std::string();
+    const std::string profile = Services().ProfilePath();
     if (!profile.empty()) qs::profile::WriteInt(profile, "Settings", "DFL decimals", m_nDecimals);
 }
 
@@ -891,7 +890,7 @@ BOOL CDFLView::SaveLibrary(bool close) {
     UpdateNameAndDescription(name, description);
     CWaitCursor wait;
     BOOL saved = TRUE;
-    if (qs::factors::FileMode() != 0) {
+    if (Services().FileMode() != 0) {
         if (m_pDoc->IsModified()) {
             if (close && AfxMessageBox(QStringLiteral("The dfl has been modified do you want to save?"), MB_YESNO) != IDYES)
                 return FALSE;
@@ -923,7 +922,7 @@ void CDFLView::SyncNameFromTitle(bool keepUnmodified) {
 void CDFLView::OnSaveAs() {
     if (m_pDoc == nullptr) return;
     CWaitCursor wait;
-    if (qs::factors::FileMode() == 0 && m_pDoc->HasDBManager()) {
+    if (Services().FileMode() == 0 && m_pDoc->HasDBManager()) {
         SaveAsToDatabase();
         return;
     }
@@ -940,9 +939,9 @@ void CDFLView::SaveAsToDatabase() {
     GetNameAndDescription(name, description);
     // The name and description asked for until they are acceptable.
     for (;;) {
-        if (Host().askNameAndDescription && !Host().askNameAndDescription(name, description)) return;
+        if (Services().AsksNameAndDescription() && !Services().AskNameAndDescription(name, description)) return;
         if (ValidateNameAndDescription(name, description)) break;
-        if (!Host().askNameAndDescription) return;
+        if (!Services().AsksNameAndDescription()) return;
     }
     bool found = false;
     if (!ConfirmLibraryName(name, found, true)) return;
@@ -980,6 +979,10 @@ void CDFLView::OnCancel() {
             return;
         m_pDoc->SetModifiedFlag(FALSE);
     }
-    if (qs::factors::FileMode() == 0 && Host().batchContinue) Host().batchContinue();
+    if (Services().FileMode() == 0) Services().BatchContinue();
     if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
+}
+
+qs::factors::FactorLibraryServices& CDFLView::Services() const {
+    return m_pDoc != nullptr ? m_pDoc->Services() : qs::factors::NoFactorLibraryServices();
 }

@@ -24,11 +24,17 @@ class QPrinter;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace qs::factors {
+class FactorLibraryServices;
+}
 
 class CDFLView : public CView {
     DECLARE_DYNCREATE(CDFLView)
 
 public:
+    // The program's services, as the view's library was handed them.
+    qs::factors::FactorLibraryServices& Services() const;
+
     // Controls of the form, by id.
     enum : int {
         IDC_NAME = 1374,

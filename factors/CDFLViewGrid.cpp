@@ -16,7 +16,7 @@
 #include "CDataObject.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 #include "FactorRowForms.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -171,7 +171,7 @@ BOOL CDFLView::WriteFactorCell(int row, int col, const QString& text, double val
         CDataObject fresh(id);
         fresh.SetShape(1, set->GetNumDevPrds(), CDataObject::VT_ROW);
         if (set->SetDF(id, name.toStdString(), fresh) != 0) {
-            qs::factors::ReportFailure(QStringLiteral("Error: pFS->SetDF( lID, szName, *pDO )\n"));
+            Services().ReportFailure(QStringLiteral("Error: pFS->SetDF( lID, szName, *pDO )\n"));
             return FALSE;
         }
         set->GetDF(id, name.toStdString(), m_pShownRow);
@@ -188,7 +188,7 @@ BOOL CDFLView::WriteFactorCell(int row, int col, const QString& text, double val
         if (value == 0.0) value = qs::views::ParseLocaleNumber(trimmed);
         status = qsk::SetFactorInForm(*m_pShownRow, m_nDisplayForm, col, value);
         if (status != 0) {
-            qs::factors::ReportFailure(QStringLiteral("Error: DO::SetAt\n"));
+            Services().ReportFailure(QStringLiteral("Error: DO::SetAt\n"));
             return FALSE;
         }
         const bool notify = m_pGrid->Ctrl()->IsNotifyEnabled(qs::ss::SSN_EndEdit);

@@ -23,7 +23,7 @@
 #include "CDataObject.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 #include "FactorRowForms.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -180,7 +180,7 @@ int CDFLView::PrintLibraryTo(QPrinter& printer) {
 
         sheet->SetText(1, 1, QStringLiteral("Months of Development\r\n_____________\r\n \r\n"));
         for (int i = 0; i < int(labels.size()); ++i) sheet->SetText(i + 2, 1, QString::fromStdString(labels[i]));
-        const bool withNumbers = qs::factors::ShowTableId();
+        const bool withNumbers = Services().ShowTableId();
         for (int k = 1; k <= int(table.ids.size()); ++k) {
             const QSID id = table.ids[k - 1];
             // The exhibit's name as the document knows it (the set's own copy

@@ -6,16 +6,13 @@
 #include "CFactorSet.h"
 #include "CProject.h"
 #include "CWinApp.h"
-#include "FactorLibraryHost.h"
 
 namespace qs::factors {
 
 std::vector<CDFLDoc*> OpenFactorLibraries() {
     std::vector<CDFLDoc*> libraries;
-    CDocTemplate* libraryTemplate = Host().libraryTemplate ? Host().libraryTemplate() : nullptr;
     std::vector<CDocTemplate*> templates;
-    if (libraryTemplate != nullptr) templates.push_back(libraryTemplate);
-    else if (CWinApp* app = AfxGetApp()) templates = app->DocTemplates();
+    if (CWinApp* app = AfxGetApp()) templates = app->DocTemplates();
     for (CDocTemplate* t : templates)
         for (CDocument* d : t->Documents())
             if (auto* library = dynamic_cast<CDFLDoc*>(d)) libraries.push_back(library);

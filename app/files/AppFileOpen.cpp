@@ -2,6 +2,7 @@
 // project-file chooser, New, Open, Close All, and the project document's
 // hooks into the program.
 #include "files/FileServices.h"
+#include "FactorLibraryServices.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -4,7 +4,7 @@
 // user-defined factors kept in step with the project.
 #include <memory>
 
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 
 namespace qs::db {
 class DatabaseManager;

@@ -1,5 +1,5 @@
-// The factor-library documents' link to the program: their settings,
-// templates, log file and database store.
+// The factor-library documents' link to the program: their settings, log
+// file and database store.
 #include "files/FileServices.h"
 
 #include "files/FactorLibraryDatabase.h"
@@ -7,33 +7,51 @@
 #include "CDocTemplate.h"
 #include "dialogs/ProjectDialogs.h"
 #include "core/AppState.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 #include "FactorLibraryResources.h"
 #include "ViewSettings.h"
 #include "startup/WorkstationSettings.h"
 
 namespace qs::app {
 
-void FileServices::BindFactorLibraries() {
-    qs::factors::FactorLibraryHost& host = qs::factors::Host();
-    host.fileMode = [] { return qs::views::Settings().fileMode; };
-    host.setFileMode = [](int mode) { qs::views::Settings().fileMode = mode; };
-    host.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
-    host.showTableId = [] { return Settings().showTableId; };
-    host.filesPath = QString::fromStdString(Settings().filesPath);
-    host.enterMoves = [] { return Settings().enterMoves; };
-    host.profilePath = [] { return Running() ? Running()->m_host.ProfileName().toStdString() : std::string(); };
-    host.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };
-    host.libraryTemplate = []() -> CDocTemplate* { return Running() ? Running()->m_host.LibraryTemplate() : nullptr; };
-    host.projectTemplate = []() -> CDocTemplate* { return Running() ? Running()->m_host.ProjectTemplate() : nullptr; };
-    host.store = &FactorLibraryDatabaseStore();
-    host.askNameAndDescription = [](QString& name, QString& description) {
+namespace {
+
+// The program's side of the factor libraries: the workstation's settings
+// and mode, its log file and profile, the database store and the name
+// dialog of a library saved to the database.
+class ProgramFactorLibraries final : public qs::factors::FactorLibraryServices {
+public:
+    explicit ProgramFactorLibraries(FilesHost& host) : m_host(host) {}
+    int FileMode() const override { return qs::views::Settings().fileMode; }
+    void SetFileMode(int mode) override { qs::views::Settings().fileMode = mode; }
+    int ApplicationMode() const override { return m_host.State().m_nApplicationMode; }
+    bool ShowTableId() const override { return Settings().showTableId; }
+    int EnterMoves() const override { return Settings().enterMoves; }
+    std::string ProfilePath() const override { return m_host.ProfileName().toStdString(); }
+    std::string LogFilePath() const override { return m_host.State().m_strLogFilePath; }
+    QString FilesPath() const override { return QString::fromStdString(Settings().filesPath); }
+    qs::factors::IFactorLibraryStore* Store() const override { return &FactorLibraryDatabaseStore(); }
+    bool AsksNameAndDescription() const override { return true; }
+    bool AskNameAndDescription(QString& name, QString& description) override {
         CNameDescriptionDlg dialog(name, description);
         if (dialog.DoModal() != IDOK) return false;
         name = dialog.m_strName;
         description = dialog.m_strDescription;
         return true;
-    };
+    }
+
+private:
+    FilesHost& m_host;
+};
+
+}  // namespace
+
+qs::factors::FactorLibraryServices& FileServices::FactorLibraries() {
+    if (!m_pFactorLibraries) m_pFactorLibraries = std::make_unique<ProgramFactorLibraries>(m_host);
+    return *m_pFactorLibraries;
+}
+
+void FileServices::BindFactorLibraries() {
     BindExhibitLibraryDatabase();
     qs::factors::RegisterFactorLibraryResources();
 }

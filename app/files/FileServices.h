@@ -29,6 +29,10 @@ class CProjectDoc;
 class CWnd;
 class QPrinter;
 
+namespace qs::factors {
+class FactorLibraryServices;
+}
+
 namespace qs::app {
 
 class AppState;
@@ -166,7 +170,9 @@ public:
     bool PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QString& jobTitle) const;
 
     // The factor-library documents' link to the program: their settings,
-    // templates, log file and database store (FactorLibraryFiles.cpp).
+    // log file and database store (FactorLibraryFiles.cpp), which the
+    // program hands the libraries' template.
+    qs::factors::FactorLibraryServices& FactorLibraries();
     void BindFactorLibraries();
     // The project services' file choosers, open documents and print commands.
     void BindProjectServices();
@@ -199,6 +205,7 @@ private:
     QString m_lastProjectFolder;
     std::unique_ptr<QPrinter> m_pPrinter;
     std::unique_ptr<qs::print::PrintContext> m_pPrintContext;
+    std::unique_ptr<qs::factors::FactorLibraryServices> m_pFactorLibraries;
 };
 
 }  // namespace qs::app

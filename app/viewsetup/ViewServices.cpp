@@ -16,7 +16,6 @@
 #include "CWorkstationSetupDlg.h"
 #include "ExhibitDialogsHost.h"
 #include "dialogs/SmallDialogs.h"
-#include "FactorLibraryHost.h"
 #include "SmallViewDialogs.h"
 #include "ViewSettings.h"
 #include "WaitCursor.h"
@@ -145,7 +144,6 @@ void CommitWorkstationSetup(const CWorkstationSetupDlg& dialog) {
     s.showTableId = dialog.m_bShowTableId != 0;
     s.enterMoves = dialog.m_nEnterMoves;
     s.filesPath = StripTrailingSeparators(dialog.m_strDataPath.toStdString());
-    qs::factors::Host().filesPath = QString::fromStdString(s.filesPath);
     s.showStartDialog = dialog.m_bShowStartDialog;
     s.defaultShow = dialog.m_nDefaultShow;
     s.defaultShowFlag = s.defaultShow == 2 || s.defaultShow == 3;

@@ -27,7 +27,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CWinApp.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
 #include "FactorLibraryLending.h"
 #include "FactorSetDialogs.h"
 #include "KernelIds.h"
@@ -94,7 +94,6 @@ protected:
                                            RUNTIME_CLASS(CDFLView));
         m_app->AddDocTemplate(m_projects);
         m_app->AddDocTemplate(m_libraries);
-        qs::factors::Host() = {};
         m_dir = QString::fromStdString(qs::test::MakeTempDir("dfl"));
         // Messages that only a visible main window shows are part of what is checked.
         m_main.show();

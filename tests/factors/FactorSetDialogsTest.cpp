@@ -9,7 +9,8 @@
 #include "CDFLDoc.h"
 #include "CFSLib.h"
 #include "CKDVVantor.h"
-#include "FactorLibraryHost.h"
+#include "FactorLibraryServices.h"
+#include "TestFactorLibraryServices.h"
 #include "FactorSetDialogs.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
@@ -141,19 +142,19 @@ public:
 class DatabaseSeamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qs::factors::Host() = {};
-        qs::factors::Host().store = &m_store;
-        qs::factors::Host().fileMode = [this] { return m_fileMode; };
-        qs::factors::Host().setFileMode = [this](int mode) { m_fileMode = mode; };
+        m_services.store = &m_store;
+        m_services.fileMode = [this] { return m_fileMode; };
+        m_services.setFileMode = [this](int mode) { m_fileMode = mode; };
     }
-    void TearDown() override { qs::factors::Host() = {}; }
     FakeStore m_store;
+    qs::test::TestFactorLibraryServices m_services;
     IKDVDatabaseManager m_manager;
     int m_fileMode = 1;
 };
 
 TEST_F(DatabaseSeamTest, RefusedBindingFailsAndHoldsNoManager) {
     CDFLDoc doc;
+    doc.SetServices(&m_services);
     doc.m_bAutoDelete = FALSE;
     EXPECT_NE(doc.AttachDatabaseManager(nullptr), 0);
     m_store.bindResult = -1;
@@ -168,6 +169,7 @@ TEST_F(DatabaseSeamTest, RefusedBindingFailsAndHoldsNoManager) {
 
 TEST_F(DatabaseSeamTest, FailedStoreKeepsTheDocumentModifiedAndWithoutANewId) {
     CDFLDoc doc;
+    doc.SetServices(&m_services);
     doc.m_bAutoDelete = FALSE;
     ASSERT_EQ(doc.AttachDatabaseManager(&m_manager), 0);
     doc.SetTitle(QStringLiteral("Auto"));
@@ -188,6 +190,7 @@ TEST_F(DatabaseSeamTest, FailedStoreKeepsTheDocumentModifiedAndWithoutANewId) {
 
 TEST_F(DatabaseSeamTest, EmptyLibraryNameFailsBeforeAnyDatabaseCall) {
     CDFLDoc doc;
+    doc.SetServices(&m_services);
     doc.m_bAutoDelete = FALSE;
     ASSERT_EQ(doc.AttachDatabaseManager(&m_manager), 0);
     EXPECT_FALSE(doc.OnOpenDocument(QString()));

@@ -21,7 +21,9 @@
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
 #include "ExhibitDialogsHost.h"
-#include "FactorLibraryHost.h"
+#include "CFactorLibraryTemplate.h"
+#include "FactorLibraryServices.h"
+#include "TestFactorLibraryServices.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "MethodTemplates.h"
@@ -208,15 +210,18 @@ TEST_P(FactorLibraryEnginesTest, ALibraryOpenedWithNoProjectOpenOffersTheSession
     auto fresh = Connect(m_login);  // a session that has loaded no template
     ASSERT_TRUE(fresh);
 
-    CMultiDocTemplate libraries(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), nullptr);
-    CMultiDocTemplate projects(224, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd), nullptr);
     int fileMode = 1;
-    qs::factors::Host() = {};
-    qs::factors::Host().store = &m_store;
-    qs::factors::Host().fileMode = [&] { return fileMode; };
-    qs::factors::Host().setFileMode = [&](int mode) { fileMode = mode; };
-    qs::factors::Host().libraryTemplate = [&] { return static_cast<CDocTemplate*>(&libraries); };
-    qs::factors::Host().projectTemplate = [&] { return static_cast<CDocTemplate*>(&projects); };
+    qs::test::TestFactorLibraryServices services;
+    services.store = &m_store;
+    services.fileMode = [&] { return fileMode; };
+    services.setFileMode = [&](int mode) { fileMode = mode; };
+    // The program's templates, which a new library looks through.
+    CWinApp app(QStringLiteral("Qstone"));
+    auto* libraryTemplate = new CFactorLibraryTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), nullptr);
+    libraryTemplate->SetServices(&services);
+    app.AddDocTemplate(new CMultiDocTemplate(224, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd), nullptr));
+    app.AddDocTemplate(libraryTemplate);
+    CDocTemplate& libraries = *libraryTemplate;
     // Messages a visible main window shows are part of what is checked.
     QWidget main;
     main.show();
@@ -270,7 +275,6 @@ TEST_P(FactorLibraryEnginesTest, ALibraryOpenedWithNoProjectOpenOffersTheSession
 
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
     qs::fw::SetMainWindow(nullptr);
-    qs::factors::Host() = {};
 }
 
 // A library bound by whoever opened it (the scripting server) keeps the
@@ -286,12 +290,13 @@ TEST_P(FactorLibraryEnginesTest, ABoundLibraryKeepsItsManagerWhileItIsOpen) {
         ASSERT_TRUE(dynamic_cast<FactorLibraryStore&>(*db->GetDevFactLibrary()).SaveLibrary(stored, id));
     }
     int fileMode = 1;
-    qs::factors::Host() = {};
-    qs::factors::Host().store = &m_store;
-    qs::factors::Host().fileMode = [&] { return fileMode; };
-    qs::factors::Host().setFileMode = [&](int mode) { fileMode = mode; };
+    qs::test::TestFactorLibraryServices services;
+    services.store = &m_store;
+    services.fileMode = [&] { return fileMode; };
+    services.setFileMode = [&](int mode) { fileMode = mode; };
     const std::weak_ptr<DatabaseManager> weak = db;
     auto doc = std::make_unique<CDFLDoc>();
+    doc->SetServices(&services);
     doc->m_bAutoDelete = FALSE;
     ASSERT_EQ(doc->AttachDatabaseManager(std::shared_ptr<IKDVDatabaseManager>(db)), 0);
     db.reset();
@@ -302,7 +307,6 @@ TEST_P(FactorLibraryEnginesTest, ABoundLibraryKeepsItsManagerWhileItIsOpen) {
     EXPECT_TRUE(doc->SaveToDatabase(true));
     doc.reset();
     EXPECT_TRUE(weak.expired());
-    qs::factors::Host() = {};
 }
 
 // The library window of a database library: Save and Save As store it as
@@ -322,21 +326,21 @@ TEST_P(FactorLibraryEnginesTest, TheLibraryWindowSavesRecordsAndAsksBeforeReplac
         other.SetName("Property factors");
         ASSERT_TRUE(records.SaveLibrary(other, otherId));
     }
+    int fileMode = 1;
+    qs::test::TestFactorLibraryServices services;
+    services.store = &m_store;
+    services.fileMode = [&] { return fileMode; };
+    services.setFileMode = [&](int mode) { fileMode = mode; };
+    services.applicationMode = [] { return 8; };
     CWinApp app(QStringLiteral("Qstone"));
     auto* libraries =
-        new CMultiDocTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
+        new CFactorLibraryTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
     libraries->SetDocStrings(
         QStringLiteral("\nFactor Library\nFactor Library\nFactor Library (*.dfl)\n.dfl\nDFL.Document\nFactor Library"));
+    libraries->SetServices(&services);
     app.AddDocTemplate(libraries);
-    int fileMode = 1;
-    qs::factors::Host() = {};
-    qs::factors::Host().store = &m_store;
-    qs::factors::Host().fileMode = [&] { return fileMode; };
-    qs::factors::Host().setFileMode = [&](int mode) { fileMode = mode; };
-    qs::factors::Host().applicationMode = [] { return 8; };
-    qs::factors::Host().libraryTemplate = [&] { return static_cast<CDocTemplate*>(libraries); };
     QString askedName = QStringLiteral("Auto 2025");
-    qs::factors::Host().askNameAndDescription = [&](QString& name, QString&) {
+    services.askNameAndDescription = [&](QString& name, QString&) {
         name = askedName;
         return true;
     };
@@ -424,7 +428,6 @@ TEST_P(FactorLibraryEnginesTest, TheLibraryWindowSavesRecordsAndAsksBeforeReplac
     EXPECT_EQ(Libraries(), 3);
     app.CloseAllDocuments(TRUE);
     qs::fw::SetMainWindow(nullptr);
-    qs::factors::Host() = {};
 }
 
 QS_INSTANTIATE_ENGINES(FactorLibraryEnginesTest);
