@@ -14,6 +14,8 @@
 #include "CBatchJob.h"
 #include "CDocTemplate.h"
 #include "CEditPageSetup.h"
+#include "CGraphView.h"
+#include "GraphHost.h"
 #include "CObjectView.h"
 #include "CPrintList.h"
 #include "CPrintListDlg.h"
@@ -181,6 +183,10 @@ qs::print::PrintContext& FileServices::PrintingContext() {
 
 
 void FileServices::BindPrinting() {
+    // A graph printed from its window is a direct print job of its own.
+    qs::graphs::Host().printAlone = [](CGraphView& view) {
+        if (FileServices* files = Running()) qs::print::PrintGraphView(view, files->PrintingContext());
+    };
     // The table views' titles and footnotes go through the same routine.
     qs::views::Settings().expandPrintFields = [](const QString& text, CPrintInfo* info, CObjectView* view) {
         auto* doc = view != nullptr ? dynamic_cast<CProjectDoc*>(view->GetDocument()) : nullptr;

@@ -7,7 +7,6 @@
 #include "CProjectDoc.h"
 #include "GraphHost.h"
 #include "dialogs/ProjectDialogs.h"
-#include "files/FileServices.h"
 #include "frames/CGraphFrame.h"
 #include "navigator/ProjectNavigator.h"
 #include "startup/WorkstationSettings.h"
@@ -23,10 +22,6 @@ void BindGraphs() {
     CGraphFrame::SetDataBarFactory([](const QString& title, CGraphFrame* frame, UINT) {
         return qs::graphs::CreateGraphDataBarDock(title, frame);
     });
-    // A graph printed from its window is a direct print job of its own.
-    qs::graphs::Host().printAlone = [](CGraphView& view) {
-        if (FileServices* files = FileServices::Running()) qs::print::PrintGraphView(view, files->PrintingContext());
-    };
     qs::graphs::Host().navigatorDisplay = [](int& dataOnly, int& entered, int& calculated, int& selected) {
         dataOnly = Settings().viewDataOnly;
         entered = Settings().viewEntered;
