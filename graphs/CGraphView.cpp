@@ -5,11 +5,13 @@
 #include "CKDVVantor.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -233,6 +235,13 @@ void CGraphView::resizeEvent(QResizeEvent* event) {
 
 int CGraphView::RefreshGraph(BOOL /*fromEvent*/) {
     if (m_pGraph == nullptr) return 0;
+    // Hundreds of series take a moment to gather and draw: the cursor says so.
+    constexpr long kLargeGraph = 20000;  // points
+    const bool large = long(m_pGraph->GetNumDataRows()) * m_pGraph->GetNumDataColumns() > kLargeGraph;
+    if (large) QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([large] {
+        if (large) QApplication::restoreOverrideCursor();
+    });
     m_draw.ResetExtremes();
     m_bRefreshing = true;
     if (!m_bZoom) RestoreAppearance();

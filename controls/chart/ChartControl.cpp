@@ -5,17 +5,16 @@
 #include <QCoreApplication>
 #include <QChartView>
 #include <QFile>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
 #include <QSaveFile>
-#include <QScatterSeries>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -112,6 +111,44 @@ QImage MarkerImage(const Marker& m, qreal dpr) {
     return image;
 }
 
+// The series over the plot: one item for all of them, drawn by the chart.
+class PlotItem : public QGraphicsItem {
+public:
+    PlotItem(ChartControl* owner, QGraphicsItem* parent) : QGraphicsItem(parent), m_owner(owner) {}
+    QRectF boundingRect() const override { return m_bounds; }
+    void SetBounds(const QRectF& bounds) {
+        if (bounds == m_bounds) return;
+        prepareGeometryChange();
+        m_bounds = bounds;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) override {
+        // On screen the chart view hands its viewport; a picture of the
+        // chart (printing, rendering into an image) draws straight.
+        m_owner->PaintSeries(painter, widget == nullptr || m_owner->m_bRendering);
+    }
+
+private:
+    ChartControl* m_owner;
+    QRectF m_bounds;
+};
+
+// The chart's title and legend.
+class FurnitureItem : public QGraphicsItem {
+public:
+    FurnitureItem(ChartControl* owner, QGraphicsItem* parent) : QGraphicsItem(parent), m_owner(owner) {}
+    QRectF boundingRect() const override { return m_bounds; }
+    void SetBounds(const QRectF& bounds) {
+        if (bounds == m_bounds) return;
+        prepareGeometryChange();
+        m_bounds = bounds;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override { m_owner->PaintFurniture(painter); }
+
+private:
+    ChartControl* m_owner;
+    QRectF m_bounds;
+};
+
 ChartControl::ChartControl(QWidget* parent) : QWidget(parent) {
     m_chart = new QChart;
     m_chart->setBackgroundRoundness(0);
@@ -131,12 +168,25 @@ ChartControl::ChartControl(QWidget* parent) : QWidget(parent) {
     m_xLabels->setVisible(false);
     m_chart->addAxis(m_xLabels, Qt::AlignBottom);
     m_footnote = new QGraphicsSimpleTextItem(m_chart);
+    m_chart->legend()->setVisible(false);
+    // Above the grid and the axes' lines, below nothing the chart draws on top.
+    auto* plot = new PlotItem(this, m_chart);
+    plot->setZValue(5);
+    m_plotItem = plot;
+    auto* furniture = new FurnitureItem(this, m_chart);
+    furniture->setZValue(12);
+    m_furniture = furniture;
+    connect(m_chart, &QGraphicsWidget::geometryChanged, this, [this] {
+        if (!m_bLayingOut) LayoutFurniture();
+    });
     connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+        ++m_generation;
+        UpdatePlotBounds();
         PlaceFootnote();
         // Row labels are thinned for the width they have: a resize lays them
         // out again (once the width has really changed, so that the labels'
         // own effect on the plot area cannot start a loop).
-        if (m_look.xRowLabels && !m_bPlacingLabels && std::abs(m_chart->size().width() - m_labelsWidth) > 40) {
+        if (m_look.xRowLabels && !m_bPlacingLabels && std::abs(m_chart->plotArea().width() - m_labelsWidth) > 20) {
             m_bPlacingLabels = true;
             ApplyRowLabels();
             m_bPlacingLabels = false;
@@ -370,68 +420,338 @@ bool ChartControl::DataPoint(int series, int point, double* x, double* y) const 
 }
 
 void ChartControl::Build() {
-    m_chart->removeAllSeries();
-    m_chart->setTitle(m_look.title);
+    // The title and the legend are the widget's own (LayoutFurniture).
+    m_chart->setTitle(QString());
     m_chart->setBackgroundBrush(m_look.backdrop);
-    m_chart->legend()->setVisible(m_look.legend);
-    static const Qt::Alignment legendSides[] = {Qt::AlignTop, Qt::AlignBottom, Qt::AlignLeft, Qt::AlignRight};
-    m_chart->legend()->setAlignment(legendSides[m_look.legendPosition]);
     m_footnote->setText(m_look.footnote);
     ApplyTexts();
-    m_chart->setMargins(QMargins(4, 4, 4, m_look.footnote.isEmpty() ? 4 : 4 + int(m_footnote->boundingRect().height())));
     EnsureSeriesStyles();
+    ApplyAxes();
+    LayoutFurniture();
+    ApplyRowLabels();
+    PlaceFootnote();
+    ++m_generation;
+    UpdatePlotBounds();
+    m_plotItem->update();
+    m_furniture->update();
+}
 
-    const qreal dpr = devicePixelRatioF();
+namespace {
+
+// The legend's sample of a series: a short stretch of its line.
+double SampleWidth(const QFontMetricsF& fm) { return std::max(18.0, fm.height() * 1.6); }
+
+// The font in pixels of the chart's own coordinates (96 to the inch): the
+// same size on screen and in a printed chart, whose painter scales the
+// chart's coordinates to the page; a point size would be taken at the
+// printer's resolution and scaled once more.
+QFont ChartPixels(QFont font) {
+    if (font.pointSizeF() > 0) font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+    return font;
+}
+
+constexpr double kLegendGap = 4.0;   // between the sample and the name
+constexpr double kEntryPad = 8.0;    // after an entry's name
+constexpr int kMostLines = 3;        // a name wraps onto at most this many lines
+
+}  // namespace
+
+void ChartControl::LayoutFurniture() {
+    if (m_bLayingOut) return;
+    m_bLayingOut = true;
+    const QRectF r = m_chart->rect();
+    constexpr double pad = 4.0;
+    double top = r.top() + pad, bottom = r.bottom() - pad, left = r.left() + pad, right = r.right() - pad;
+    m_titleRect = QRectF();
+    m_titleFont = ChartPixels(m_chart->titleFont());
+    if (!m_look.title.isEmpty() && right > left) {
+        const QFontMetricsF fm(m_titleFont);
+        const QRectF text = fm.boundingRect(QRectF(left, top, right - left, 1e6), Qt::AlignHCenter | Qt::TextWordWrap,
+                                            m_look.title);
+        m_titleRect = QRectF(left, top, right - left, text.height());
+        top += text.height() + pad;
+    }
+    if (!m_look.footnote.isEmpty()) bottom -= m_footnote->boundingRect().height() + pad;
+
+    m_legend.clear();
+    m_legendLeftOut = 0;
+    m_legendRect = QRectF();
+    std::vector<int> named;
+    if (m_look.legend)
+        for (int s = 1; s <= SeriesCount(); ++s)
+            if (!m_look.series[size_t(s - 1)].hidden) named.push_back(s);
+    const int position = m_look.legendPosition;
+    const bool vertical = position == LegendLeft || position == LegendRight;
+    if (!named.empty() && right - left > 40 && bottom - top > 20) {
+        const double maxWidth = vertical ? 0.4 * (right - left) : right - left;
+        const double maxHeight = vertical ? bottom - top : (bottom - top) / 3.0;
+        // A legend that does not fit takes smaller type, down to three
+        // points less or 6 points, before it leaves entries out.
+        const double size = m_look.text.legend;
+        const double smallest = std::min(size, std::max(6.0, size - 3.0));
+        for (double points = size;; points -= 0.5) {
+            QFont font = m_chart->legend()->font();
+            font.setPointSizeF(std::max(points, 1.0));
+            m_legendFont = ChartPixels(font);
+            const QFontMetricsF fm(m_legendFont);
+            const double sample = SampleWidth(fm);
+            const double textWidth = std::max(fm.averageCharWidth() * 4, maxWidth - sample - kLegendGap - kEntryPad);
+            m_legend.clear();
+            m_legendLeftOut = 0;
+            double x = 0, y = 0, lineExtent = 0;  // column width (vertical) or row height
+            double usedWidth = 0, usedHeight = 0;
+            size_t placed = 0;
+            for (; placed < named.size(); ++placed) {
+                LegendEntry e;
+                e.series = named[placed];
+                const QString name = SeriesName(e.series);
+                QRectF text = fm.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, name);
+                e.text = name;
+                if (text.height() > kMostLines * fm.lineSpacing() + 1) {
+                    e.text = fm.elidedText(name, Qt::ElideRight, textWidth * kMostLines * 0.9);
+                    text = fm.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, e.text);
+                    e.whole = false;
+                }
+                const double w = sample + kLegendGap + std::ceil(text.width()) + kEntryPad;
+                const double h = std::max(text.height(), fm.height()) + 2;
+                if (vertical) {
+                    if (y > 0 && y + h > maxHeight) {  // a new column
+                        x += lineExtent;
+                        y = 0;
+                        lineExtent = 0;
+                    }
+                    if (x + w > maxWidth + 0.5 || h > maxHeight) break;
+                    e.rect = QRectF(x, y, w, h);
+                    y += h;
+                    lineExtent = std::max(lineExtent, w);
+                } else {
+                    if (x > 0 && x + w > maxWidth) {  // a new row
+                        y += lineExtent;
+                        x = 0;
+                        lineExtent = 0;
+                    }
+                    if (y + h > maxHeight + 0.5 || w > maxWidth + 0.5) break;
+                    e.rect = QRectF(x, y, w, h);
+                    x += w;
+                    lineExtent = std::max(lineExtent, h);
+                }
+                usedWidth = std::max(usedWidth, e.rect.right());
+                usedHeight = std::max(usedHeight, e.rect.bottom());
+                m_legend.push_back(e);
+            }
+            if (placed < named.size()) {
+                // The last place says how many found none.
+                const int leftOut = int(named.size() - placed) + (m_legend.empty() ? 0 : 1);
+                LegendEntry more;
+                if (!m_legend.empty()) {
+                    more.rect = m_legend.back().rect;
+                    m_legend.pop_back();
+                }
+                more.series = 0;
+                more.text = QStringLiteral("... %1 more").arg(leftOut);
+                more.rect.setWidth(std::max(more.rect.width(), fm.horizontalAdvance(more.text) + kEntryPad));
+                more.rect.setHeight(std::max(more.rect.height(), fm.height() + 2));
+                usedWidth = std::max(usedWidth, more.rect.right());
+                usedHeight = std::max(usedHeight, more.rect.bottom());
+                m_legend.push_back(more);
+                m_legendLeftOut = leftOut;
+            }
+            if (m_legendLeftOut == 0 || points - 0.5 < smallest) {
+                QPointF origin;
+                switch (position) {
+                case LegendRight:
+                    origin = QPointF(right - usedWidth, top + std::max(0.0, (bottom - top - usedHeight) / 2));
+                    right -= usedWidth + pad;
+                    break;
+                case LegendLeft:
+                    origin = QPointF(left, top + std::max(0.0, (bottom - top - usedHeight) / 2));
+                    left += usedWidth + pad;
+                    break;
+                case LegendBottom:
+                    origin = QPointF(left + std::max(0.0, (right - left - usedWidth) / 2), bottom - usedHeight);
+                    bottom -= usedHeight + pad;
+                    break;
+                default:
+                    origin = QPointF(left + std::max(0.0, (right - left - usedWidth) / 2), top);
+                    top += usedHeight + pad;
+                    break;
+                }
+                for (LegendEntry& e : m_legend) e.rect.translate(origin);
+                m_legendRect = QRectF(origin, QSizeF(usedWidth, usedHeight));
+                break;
+            }
+        }
+    }
+    const auto margin = [](double v) { return std::max(0, int(std::ceil(v))); };
+    m_chart->setMargins(QMargins(margin(left - r.left()), margin(top - r.top()), margin(r.right() - right),
+                                 margin(r.bottom() - bottom)));
+    static_cast<FurnitureItem*>(m_furniture)->SetBounds(r);
+    m_furniture->update();
+    m_bLayingOut = false;
+}
+
+void ChartControl::PaintFurniture(QPainter* painter) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!m_titleRect.isEmpty()) {
+        painter->setFont(m_titleFont);
+        painter->setPen(m_chart->titleBrush().color());
+        painter->drawText(m_titleRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_look.title);
+    }
+    const QFontMetricsF fm(m_legendFont);
+    const double sample = SampleWidth(fm);
+    const qreal dpr = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->setFont(m_legendFont);
+    for (const LegendEntry& e : m_legend) {
+        painter->setPen(m_chart->legend()->labelColor());
+        if (e.series == 0) {
+            painter->drawText(e.rect, Qt::AlignLeft | Qt::AlignTop, e.text);
+            continue;
+        }
+        const SeriesStyle& st = m_look.series[size_t(e.series - 1)];
+        const double mid = e.rect.top() + fm.height() / 2.0 + 1;
+        if (st.penWidth > 0) {
+            painter->setPen(QPen(st.penColor, std::max(1.0, st.penWidth)));
+            painter->drawLine(QPointF(e.rect.left() + 1, mid), QPointF(e.rect.left() + sample - 1, mid));
+        }
+        const Marker m = st.marker;
+        if (m.visible && m.style != MarkerNull && m.size > 0) {
+            const QImage image = MarkerImage(m, dpr);
+            const double side = std::min(m.size, fm.height());
+            painter->drawImage(QRectF(e.rect.left() + sample / 2 - side / 2, mid - side / 2, side, side), image);
+        } else if (st.penWidth <= 0) {
+            painter->fillRect(QRectF(e.rect.left() + sample / 2 - 4, mid - 4, 8, 8), st.penColor);
+        }
+        painter->setPen(m_chart->legend()->labelColor());
+        const QRectF text(e.rect.left() + sample + kLegendGap, e.rect.top() + 1,
+                          e.rect.width() - sample - kLegendGap - kEntryPad / 2, e.rect.height());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, e.text);
+    }
+    painter->restore();
+}
+
+double ChartControl::MarkerReach() const {
+    double reach = 0;
+    for (int s = 1; s <= SeriesCount() && s <= int(m_look.series.size()); ++s) {
+        const SeriesStyle& st = m_look.series[size_t(s - 1)];
+        reach = std::max(reach, st.marker.size);
+        for (const auto& [point, marker] : st.pointMarkers) reach = std::max(reach, marker.size);
+    }
+    return std::ceil(reach / 2.0) + 2.0;
+}
+
+void ChartControl::UpdatePlotBounds() {
+    const double reach = MarkerReach();
+    static_cast<PlotItem*>(m_plotItem)->SetBounds(m_chart->plotArea().adjusted(-reach, -reach, reach, reach));
+    m_plotItem->update();
+}
+
+void ChartControl::PaintSeries(QPainter* painter, bool direct) {
+    const QRectF plot = m_chart->plotArea();
+    if (!plot.isValid() || plot.isEmpty()) return;
+    if (!direct) {
+        // On screen: the picture of the series, drawn again only after a
+        // change (a chart of hundreds of series is costly to draw).
+        const QRectF bounds = m_plotItem->boundingRect();
+        const qreal dpr = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSizeF size = bounds.size() * dpr;
+        if (m_drawn != m_generation || m_pictureSize != size || m_plotPicture.isNull()) {
+            m_plotPicture = QPixmap(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+            m_plotPicture.setDevicePixelRatio(dpr);
+            m_plotPicture.fill(Qt::transparent);
+            QPainter picture(&m_plotPicture);
+            picture.translate(-bounds.topLeft());
+            PaintSeries(&picture, true);
+            picture.end();
+            m_drawn = m_generation;
+            m_pictureSize = size;
+        }
+        painter->drawPixmap(bounds.topLeft(), m_plotPicture);
+        return;
+    }
+    const double x0 = m_axes[AxisX]->min(), x1 = m_axes[AxisX]->max();
+    if (!(x1 > x0)) return;
+    const qreal dpr = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    std::vector<std::pair<Marker, QImage>> images;
+    const auto imageOf = [&](const Marker& m) -> const QImage& {
+        for (const auto& [marker, image] : images)
+            if (marker == m) return image;
+        images.emplace_back(m, MarkerImage(m, dpr));
+        return images.back().second;
+    };
+    // Lines stay inside the plot; a marker whose point is in it is drawn
+    // whole, on the edge too.
+    const QRectF inside = plot.adjusted(-0.5, -0.5, 0.5, 0.5);
+    QPolygonF line;
+    std::vector<std::pair<QPointF, const Marker*>> marks;
     for (int s = 1; s <= SeriesCount(); ++s) {
         const SeriesStyle& st = m_look.series[size_t(s - 1)];
         if (st.hidden) continue;
-        QValueAxis* yAxis = m_axes[st.secondaryAxis ? AxisY2 : AxisY];
-        auto* line = new QLineSeries;
-        line->setName(SeriesName(s));
-        QPen pen(st.penColor, st.penWidth);
-        if (st.penWidth <= 0) pen = Qt::NoPen;
-        line->setPen(pen);
-        // Markers come in groups of equal look. The common case, every point
-        // marked alike, is drawn by the line itself; other groups each become
-        // a scatter series drawn with that look's image (a scatter series
-        // costs a graphics item per point, a line's markers nothing extra).
-        QList<QPointF> points;
-        points.reserve(m_data.Rows());
-        std::vector<std::pair<Marker, QList<QPointF>>> groups;
+        const QValueAxis* yAxis = m_axes[st.secondaryAxis ? AxisY2 : AxisY];
+        const double y0 = yAxis->min(), y1 = yAxis->max();
+        if (!(y1 > y0)) continue;
+        const double sx = plot.width() / (x1 - x0), sy = plot.height() / (y1 - y0);
+        line.clear();
+        marks.clear();
+        const bool plain = st.pointMarkers.empty() && st.pointBrushes.empty();
+        const bool marked = st.marker.visible && st.marker.style != MarkerNull && st.marker.size > 0;
         for (int p = 1; p <= m_data.Rows(); ++p) {
             double x = 0, y = 0;
             if (!DataPoint(s, p, &x, &y)) continue;
-            points.append(QPointF(x, y));
+            const QPointF at(plot.left() + (x - x0) * sx, plot.bottom() - (y - y0) * sy);
+            line.append(at);
+            if ((!plain || marked) && inside.contains(at)) marks.emplace_back(at, nullptr);
+        }
+        if (st.penWidth > 0 && line.size() > 1) {
+            painter->setClipRect(plot);
+            painter->setPen(QPen(st.penColor, st.penWidth));
+            painter->drawPolyline(line);
+            painter->setClipping(false);
+        }
+        if (marks.empty()) continue;
+        if (plain) {
+            const QImage& image = imageOf(st.marker);
+            const double half = st.marker.size / 2.0;
+            for (const auto& mark : marks)
+                painter->drawImage(QRectF(mark.first.x() - half, mark.first.y() - half, st.marker.size, st.marker.size),
+                                   image);
+            continue;
+        }
+        // Points with markers of their own: each looked up by its row.
+        int next = 0;
+        for (int p = 1; p <= m_data.Rows() && next < int(marks.size()); ++p) {
+            double x = 0, y = 0;
+            if (!DataPoint(s, p, &x, &y)) continue;
+            const QPointF at(plot.left() + (x - x0) * sx, plot.bottom() - (y - y0) * sy);
+            if (!inside.contains(at)) continue;
+            ++next;
             const Marker m = st.MarkerOf(p);
             if (!m.visible || m.style == MarkerNull || m.size <= 0) continue;
-            auto it = std::find_if(groups.begin(), groups.end(), [&m](const auto& g) { return g.first == m; });
-            if (it == groups.end()) it = groups.insert(groups.end(), {m, {}});
-            it->second.append(QPointF(x, y));
-        }
-        line->replace(points);
-        if (groups.size() == 1 && groups.front().second.size() == points.size()) {
-            line->setMarkerSize(groups.front().first.size);
-            line->setLightMarker(MarkerImage(groups.front().first, dpr));
-            line->setPointsVisible(true);
-            groups.clear();
-        }
-        m_chart->addSeries(line);
-        line->attachAxis(m_axes[AxisX]);
-        line->attachAxis(yAxis);
-        for (const auto& [m, marked] : groups) {
-            auto* scatter = new QScatterSeries;
-            scatter->append(marked);
-            scatter->setMarkerSize(m.size);
-            scatter->setLightMarker(MarkerImage(m, dpr));
-            m_chart->addSeries(scatter);
-            scatter->attachAxis(m_axes[AxisX]);
-            scatter->attachAxis(yAxis);
-            for (QLegendMarker* lm : m_chart->legend()->markers(scatter)) lm->setVisible(false);
+            const double half = m.size / 2.0;
+            painter->drawImage(QRectF(at.x() - half, at.y() - half, m.size, m.size), imageOf(m));
         }
     }
-    ApplyAxes();
-    ApplyRowLabels();
-    PlaceFootnote();
+    painter->restore();
+}
+
+QRect ChartControl::LegendRect() {
+    SyncNow();
+    if (m_legendRect.isEmpty()) return QRect();
+    const QPoint a = m_view->mapTo(this, m_view->mapFromScene(m_chart->mapToScene(m_legendRect.topLeft())));
+    const QPoint b = m_view->mapTo(this, m_view->mapFromScene(m_chart->mapToScene(m_legendRect.bottomRight())));
+    return QRect(a, b);
+}
+
+int ChartControl::LegendEntriesWhole() {
+    SyncNow();
+    return int(std::count_if(m_legend.begin(), m_legend.end(), [](const LegendEntry& e) { return e.series > 0 && e.whole; }));
+}
+
+int ChartControl::LegendEntriesLeftOut() {
+    SyncNow();
+    return m_legendLeftOut;
 }
 
 void ChartControl::ApplyTexts() {
@@ -471,8 +791,10 @@ void ChartControl::ApplyRowLabels() {
     for (int r = 1; r <= m_data.Rows(); ++r) longest = std::max(longest, int(m_data.RowLabel(r).size()));
     const QFontMetricsF metrics(m_xLabels->labelsFont());
     const double labelWidth = metrics.horizontalAdvance(QString(longest, QLatin1Char('0'))) + 12.0;
-    m_labelsWidth = m_chart->size().width();
-    const double width = std::max(100.0, m_labelsWidth * 0.8);
+    // The labels share the plot's width (the legend beside it takes its own).
+    const QRectF plot = m_chart->plotArea();
+    m_labelsWidth = plot.width();
+    const double width = std::max(100.0, plot.width() > 0 ? plot.width() : m_chart->size().width() * 0.8);
     const double visibleRows = std::max(1.0, std::min(double(m_data.Rows()), x->max() - x->min() + 1.0));
     const int step = std::max(1, int(std::ceil(visibleRows * labelWidth / width)));
     QString previous;
@@ -497,7 +819,21 @@ void ChartControl::ApplyAxes() {
         axis->setLabelsVisible(style.labelsShown);
         axis->setVisible(a != AxisY2 || secondaryUsed);
         double lo = style.scale.minimum, hi = style.scale.maximum;
-        if (style.scale.automatic) {
+        double step = 0;
+        axis->setTickType(QValueAxis::TicksFixed);
+        if (style.scale.automatic && a == AxisX && m_look.chartType != kChartXY && m_data.Rows() > 0) {
+            // A point stands in the middle of its row's place, half a row
+            // from either end of the axis: the first and last are drawn
+            // whole, as every other.
+            const int rows = m_data.Rows();
+            axis->setRange(0.5, rows + 0.5);
+            int every = 1;
+            while (rows / every > 10) every = every == 1 ? 2 : every == 2 ? 5 : every * 2;
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(1.0);
+            axis->setTickInterval(every);
+            step = every;
+        } else if (style.scale.automatic) {
             lo = std::numeric_limits<double>::infinity();
             hi = -lo;
             for (int s = 1; s <= SeriesCount(); ++s) {
@@ -521,7 +857,7 @@ void ChartControl::ApplyAxes() {
         }
         axis->setMinorTickCount(style.scale.minorDivisions);
         // As many decimals as the step between labels needs: 5000, not 5000.0.
-        const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+        if (step == 0) step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
         int decimals = 0;
         while (decimals < 6 && std::isfinite(step) && step > 0 &&
                std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
@@ -657,17 +993,17 @@ void ChartControl::Render(QPainter* painter, const QRectF& target) {
     const QRectF old = m_chart->geometry();
     // A chart drawn at the size it has on screen needs no second layout.
     const bool relayout = old != logical;
-    if (relayout) {
-        m_chart->setGeometry(logical);
+    const auto layOut = [this](const QRectF& geometry) {
+        m_chart->setGeometry(geometry);
+        LayoutFurniture();
         if (m_chart->layout()) m_chart->layout()->activate();
         PlaceFootnote();
-    }
+    };
+    if (relayout) layOut(logical);
+    m_bRendering = true;
     m_chart->scene()->render(painter, target, m_chart->mapRectToScene(logical), Qt::IgnoreAspectRatio);
-    if (relayout) {
-        m_chart->setGeometry(old);
-        if (m_chart->layout()) m_chart->layout()->activate();
-        PlaceFootnote();
-    }
+    m_bRendering = false;
+    if (relayout) layOut(old);
 }
 
 }  // namespace qs::chart

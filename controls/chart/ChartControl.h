@@ -9,13 +9,27 @@
 // Setters only record; the drawing catches up once control returns to the
 // event loop, or at once when a caller asks for a position or renders.
 // With the redraw switch off nothing is drawn until it is switched on again.
+//
+// The widget lays out its own title and legend around the plot: the legend
+// takes at most two fifths of the chart's width (left, right) or a third of
+// its height (top, bottom), in as many columns or rows as its entries need,
+// long names wrapped; entries that still find no room are counted in a last
+// "... more" entry rather than cut off. The series are drawn by one item
+// over the plot, kept as a picture on screen between changes (a chart of
+// hundreds of series is drawn once, not on every repaint); markers on the
+// plot's edge are drawn whole.
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
+
+#include <vector>
 
 #include "ChartTypes.h"
 
 class QPainter;
 
 class QChart;
+class QGraphicsItem;
 class QChartView;
 class QValueAxis;
 class QCategoryAxis;
@@ -94,6 +108,11 @@ public:
     // The position of a data point (series, point = grid row); false when the
     // point is null or its series hidden.
     bool PointPosition(int series, int point, QPointF* position);
+    // The legend's rectangle (empty when no legend is shown), the series its
+    // entries name in full, and the series it had no room for.
+    QRect LegendRect();
+    int LegendEntriesWhole();
+    int LegendEntriesLeftOut();
 
     // --- appearance -------------------------------------------------------------------
     const Appearance& GetAppearance() const { return m_look; }
@@ -123,8 +142,25 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class PlotItem;
+    friend class FurnitureItem;
+    struct LegendEntry {
+        int series = 0;   // 0: the "... more" entry
+        QRectF rect;      // chart coordinates
+        QString text;     // as drawn (wrapped)
+        bool whole = true;
+    };
+
     void Touch();
     void Build();
+    // Title, legend and footnote for the chart's current size; the plot
+    // takes the rest (the chart's margins).
+    void LayoutFurniture();
+    void UpdatePlotBounds();
+    // How far a marker reaches beyond its point (the plot's picture holds it).
+    double MarkerReach() const;
+    void PaintSeries(QPainter* painter, bool direct);
+    void PaintFurniture(QPainter* painter);
     void ApplyAxes();
     void ApplyTexts();
     void ApplyRowLabels();
@@ -144,9 +180,23 @@ private:
     QValueAxis* m_axes[kAxisCount] = {};
     // Shown in place of the X axis' numbers when it names rows by their labels.
     QCategoryAxis* m_xLabels = nullptr;
-    double m_labelsWidth = 0;       // the chart width the row labels were thinned for
+    double m_labelsWidth = 0;       // the plot width the row labels were thinned for
     bool m_bPlacingLabels = false;
     QGraphicsSimpleTextItem* m_footnote = nullptr;
+    // The series over the plot, and the title and legend around it.
+    QGraphicsItem* m_plotItem = nullptr;
+    QGraphicsItem* m_furniture = nullptr;
+    QRectF m_titleRect;
+    std::vector<LegendEntry> m_legend;
+    int m_legendLeftOut = 0;
+    QRectF m_legendRect;
+    QFont m_legendFont, m_titleFont;
+    bool m_bLayingOut = false;
+    // The series as last drawn on screen, and what they were drawn for.
+    QPixmap m_plotPicture;
+    quint64 m_drawn = 0, m_generation = 1;
+    QSizeF m_pictureSize;
+    bool m_bRendering = false;
 };
 
 // The image a marker style is drawn with (exposed for the editing dialog's preview).

@@ -211,6 +211,29 @@ TEST_F(GraphFramesTest, GraphsPrintInsideAPrintListTwoToAPage) {
     EXPECT_TRUE(printed.contains("1990"));   // the losses' legend
 }
 
+// On paper as on screen a graph's legend names every series whole: the
+// triangle's ten years, and the one long name of the Ultimate Loss
+// Estimates' graph, with the page's default settings (its graph was cut
+// after "Paid Loss Dev...", the triangle's legend after 1987).
+TEST_F(GraphFramesTest, PrintedLegendsNameEverySeriesWhole) {
+    const QString pdf = QString::fromStdString(qs::test::MakeTempDir("pdf")) + "/legends.pdf";
+    app->Files().SetPrintContext(std::make_unique<PdfContext>(app->Files(), pdf));
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, app->Files().PrintingContext());
+    QSID paid = kPaidLoss, estimates = 301003003;
+    SetIDLayer(paid, NET);
+    SetIDLayer(estimates, NET);
+    list->addEntry(GetGraphIDOf(paid), "Paid Loss");
+    list->addEntry(GetGraphIDOf(estimates), "Ultimate Loss Estimates");
+    EXPECT_TRUE(list->print());
+    const QString printed = PdfText(pdf);
+    EXPECT_TRUE(printed.contains("Ultimate Loss Estimates (Net)")) << printed.toStdString();
+    // The long name takes two lines.
+    EXPECT_TRUE(printed.contains("Ultimate Loss Estimates - Paid Loss")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Development Method")) << printed.toStdString();
+    for (int year = 1981; year <= 1990; ++year)
+        EXPECT_GE(printed.count(QString::number(year)), 2) << year;  // the legend, and the estimates' axis
+}
+
 // A graph printed from its window carries the header and footer a print
 // list gives it, prints once as shown on one page, and leaves the graph as
 // it was.

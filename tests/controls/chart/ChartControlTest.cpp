@@ -355,3 +355,57 @@ TEST_F(Chart, EditorAppliesChangesAndSaysSo) {
 }
 
 }  // namespace
+
+// The legend is laid out with the plot: whole names beside it (a long one
+// wrapped), in columns when they are many, the names with no room at all
+// counted in a last entry; it never leaves the chart nor covers the plot.
+TEST(ChartLegend, NamesStandWholeBesideThePlot) {
+    ChartControl chart;
+    chart.resize(838, 555);  // a graph window's chart
+    chart.SetChartType(kChartLine);
+    chart.SetLegendPosition(LegendRight);
+    chart.SetTitle("Ultimate Loss Estimates (Net)");
+    chart.SetDataSize(1, 10, 1);
+    for (int r = 1; r <= 10; ++r) chart.SetData(r, 1, 15000.0 + 1000.0 * (r % 4));
+    chart.SetColumnLabel(1, "Ultimate Loss Estimates - Paid Loss Development Method");
+    chart.show();
+    QApplication::processEvents();
+    const auto check = [&chart](const char* what, int whole, int leftOut) {
+        SCOPED_TRACE(what);
+        const QRect legend = chart.LegendRect(), plot = chart.PlotRect();
+        EXPECT_TRUE(chart.rect().contains(legend)) << legend.x() << "," << legend.y() << " " << legend.width() << "x"
+                                                    << legend.height();
+        EXPECT_FALSE(legend.intersects(plot));
+        EXPECT_LE(legend.width(), chart.width() * 0.4 + 1);
+        EXPECT_EQ(chart.LegendEntriesWhole(), whole);
+        EXPECT_EQ(chart.LegendEntriesLeftOut(), leftOut);
+    };
+    check("one long name", 1, 0);
+    // The first and the last point stand inside the plot, half a row in.
+    QPointF first, last;
+    ASSERT_TRUE(chart.PointPosition(1, 1, &first));
+    ASSERT_TRUE(chart.PointPosition(1, 10, &last));
+    const QRect plot = chart.PlotRect();
+    EXPECT_GT(first.x(), plot.left() + 5);
+    EXPECT_LT(last.x(), plot.left() + plot.width() - 5);
+
+    // Ten series on a strip of a chart: two columns rather than a cut list.
+    chart.resize(640, 200);
+    chart.SetDataSize(1, 10, 10);
+    for (int s = 1; s <= 10; ++s) {
+        chart.SetColumnLabel(s, QString::number(1980 + s));
+        for (int r = 1; r <= 10; ++r) chart.SetData(r, s, 100.0 * s + r);
+    }
+    QApplication::processEvents();
+    check("ten on a strip", 10, 0);
+
+    // Hundreds: as many as there is room for, the others counted.
+    chart.resize(838, 555);
+    chart.SetDataSize(1, 10, 480);
+    for (int s = 1; s <= 480; ++s) chart.SetColumnLabel(s, QStringLiteral("Series %1").arg(s));
+    QApplication::processEvents();
+    const int whole = chart.LegendEntriesWhole(), leftOut = chart.LegendEntriesLeftOut();
+    EXPECT_GT(whole, 20);
+    EXPECT_EQ(whole + leftOut, 480);
+    check("hundreds", whole, leftOut);
+}
