@@ -971,6 +971,31 @@ bool CExhibitView::DropCell(int kind, int row, int col) {
     return true;
 }
 
+QString CExhibitView::DroppedRowName(int row) const {
+    SpreadsheetControl* ctrl = GetCtrl();
+    QString label;
+    if (ctrl == nullptr) return label;
+    ctrl->GetText(row, 1, label);
+    label = label.simplified();
+    // The rows of a trend's or a curve's fit share their labels ("Projected"
+    // under "Linear Trend:" and under "Exponential Curve:"): such a row is
+    // named with the heading of its block.
+    const auto isFitRow = [](const QString& text) {
+        for (const char* fit : {"Slope", "Slope %", "Y Intercept", "R squared", "Projected"})
+            if (text.compare(QLatin1String(fit), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    if (!isFitRow(label)) return label;
+    for (int r = row - 1; r >= 1; --r) {
+        QString above;
+        ctrl->GetText(r, 1, above);
+        above = above.simplified();
+        if (above.endsWith(QLatin1Char(':'))) return above + QLatin1Char(' ') + label;
+        if (!isFitRow(above)) break;
+    }
+    return label;
+}
+
 bool CExhibitView::DropRow(int kind, int row) {
     SpreadsheetControl* ctrl = GetCtrl();
     CDataObject* target = TargetOf(kind);
@@ -1029,11 +1054,10 @@ bool CExhibitView::DropRow(int kind, int row) {
         said << tail + QLatin1Char('.');
     }
     if (!said.isEmpty()) {
-        QString label;
-        ctrl->GetText(row, 1, label);
+        const QString label = DroppedRowName(row);
         const QString into = kind == kKindInterpolated ? QStringLiteral("Interpolated factors") : QStringLiteral("Selected factors");
         ::MessageBox(this,
-                     QStringLiteral("\"%1\" was dropped into %2.\n\n").arg(label.simplified(), into) +
+                     QStringLiteral("\"%1\" was dropped into %2.\n\n").arg(label, into) +
                          said.join(QLatin1Char('\n')),
                      qs::fw::ApplicationName(), MB_OK | MB_ICONINFORMATION);
     }

@@ -239,6 +239,9 @@ private:
     // Writes grid cell (row, col) or the whole row (into the target of kind).
     bool DropCell(int kind, int row, int col);
     bool DropRow(int kind, int row);
+    // The label of a dropped row for the message after the drop: a fit row
+    // ("Projected") with the heading of its trend or curve.
+    QString DroppedRowName(int row) const;
     void ClearTargetFlags(CDataObject* target, int targetCol, bool outline);
     void MapExhibitCommands();
     void MapTailCommands();

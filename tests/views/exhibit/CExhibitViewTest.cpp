@@ -396,6 +396,24 @@ TEST_F(ExhibitViewTest, ADroppedRowNamesTheAgesItLeftBlankAndTheTail) {
     EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 9), 1.0);
 }
 
+// A trend's and a curve's fitted rows share their labels ("Projected"): the
+// message after a drop names the row with its block.
+TEST_F(ExhibitViewTest, ADroppedFitRowIsNamedWithItsTrend) {
+    std::vector<CStatistics::Record> defs{{1, 2, 0, 0, 0, 0, 0, 0, 0}};  // linear trend
+    Project()->SetStatsDefs(defs, 1, 0);
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    int projected = 0;
+    for (int r = 1; r <= view->GetCtrl()->MaxRow() && projected == 0; ++r)
+        if (Text(*view, r, 1) == QStringLiteral("Projected")) projected = r;
+    ASSERT_GT(projected, 0);
+    qs::fw::MessageBoxScript boxes({IDYES, IDOK});
+    view->GetGrid()->OnHeadingDblClick(projected, 0);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("\"Linear Trend: Projected\" was dropped into Selected factors.")))
+        << boxes.Last().text.toStdString();
+}
+
 // A statistics row copied and pasted into the Selected row reaches the
 // kernel as typed values do: the selections, their derived rows and the
 // methods reading them all follow at once.
