@@ -338,7 +338,23 @@ BOOL CObjectView::OnFormat(const CPageSetup* pageSetup) {
 BOOL CObjectView::OnUpdateData(BOOL bSave) {
     if (m_pObject == nullptr) return FALSE;
     ObjectViewGridGuard guard(this, GetCtrl(), true, true);
-    return UpdateData(bSave);
+    // A window that shows every column keeps showing them when new figures
+    // widen one (a selection and its cumulative factor, a larger total): it
+    // grows as the table did, as far as the main window allows. A window
+    // the user made narrower stays as it is.
+    const bool whole = !bSave && ColumnsShownWhole();
+    const BOOL done = UpdateData(bSave);
+    if (whole && !ColumnsShownWhole()) FitFrameToTable(true);
+    return done;
+}
+
+bool CObjectView::ColumnsShownWhole() const {
+    SpreadsheetControl* ctrl = GetCtrl();
+    if (ctrl == nullptr || !ctrl->isVisible() || ctrl->MaxCol() < 1) return false;
+    // As the size the frame is given is measured (sizeHint).
+    const double xPerTwip = logicalDpiX() * (ctrl->ViewScale() / 100.0) / 1440.0;
+    const int needed = int((ctrl->HeadingSize().width() + ctrl->MeasureRange(1, 1, 1, ctrl->MaxCol()).width()) * xPerTwip + 0.5);
+    return needed <= ctrl->viewport()->width();
 }
 
 BOOL CObjectView::OnGetDataR(int row) {

@@ -100,6 +100,9 @@ public:
     // Sizes the frame (not maximised) to the table, within the main window's
     // client area; growOnly keeps a frame the table already fits.
     void FitFrameToTable(bool growOnly);
+    // Whether the grid shows every column whole, side by side (no
+    // horizontal scrolling needed).
+    bool ColumnsShownWhole() const;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
 
     // The kernel's refresh ("XREFRESH"): kind, position row * 10000 + column.

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QFileDialog>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -52,10 +53,12 @@
 #include "ExhibitDialogsHost.h"
 #include "InstalledWorkstation.h"
 #include "KernelIds.h"
+#include "MethodTemplates.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "Resources.h"
 #include "SmallViewDialogs.h"
+#include "SpreadsheetControl.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
 #include "viewsetup/ViewServices.h"
@@ -862,3 +865,48 @@ TEST_F(CommandTablesTest, TheUltimatesFloodFillEntriesFollowTheProjectFromEveryW
 }
 
 }  // namespace
+
+// A window that shows all its columns keeps showing them when figures widen
+// one (a large selection and its cumulative factor): it grows with the
+// table (it kept its size and cut its last column); a window made narrower
+// by the user keeps its size.
+TEST_F(CommandTablesTest, AnExhibitWindowGrowsWhenNewFiguresWidenItsColumns) {
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CMDIChildWnd*>(doc->OpenObjectView(qsmethods::StandardExhibitID(1), NET));
+    ASSERT_NE(frame, nullptr);
+    Main()->MDIActivate(frame);
+    QMdiSubWindow* sub = frame->GetSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CObjectView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    const auto whole = [ctrl] { return ctrl->horizontalScrollBar()->maximum() == ctrl->horizontalScrollBar()->minimum(); };
+    ASSERT_TRUE(whole());
+    int selected = 0;
+    for (int r = 1; r <= ctrl->MaxRow() && selected == 0; ++r) {
+        QString label;
+        ctrl->GetText(r, 1, label);
+        if (label.trimmed() == QStringLiteral("Selected")) selected = r;
+    }
+    ASSERT_GT(selected, 0);
+    const auto type = [ctrl](int row, int col, const QString& text) {
+        ctrl->SetSelection(row, col, row, col);
+        ctrl->SetActiveCell(row, col);
+        ASSERT_EQ(ctrl->StartEdit(text, true), 0);
+        ctrl->EndEdit();
+        QApplication::processEvents();
+    };
+    const int before = sub->width();
+    type(selected, 2, QStringLiteral("123456.789"));
+    EXPECT_GT(sub->width(), before);
+    EXPECT_TRUE(whole());
+    // Narrowed by hand, the window stays narrow.
+    sub->resize(sub->width() / 2, sub->height());
+    QApplication::processEvents();
+    const int narrowed = sub->width();
+    type(selected, 3, QStringLiteral("234567.891"));
+    EXPECT_EQ(sub->width(), narrowed);
+}
