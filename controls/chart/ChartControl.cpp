@@ -821,10 +821,12 @@ void ChartControl::ApplyAxes() {
         double lo = style.scale.minimum, hi = style.scale.maximum;
         double step = 0;
         axis->setTickType(QValueAxis::TicksFixed);
-        if (style.scale.automatic && a == AxisX && m_look.chartType != kChartXY && m_data.Rows() > 0) {
-            // A point stands in the middle of its row's place, half a row
-            // from either end of the axis: the first and last are drawn
-            // whole, as every other.
+        if (style.scale.automatic && a == AxisX && (m_look.chartType != kChartXY || m_look.xRowLabels) &&
+            m_data.Rows() > 0) {
+            // Where X counts rows (a line chart, or an XY chart whose X axis
+            // names its rows) a point stands in the middle of its row's
+            // place, half a row from either end of the axis: the first and
+            // last are drawn whole, as every other.
             const int rows = m_data.Rows();
             axis->setRange(0.5, rows + 0.5);
             int every = 1;

@@ -388,6 +388,23 @@ TEST(ChartLegend, NamesStandWholeBesideThePlot) {
     const QRect plot = chart.PlotRect();
     EXPECT_GT(first.x(), plot.left() + 5);
     EXPECT_LT(last.x(), plot.left() + plot.width() - 5);
+    // So they do in an XY chart whose X axis names its rows.
+    chart.SetChartType(kChartXY);
+    chart.SetDataSize(1, 10, 2);
+    for (int r = 1; r <= 10; ++r) {
+        chart.SetData(r, 1, r);
+        chart.SetData(r, 2, 15000.0 + 1000.0 * (r % 4));
+        chart.SetRowLabel(r, QString::number(1980 + r));
+    }
+    chart.SetColumnLabel(2, "Ultimate Loss Estimates - Paid Loss Development Method");
+    chart.SetXAxisRowLabels(true);
+    ASSERT_TRUE(chart.PointPosition(1, 1, &first));
+    ASSERT_TRUE(chart.PointPosition(1, 10, &last));
+    EXPECT_GT(first.x(), chart.PlotRect().left() + 5);
+    EXPECT_LT(last.x(), chart.PlotRect().left() + chart.PlotRect().width() - 5);
+    check("an XY chart", 1, 0);
+    chart.SetChartType(kChartLine);
+    chart.SetXAxisRowLabels(false);
 
     // Ten series on a strip of a chart: two columns rather than a cut list.
     chart.resize(640, 200);
