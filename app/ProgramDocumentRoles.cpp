@@ -95,9 +95,8 @@ CDocTemplate* ProgramDocumentRoles::ViewTemplate(qs::project::ObjectViewKind kin
     return nullptr;
 }
 
-bool ProgramDocumentRoles::MapDocumentCommands(CProjectDoc& doc) {
+void ProgramDocumentRoles::MapDocumentCommands(CProjectDoc& doc) {
     qs::cmd::MapCommandTable<CProjectDoc>(doc, doc, ProjectServiceCommands());
-    return true;
 }
 
 // ---------------------------------------------------------------- other subsystems

@@ -37,7 +37,7 @@ public:
     bool OpenStatusWindow(const QString& title) override;
     void PostCommand(unsigned command, CProjectDoc* doc) override;
     CDocTemplate* ViewTemplate(qs::project::ObjectViewKind kind) override;
-    bool MapDocumentCommands(CProjectDoc& doc) override;
+    void MapDocumentCommands(CProjectDoc& doc) override;
 
     // ProjectTools
     bool OffersPageSetup() const override { return true; }

@@ -111,11 +111,7 @@ qs::project::DocumentRoles CProjectDoc::Services() const {
 
 void CProjectDoc::SetServices(const qs::project::DocumentServices& services) {
     m_services = services;
-    MapProgramCommands();
-}
-
-void CProjectDoc::MapProgramCommands() {
-    if (!m_bProgramCommandsMapped) m_bProgramCommandsMapped = Services().ui.MapDocumentCommands(*this);
+    Services().ui.MapDocumentCommands(*this);
 }
 
 void CProjectDoc::BeginStatusProgress(const QString& caption) { Status().BeginProgress(caption); }

@@ -172,9 +172,6 @@ public:
     // Hands the document roles of its own (a document outside the
     // templates, or a test's); the program's commands join its command table.
     void SetServices(const qs::project::DocumentServices& services);
-    // The program's handlers of whole-project commands join the document's
-    // command table (once, when the document has a user interface role).
-    void MapProgramCommands();
 
     // ---- status and reports
     void BeginStatusProgress(const QString& caption);
@@ -400,8 +397,6 @@ public:
                                int option);
     // Manage Summary Export (370): the export lists and the exported data.
     void OnManageSummaryExport();
-    // The summary export run the program keeps, else the document's own.
-    qs::summary::SummaryExportRun& ExportRun() const;
 
     // ---- names page setups may place in headers, footers and titles
     // Built on first use: the common names, then the file names (a file
@@ -425,7 +420,6 @@ public:
 
 private:
     qs::project::DocumentServices m_services;
-    bool m_bProgramCommandsMapped = false;
 
 protected:
     // Closes the kernel objects of views no longer in the document (or of

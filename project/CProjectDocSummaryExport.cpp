@@ -8,11 +8,14 @@
 #include "StatusSink.h"
 #include "SummaryExportRun.h"
 
-qs::summary::SummaryExportRun& CProjectDoc::ExportRun() const {
-    if (qs::summary::SummaryExportRun* run = Services().tools.SummaryExportRun()) return *run;
+namespace {
+// The summary export run the program keeps, else the documents' own.
+qs::summary::SummaryExportRun& ExportRunOf(const CProjectDoc& doc) {
+    if (qs::summary::SummaryExportRun* run = doc.Services().tools.SummaryExportRun()) return *run;
     static qs::summary::SummaryExportRun own = qs::summary::SummaryExportRun::ForCurrentUser();
     return own;
 }
+}  // namespace
 
 bool CProjectDoc::RunSummaryExportBatch(const std::vector<QSID>& ids, const QStringList& names,
                                         const QString& exportName, int option) {
@@ -20,12 +23,12 @@ bool CProjectDoc::RunSummaryExportBatch(const std::vector<QSID>& ids, const QStr
     qs::fw::StatusSink& status = Status();
     report.writeStatus = [&status](const QString& text) { status.WriteStatusLine(text); };
     report.stepProgress = [&status] { status.Step(); };
-    return qs::summary::RunSummaryExportBatch(m_pProject, ids, names, exportName, option, ExportRun(), report);
+    return qs::summary::RunSummaryExportBatch(m_pProject, ids, names, exportName, option, ExportRunOf(*this), report);
 }
 
 void CProjectDoc::OnManageSummaryExport() {
     // The exporter prepares its run afresh after the lists were managed.
-    ExportRun().preparedCount = 0;
+    ExportRunOf(*this).preparedCount = 0;
     if (!Services().tools.OffersManageSummaryExport()) {
         qs::project::ShowCommandNotAvailable(QStringLiteral("Manage Summary Export"));
         return;

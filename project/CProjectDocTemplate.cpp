@@ -4,5 +4,5 @@
 
 void CProjectDocTemplate::AddDocument(CDocument* pDoc) {
     CMultiDocTemplate::AddDocument(pDoc);
-    if (auto* doc = dynamic_cast<CProjectDoc*>(pDoc)) doc->MapProgramCommands();
+    if (auto* doc = dynamic_cast<CProjectDoc*>(pDoc)) doc->Services().ui.MapDocumentCommands(*doc);
 }

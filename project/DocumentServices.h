@@ -88,9 +88,10 @@ public:
     virtual void PostCommand(unsigned /*command*/, CProjectDoc* /*doc*/) {}
     // The template of a kind of object window; null when none.
     virtual CDocTemplate* ViewTemplate(ObjectViewKind /*kind*/) { return nullptr; }
-    // Adds the program's handlers of whole-project commands to a new
-    // document's command table; false when the program has none.
-    virtual bool MapDocumentCommands(CProjectDoc& /*doc*/) { return false; }
+    // Adds the program's handlers of whole-project commands to a document's
+    // command table (again when it is handed its roles again: the program's
+    // entries replace what they map).
+    virtual void MapDocumentCommands(CProjectDoc& /*doc*/) {}
 };
 
 // The choosers a document's saves ask, and the folder they remember.

@@ -92,10 +92,8 @@ public:
     CDocTemplate* ViewTemplate(qs::project::ObjectViewKind kind) override {
         return viewTemplate ? viewTemplate(kind) : nullptr;
     }
-    bool MapDocumentCommands(CProjectDoc& doc) override {
-        if (!mapDocumentCommands) return false;
-        mapDocumentCommands(doc);
-        return true;
+    void MapDocumentCommands(CProjectDoc& doc) override {
+        if (mapDocumentCommands) mapDocumentCommands(doc);
     }
 
     bool ChooseSaveFile(QString& name, unsigned titleId, unsigned flags, CDocTemplate* tmpl) override {
