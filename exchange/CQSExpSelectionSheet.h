@@ -145,6 +145,7 @@ public:
     QTreeWidget* Tree() const { return m_tree; }
     QTreeWidget* SelectedList() const { return m_list; }
     QComboBox* LayerCombo() const { return m_layer; }
+    QCheckBox* DataOnlyBox() const { return m_dataOnly; }
 
     ExportSelection m_selection;
     int m_nCategory = 0;

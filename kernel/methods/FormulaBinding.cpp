@@ -763,6 +763,11 @@ bool CUserExhibit::Recalculate() {
     return CExhibit::Recalculate();
 }
 
+bool CUserExhibit::HoldsData() const {
+    if (GetSource() == &m_table) GetFormulaTable();
+    return CExhibit::HoldsData();
+}
+
 const CUserTable& CUserExhibit::GetFormulaTable() const {
     const_cast<CUserExhibit*>(this)->EnsureTable();
     return m_table;

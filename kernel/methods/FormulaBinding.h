@@ -158,6 +158,9 @@ public:
     const CUserTable& GetFormulaTable() const;
     // Evaluates the formula first when a load left the table to the first reader.
     bool Recalculate() override;
+    // Whether the formula's triangle holds a value (evaluated now if a load
+    // left it to the first reader), or selections were typed in.
+    bool HoldsData() const override;
 
     int GetStorageTag() const override { return kStorageTag; }
     void Write(KernelWriter& w) const override;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "CExhibit.h"
 #include "CGraph.h"
 #include "CMethod.h"
 #include "FormulaBinding.h"
@@ -392,6 +393,7 @@ bool CProject::IDHasData(QSID id, unsigned short layer) const {
     if (!f) return false;
     if (auto* d = dynamic_cast<const CDataObject*>(f)) return d->HasAnyValue();
     if (auto* s = dynamic_cast<const CScalar*>(f)) return !s->IsScalarBlank();
+    if (auto* x = dynamic_cast<const CExhibit*>(f)) return x->HoldsData();
     return f->IsInitialized();
 }
 

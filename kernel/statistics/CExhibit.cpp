@@ -176,6 +176,12 @@ void CExhibit::SetStatsDefs(const std::vector<CStatistics::Record>& records, int
 
 void CExhibit::SetHasSDF(bool on) { m_hasSDF = on; }
 
+bool CExhibit::HoldsData() const {
+    if (m_source != nullptr && m_source->HasAnyValue()) return true;
+    if (m_hasSDF && m_sdf.HasAnyValue()) return true;
+    return m_hasInterpSDF && m_interpSdf.HasAnyValue();
+}
+
 void CExhibit::AfterLoad() {
     TakeProjectDefinitions();
     if (m_sourceId && !m_source) SetSourceID(m_sourceId);

@@ -53,6 +53,10 @@ public:
     const CStatistics& GetStatisticsDefinitions() const { return m_stats; }
     bool HasSDF() const { return m_hasSDF; }
     void SetHasSDF(bool on);
+    // Whether the exhibit shows anything: factors (its source holds a
+    // value) or selections typed into it. An exhibit over an empty input
+    // array holds no data, however it was set up.
+    virtual bool HoldsData() const;
 
     QSSTATUS GetFactorTriangle(CDataObject*& factors);
     QSSTATUS GetStatistics(CStatistics*& statistics);  // fails without statistics

@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -688,6 +689,44 @@ TEST_F(ExcelWizardTest, ThreePagesLoadAndStoreASelection) {
 
 // A browsed file is the open project only when its whole path is; and a
 // damaged selection file leaves the selection in hand, saying so.
+// "Show Only Tables with Data" lists the exhibits that show something on
+// the chosen layer: the incurred exhibits are set up in every layer, but
+// incurred loss holds figures in Direct only; over the empty tables of Net
+// they are listed (dimmed) only when the box is cleared.
+TEST_F(ExcelWizardTest, ShowOnlyTablesWithDataLeavesOutExhibitsOverEmptyTables) {
+    CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        CQSExportTablePage& tables = sheet.m_tablePage;
+        const auto exhibitRows = [&tables] {
+            std::vector<CQSExportTablePage::GridRow> rows;
+            for (const auto& r : tables.GridRows())
+                if (r.id != qsk::kAllExhibits) rows.push_back(r);
+            return rows;
+        };
+        tables.SelectCategory(1);
+        tables.LayerCombo()->setCurrentIndex(NET);
+        ASSERT_TRUE(tables.DataOnlyBox()->isChecked());
+        tables.SelectNode(5001);  // paid: RAA in Net
+        ASSERT_FALSE(exhibitRows().empty());
+        tables.SelectNode(5022);
+        EXPECT_TRUE(exhibitRows().empty()) << exhibitRows().front().name.toStdString();
+        tables.DataOnlyBox()->setChecked(false);
+        const auto all = exhibitRows();
+        ASSERT_FALSE(all.empty());
+        for (const auto& r : all) EXPECT_EQ(r.icon, 0) << r.name.toStdString();
+        tables.DataOnlyBox()->setChecked(true);
+        tables.LayerCombo()->setCurrentIndex(DIRECT);
+        const auto direct = exhibitRows();
+        ASSERT_EQ(direct.size(), 1u);
+        EXPECT_EQ(direct[0].icon, 10);
+        EXPECT_LT(direct.size(), all.size());
+        dynamic_cast<CQSExpSelectionSheet&>(d).PressButton(PSBTN_CANCEL);
+    });
+    sheet.DoModal();
+    EXPECT_TRUE(script.AllHandled());
+}
+
 TEST_F(ExcelWizardTest, BrowsingComparesWholePathsAndADamagedSelectionFileKeepsTheSelection) {
     ASSERT_TRUE(QDir().mkpath(Path("other")));
     const QString namesake = Path("other/claims.qs5");
