@@ -112,7 +112,13 @@ void CExhibitGrid::OnKeyDown(Notification* n) {
     if (n == nullptr) return;
     const int vk = VirtualKeyOf(n->key);
     const bool shift = (n->modifiers & Qt::ShiftModifier) != 0;
-    if (HandleKey(vk, shift)) n->cancel = true;
+    if (HandleKey(vk, shift)) {
+        n->cancel = true;
+        return;
+    }
+    // Copy, cut, paste and Delete as in every table: Delete clears the
+    // selections through the kernel (the grid alone blanked the cell).
+    CObjectViewGrid::OnKeyDown(n);
 }
 
 bool CExhibitGrid::HandleKey(int vk, bool shift) {

@@ -272,6 +272,32 @@ TEST_F(ExhibitViewTest, TypedFactorsReachTheKernelAndTheMethods) {
     EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 0), 1234.5);
 }
 
+// The Delete key in the Selected row clears the selection in the kernel, as
+// it does in every other table (the grid showed the cell blank while the
+// factor, its cumulative factors and the methods stayed as they were).
+TEST_F(ExhibitViewTest, DeleteInTheSelectedRowClearsTheSelection) {
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(SDF()->SetAt(0, c, 1.1), 0);
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    qs::ss::SpreadsheetControl* ctrl = view->GetCtrl();
+    const int s = view->GetFirstSelectedRow();
+    ASSERT_GT(s, 0);
+    ctrl->SetSelection(s, 3, s, 3);
+    ctrl->SetActiveCell(s, 3);
+    QTest::keyClick(ctrl, Qt::Key_Delete);
+    bool has = true;
+    Cell(SDF(), 0, 1, &has);
+    EXPECT_FALSE(has) << "the selection is cleared";
+    EXPECT_EQ(Text(*view, s, 3), QString());
+    EXPECT_DOUBLE_EQ(Cell(SDF(), 0, 2), 1.1);
+    // Elsewhere the key changes nothing.
+    ctrl->SetSelection(1, 3, 1, 3);
+    ctrl->SetActiveCell(1, 3);
+    const QString factor = Text(*view, 1, 3);
+    QTest::keyClick(ctrl, Qt::Key_Delete);
+    EXPECT_EQ(Text(*view, 1, 3), factor);
+}
+
 TEST_F(ExhibitViewTest, EnterWalksTheSelectedRowAndBeepsAtItsEnds) {
     auto view = Open();
     ASSERT_NE(view, nullptr);
