@@ -1,13 +1,15 @@
 // The project exchange readers, one program per format (QS_FUZZ_FORMAT
 // picks it at compile time): Lotus worksheets, fixed-width ASCII records,
-// enhanced ASCII text and predecessor exhibit files. What a reader accepts
-// writes back and reads again into the same form: written twice, the bytes
-// agree.
+// enhanced ASCII text and predecessor exhibit files (their checksum sealed by
+// the target). What a reader accepts writes back and reads again into the
+// same form: written twice, the bytes agree.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "KernelStream.h"
 #include "ProjectExchange.h"
 
 using namespace qsexchange;
@@ -50,10 +52,16 @@ void Run(const std::uint8_t* data, std::size_t size) {
     QS_FUZZ_CHECK(ReadExtAscii(written, second) == kExOk);
     QS_FUZZ_CHECK(WriteExtAscii(second) == written);
 }
-#elif QS_FUZZ_FORMAT == 4  // predecessor .pc5 (the input starts after the signature)
+#elif QS_FUZZ_FORMAT == 4  // predecessor .pc5
+// The input is what follows the signature up to the checksum, which the target
+// appends so that the reader gets past it to the structure and the exhibits.
 void Run(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> sealed(data, data + size);
+    const std::uint32_t sum = KernelChecksum(data, size);
+    sealed.resize(size + 4);
+    std::memcpy(sealed.data() + size, &sum, 4);
     ExchangeData first;
-    if (ReadPC5(data, size, first) != kExOk) return;
+    if (ReadPC5(sealed.data(), sealed.size(), first) != kExOk) return;
     const std::vector<std::uint8_t> written = WritePC5(first);
     QS_FUZZ_CHECK(written.size() >= 4);
     ExchangeData second;

@@ -3,10 +3,15 @@
 // makes <out>/<target>/ for project_stream, project_file, wk1, ascii,
 // ext_ascii, pc5, factor_library, archive, profile, exhibit_defaults,
 // print_list, page_setup, batch_job, graph_style, excel_selection and
-// ascii_layout; the inputs that once broke a target
+// ascii_layout (the factor library and the graph style also as their bodies
+// alone, which those targets seal); the inputs that once broke a target
 // (<tests/data>/fuzz/<target>/) join its seeds.
+#include <QByteArray>
+#include <QDataStream>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +35,7 @@
 #include "CProject.h"
 #include "CompoundFile.h"
 #include "ExhibitDefaultsFiles.h"
+#include "KernelStream.h"
 #include "ValueArrays.h"
 
 namespace fs = std::filesystem;
@@ -107,13 +113,23 @@ int main(int argc, char** argv) {
         }
     }
     const auto pc5 = ReadAll(data / "exchange" / "raa.pc5");
-    if (pc5.size() > 4) WriteAll(out / "pc5" / "raa.pc5", std::vector<std::uint8_t>(pc5.begin() + 4, pc5.end()));
+    // The pc5 target takes the file without its signature and its checksum.
+    if (pc5.size() > 8) WriteAll(out / "pc5" / "raa.pc5", std::vector<std::uint8_t>(pc5.begin() + 4, pc5.end() - 4));
 
     // A factor library with one set.
     CFSLib library;
     library.SetName("Seeds");
     library.AddFactorSet(CFactorSet("Industry", "Seed factors", 10, PRD_YEAR, 12));
     WriteAll(out / "factor_library" / "one.dfl", library.ToBytes());
+    {
+        // The same library as its body alone, which the target seals itself.
+        const std::vector<std::uint8_t> file = library.ToBytes();
+        KernelReader r(file);
+        std::uint8_t magic[4];
+        r.Raw(magic, 4);
+        r.U32();
+        WriteAll(out / "factor_library" / "one.body", r.Blob());
+    }
 
     // An archive of objects: an array with two selections, one referred to twice.
     {
@@ -199,6 +215,16 @@ int main(int argc, char** argv) {
         look.axes[qs::chart::AxisY].scale = qs::chart::ValueScale{false, 0.0, 20000.0, 4, 1};
         const QByteArray style = look.ToBytes();
         WriteAll(out / "graph_style" / "style.rgs", std::vector<std::uint8_t>(style.begin(), style.end()));
+        {
+            // Its version byte and body alone, which the target seals itself.
+            QDataStream outer(style.mid(int(std::strlen("QSCHART"))));
+            quint16 version = 0;
+            QByteArray body;
+            outer >> version >> body;
+            std::vector<std::uint8_t> seed = {std::uint8_t(version - 1)};
+            seed.insert(seed.end(), body.begin(), body.end());
+            WriteAll(out / "graph_style" / "style.body", seed);
+        }
 
         ExportSelection selection;
         selection.push_back(std::make_unique<CQSExportTableInfo>(101010001, QStringLiteral("Paid Loss")));
