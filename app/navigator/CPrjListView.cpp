@@ -159,6 +159,7 @@ void CPrjListView::FillProjectList() {
         for (std::size_t i = 0; i < ids.size(); ++i) {
             auto* item = new QTreeWidgetItem(&list);
             item->setText(0, QString::fromStdString(names[i]));
+            item->setToolTip(0, item->text(0));
             item->setData(0, kObjectRole, ids[i]);
             item->setIcon(0, nav::StatusIcon(project->GetIDStatus(ids[i], layer)));
         }
@@ -166,6 +167,7 @@ void CPrjListView::FillProjectList() {
         list.sortByColumn(0, Qt::AscendingOrder);
     }
     ApplyTextColor();
+    frame->ScheduleFitPanes();
 }
 
 QTreeWidgetItem* CPrjListView::FindItem(QSID id) const {

@@ -63,12 +63,18 @@ CPrjTreeView::CPrjTreeView() {
     tree.setItemsExpandable(true);
     tree.setSelectionMode(QAbstractItemView::SingleSelection);
     tree.setIconSize(QSize(16, 16));
-    // A name is never cut short: the column takes its longest name and the
-    // pane scrolls sideways when it is narrower.
-    tree.setTextElideMode(Qt::ElideNone);
-    tree.header()->setStretchLastSection(false);
-    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The frame gives the pane the width of its longest name
+    // (CTreeFrame::FitPanesToNames); a name is cut short, with the whole
+    // name in its tool tip, only when the window cannot be that wide.
+    tree.setTextElideMode(Qt::ElideRight);
+    tree.header()->setStretchLastSection(true);
+    tree.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto fit = [this] {
+        if (CTreeFrame* frame = NavigatorFrame()) frame->ScheduleFitPanes();
+    };
+    QObject::connect(&tree, &QTreeWidget::itemExpanded, this, fit);
+    QObject::connect(&tree, &QTreeWidget::itemCollapsed, this, fit);
     QObject::connect(&tree, &QTreeWidget::currentItemChanged, this,
                      [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnSelectionChanged(current); });
     tree.viewport()->installEventFilter(this);
@@ -150,6 +156,7 @@ void CPrjTreeView::InsertSubgroups(QTreeWidgetItem* parent, CProject* project, Q
     for (std::size_t i = 0; i < ids.size(); ++i) {
         auto* item = new QTreeWidgetItem(parent);
         item->setText(0, QString::fromStdString(names[i]));
+        item->setToolTip(0, item->text(0));
         item->setData(0, kIdRole, ids[i]);
         item->setIcon(0, nav::TreeItemIcon(nav::TreeIcon::Subgroup));
         InsertSubgroups(item, project, ids[i]);
@@ -169,6 +176,7 @@ void CPrjTreeView::AddProject(CProjectDoc* doc, bool selectFirst) {
     QString text = doc->GetTitle();
     if (doc->IsReadOnly()) text += QStringLiteral(" (Read Only)");
     root->setText(0, text);
+    root->setToolTip(0, text);
     root->setData(0, kIdRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(doc)));
     root->setData(0, kRootRole, true);
     root->setIcon(0, nav::TreeItemIcon(nav::TreeIcon::Project));
@@ -179,11 +187,13 @@ void CPrjTreeView::AddProject(CProjectDoc* doc, bool selectFirst) {
     const QSID category = nav::CategoryIdOfIndex(index);
     auto* node = new QTreeWidgetItem(root);
     node->setText(0, QString::fromLatin1(nav::kCategories[index].text));
+    node->setToolTip(0, node->text(0));
     node->setData(0, kIdRole, category);
     node->setIcon(0, nav::TreeItemIcon(nav::TreeIcon::Category));
     InsertSubgroups(node, doc->GetProject(), category);
 
     root->setExpanded(true);
+    if (frame != nullptr) frame->ScheduleFitPanes();
     // The category itself is selected, so the list shows its tables at once
     // (its first subgroup is often empty).
     if (selectFirst && category == qsk::kCatInput) {

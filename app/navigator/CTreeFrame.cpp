@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QSplitter>
 
 #include "CCmdUI.h"
@@ -128,6 +133,8 @@ BOOL CTreeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
     // When the frame grows the list takes the room; the tree keeps its width.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
+    // Once the user places the splitter, the panes keep that place.
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_userPlacedSplitter = true; });
     setCentralWidget(m_splitter);
     if (pContext->m_pCurrentDoc != nullptr) {
         pContext->m_pCurrentDoc->AddView(m_pTree);
@@ -277,4 +284,47 @@ void CTreeFrame::GoToObject(QSID id, unsigned short layer, CProjectDoc* project)
     if (!m_pTree->SelectNode(subgroup, doc, true)) m_pTree->SelectNode(GetCategoryId(), doc, true);
     m_pList->SelectObject(id, true);
     ApplyLayerColor();
+}
+
+void CTreeFrame::ScheduleFitPanes() {
+    if (m_fitPending) return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        FitPanesToNames();
+    });
+}
+
+void CTreeFrame::FitPanesToNames() {
+    if (m_splitter == nullptr || m_pTree == nullptr || m_pList == nullptr) return;
+    // The width a pane needs to show its longest name whole (indentation,
+    // icon and frame included; the scroll bar when it shows).
+    const auto needed = [](QTreeWidget& view) {
+        const QScrollBar* bar = view.verticalScrollBar();
+        return static_cast<const QAbstractItemView&>(view).sizeHintForColumn(0) + 2 * view.frameWidth() + 4 +
+               (bar != nullptr && bar->isVisible() ? bar->sizeHint().width() : 0);
+    };
+    const int tree = needed(m_pTree->GetTreeCtrl());
+    const int list = needed(m_pList->GetListCtrl());
+    const int handle = m_splitter->handleWidth();
+    int room = m_splitter->width();
+    const int wanted = tree + list + handle;
+    // Too narrow for both: the window grows, as far as the client area goes.
+    if (wanted > room) {
+        QMdiSubWindow* sub = GetSubWindow();
+        if (sub != nullptr && sub->mdiArea() != nullptr && !sub->isMaximized()) {
+            const int limit = sub->mdiArea()->viewport()->width() - std::max(0, sub->x());
+            const int grow = std::min(wanted - room, limit - sub->width());
+            if (grow > 0) {
+                sub->resize(sub->width() + grow, sub->height());
+                room += grow;
+            }
+        }
+    }
+    if (m_userPlacedSplitter) return;
+    const int panes = std::max(0, room - handle);
+    // The tree its names' width, leaving the list its own when there is
+    // room; otherwise at least half.
+    const int treeWidth = std::max(std::min(tree, std::max(panes - list, panes / 2)), std::min(tree, 60));
+    m_splitter->setSizes({treeWidth, std::max(0, panes - treeWidth)});
 }

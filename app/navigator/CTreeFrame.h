@@ -70,6 +70,16 @@ public:
     QColor LayerTextColor() const;
     void ApplyLayerColor();
 
+    // Gives the tree and the list the room their longest names need: the
+    // tree pane takes its names' width (unless the user placed the
+    // splitter), and the window grows within the main window's client area
+    // when both panes cannot show their names. Names are cut short (with
+    // the whole name in their tool tip) only when even that is too narrow.
+    void FitPanesToNames();
+    // The same once the current event is over (several fills in one go
+    // fit once).
+    void ScheduleFitPanes();
+
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
@@ -87,4 +97,6 @@ private:
     int m_nCategory = 0;
     CPrjTreeView* m_pTree = nullptr;
     CPrjListView* m_pList = nullptr;
+    bool m_fitPending = false;
+    bool m_userPlacedSplitter = false;
 };

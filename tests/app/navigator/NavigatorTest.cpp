@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -310,6 +311,48 @@ TEST_F(NavigatorTest, ANewProjectShowsItsTablesAndTakesTheDefaultPageSetup) {
     script.Then<CPrjSheet>([](CPrjSheet& sheet) { sheet.PressButton(PSBTN_CANCEL); });
     EXPECT_EQ(app->Files().OnFileNewProject(), nullptr);
     EXPECT_EQ(qs::app::Settings().viewDataOnly, 1);
+}
+
+// Long names show whole: the tree pane takes the width of its longest name
+// (a long project title, "Salvage and Subrogation Exhibits" under the
+// exhibits) and the window grows for it within the main window; each name
+// has its tool tip. In a main window too narrow for them the names are cut
+// short at the pane's edge, and the tool tips still hold them whole.
+TEST_F(NavigatorTest, LongNamesShowWholeWhileTheMainWindowHasRoom) {
+    app->MainFrame()->resize(1280, 900);
+    CProjectDoc* doc = Open("Commercial Auto Liability Quarterly Reserve Review 2026.qs5");
+    ASSERT_NE(doc, nullptr);
+    Frame()->SendMessage(WM_COMMAND, 32927);  // View exhibits
+    QApplication::processEvents();
+    QTreeWidget& tree = TreeCtrl();
+    QMdiSubWindow* sub = Frame()->GetSubWindow();
+    ASSERT_NE(sub, nullptr);
+    const auto needed = [&tree] { return static_cast<QAbstractItemView&>(tree).sizeHintForColumn(0); };
+    const auto tipsAreWholeNames = [&tree] {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+            EXPECT_EQ((*it)->toolTip(0), (*it)->text(0));
+            texts << (*it)->text(0);
+        }
+        return texts;
+    };
+    const QStringList texts = tipsAreWholeNames();
+    EXPECT_TRUE(texts.contains("Salvage and Subrogation Exhibits"));
+    EXPECT_TRUE(texts.contains(doc->GetTitle()));
+    EXPECT_LE(needed(), tree.viewport()->width()) << "the tree shows every name whole";
+    EXPECT_LE(sub->geometry().right(), sub->mdiArea()->viewport()->width());
+    // Too narrow a main window: the window stays inside it and the names
+    // are cut at the pane's edge, without a sideways scroll bar.
+    app->MainFrame()->resize(420, 600);
+    QApplication::processEvents();
+    sub->resize(sub->mdiArea()->viewport()->width(), sub->height());
+    sub->move(0, 0);
+    Frame()->FitPanesToNames();
+    QApplication::processEvents();
+    EXPECT_GT(needed(), tree.viewport()->width());
+    EXPECT_FALSE(tree.horizontalScrollBar()->isVisible());
+    EXPECT_LE(sub->geometry().right(), sub->mdiArea()->viewport()->width());
+    tipsAreWholeNames();
 }
 
 TEST_F(NavigatorTest, CategoriesKeepTheirSelectionsAndFiltersNarrowTheList) {
