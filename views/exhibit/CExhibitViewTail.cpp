@@ -15,6 +15,7 @@
 #include "CDocument.h"
 #include "CExhibit.h"
 #include "CFrameWnd.h"
+#include "CMDIChildWnd.h"
 #include "CProject.h"
 #include "CTailFactorAnalysis.h"
 #include "CWinApp.h"
@@ -256,6 +257,10 @@ LRESULT CExhibitView::OnTFRefresh(WPARAM wParam, LPARAM) {
     if (refit)
         if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_COMMAND, kFrameResizeCommand);
     if (CWnd* main = AfxGetMainWnd()) main->SetForegroundWindow();
+    // Back in the exhibit the analysis came from, whichever way the tail
+    // program ended (coming forward, the main window had given the keyboard
+    // to the navigator); after Apply the refitted frame takes its place.
+    if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) frame->MDIActivate();
     return 0;
 }
 

@@ -37,6 +37,7 @@
 #include "CCmdUI.h"
 #include "CDialog.h"
 #include "CDocTemplate.h"
+#include "CExhibitView.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
 #include "CFillSelectedsDlg.h"
@@ -909,4 +910,23 @@ TEST_F(CommandTablesTest, AnExhibitWindowGrowsWhenNewFiguresWidenItsColumns) {
     const int narrowed = sub->width();
     type(selected, 3, QStringLiteral("234567.891"));
     EXPECT_EQ(sub->width(), narrowed);
+}
+
+// The tail-factor program's Cancel gives the keyboard back to the exhibit it
+// was started from, as its Apply does (the navigator came forward instead,
+// and what the user typed next went to it).
+TEST_F(CommandTablesTest, TheTailProgramsCancelReturnsToItsExhibit) {
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CMDIChildWnd*>(doc->OpenObjectView(qsmethods::StandardExhibitID(1), NET));
+    ASSERT_NE(frame, nullptr);
+    auto* exhibit = dynamic_cast<CExhibitView*>(frame->GetActiveView());
+    ASSERT_NE(exhibit, nullptr);
+    CTreeFrame* navigator = app->Navigator().NavigatorFrame();
+    ASSERT_NE(navigator, nullptr);
+    Main()->MDIActivate(navigator);
+    ASSERT_EQ(Main()->MDIGetActive(), navigator);
+    exhibit->OnTFRefresh(2, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Main()->MDIGetActive(), frame);
 }
