@@ -244,6 +244,11 @@ void CQSExportTablePage::BuildTree() {
     root->setData(0, Qt::UserRole, QVariant::fromValue<QSID>(category));
     if (m_pProject != nullptr) AddSubGroups(root, category, 0);
     m_tree->expandAll();
+    // The tree as wide as its longest group name ("Salvage and Subrogation
+    // Exhibits" was cut short), within reason; each name is its tool tip.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) (*it)->setToolTip(0, (*it)->text(0));
+    const int names = static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0) + 2 * m_tree->frameWidth() + 24;
+    m_tree->setMinimumWidth(std::clamp(names, 180, 360));
     m_tree->setCurrentItem(root);
     m_currentNode = category;
     m_filling = false;

@@ -705,6 +705,10 @@ TEST_F(ExcelWizardTest, ShowOnlyTablesWithDataLeavesOutExhibitsOverEmptyTables) 
             return rows;
         };
         tables.SelectCategory(1);
+        // The group names show whole beside the tables.
+        QApplication::processEvents();
+        EXPECT_LE(static_cast<QAbstractItemView*>(tables.Tree())->sizeHintForColumn(0),
+                  tables.Tree()->viewport()->width());
         tables.LayerCombo()->setCurrentIndex(NET);
         ASSERT_TRUE(tables.DataOnlyBox()->isChecked());
         tables.SelectNode(5001);  // paid: RAA in Net
