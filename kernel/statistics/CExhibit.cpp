@@ -176,10 +176,25 @@ void CExhibit::SetStatsDefs(const std::vector<CStatistics::Record>& records, int
 
 void CExhibit::SetHasSDF(bool on) { m_hasSDF = on; }
 
+namespace {
+// Whether a selection row holds a factor before its last cell, the tail: a
+// tail alone (1.000 where nothing was selected) is no data of its own.
+bool HoldsSelectedFactor(const CDataObject& selections) {
+    std::uint16_t rows = 0, cols = 0;
+    if (selections.GetMaxRowsCols(rows, cols) != 0) return false;
+    for (int c = 0; c + 1 < cols; ++c) {
+        double value = 0;
+        std::uint8_t flags = 0;
+        if (selections.GetAt(0, c, value, flags) == 0 && (flags & CDataObject::CF_VALUE)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool CExhibit::HoldsData() const {
     if (m_source != nullptr && m_source->HasAnyValue()) return true;
-    if (m_hasSDF && m_sdf.HasAnyValue()) return true;
-    return m_hasInterpSDF && m_interpSdf.HasAnyValue();
+    if (m_hasSDF && HoldsSelectedFactor(m_sdf)) return true;
+    return m_hasInterpSDF && HoldsSelectedFactor(m_interpSdf);
 }
 
 void CExhibit::AfterLoad() {

@@ -54,8 +54,9 @@ public:
     bool HasSDF() const { return m_hasSDF; }
     void SetHasSDF(bool on);
     // Whether the exhibit shows anything: factors (its source holds a
-    // value) or selections typed into it. An exhibit over an empty input
-    // array holds no data, however it was set up.
+    // value) or age-to-age factors selected in it. An exhibit over an empty
+    // input array holds no data, however it was set up, a tail alone
+    // included.
     virtual bool HoldsData() const;
 
     QSSTATUS GetFactorTriangle(CDataObject*& factors);

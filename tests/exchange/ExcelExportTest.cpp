@@ -692,7 +692,8 @@ TEST_F(ExcelWizardTest, ThreePagesLoadAndStoreASelection) {
 // "Show Only Tables with Data" lists the exhibits that show something on
 // the chosen layer: the incurred exhibits are set up in every layer, but
 // incurred loss holds figures in Direct only; over the empty tables of Net
-// they are listed (dimmed) only when the box is cleared.
+// they are listed (dimmed) only when the box is cleared, and a tail typed
+// there alone does not list one, an age-to-age selection does.
 TEST_F(ExcelWizardTest, ShowOnlyTablesWithDataLeavesOutExhibitsOverEmptyTables) {
     CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
     ModalScript script;
@@ -725,6 +726,22 @@ TEST_F(ExcelWizardTest, ShowOnlyTablesWithDataLeavesOutExhibitsOverEmptyTables) 
         ASSERT_EQ(direct.size(), 1u);
         EXPECT_EQ(direct[0].icon, 10);
         EXPECT_LT(direct.size(), all.size());
+        // Over the empty Net table a tail alone is no data; an age-to-age
+        // factor selected there is.
+        auto* incurred = dynamic_cast<CExhibit*>(
+            m_docs[0]->GetProject()->FindObject(GetLayerNeutralID(direct[0].id), NET));
+        ASSERT_NE(incurred, nullptr);
+        CDataObject* sdf = nullptr;
+        ASSERT_EQ(incurred->GetSDFObject(sdf), 0);
+        std::uint16_t rows = 0, cols = 0;
+        ASSERT_EQ(sdf->GetMaxRowsCols(rows, cols), 0);
+        ASSERT_EQ(sdf->SetAt(0, cols - 1, 1.0), 0);
+        tables.LayerCombo()->setCurrentIndex(NET);
+        EXPECT_TRUE(exhibitRows().empty());
+        ASSERT_EQ(sdf->SetAt(0, 0, 1.25), 0);
+        tables.DataOnlyBox()->setChecked(false);
+        tables.DataOnlyBox()->setChecked(true);
+        EXPECT_EQ(exhibitRows().size(), 1u);
         dynamic_cast<CQSExpSelectionSheet&>(d).PressButton(PSBTN_CANCEL);
     });
     sheet.DoModal();
