@@ -289,7 +289,20 @@ BOOL CBusyDialog::DestroyWindow() {
     return CDialog::DestroyWindow();
 }
 
-void CBusyDialog::SetMessage(const QString& text) { m_message->setText(text); }
+void CBusyDialog::SetMessage(const QString& text) {
+    m_message->setText(text);
+    // The window was sized for the message it was made with; a longer one
+    // (more lines, or a long name wrapping) grows it so no line is cut. It
+    // never shrinks, so a changing message does not make it jump at every step.
+    QLayout* lines = layout();
+    if (lines == nullptr) return;
+    lines->activate();
+    const QSize hint = lines->totalSizeHint();
+    const int width = std::max(this->width(), hint.width());
+    const int height = std::max(lines->hasHeightForWidth() ? lines->totalHeightForWidth(width) : hint.height(),
+                                lines->totalMinimumSize().height());
+    if (width > this->width() || height > this->height()) resize(width, std::max(height, this->height()));
+}
 
 QString CBusyDialog::Message() const { return m_message->text(); }
 QString CBusyDialog::PercentText() const { return m_percent->text(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,30 @@ TEST_F(BusyDialogTest, DefaultCaptionAndHiddenCancel) {
     EXPECT_FALSE(dialog.IsCancelShown());
     dialog.SetMessage("Flood filling");
     EXPECT_EQ(dialog.Message(), "Flood filling");
+}
+
+// A message longer than the one the window was made for (the Excel export
+// names the file and a long table on two lines, the table wrapping to a
+// third) shows whole: the window grows for it rather than cutting lines.
+TEST_F(BusyDialogTest, TheWindowGrowsForALongerMessage) {
+    CBusyDialog dialog;
+    ASSERT_TRUE(dialog.Create(m_owner.get(), true));
+    dialog.SetMessage("Exporting big.qs5");
+    QApplication::processEvents();
+    const QSize before = dialog.size();
+    dialog.SetMessage("Exporting big.qs5\ntable 300 of 300: Incurred Loss and ALAE Development of the Ceded Layer");
+    QApplication::processEvents();
+    auto* message = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_BUSY_MESSAGE));
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->text(), dialog.Message());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GE(dialog.height(), before.height());
+    EXPECT_GE(dialog.width(), before.width());
+    // A shorter message again keeps the size: the window does not jump at every step.
+    const QSize grown = dialog.size();
+    dialog.SetMessage("Exporting big.qs5\ntable 1 of 300: Paid Loss");
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.size(), grown);
 }
 
 TEST_F(BusyDialogTest, NestedDialogsKeepTheOwnerDisabledUntilTheLastGoes) {
