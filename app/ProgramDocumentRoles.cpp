@@ -10,13 +10,21 @@
 #include "ViewSettings.h"
 #include "QsCommandIds.h"
 #include "core/AppState.h"
+#include "files/FactorLibraryDatabase.h"
 #include "files/FileServices.h"
+#include "navigator/ProjectNavigator.h"
 #include "frames/StatusWindow.h"
 #include "projectservices/GraphBinding.h"
 #include "projectservices/ProjectServices.h"
 #include "startup/WorkstationSettings.h"
+#include "viewsetup/ViewServices.h"
 
 namespace qs::app {
+
+ProgramDocumentRoles::ProgramDocumentRoles(CQuillstoneApp& app)
+    : m_app(app), m_libraryStore(MakeExhibitLibraryDatabase(*this)) {}
+
+ProgramDocumentRoles::~ProgramDocumentRoles() = default;
 
 qs::project::DocumentServices ProgramDocumentRoles::Services() {
     qs::project::DocumentServices services;
@@ -26,6 +34,7 @@ qs::project::DocumentServices ProgramDocumentRoles::Services() {
     services.ui = this;
     services.choosers = &m_app.Files();
     services.tools = this;
+    services.exhibit = this;
     return services;
 }
 
@@ -110,5 +119,27 @@ bool ProgramDocumentRoles::RenameGraph(CProjectDoc& doc, QSID id) { return Renam
 void ProgramDocumentRoles::ManageSummaryExport(CProjectDoc& doc) { ShowManageSummaryExport(doc); }
 
 qs::summary::SummaryExportRun* ProgramDocumentRoles::SummaryExportRun() { return &m_app.Files().m_summaryRun; }
+
+// ---------------------------------------------------------------- the exhibit option dialogs
+
+bool ProgramDocumentRoles::EditStatistic(qs::views::StatisticDefinition& def) { return EditStatisticDefinition(def); }
+
+QString ProgramDocumentRoles::WorkingDirectory() const { return QString::fromStdString(Settings().workingDirectory); }
+
+bool ProgramDocumentRoles::FilesFolderSwitch() const { return m_app.Files().FolderNotChosen(); }
+
+QString ProgramDocumentRoles::FilesPath() const { return QString::fromStdString(Settings().filesPath); }
+
+unsigned short ProgramDocumentRoles::NavigatorLayer() const {
+    CProjectDoc* doc = nullptr;
+    unsigned short layer = 0;
+    QSID id = 0;
+    m_app.Navigator().GetNavigatorSelection(doc, layer, id);
+    return layer;
+}
+
+CProject* ProgramDocumentRoles::ActiveProject() const { return m_app.Navigator().GetActiveProject(); }
+
+std::string ProgramDocumentRoles::LogFilePath() const { return m_app.m_strLogFilePath; }
 
 }  // namespace qs::app

@@ -1,10 +1,14 @@
 #pragma once
 // The program's side of the project documents' roles: who drives the
-// program, its settings, the documents' user interface beyond their windows
-// and the other subsystems their commands open. The application object
+// program, its settings, the documents' user interface beyond their windows,
+// the other subsystems their commands open and what the exhibit windows'
+// option dialogs need. The application object
 // owns one and hands it, with the navigator and the file services' choosers,
 // to the templates of the project documents.
+#include <memory>
+
 #include "DocumentServices.h"
+#include "ExhibitServices.h"
 
 class CQuillstoneApp;
 
@@ -13,9 +17,11 @@ namespace qs::app {
 class ProgramDocumentRoles final : public qs::project::ProgramState,
                                    public qs::project::ProgramSettings,
                                    public qs::project::DocumentUi,
-                                   public qs::project::ProjectTools {
+                                   public qs::project::ProjectTools,
+                                   public qs::views::ExhibitServices {
 public:
-    explicit ProgramDocumentRoles(CQuillstoneApp& app) : m_app(app) {}
+    explicit ProgramDocumentRoles(CQuillstoneApp& app);
+    ~ProgramDocumentRoles() override;
 
     // Every role of the program, for a template or a document.
     qs::project::DocumentServices Services();
@@ -48,8 +54,20 @@ public:
     void ManageSummaryExport(CProjectDoc& doc) override;
     qs::summary::SummaryExportRun* SummaryExportRun() override;
 
+    // ExhibitServices (ApplicationMode is the program's, above)
+    bool EditStatistic(qs::views::StatisticDefinition& def) override;
+    QString WorkingDirectory() const override;
+    bool FilesFolderSwitch() const override;
+    QString FilesPath() const override;
+    unsigned short NavigatorLayer() const override;
+    CProject* ActiveProject() const override;
+    std::string LogFilePath() const override;
+    qs::views::IExhibitLibraryStore* Store() const override { return m_libraryStore.get(); }
+
 private:
     CQuillstoneApp& m_app;
+    // The enterprise factor libraries of the active project's database.
+    std::unique_ptr<qs::views::IExhibitLibraryStore> m_libraryStore;
 };
 
 }  // namespace qs::app

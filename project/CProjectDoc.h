@@ -143,6 +143,7 @@ public:
     // The fill behind the busy dialog, then the completion or the failure.
     void OnRunFloodFill(qs::project::FloodFillKind kind);
     void RunUltimatesFloodFill() override { OnRunFloodFill(qs::project::FloodFillKind::Ultimates); }
+    qs::views::ExhibitServices* ExhibitRoles() const override { return &Services().exhibit; }
     // Enabled exactly for a database project.
     void OnUpdateDatabaseOnly(CCmdUI* ui);
 

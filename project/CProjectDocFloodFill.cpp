@@ -30,7 +30,7 @@ void CProjectDoc::OnSetUltimatesFloodFillOptions() {
 
 void CProjectDoc::OnSetSDFFloodFillOptions(bool interpolated) {
     // The dialog marks the project changed after OK with a change.
-    if (m_pProject != nullptr) qs::views::RunFloodFillSettings(m_pProject, interpolated);
+    if (m_pProject != nullptr) qs::views::RunFloodFillSettings(Services().exhibit, m_pProject, interpolated);
 }
 
 void CProjectDoc::OnExecuteFloodFill(FloodFillKind kind) {

@@ -63,7 +63,7 @@ void CProjectDoc::OnPageSetup() {
 }
 
 void CProjectDoc::OnExhibitOptions() {
-    if (!qs::views::RunExhibitOptions(m_pProject)) return;
+    if (!qs::views::RunExhibitOptions(Services().exhibit, m_pProject)) return;
     CWaitCursor wait;
     UpdateAllViews(nullptr, kHintExhibitOptions);
     // The active window rebuilds its grid to the new rows.

@@ -1,5 +1,6 @@
 #include "DocumentServices.h"
 
+#include "ExhibitServices.h"
 #include "NavigatorLink.h"
 
 namespace qs::project {
@@ -22,7 +23,8 @@ DocumentRoles ResolveRoles(const DocumentServices& handed, const DocumentService
             pick(handed.settings, fallback.settings, noSettings),
             pick(handed.ui, fallback.ui, noUi),
             pick(handed.choosers, fallback.choosers, noChoosers),
-            pick(handed.tools, fallback.tools, noTools)};
+            pick(handed.tools, fallback.tools, noTools),
+            pick(handed.exhibit, fallback.exhibit, qs::views::NoExhibitServices())};
 }
 
 }  // namespace qs::project

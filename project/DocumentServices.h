@@ -24,6 +24,9 @@ class DatabaseManager;
 namespace qs::summary {
 struct SummaryExportRun;
 }
+namespace qs::views {
+class ExhibitServices;
+}
 
 namespace qs::project {
 
@@ -151,6 +154,8 @@ struct DocumentServices {
     DocumentUi* ui = nullptr;
     FileChoosers* choosers = nullptr;
     ProjectTools* tools = nullptr;
+    // What the exhibit windows' option dialogs need of the program.
+    qs::views::ExhibitServices* exhibit = nullptr;
 };
 
 // Every role of a document, those not handed standing in as none.
@@ -161,6 +166,7 @@ struct DocumentRoles {
     DocumentUi& ui;
     FileChoosers& choosers;
     ProjectTools& tools;
+    qs::views::ExhibitServices& exhibit;
 };
 
 // The project's own profile chooser (ChooseProfile's default).

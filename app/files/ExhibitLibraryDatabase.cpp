@@ -7,7 +7,7 @@
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "DatabaseManager.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
 #include "dialogs/ProjectDialogs.h"
 
 namespace qs::app {
@@ -19,13 +19,10 @@ using Record = qs::views::IExhibitLibraryStore::LibraryRecord;
 
 constexpr int kKindFactorLibraries = 4;
 
-DatabaseManager* ActiveDatabase() {
-    CProject* project = qs::views::ExhibitHost().activeProject ? qs::views::ExhibitHost().activeProject() : nullptr;
-    return project != nullptr ? dynamic_cast<DatabaseManager*>(project->GetDBManager()) : nullptr;
-}
-
 class ExhibitLibraryDatabase : public qs::views::IExhibitLibraryStore {
 public:
+    explicit ExhibitLibraryDatabase(const qs::views::ExhibitServices& services) : m_services(services) {}
+
     bool ListLibraries(std::vector<Record>& records) override {
         records.clear();
         DatabaseManager* db = ActiveDatabase();
@@ -70,13 +67,20 @@ public:
         chosen = dialog.GetChosenItem(item, isNew) ? item.name.toStdString() : std::string();
         return true;
     }
+
+private:
+    DatabaseManager* ActiveDatabase() const {
+        CProject* project = m_services.ActiveProject();
+        return project != nullptr ? dynamic_cast<DatabaseManager*>(project->GetDBManager()) : nullptr;
+    }
+
+    const qs::views::ExhibitServices& m_services;
 };
 
 }  // namespace
 
-void BindExhibitLibraryDatabase() {
-    static ExhibitLibraryDatabase store;
-    qs::views::ExhibitHost().store = &store;
+std::unique_ptr<qs::views::IExhibitLibraryStore> MakeExhibitLibraryDatabase(const qs::views::ExhibitServices& services) {
+    return std::make_unique<ExhibitLibraryDatabase>(services);
 }
 
 }  // namespace qs::app

@@ -9,6 +9,10 @@
 namespace qs::db {
 class DatabaseManager;
 }
+namespace qs::views {
+class ExhibitServices;
+class IExhibitLibraryStore;
+}
 
 namespace qs::app {
 
@@ -39,7 +43,8 @@ private:
 
 // The one store the factor-library documents use.
 FactorLibraryDatabase& FactorLibraryDatabaseStore();
-// Gives the exhibit dialogs the database libraries of the active project.
-void BindExhibitLibraryDatabase();
+// The exhibit dialogs' store of database libraries: those of the database of
+// the project the services name active.
+std::unique_ptr<qs::views::IExhibitLibraryStore> MakeExhibitLibraryDatabase(const qs::views::ExhibitServices& services);
 
 }  // namespace qs::app

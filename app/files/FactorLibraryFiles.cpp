@@ -52,7 +52,6 @@ qs::factors::FactorLibraryServices& FileServices::FactorLibraries() {
 }
 
 void FileServices::BindFactorLibraries() {
-    BindExhibitLibraryDatabase();
     qs::factors::RegisterFactorLibraryResources();
 }
 

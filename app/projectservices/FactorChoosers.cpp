@@ -28,7 +28,7 @@ void BindFactorChoosers(ProjectServicesHost& host) {
         return true;
     };
     host.chooseFactorSet = [](CProjectDoc& doc, FactorSetChoice& choice) {
-        CAddFactorSetsDlg dialog(doc.GetProject(), 1);
+        CAddFactorSetsDlg dialog(doc.Services().exhibit, doc.GetProject(), 1);
         dialog.m_strPurpose = QStringLiteral("Development Factor Sets");
         dialog.setWindowTitle(QStringLiteral("Development Factor Sets"));
         if (dialog.DoModal() != IDOK) return false;

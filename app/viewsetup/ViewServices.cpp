@@ -14,7 +14,7 @@
 #include "navigator/ProjectNavigator.h"
 #include "CUltFloodFillOptionDlg.h"
 #include "CWorkstationSetupDlg.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
 #include "dialogs/SmallDialogs.h"
 #include "SmallViewDialogs.h"
 #include "ViewSettings.h"
@@ -35,9 +35,20 @@ void UpdateDocumentsOf(CDocTemplate* tmpl, CView* sender, long hint, CObject* hi
 
 namespace {
 
-// The statistic definition dialog edits one row of the exhibit options'
-// statistics page.
-bool EditStatistic(qs::views::StatisticDefinition& def) {
+// The layer chosen in the navigator (0 with no navigator).
+unsigned short NavigatorSelectionLayer() {
+    ProjectNavigator* navigator = ProjectNavigator::Running();
+    if (navigator == nullptr) return 0;
+    CProjectDoc* doc = nullptr;
+    unsigned short layer = 0;
+    QSID id = 0;
+    navigator->GetNavigatorSelection(doc, layer, id);
+    return layer;
+}
+
+}  // namespace
+
+bool EditStatisticDefinition(qs::views::StatisticDefinition& def) {
     CStatisticsDlg dialog;
     for (const char* t : {"Average", "Linear Trend", "Exponential Curve"}) dialog.TypeList()->addItem(QString::fromLatin1(t));
     for (const char* w : {"NONE", "VOLUME", "TIME", "USER"}) dialog.WeightsList()->addItem(QString::fromLatin1(w));
@@ -63,34 +74,6 @@ bool EditStatistic(qs::views::StatisticDefinition& def) {
     return true;
 }
 
-// The layer chosen in the navigator (0 with no navigator).
-unsigned short NavigatorSelectionLayer() {
-    ProjectNavigator* navigator = ProjectNavigator::Running();
-    if (navigator == nullptr) return 0;
-    CProjectDoc* doc = nullptr;
-    unsigned short layer = 0;
-    QSID id = 0;
-    navigator->GetNavigatorSelection(doc, layer, id);
-    return layer;
-}
-
-}  // namespace
-
-void SyncExhibitDialogsHost() {
-    qs::views::ExhibitDialogsHost& h = qs::views::ExhibitHost();
-    h.applicationMode = [] { return RunningState() ? RunningState()->m_nApplicationMode : 0; };
-    h.workingDirectory = QString::fromStdString(Settings().workingDirectory);
-    h.filesPath = QString::fromStdString(Settings().filesPath);
-    h.filesFolderSwitch = FileServices::Running() == nullptr || FileServices::Running()->FolderNotChosen();
-    h.navigatorLayer = NavigatorSelectionLayer;
-    h.activeProject = []() -> CProject* {
-        ProjectNavigator* navigator = ProjectNavigator::Running();
-        return navigator != nullptr ? navigator->GetActiveProject() : nullptr;
-    };
-    h.logFilePath = [] { return RunningState() ? RunningState()->m_strLogFilePath : std::string(); };
-    h.editStatistic = EditStatistic;
-}
-
 void SyncViewSettings() {
     const WorkstationSettings& s = Settings();
     qs::views::ViewSettings& v = qs::views::Settings();
@@ -105,7 +88,6 @@ void SyncViewSettings() {
     v.scaleChanged = [](int scale) { Settings().scale = scale; };
     v.reopeningTable = [] { return CChildFrame::IsRefitInProgress(); };
     CUltFloodFillOptionDlg::NavigatorLayer() = NavigatorSelectionLayer;
-    SyncExhibitDialogsHost();
 }
 
 void UpdateAllProjectViews(CView* sender, long hint, CObject* hintObject) {

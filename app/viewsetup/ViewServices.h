@@ -8,15 +8,18 @@ class CObject;
 class CView;
 class CWnd;
 class CWorkstationSetupDlg;
+namespace qs::views {
+struct StatisticDefinition;
+}
 
 namespace qs::app {
 
 // Copies what the views read of the workstation settings into their settings
 // and binds their application services.
 void SyncViewSettings();
-// The same for the exhibit option dialogs (working directory, mode value,
-// navigator, statistic editor).
-void SyncExhibitDialogsHost();
+// The statistic definition dialog on one row of the exhibit options'
+// statistics page: false on Cancel.
+bool EditStatisticDefinition(qs::views::StatisticDefinition& def);
 
 // UpdateAllViews on every open project document (and, with dfl, on every
 // factor library document).

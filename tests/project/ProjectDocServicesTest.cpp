@@ -11,12 +11,15 @@
 #include <memory>
 
 #include "CCmdUI.h"
+#include "CFloodFillSettingsDlg.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "TestDocumentServices.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
+#include "ModalScript.h"
+#include "TestExhibitServices.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -86,6 +89,29 @@ TEST_F(ProjectDocServicesTest, WithoutAnyInstalledStyleTheDefaultNameStays) {
     name = "../Other.rgs";  // only a plain name lies in the folder
     CProjectDoc::CheckStyleFile(name, "DEF_EXH.RGS", m_dir);
     EXPECT_EQ(name, "Other.rgs");
+}
+
+// The exhibit windows' dialogs reach the program through what the document
+// was handed: the flood fill settings start on the layer the handed services
+// name; a document handed none answers as a program without them.
+TEST_F(ProjectDocServicesTest, ExhibitDialogsTakeTheServicesTheDocumentWasHanded) {
+    CProjectDoc doc;
+    ASSERT_TRUE(MakeProject(*doc.GetProject()));
+    EXPECT_EQ(doc.ExhibitRoles(), &qs::views::NoExhibitServices());
+    qs::test::TestExhibitServices exhibit;
+    exhibit.navigatorLayer = NET;
+    qs::project::DocumentServices handed = m_services.Services();
+    handed.exhibit = &exhibit;
+    doc.SetServices(handed);
+    EXPECT_EQ(doc.ExhibitRoles(), &exhibit);
+    unsigned short layer = 0;
+    qs::fw::ModalScript script;
+    script.Then<CFloodFillSettingsDlg>([&](CFloodFillSettingsDlg& d) {
+        layer = d.CurrentLayer();
+        d.reject();
+    });
+    doc.OnSetSDFFloodFillOptions(false);
+    EXPECT_EQ(layer, NET);
 }
 
 TEST_F(ProjectDocServicesTest, PrintFieldNamesOfFileAndDatabaseProjects) {

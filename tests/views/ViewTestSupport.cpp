@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include "ExhibitDefaultsFiles.h"
-#include "ExhibitDialogsHost.h"
 #include "ViewSettings.h"
 
 namespace qs::test {
@@ -19,7 +18,6 @@ TestProjectDoc::TestProjectDoc(std::uint16_t numExp, std::uint16_t numDev) : m_p
 
 void ViewTest::ResetViewGlobals() {
     qs::views::Settings() = qs::views::ViewSettings{};
-    qs::views::ExhibitHost() = qs::views::ExhibitDialogsHost();
     qs::views::defaults::BeforeCommitHook() = nullptr;
     g_bCalendarView = 0;
     g_bObjectRefreshed = 0;

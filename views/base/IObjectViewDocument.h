@@ -10,6 +10,9 @@ class CPageSetup;
 namespace qs::ss {
 class SpreadsheetControl;
 }
+namespace qs::views {
+class ExhibitServices;
+}
 
 class IObjectViewDocument {
 public:
@@ -31,4 +34,7 @@ public:
     // Runs the ultimates flood fill of the project (with its progress and
     // completion message).
     virtual void RunUltimatesFloodFill() {}
+    // What the exhibit windows' dialogs need of the program; null when the
+    // document was handed none.
+    virtual qs::views::ExhibitServices* ExhibitRoles() const { return nullptr; }
 };

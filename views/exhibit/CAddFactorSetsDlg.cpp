@@ -19,12 +19,10 @@
 #include "CFileDialog.h"
 #include "CProject.h"
 #include "ExhibitDialogWidgets.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "ViewSettings.h"
-
-using qs::views::ExhibitHost;
 
 namespace {
 
@@ -45,11 +43,11 @@ void Tell(const QString& text) { AfxMessageBoxIfVisible(text, MB_OK); }
 
 }  // namespace
 
-CAddFactorSetsDlg::CAddFactorSetsDlg(CProject* project, int selectionMode, CWnd* pParent, bool requirePermission,
-                                     bool acceptAllAllowed)
-    : CDialog(kTemplateId, pParent), m_pProject(project), m_nSelectionMode(selectionMode),
+CAddFactorSetsDlg::CAddFactorSetsDlg(qs::views::ExhibitServices& services, CProject* project, int selectionMode,
+                                     CWnd* pParent, bool requirePermission, bool acceptAllAllowed)
+    : CDialog(kTemplateId, pParent), m_services(services), m_pProject(project), m_nSelectionMode(selectionMode),
       m_bRequirePermission(requirePermission), m_pLibrary(std::make_unique<CFSLib>()) {
-    const int mode = qs::views::ApplicationModeValue();
+    const int mode = m_services.ApplicationMode();
     m_bAcceptAll = !FileMode() && acceptAllAllowed && (mode == 1 || mode == 2 || mode == 3);
     setWindowTitle(QStringLiteral("Add Development Factor Sets"));
     auto* layout = new QVBoxLayout(this);
@@ -82,8 +80,10 @@ CAddFactorSetsDlg::~CAddFactorSetsDlg() = default;
 
 void CAddFactorSetsDlg::ReportFailure(const QString& text) {
     AfxMessageBoxIfVisible(text, MB_OK | MB_ICONSTOP);
-    if (FileMode() || !ExhibitHost().logFilePath) return;
-    QFile log(QString::fromStdString(ExhibitHost().logFilePath()));
+    if (FileMode()) return;
+    const std::string logPath = m_services.LogFilePath();
+    if (logPath.empty()) return;
+    QFile log(QString::fromStdString(logPath));
     if (log.open(QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&log);
         out << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) << "  " << text;
@@ -118,10 +118,10 @@ bool CAddFactorSetsDlg::LoadFile(const QString& path) {
 }
 
 bool CAddFactorSetsDlg::ChooseFromFile() {
-    QString folder = ExhibitHost().filesFolderSwitch ? ExhibitHost().filesPath : ExhibitHost().lastFactorLibraryFolder;
+    QString folder = m_services.FilesFolderSwitch() ? m_services.FilesPath() : m_services.LastFactorLibraryFolder();
     QString chosen;
-    if (ExhibitHost().chooseLibraryFile) {
-        chosen = ExhibitHost().chooseLibraryFile(QStringLiteral("Select DF Library"), folder);
+    if (m_services.OffersLibraryFileChooser()) {
+        chosen = m_services.ChooseLibraryFile(QStringLiteral("Select DF Library"), folder);
     } else {
         CFileDialog dialog(TRUE, QStringLiteral("dfl"), QStringLiteral("*.dfl"), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                            QStringLiteral("Factor Library (*.dfl)|*.dfl||"), this);
@@ -131,12 +131,12 @@ bool CAddFactorSetsDlg::ChooseFromFile() {
     }
     if (chosen.isEmpty() || chosen.right(4).compare(QStringLiteral(".dfl"), Qt::CaseInsensitive) != 0) return false;
     if (!LoadFile(chosen)) return false;
-    ExhibitHost().lastFactorLibraryFolder = QFileInfo(chosen).absolutePath();
+    m_services.SetLastFactorLibraryFolder(QFileInfo(chosen).absolutePath());
     return true;
 }
 
 bool CAddFactorSetsDlg::ChooseFromDatabase() {
-    qs::views::IExhibitLibraryStore* store = ExhibitHost().store;
+    qs::views::IExhibitLibraryStore* store = m_services.Store();
     std::vector<qs::views::IExhibitLibraryStore::LibraryRecord> records, usable;
     if (!store->ListLibraries(records)) {
         ReportFailure(QStringLiteral("The Library names could not be loaded"));
@@ -181,9 +181,9 @@ INT_PTR CAddFactorSetsDlg::DoModal() {
     bool opened = false;
     if (!m_strFilePath.isEmpty()) {
         opened = LoadFile(m_strFilePath);
-        if (opened) ExhibitHost().lastFactorLibraryFolder = QFileInfo(m_strFilePath).absolutePath();
+        if (opened) m_services.SetLastFactorLibraryFolder(QFileInfo(m_strFilePath).absolutePath());
     } else if (m_pProject != nullptr && m_pProject->GetDBManager() != nullptr && !FileMode() &&
-               ExhibitHost().store != nullptr) {
+               m_services.Store() != nullptr) {
         opened = ChooseFromDatabase();
     } else {
         opened = ChooseFromFile();

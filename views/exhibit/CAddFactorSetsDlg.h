@@ -20,6 +20,9 @@ class CProject;
 class QLabel;
 class QPlainTextEdit;
 class QTreeWidget;
+namespace qs::views {
+class ExhibitServices;
+}
 
 class CAddFactorSetsDlg : public CDialog {
 public:
@@ -29,7 +32,7 @@ public:
     enum : int { kImageCompatible = 0, kImageIncompatible = 1, kImageAccepted = 2 };
 
     // selectionMode 0: several rows may be chosen; any other value: one.
-    CAddFactorSetsDlg(CProject* project, int selectionMode, CWnd* pParent = nullptr, bool requirePermission = false,
+    CAddFactorSetsDlg(qs::views::ExhibitServices& services, CProject* project, int selectionMode, CWnd* pParent = nullptr, bool requirePermission = false,
                       bool acceptAllAllowed = false);
     ~CAddFactorSetsDlg() override;
 
@@ -64,6 +67,7 @@ private:
     bool ChooseFromDatabase();
     void ReportFailure(const QString& text);
 
+    qs::views::ExhibitServices& m_services;
     CProject* m_pProject;
     int m_nSelectionMode;
     bool m_bRequirePermission;

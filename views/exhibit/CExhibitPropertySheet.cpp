@@ -22,7 +22,7 @@
 #include "CInterpolationOptionsDlg.h"
 #include "CProject.h"
 #include "ExhibitDefaultsFiles.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
 #include "MessageBox.h"
 #include "SpreadsheetControl.h"
 #include "ViewSettings.h"
@@ -30,6 +30,9 @@
 using namespace qs::views;
 
 namespace {
+
+// A page outside a sheet was handed nothing: it behaves as a program without services.
+ExhibitServices& PageServices(ExhibitServices* handed) { return handed != nullptr ? *handed : NoExhibitServices(); }
 
 constexpr const char* kTypeNames[] = {"Average", "Linear Trend", "Exponential Curve"};
 constexpr int kTypeCodes[] = {1, 2, 4};
@@ -277,7 +280,7 @@ void CExhibitPropertyPage1::OnModify() {
     def.useLast = number(7);
     def.weights = WeightOf(m_grid->Text(row, 8));
     def.includeInGraph = m_grid->Text(row, 9) == QLatin1String("X");
-    if (!ExhibitHost().editStatistic || !ExhibitHost().editStatistic(def)) return;
+    if (!PageServices(m_pServices).EditStatistic(def)) return;
     CStatistics::Record r{};
     r[0] = static_cast<unsigned char>(std::clamp(def.order, 0, 255));
     r[1] = static_cast<unsigned char>(def.typeIndex >= 0 && def.typeIndex < 3 ? kTypeCodes[def.typeIndex] : 0);
@@ -310,7 +313,7 @@ void CExhibitPropertyPage1::OnSaveAsDefault() {
                                     "new templates created with [Default Template Settings] option.");
     if (!AskSaveDefault(text)) return;
     ReadGrid();
-    defaults::WriteStats(ExhibitHost().workingDirectory, m_defs);
+    defaults::WriteStats(PageServices(m_pServices).WorkingDirectory(), m_defs);
 }
 
 // ---- Selections ------------------------------------------------------------------------------------------------------
@@ -393,7 +396,7 @@ void CExhibitPropertyPage3::OnSaveAsDefault() {
                                     "templates. It will not affect the current template.");
     if (!AskSaveDefault(text)) return;
     if (!UpdateData(TRUE)) return;
-    defaults::WriteSelections(ExhibitHost().workingDirectory, {m_bShowSelected, m_bShowRatio, m_bShowAge, m_bShowBlank,
+    defaults::WriteSelections(PageServices(m_pServices).WorkingDirectory(), {m_bShowSelected, m_bShowRatio, m_bShowAge, m_bShowBlank,
                                                                m_bShowHistorical, m_nHistoricalCount});
 }
 
@@ -579,7 +582,7 @@ void CExhibitInterpolationPropertyPage::OnSaveAsDefault() {
     d.abbreviate = m_bAbbreviate;
     d.period = m_period;
     d.adjustment = m_adjustment;
-    defaults::WriteInterpolation(ExhibitHost().workingDirectory, d);
+    defaults::WriteInterpolation(PageServices(m_pServices).WorkingDirectory(), d);
 }
 
 // ---- Factor Sets -----------------------------------------------------------------------------------------------------
@@ -620,7 +623,7 @@ void CExhibitPropertyPage2::FillList() {
 
 void CExhibitPropertyPage2::OnAdd() {
     if (m_pProject == nullptr || m_pProject->CanUseFS() == 0) return;
-    CAddFactorSetsDlg dialog(m_pProject, 0, this, false, true);
+    CAddFactorSetsDlg dialog(PageServices(m_pServices), m_pProject, 0, this, false, true);
     if (dialog.DoModal() != IDOK) return;
     CFSLib* library = dialog.GetLibrary();
     if (library != nullptr && !dialog.GetChosenNames().isEmpty()) {
@@ -727,12 +730,16 @@ void CExhibitPropertyPage4::OnSaveAsDefault() {
     if (!AskSaveDefault(text)) return;
     if (!UpdateData(TRUE)) return;
     if (m_filled) ReadLists();
-    defaults::WriteExhibitStats(ExhibitHost().workingDirectory, m_withStats);
+    defaults::WriteExhibitStats(PageServices(m_pServices).WorkingDirectory(), m_withStats);
 }
 
 // ---- the sheet -------------------------------------------------------------------------------------------------------
 
-CExhibitPropertySheet::CExhibitPropertySheet(CWnd* parent) : CPropertySheet(QStringLiteral("Exhibit Options"), parent) {
+CExhibitPropertySheet::CExhibitPropertySheet(ExhibitServices& services, CWnd* parent)
+    : CPropertySheet(QStringLiteral("Exhibit Options"), parent), m_services(services) {
+    for (ExhibitServices** page : {&m_page1.m_pServices, &m_page3.m_pServices, &m_pageInterpolation.m_pServices,
+                                   &m_page2.m_pServices, &m_page4.m_pServices})
+        *page = &services;
     AddPage(&m_page1);
     AddPage(&m_page3);
     AddPage(&m_pageInterpolation);
@@ -746,7 +753,7 @@ void CExhibitPropertySheet::LoadFromProject(CProject* project) {
     project->GetStatsCount(count);
     m_page1.m_defs.assign(count, CStatistics::Record{});
     project->GetStatsDefs(m_page1.m_defs, m_page1.m_bExcludePrior, m_page1.m_bAbbreviate);
-    const int mode = ApplicationModeValue();
+    const int mode = m_services.ApplicationMode();
     if (project->Mode() == RM_FILE && (mode == 2 || mode == 3)) m_page1.m_bPriorRowEnabled = 1;
     else m_page1.m_bPriorRowEnabled = project->GetIncludesPrior() ? 1 : 0;
 
@@ -813,9 +820,9 @@ bool CExhibitPropertySheet::StoreToProject(CProject* project) {
 
 namespace qs::views {
 
-bool RunExhibitOptions(CProject* project, CWnd* parent) {
+bool RunExhibitOptions(ExhibitServices& services, CProject* project, CWnd* parent) {
     if (project == nullptr) return false;
-    CExhibitPropertySheet sheet(parent);
+    CExhibitPropertySheet sheet(services, parent);
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     sheet.LoadFromProject(project);
     if (sheet.DoModal() != IDOK) return false;

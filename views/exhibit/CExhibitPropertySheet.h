@@ -24,10 +24,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+namespace qs::views {
+class ExhibitServices;
+}
 
 // Statistics.
 class CExhibitPropertyPage1 : public CPropertyPage {
 public:
+    // What the page needs of the program (the sheet hands it).
+    qs::views::ExhibitServices* m_pServices = nullptr;
     static constexpr UINT kTemplateId = 116;
     enum : int {
         IDC_GRID = 1025,
@@ -81,6 +86,8 @@ private:
 // Selections.
 class CExhibitPropertyPage3 : public CPropertyPage {
 public:
+    // What the page needs of the program (the sheet hands it).
+    qs::views::ExhibitServices* m_pServices = nullptr;
     static constexpr UINT kTemplateId = 1539;
     enum : int {
         IDC_SELECTED = 1103,
@@ -116,6 +123,8 @@ private:
 // Interpolation.
 class CExhibitInterpolationPropertyPage : public CPropertyPage {
 public:
+    // What the page needs of the program (the sheet hands it).
+    qs::views::ExhibitServices* m_pServices = nullptr;
     static constexpr UINT kTemplateId = 399;
     enum : int {
         IDC_GRID = 1619,
@@ -165,6 +174,8 @@ private:
 // Factor sets.
 class CExhibitPropertyPage2 : public CPropertyPage {
 public:
+    // What the page needs of the program (the sheet hands it).
+    qs::views::ExhibitServices* m_pServices = nullptr;
     static constexpr UINT kTemplateId = 117;
     enum : int { IDC_LIST = 1160, IDC_ADD = 1012, IDC_REMOVE = 1016 };
     CExhibitPropertyPage2();
@@ -190,6 +201,8 @@ private:
 // Exhibits with and without statistics.
 class CExhibitPropertyPage4 : public CPropertyPage {
 public:
+    // What the page needs of the program (the sheet hands it).
+    qs::views::ExhibitServices* m_pServices = nullptr;
     static constexpr UINT kTemplateId = 1554;
     enum : int { IDC_WITHOUT = 1129, IDC_WITH = 1118, IDC_ADD = 1130, IDC_DEL = 1088, IDC_SAVE_DEFAULT = 1188 };
     CExhibitPropertyPage4();
@@ -217,7 +230,7 @@ private:
 
 class CExhibitPropertySheet : public CPropertySheet {
 public:
-    explicit CExhibitPropertySheet(CWnd* parent = nullptr);
+    explicit CExhibitPropertySheet(qs::views::ExhibitServices& services, CWnd* parent = nullptr);
 
     // From and to the project of the document (nothing for null). Store
     // writes every setting it can and reports the ones the project refused;
@@ -230,10 +243,13 @@ public:
     CExhibitInterpolationPropertyPage m_pageInterpolation;
     CExhibitPropertyPage2 m_page2;
     CExhibitPropertyPage4 m_page4;
+
+private:
+    qs::views::ExhibitServices& m_services;
 };
 
 namespace qs::views {
 // The exhibit options command: runs the sheet on the project and, on OK,
 // stores it; true when the project changed (the caller refreshes its views).
-bool RunExhibitOptions(CProject* project, CWnd* parent = nullptr);
+bool RunExhibitOptions(ExhibitServices& services, CProject* project, CWnd* parent = nullptr);
 }  // namespace qs::views

@@ -22,6 +22,7 @@
 #include "CStatistics.h"
 #include "CTailFactorAnalysis.h"
 #include "CWinApp.h"
+#include "ExhibitServices.h"
 #include "FloodFill.h"
 #include "IObjectViewDocument.h"
 #include "KernelIds.h"
@@ -1403,6 +1404,12 @@ void CExhibitView::HelperForOnExcludeOutliers(bool exclude) {
 
 // ---- flood fill ----------------------------------------------------------------------------------------------------
 
+qs::views::ExhibitServices& CExhibitView::ExhibitRoles() const {
+    IObjectViewDocument* doc = GetObjectDocument();
+    qs::views::ExhibitServices* handed = doc != nullptr ? doc->ExhibitRoles() : nullptr;
+    return handed != nullptr ? *handed : qs::views::NoExhibitServices();
+}
+
 void CExhibitView::OnSetFloodFill(int kind) {
     CProject* project = GetProject();
     if (project == nullptr || m_pExhibit == nullptr) return;
@@ -1420,7 +1427,7 @@ void CExhibitView::OnSetFloodFill(int kind) {
     rules.Lookup(LONG(id), current);
     CObject* edited = nullptr;
     if (kind == kKindSelected) {
-        CSDFFloodFillOptionDlg dialog(dynamic_cast<CKDVSDFFloodFillOption*>(current), project, this);
+        CSDFFloodFillOptionDlg dialog(ExhibitRoles(), dynamic_cast<CKDVSDFFloodFillOption*>(current), project, this);
         if (dialog.DoModal(QString::fromStdString(name)) != IDOK) return freeRules();
         if (dialog.GetOption() != nullptr) edited = new CKDVSDFFloodFillOption(*dialog.GetOption());
     } else {

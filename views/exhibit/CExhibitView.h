@@ -27,6 +27,9 @@ class CExhibit;
 class CExhibitView;
 class CStatistics;
 class CTailFactorAnalysis;
+namespace qs::views {
+class ExhibitServices;
+}
 namespace qs::automation {
 class RemoteWindow;
 }
@@ -131,6 +134,9 @@ public:
     void HelperForOnExcludeOutliers(bool exclude);
     bool IsCellSelectionValidForOutliers(bool exclude) const;
     void OnSetFloodFill(int kind);
+    // What the exhibit's dialogs need of the program: what its document was
+    // handed, else a program without services.
+    qs::views::ExhibitServices& ExhibitRoles() const;
     void ExecuteSDFFloodFill(int kind);
     void OnViewSource();
     // The Clear choice: false on Cancel; notesOnly when only cell notes go.

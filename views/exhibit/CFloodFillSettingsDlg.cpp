@@ -19,7 +19,7 @@
 #include "CProject.h"
 #include "CSDFFloodFillOptionDlg.h"
 #include "ExhibitDialogWidgets.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
 
@@ -47,8 +47,9 @@ private:
 
 }  // namespace
 
-CFloodFillSettingsBase::CFloodFillSettingsBase(CProject* project, CWnd* pParent)
-    : CDialog(kTemplateId, pParent), m_pProject(project) {
+CFloodFillSettingsBase::CFloodFillSettingsBase(qs::views::ExhibitServices& services, CProject* project,
+                                               CWnd* pParent)
+    : CDialog(kTemplateId, pParent), m_services(services), m_pProject(project) {
     setWindowTitle(QStringLiteral("Flood Fill Settings For Selected Development Factors"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -111,8 +112,7 @@ bool CFloodFillSettingsBase::IsGroupRow(const QTreeWidgetItem* item) {
 
 BOOL CFloodFillSettingsBase::OnInitDialog() {
     CDialog::OnInitDialog();
-    const unsigned short navigator =
-        qs::views::ExhibitHost().navigatorLayer ? qs::views::ExhibitHost().navigatorLayer() : 0;
+    const unsigned short navigator = m_services.NavigatorLayer();
     m_nLayer = navigator >= 1 && navigator <= 5 ? navigator : 1;
     m_layers->clear();
     unsigned short count = 0;
@@ -315,7 +315,8 @@ void CFloodFillSettingsBase::OnOK() {
 
 // ---- selected factors ------------------------------------------------------------------------------------------------
 
-CFloodFillSettingsDlg::CFloodFillSettingsDlg(CProject* project, CWnd* pParent) : CFloodFillSettingsBase(project, pParent) {}
+CFloodFillSettingsDlg::CFloodFillSettingsDlg(qs::views::ExhibitServices& services, CProject* project, CWnd* pParent)
+    : CFloodFillSettingsBase(services, project, pParent) {}
 
 QStringList CFloodFillSettingsDlg::Columns() const {
     return {QStringLiteral("Development Exhibit"), QStringLiteral("Selected Development Factors"),
@@ -403,7 +404,7 @@ QStringList CFloodFillSettingsDlg::Texts(const CObject* rule) const {
 }
 
 std::unique_ptr<CObject> CFloodFillSettingsDlg::EditRule(const CObject* rule, const QString& title) {
-    CSDFFloodFillOptionDlg dialog(dynamic_cast<const CKDVSDFFloodFillOption*>(rule), m_pProject, this);
+    CSDFFloodFillOptionDlg dialog(m_services, dynamic_cast<const CKDVSDFFloodFillOption*>(rule), m_pProject, this);
     if (dialog.DoModal(title) != IDOK || dialog.GetOption() == nullptr) return nullptr;
     return std::make_unique<CKDVSDFFloodFillOption>(*dialog.GetOption());
 }
@@ -428,8 +429,9 @@ void CFloodFillSettingsDlg::NothingToClear() { AfxMessageBox(QStringLiteral("No 
 
 // ---- interpolated factors --------------------------------------------------------------------------------------------
 
-CInterpFloodFillSettingsDlg::CInterpFloodFillSettingsDlg(CProject* project, CWnd* pParent)
-    : CFloodFillSettingsBase(project, pParent) {
+CInterpFloodFillSettingsDlg::CInterpFloodFillSettingsDlg(qs::views::ExhibitServices& services, CProject* project,
+                                                         CWnd* pParent)
+    : CFloodFillSettingsBase(services, project, pParent) {
     setWindowTitle(QStringLiteral("Flood Fill Settings For Interpolated Development Factors"));
 }
 
@@ -496,11 +498,11 @@ void CInterpFloodFillSettingsDlg::NothingToClear() {
 
 namespace qs::views {
 
-bool RunFloodFillSettings(CProject* project, bool interpolated, CWnd* parent) {
+bool RunFloodFillSettings(ExhibitServices& services, CProject* project, bool interpolated, CWnd* parent) {
     if (project == nullptr) return false;
     std::unique_ptr<CFloodFillSettingsBase> dialog;
-    if (interpolated) dialog = std::make_unique<CInterpFloodFillSettingsDlg>(project, parent);
-    else dialog = std::make_unique<CFloodFillSettingsDlg>(project, parent);
+    if (interpolated) dialog = std::make_unique<CInterpFloodFillSettingsDlg>(services, project, parent);
+    else dialog = std::make_unique<CFloodFillSettingsDlg>(services, project, parent);
     if (dialog->DoModal() != IDOK) return false;
     if (dialog->IsModified()) project->SetModifiedFlag(true);
     return true;

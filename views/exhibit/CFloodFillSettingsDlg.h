@@ -20,6 +20,9 @@ class CProject;
 class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace qs::views {
+class ExhibitServices;
+}
 
 class CFloodFillSettingsBase : public CDialog {
 public:
@@ -28,7 +31,7 @@ public:
     // The exhibit groups of the project tree, in the order shown.
     static constexpr QSID kNodes[] = {5001, 5022, 5032, 5042, 5050, 5060};
 
-    CFloodFillSettingsBase(CProject* project, CWnd* pParent);
+    CFloodFillSettingsBase(qs::views::ExhibitServices& services, CProject* project, CWnd* pParent);
     ~CFloodFillSettingsBase() override;
 
     BOOL OnInitDialog() override;
@@ -81,6 +84,7 @@ protected:
     virtual void NothingToEdit() {}
     virtual void NothingToClear() {}
 
+    qs::views::ExhibitServices& m_services;
     CProject* m_pProject;
     unsigned short m_nLayer = 1;
 
@@ -102,7 +106,7 @@ private:
 
 class CFloodFillSettingsDlg : public CFloodFillSettingsBase {
 public:
-    CFloodFillSettingsDlg(CProject* project, CWnd* pParent = nullptr);
+    CFloodFillSettingsDlg(qs::views::ExhibitServices& services, CProject* project, CWnd* pParent = nullptr);
     // The statistic of a Statistics rule in words, as the list shows it.
     static QString StatisticText(const CFFStat& stat, int periodMonths, bool abbreviated);
 
@@ -124,7 +128,7 @@ protected:
 
 class CInterpFloodFillSettingsDlg : public CFloodFillSettingsBase {
 public:
-    CInterpFloodFillSettingsDlg(CProject* project, CWnd* pParent = nullptr);
+    CInterpFloodFillSettingsDlg(qs::views::ExhibitServices& services, CProject* project, CWnd* pParent = nullptr);
 
 protected:
     QStringList Columns() const override;
@@ -145,5 +149,5 @@ protected:
 namespace qs::views {
 // The project document's flood-fill settings commands: runs the dialog and,
 // after OK with a change, marks the project modified. True after OK.
-bool RunFloodFillSettings(CProject* project, bool interpolated, CWnd* parent = nullptr);
+bool RunFloodFillSettings(ExhibitServices& services, CProject* project, bool interpolated, CWnd* parent = nullptr);
 }  // namespace qs::views

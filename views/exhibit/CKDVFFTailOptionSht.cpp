@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "CProject.h"
-#include "ExhibitDialogsHost.h"
 #include "MessageBox.h"
 
 namespace {
@@ -258,7 +257,7 @@ void CKDVFFSDFTailCurveParamPg::ApplyChoice() {
 bool CKDVFFSDFTailCurveParamPg::CheckCutoff() {
     // The check belongs to the application's mode 1; in any other mode any
     // cutoff is taken.
-    if (m_pProject == nullptr || m_nChoice < 0 || qs::views::ApplicationModeValue() != 1) return true;
+    if (m_pProject == nullptr || m_nChoice < 0 || m_nApplicationMode != 1) return true;
     std::uint16_t generation = 5, numExp = 0, firstYear = 0, firstInterval = 0, n = 0, a = 0;
     PRDLENGTH e{}, d{};
     if (m_pProject->GetInfoProject(generation, numExp, e, firstYear, firstInterval, n, d, a) != 0 || n == 0) return true;

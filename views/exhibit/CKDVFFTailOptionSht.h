@@ -89,6 +89,7 @@ public:
     float m_fC = 0.0f;
     CFFCRXSetting m_setting;
     CProject* m_pProject = nullptr;
+    int m_nApplicationMode = 0;
 
     QRadioButton* Radio(int id) const;
     QLineEdit* Edit(int id) const;
@@ -101,6 +102,8 @@ public:
                         UINT firstPage = 0);
 
     void SetProject(CProject* project) { m_page2.m_pProject = project; }
+    // The application's mode value (the cutoff check belongs to mode 1).
+    void SetApplicationMode(int mode) { m_page2.m_nApplicationMode = mode; }
     BOOL OnInitDialog() override;
     // Page 1's result, then page 2's when it was shown.
     void WriteResults(CFFTailOption& out) const;

@@ -15,7 +15,7 @@
 #include "CFSLib.h"
 #include "CKDVFFTailOptionSht.h"
 #include "ExhibitDialogWidgets.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
 #include "MessageBox.h"
 #include "ViewSettings.h"
 
@@ -38,8 +38,9 @@ QCheckBox* IdCheck(QWidget* parent, int id, const QString& text = QString()) {
 
 }  // namespace
 
-CSDFFloodFillOptionDlg::CSDFFloodFillOptionDlg(const CKDVSDFFloodFillOption* option, CProject* project, CWnd* pParent)
-    : CDialog(kTemplateId, pParent), m_pProject(project) {
+CSDFFloodFillOptionDlg::CSDFFloodFillOptionDlg(qs::views::ExhibitServices& services,
+                                               const CKDVSDFFloodFillOption* option, CProject* project, CWnd* pParent)
+    : CDialog(kTemplateId, pParent), m_services(services), m_pProject(project) {
     if (option != nullptr) m_pOption = std::make_unique<CKDVSDFFloodFillOption>(*option);
     auto* layout = new QVBoxLayout(this);
 
@@ -297,13 +298,14 @@ void CSDFFloodFillOptionDlg::OnSetMinClicked() {
 void CSDFFloodFillOptionDlg::OnSetTailFactor() {
     CKDVFFTailOptionSht sheet(m_tail, QStringLiteral("Flood Fill Option"), nullptr, 0);
     sheet.SetProject(m_pProject);
+    sheet.SetApplicationMode(m_services.ApplicationMode());
     if (sheet.DoModal() != IDCANCEL) sheet.WriteResults(m_tail);
 }
 
 void CSDFFloodFillOptionDlg::OnBrowse() {
-    CProject* project = qs::views::ExhibitHost().activeProject ? qs::views::ExhibitHost().activeProject() : nullptr;
+    CProject* project = m_services.ActiveProject();
     if (project == nullptr) project = m_pProject;
-    CAddFactorSetsDlg dialog(project, 1, this, false, true);
+    CAddFactorSetsDlg dialog(m_services, project, 1, this, false, true);
     if (dialog.DoModal() != IDOK) return;
     const QStringList& names = dialog.GetChosenNames();
     if (names.isEmpty() || names.last().isEmpty()) return;
@@ -336,7 +338,7 @@ void CSDFFloodFillOptionDlg::OnOK() {
     case CKDVSDFFloodFillOption::FACTOR_SET: {
         // A typed library and set must exist: a rule that names nothing would
         // only fail when the fill runs.
-        if (qs::views::Settings().fileMode == 1 || qs::views::ExhibitHost().store == nullptr) {
+        if (qs::views::Settings().fileMode == 1 || m_services.Store() == nullptr) {
             CFSLib library;
             if (library.LoadFile(m_strLibrary.toStdString()) != 0) {
                 AfxMessageBox(QStringLiteral("The Factor Library %1 could not be opened.").arg(m_strLibrary), MB_OK);
@@ -354,7 +356,7 @@ void CSDFFloodFillOptionDlg::OnOK() {
             if (m_strLibraryDesc.isEmpty()) m_strLibraryDesc = QString::fromStdString(library.GetDescription());
         } else {
             CFSLib library;
-            if (!qs::views::ExhibitHost().store->GetDFLfromDB(library, m_strLibrary.toStdString())) {
+            if (!m_services.Store()->GetDFLfromDB(library, m_strLibrary.toStdString())) {
                 AfxMessageBox(QStringLiteral("The library %1 is not found").arg(m_strLibrary), MB_OK);
                 Edit(IDC_LIBRARY)->setFocus();
                 return;

@@ -18,6 +18,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+namespace qs::views {
+class ExhibitServices;
+}
 
 class CSDFFloodFillOptionDlg : public CDialog {
 public:
@@ -45,7 +48,8 @@ public:
     };
     static constexpr const char* kWeightsRefused = "Weights are not allowed on linear trends or exponential curves.";
 
-    CSDFFloodFillOptionDlg(const CKDVSDFFloodFillOption* option, CProject* project, CWnd* pParent = nullptr);
+    CSDFFloodFillOptionDlg(qs::views::ExhibitServices& services, const CKDVSDFFloodFillOption* option, CProject* project,
+                           CWnd* pParent = nullptr);
     ~CSDFFloodFillOptionDlg() override;
 
     INT_PTR DoModal(const QString& name);
@@ -89,6 +93,7 @@ private:
     void ApplyEnableRules();
 
     std::unique_ptr<CKDVSDFFloodFillOption> m_pOption;
+    qs::views::ExhibitServices& m_services;
     CProject* m_pProject;
     CFFTailOption m_tail;
     QString m_strTitle;

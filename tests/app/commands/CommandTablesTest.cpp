@@ -51,7 +51,7 @@
 #include "CToolBar.h"
 #include "CommandIds.h"
 #include "CommandNotAvailable.h"
-#include "ExhibitDialogsHost.h"
+#include "TestExhibitServices.h"
 #include "InstalledWorkstation.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
@@ -696,14 +696,19 @@ TEST_F(CommandTablesTest, TheFactorCopiesRunTheirDialogs) {
         ASSERT_EQ(library.AddFactorSet(CFactorSet("Set A", "", 5, PRD_YEAR, 12)), 0);
         ASSERT_EQ(library.SaveFile(dfl.toStdString()), 0);
     }
-    qs::views::ExhibitHost().chooseLibraryFile = [dfl](const QString&, const QString&) { return dfl; };
+    // The document's exhibit dialogs are handed a chooser that picks it.
+    qs::test::TestExhibitServices exhibitServices;
+    exhibitServices.chooseLibraryFile = [dfl](const QString&, const QString&) { return dfl; };
+    qs::project::DocumentServices handed;
+    handed.exhibit = &exhibitServices;
+    doc->SetServices(handed);
     script.Then<CAddFactorSetsDlg>([](CAddFactorSetsDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Development Factor Sets");
         EXPECT_EQ(d.List()->topLevelItemCount(), 1);
         d.reject();
     });
     Main()->RouteCommand(32940);
-    qs::views::ExhibitHost().chooseLibraryFile = nullptr;
+    doc->SetServices({});
     // Statistics into the selected factors of the first exhibit offered.
     script.Then<CFillSelectedsStatsDlg>([](CFillSelectedsStatsDlg& d) {
         QTreeWidget* available = d.Available();

@@ -20,7 +20,7 @@
 #include "CProjectDoc.h"
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
-#include "ExhibitDialogsHost.h"
+#include "TestExhibitServices.h"
 #include "CFactorLibraryTemplate.h"
 #include "FactorLibraryServices.h"
 #include "TestFactorLibraryServices.h"
@@ -136,11 +136,12 @@ TEST_P(FactorLibraryEnginesTest, RightsAndTheExhibitDialogsLibraries) {
     EXPECT_EQ(answer, 1);
 
     // The exhibit dialogs reach the libraries through the active project's database.
-    qs::app::BindExhibitLibraryDatabase();
     CProject project;
     project.BindDatabase(nullptr, db.get());
-    qs::views::ExhibitHost().activeProject = [&] { return &project; };
-    qs::views::IExhibitLibraryStore* store = qs::views::ExhibitHost().store;
+    qs::test::TestExhibitServices services;
+    services.activeProject = &project;
+    const std::unique_ptr<qs::views::IExhibitLibraryStore> made = qs::app::MakeExhibitLibraryDatabase(services);
+    qs::views::IExhibitLibraryStore* store = made.get();
     ASSERT_NE(store, nullptr);
     std::vector<qs::views::IExhibitLibraryStore::LibraryRecord> records;
     ASSERT_TRUE(store->ListLibraries(records));
@@ -153,7 +154,6 @@ TEST_P(FactorLibraryEnginesTest, RightsAndTheExhibitDialogsLibraries) {
     EXPECT_EQ(SetNames(chosen), (std::vector<std::string>{"Paid"}));
     ASSERT_TRUE(Admin().Grant("Auto", 4, 1));
     EXPECT_FALSE(store->CheckPermission(id));
-    qs::views::ExhibitHost().activeProject = nullptr;
     project.BindDatabase(nullptr, nullptr);
 }
 

@@ -25,7 +25,8 @@
 #include "CFSLib.h"
 #include "CInterpolationOptionsDlg.h"
 #include "ExhibitDefaultsFiles.h"
-#include "ExhibitDialogsHost.h"
+#include "ExhibitServices.h"
+#include "TestExhibitServices.h"
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ModalScript.h"
@@ -73,8 +74,8 @@ struct ExhibitOptionsTest : qs::test::ViewTest {
     void SetUp() override {
         ViewTest::SetUp();
         workDir = QString::fromStdString(qs::test::MakeTempDir("exopts"));
-        qs::views::ExhibitHost().workingDirectory = workDir;
-        qs::views::ExhibitHost().editStatistic = [this](qs::views::StatisticDefinition& def) {
+        services.workingDirectory = workDir;
+        services.editStatistic = [this](qs::views::StatisticDefinition& def) {
             if (!nextStatistic) return false;
             const int order = def.order;
             def = *nextStatistic;
@@ -87,6 +88,7 @@ struct ExhibitOptionsTest : qs::test::ViewTest {
     CExhibit* PaidExhibit() const { return dynamic_cast<CExhibit*>(Project()->FindObject(Paid(), NET)); }
 
     TestProjectDoc doc;
+    qs::test::TestExhibitServices services;
     QString workDir;
     std::optional<qs::views::StatisticDefinition> nextStatistic;
 };
@@ -287,7 +289,7 @@ TEST_F(ExhibitOptionsTest, PagesLoadFromTheProjectAndOkStoresWhatWasEdited) {
         sheet.m_page4.OnDel();
         EXPECT_TRUE(sheet.PressButton(PSBTN_OK));
     });
-    EXPECT_TRUE(qs::views::RunExhibitOptions(Project()));
+    EXPECT_TRUE(qs::views::RunExhibitOptions(services, Project()));
     EXPECT_TRUE(script.AllHandled());
     int on = -1;
     Project()->GetExhibitShowSelHist(on);
@@ -314,7 +316,7 @@ TEST_F(ExhibitOptionsTest, CancelStoresNothingButASavedDefaultStays) {
         sheet.m_page3.OnSaveAsDefault();
         sheet.PressButton(PSBTN_CANCEL);
     });
-    EXPECT_FALSE(qs::views::RunExhibitOptions(Project()));
+    EXPECT_FALSE(qs::views::RunExhibitOptions(services, Project()));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Do you want to change default for selections?\nThis change will only "
                                                 "affect all new files. It will not affect the current file."));
@@ -364,7 +366,7 @@ TEST_F(ExhibitOptionsTest, StatisticsRowsAreSortedByOrderAndTypedOrdersAreChecke
         EXPECT_EQ(grid->Text(2, 8), QStringLiteral("TIME"));
         sheet.PressButton(PSBTN_OK);
     });
-    EXPECT_TRUE(qs::views::RunExhibitOptions(Project()));
+    EXPECT_TRUE(qs::views::RunExhibitOptions(services, Project()));
     const auto& defs = Project()->GetExhibitSettings().statsDefs;
     ASSERT_EQ(defs.size(), 1u);
     EXPECT_EQ(defs[0], (CStatistics::Record{1, 2, 1, 0, 0, 0, 4, 2, 1}));
@@ -384,7 +386,7 @@ TEST_F(ExhibitOptionsTest, HistoricalCountOutsideOneToTwelveKeepsThePage) {
         sel.CountEdit()->setText(QStringLiteral("12"));
         sheet.PressButton(PSBTN_OK);
     });
-    EXPECT_TRUE(qs::views::RunExhibitOptions(Project()));
+    EXPECT_TRUE(qs::views::RunExhibitOptions(services, Project()));
     unsigned short count = 0;
     Project()->GetExhibitViewSelHistCount(count);
     EXPECT_EQ(count, 12);
@@ -422,7 +424,7 @@ TEST_F(ExhibitOptionsTest, InterpolationRowsComeFromTheOptionsDialog) {
         d.CurveCombo()->setCurrentIndex(0);
         d.OnOK();
     });
-    EXPECT_TRUE(qs::views::RunExhibitOptions(Project()));
+    EXPECT_TRUE(qs::views::RunExhibitOptions(services, Project()));
     EXPECT_TRUE(script.AllHandled());
     std::vector<CInterpolateSelection> selections;
     Project()->GetInterpolationSelections(selections, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -449,7 +451,7 @@ TEST_F(ExhibitOptionsTest, RemovingAFactorSetKeepsNamesAndDescriptionsWithTheirS
             sheet.m_page2.OnRemove();
             sheet.PressButton(PSBTN_OK);
         });
-        EXPECT_TRUE(qs::views::RunExhibitOptions(Project()));
+        EXPECT_TRUE(qs::views::RunExhibitOptions(services, Project()));
         std::vector<CFactorSet> stored;
         QSStringArray names, descriptions;
         Project()->GetFSList(stored, names, descriptions);
@@ -478,7 +480,7 @@ TEST_F(ExhibitOptionsTest, DoubleClickMovesAnExhibitAndSavedDefaultsTakeTheRight
         sheet.m_page4.OnSaveAsDefault();
         sheet.PressButton(PSBTN_CANCEL);
     });
-    qs::views::RunExhibitOptions(Project());
+    qs::views::RunExhibitOptions(services, Project());
     QSIDArray saved;
     ASSERT_TRUE(defaults::ReadExhibitStats(workDir, saved));
     QSIDArray with, offered;
@@ -487,7 +489,7 @@ TEST_F(ExhibitOptionsTest, DoubleClickMovesAnExhibitAndSavedDefaultsTakeTheRight
 }
 
 TEST_F(ExhibitOptionsTest, AFailedStoreNamesTheCallTheProjectRefused) {
-    CExhibitPropertySheet sheet;
+    CExhibitPropertySheet sheet(services);
     sheet.LoadFromProject(Project());
     sheet.m_page3.m_nHistoricalCount = 13;
     MessageBoxScript boxes;
@@ -511,7 +513,7 @@ TEST_F(ExhibitOptionsTest, AnOpenExhibitViewFollowsTheStoredOptions) {
         sheet.m_page3.Check(CExhibitPropertyPage3::IDC_SELECTED)->click();
         sheet.PressButton(PSBTN_OK);
     });
-    ASSERT_TRUE(qs::views::RunExhibitOptions(Project()));
+    ASSERT_TRUE(qs::views::RunExhibitOptions(services, Project()));
     doc.UpdateAllViews(nullptr, 1);
     EXPECT_FALSE(has(CExhibitView::RowKind::Selected));
     EXPECT_FALSE(has(CExhibitView::RowKind::Cumulative));
@@ -574,7 +576,7 @@ struct AddFactorSetsTest : ExhibitOptionsTest {
 };
 
 TEST_F(AddFactorSetsTest, IncompatibleSetsAreNamedAndRefused) {
-    CAddFactorSetsDlg dialog(Project(), 0);
+    CAddFactorSetsDlg dialog(services, Project(), 0);
     dialog.m_strFilePath = path;
     ModalScript script;
     MessageBoxScript boxes;
@@ -612,8 +614,8 @@ TEST_F(AddFactorSetsTest, IncompatibleSetsAreNamedAndRefused) {
 
 TEST_F(AddFactorSetsTest, AcceptAllMarksIncompatibleSetsButLetsThemBeChosen) {
     qs::views::Settings().fileMode = 0;
-    qs::views::ExhibitHost().applicationMode = [] { return 2; };
-    CAddFactorSetsDlg dialog(Project(), 1, nullptr, false, true);
+    services.applicationMode = 2;
+    CAddFactorSetsDlg dialog(services, Project(), 1, nullptr, false, true);
     ASSERT_TRUE(dialog.AcceptsAll());
     dialog.m_strFilePath = path;
     ModalScript script;
@@ -637,12 +639,12 @@ TEST_F(AddFactorSetsTest, ChoosingAFileThatIsNoLibraryCancels) {
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
     QString asked;
-    qs::views::ExhibitHost().lastFactorLibraryFolder = workDir;
-    qs::views::ExhibitHost().chooseLibraryFile = [&](const QString& title, const QString& folder) {
+    services.SetLastFactorLibraryFolder(workDir);
+    services.chooseLibraryFile = [&](const QString& title, const QString& folder) {
         asked = title + "|" + folder;
         return workDir + "/notes.txt";
     };
-    CAddFactorSetsDlg dialog(Project(), 0);
+    CAddFactorSetsDlg dialog(services, Project(), 0);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(asked, QStringLiteral("Select DF Library|") + workDir);
     EXPECT_EQ(boxes.Count(), 0u);
@@ -651,7 +653,7 @@ TEST_F(AddFactorSetsTest, ChoosingAFileThatIsNoLibraryCancels) {
     QWidget main;
     main.show();
     qs::fw::SetMainWindow(&main);
-    CAddFactorSetsDlg missing(Project(), 0);
+    CAddFactorSetsDlg missing(services, Project(), 0);
     missing.m_strFilePath = workDir + "/gone.dfl";
     EXPECT_EQ(missing.DoModal(), IDCANCEL);
     qs::fw::SetMainWindow(nullptr);
@@ -664,7 +666,7 @@ TEST_F(AddFactorSetsTest, ChoosingAFileThatIsNoLibraryCancels) {
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("QDFL\x01\x00\x00\x00garbage", 15);
     damaged.close();
-    CAddFactorSetsDlg bad(Project(), 0);
+    CAddFactorSetsDlg bad(services, Project(), 0);
     bad.m_strFilePath = workDir + "/bad.dfl";
     EXPECT_EQ(bad.DoModal(), IDCANCEL);
     EXPECT_EQ(bad.GetLibrary(), nullptr);

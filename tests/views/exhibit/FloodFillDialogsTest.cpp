@@ -21,7 +21,7 @@
 #include "CKDVFFTailOptionSht.h"
 #include "CSDFFloodFillOptionDlg.h"
 #include "CommandIds.h"
-#include "ExhibitDialogsHost.h"
+#include "TestExhibitServices.h"
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ModalScript.h"
@@ -65,6 +65,7 @@ struct FloodFillDialogsTest : qs::test::ViewTest {
         for (auto& [key, r] : map) delete r;
     }
     qs::test::RaaDoc doc;
+    qs::test::TestExhibitServices services;
 };
 
 // ---- interpolated flood fill options ---------------------------------------------------------------------------------
@@ -99,7 +100,7 @@ TEST_F(FloodFillDialogsTest, NoneWithoutARuleLeavesNoneAndWithARuleKeepsItAsNone
     for (bool withRule : {false, true}) {
         SCOPED_TRACE(withRule);
         Sdf rule(Sdf::HISTORICAL);
-        CSDFFloodFillOptionDlg dialog(withRule ? &rule : nullptr, Project());
+        CSDFFloodFillOptionDlg dialog(services, withRule ? &rule : nullptr, Project());
         ModalScript script;
         script.Then<CSDFFloodFillOptionDlg>([](CSDFFloodFillOptionDlg& d) {
             d.Radio(CSDFFloodFillOptionDlg::IDC_NONE)->click();
@@ -116,7 +117,7 @@ TEST_F(FloodFillDialogsTest, NoneWithoutARuleLeavesNoneAndWithARuleKeepsItAsNone
 }
 
 TEST_F(FloodFillDialogsTest, BlankCountsFillInAndWeightsAreRefusedOnTrends) {
-    CSDFFloodFillOptionDlg dialog(nullptr, Project());
+    CSDFFloodFillOptionDlg dialog(services, nullptr, Project());
     ModalScript script;
     MessageBoxScript boxes;
     script.Then<CSDFFloodFillOptionDlg>([&](CSDFFloodFillOptionDlg& d) {
@@ -167,7 +168,7 @@ TEST_F(FloodFillDialogsTest, AFactorSetRuleNamesAnExistingSetAndKeepsItsDescript
     ASSERT_EQ(lib.SaveFile(path), 0);
     Sdf rule(Sdf::FACTOR_SET);
     rule.GetDFLData() = CFFDFL(path.c_str(), "Kept description", "Annual");
-    CSDFFloodFillOptionDlg dialog(&rule, Project());
+    CSDFFloodFillOptionDlg dialog(services, &rule, Project());
     ModalScript script;
     MessageBoxScript boxes;
     script.Then<CSDFFloodFillOptionDlg>([&](CSDFFloodFillOptionDlg& d) {
@@ -204,8 +205,8 @@ TEST_F(FloodFillDialogsTest, BrowseFillsTheLibraryInEitherEdition) {
     lib.AddFactorSet(CFactorSet("Annual", "", 10, PRD_YEAR, 12));
     const QString path = QString::fromStdString(dir + "/b.dfl");
     ASSERT_EQ(lib.SaveFile(path.toStdString()), 0);
-    qs::views::ExhibitHost().chooseLibraryFile = [&](const QString&, const QString&) { return path; };
-    CSDFFloodFillOptionDlg dialog(nullptr, Project());
+    services.chooseLibraryFile = [&](const QString&, const QString&) { return path; };
+    CSDFFloodFillOptionDlg dialog(services, nullptr, Project());
     ModalScript script;
     script.Then<CSDFFloodFillOptionDlg>([&](CSDFFloodFillOptionDlg& d) {
         d.Radio(CSDFFloodFillOptionDlg::IDC_FACTOR_SET)->click();
@@ -268,7 +269,6 @@ TEST_F(FloodFillDialogsTest, CutoffsAreCheckedAgainstTheLastAgeInTheirOwnUnitsIn
         bool passesInModeOne;
     };
     for (int mode : {0, 1, 2}) {
-        qs::views::ExhibitHost().applicationMode = [mode] { return mode; };
         for (const Case& c : {Case{true, "0", false}, Case{true, "1", true}, Case{false, "9", false},
                        Case{false, "10", true}, Case{false, "120", true}}) {
             const bool passes = mode != 1 || c.passesInModeOne;
@@ -277,6 +277,7 @@ TEST_F(FloodFillDialogsTest, CutoffsAreCheckedAgainstTheLastAgeInTheirOwnUnitsIn
             tail.m_type = CFFTailOption::INVERSE_POWER;
             CKDVFFTailOptionSht sheet(tail, QStringLiteral("Flood Fill Option"));
             sheet.SetProject(Project());
+            sheet.SetApplicationMode(mode);
             ModalScript script;
             MessageBoxScript boxes;
             script.Then<CKDVFFTailOptionSht>([&](CKDVFFTailOptionSht& s) {
@@ -300,9 +301,9 @@ TEST_F(FloodFillDialogsTest, CutoffsAreCheckedAgainstTheLastAgeInTheirOwnUnitsIn
 // ---- the settings dialogs --------------------------------------------------------------------------------------------
 
 TEST_F(FloodFillDialogsTest, SettingsStoreOneRuleForSeveralExhibitsPerLayer) {
-    qs::views::ExhibitHost().navigatorLayer = [] { return static_cast<unsigned short>(NET); };
+    services.navigatorLayer = NET;
     const QSID paid = Exhibit(1, NET), incurred = Exhibit(11, NET);
-    CFloodFillSettingsDlg dialog(Project());
+    CFloodFillSettingsDlg dialog(services, Project());
     ModalScript script;
     script.Then<CFloodFillSettingsDlg>([&](CFloodFillSettingsDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Flood Fill Settings For Selected Development Factors"));
@@ -351,7 +352,7 @@ TEST_F(FloodFillDialogsTest, AnEqualRuleChangesNothingAndClearingMarksTheChange)
     const QSID paid = Exhibit(1, NET);
     Sdf none(Sdf::NONE);
     StoreRule(paid, none);
-    CFloodFillSettingsDlg dialog(Project());
+    CFloodFillSettingsDlg dialog(services, Project());
     ModalScript script;
     MessageBoxScript boxes;
     script.Then<CFloodFillSettingsDlg>([&](CFloodFillSettingsDlg& d) {
@@ -382,7 +383,7 @@ TEST_F(FloodFillDialogsTest, AnEqualRuleChangesNothingAndClearingMarksTheChange)
 }
 
 TEST_F(FloodFillDialogsTest, InterpolatedSettingsSayWhenNothingIsSelected) {
-    CInterpFloodFillSettingsDlg dialog(Project());
+    CInterpFloodFillSettingsDlg dialog(services, Project());
     ModalScript script;
     MessageBoxScript boxes;
     script.Then<CInterpFloodFillSettingsDlg>([&](CInterpFloodFillSettingsDlg& d) {
