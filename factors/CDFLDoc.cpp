@@ -58,7 +58,10 @@ CDocTemplate* ProjectTemplate() {
 
 qs::factors::FactorLibraryServices& CDFLDoc::Services() const {
     if (m_pServices != nullptr) return *m_pServices;
-    if (const auto* tmpl = dynamic_cast<const CFactorLibraryTemplate*>(GetDocTemplate()); tmpl && tmpl->Services())
+    // A library being made (its constructor reads the file mode) is not in
+    // its template's list yet: the program's library template is making it.
+    const CDocTemplate* made = GetDocTemplate() != nullptr ? GetDocTemplate() : LibraryTemplate();
+    if (const auto* tmpl = dynamic_cast<const CFactorLibraryTemplate*>(made); tmpl && tmpl->Services())
         return *tmpl->Services();
     return qs::factors::NoFactorLibraryServices();
 }

@@ -22,6 +22,7 @@
 #include "CDataObject.h"
 #include "CDocTemplate.h"
 #include "CFSLib.h"
+#include "CFactorLibraryTemplate.h"
 #include "CFactorSet.h"
 #include "CFrameWnd.h"
 #include "CProject.h"
@@ -35,6 +36,7 @@
 #include "ModalScript.h"
 #include "SpreadsheetControl.h"
 #include "TestEnvironment.h"
+#include "TestFactorLibraryServices.h"
 #include "ViewSettings.h"
 
 namespace {
@@ -510,6 +512,27 @@ TEST_F(FactorLibraryTest, RenamingTheLibraryRenamesOnlyTheFile) {
     EXPECT_EQ(doc->GetPathName(), folder + QStringLiteral("/Truck.dfl"));
     EXPECT_EQ(doc->GetTitle(), QStringLiteral("Truck"));
     EXPECT_TRUE(doc->IsModified());
+}
+
+// A library lists the project's development exhibits when it is made only
+// while the program keeps projects in files: in database mode the lists wait
+// for the library's database, which fills them. The setting is the program's,
+// read through the library template that makes the document (the document is
+// not in the template's list yet while it is being made).
+TEST(FactorLibraryMaking, ListsFollowTheProgramsFileModeWhenTheLibraryIsMade) {
+    for (const int fileMode : {0, 1}) {
+        CWinApp app(QStringLiteral("Qstone"));
+        qs::test::TestFactorLibraryServices services;
+        services.fileMode = [&] { return fileMode; };
+        auto* libraries = new CFactorLibraryTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), nullptr);
+        libraries->SetServices(&services);
+        app.AddDocTemplate(libraries);
+        auto* doc = dynamic_cast<CDFLDoc*>(libraries->CreateNewDocument());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_ObjectIds.empty(), fileMode == 0) << "file mode " << fileMode;
+        EXPECT_EQ(doc->m_ObjectNames.isEmpty(), fileMode == 0) << "file mode " << fileMode;
+        libraries->CloseAllDocuments(TRUE);
+    }
 }
 
 TEST(FactorLibraryText, ChecksWhatIsTypedAndPasted) {
