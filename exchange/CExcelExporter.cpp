@@ -376,8 +376,17 @@ int CExcelExporter::RowsNeeded(CFormula* table) const {
         if (exhibit->GetFactorTriangle(factors) == 0 && factors != nullptr) factors->GetMaxRowsCols(rows, cols);
         rows = std::uint16_t(std::min(2 * int(rows) + 60, 16000));
     } else if (auto* method = dynamic_cast<CMethod*>(table)) {
-        if (method->GetNumDataObjects() > 0 && method->GetDataObject(1) != nullptr)
-            method->GetDataObject(1)->GetMaxRowsCols(rows, cols);
+        // A row label for every period even when the method has no column
+        // (a summary report with nothing selected), and its longest column.
+        QSStringArray rowLabels, colLabels;
+        std::string title;
+        if (method->GetLabels(rowLabels, colLabels, title) == 0)
+            rows = std::uint16_t(std::min<std::size_t>(rowLabels.size(), 16000));
+        for (int k = 1; k <= method->GetNumDataObjects(); ++k) {
+            std::uint16_t r = 0, c = 0;
+            if (method->GetDataObject(k) != nullptr && method->GetDataObject(k)->GetMaxRowsCols(r, c) == 0)
+                rows = std::max(rows, r);
+        }
     }
     const int block = kFrame + rows + ((m_nOptions & kCalendar) ? 2 : 0) + ((m_nOptions & kCellNotes) ? 3 * notes : 0);
     // Both presentations write the block twice.

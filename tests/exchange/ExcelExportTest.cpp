@@ -1003,4 +1003,53 @@ TEST_F(ExcelWizardTest, CancelBetweenTablesLeavesNoWorkbook) {
     EXPECT_EQ(m_log.last(), QStringLiteral("\r\n\r\nExport cancelled."));
 }
 
+// A report without columns (the S&S and premium summary reports of a
+// project whose methods give no such ultimates) still has a row label for
+// each of its periods. Near the end of a sheet it starts the next sheet;
+// it was given up ("could not be opened") when its labels ran past the
+// sheet's last row.
+TEST_F(ExcelExportTest, AReportWithoutColumnsNearTheSheetsEndGoesToTheNextSheet) {
+    struct NearTheSheetsEnd : CExcelExporter {
+        // Room below for the title and labels, not for 60 periods.
+        int ExportHeader() override {
+            m_nRow = 16384 - 40;
+            return CExcelExporter::ExportHeader();
+        }
+    };
+    CProject p;
+    std::uint16_t generation = 5, periods = 60, year = 2000, interval = 1, age = 1;
+    PRDLENGTH length = PRD_MONTH;
+    LAYERNAMES first = GROSS, second = ASSUMED;
+    ASSERT_EQ(p.Create(generation, periods, length, year, interval, periods, length, age, first, second), 0);
+    p.SetFileName("Sixty.qs5");
+    for (QSID report : {QSID(301003028), QSID(301003056)}) {
+        auto* method = dynamic_cast<CMethod*>(p.FindObject(report, NET));
+        ASSERT_NE(method, nullptr) << report;
+        ASSERT_EQ(method->GetNumDataObjects(), 0) << report;
+        QSStringArray rowLabels, colLabels;
+        std::string title;
+        ASSERT_EQ(method->GetLabels(rowLabels, colLabels, title), 0);
+        ASSERT_EQ(rowLabels.size(), 60u);
+
+        NearTheSheetsEnd exporter;
+        QStringList log;
+        exporter.m_statusWriter = [&](const QString& t) { log << t; };
+        exporter.m_pProject = &p;
+        exporter.m_strOutputPath = Path(QStringLiteral("report-%1.xlsx").arg(report));
+        exporter.m_nOptions = CTableExporter::kCumulative;
+        ExportSelection selection;
+        selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(report, NET), "Report"));
+        exporter.SetTableIDs(selection);
+        ASSERT_EQ(exporter.ExportFile(), 1) << log.join(QString()).toStdString();
+        const QString lines = log.join(QString());
+        EXPECT_FALSE(lines.contains(QStringLiteral("could not be opened"))) << lines.toStdString();
+        const std::string sheet2 = Member(exporter.m_strOutputPath, "xl/worksheets/sheet2.xml");
+        std::string name = method->GetIDLongName();
+        if (const auto amp = name.find('&'); amp != std::string::npos) name.replace(amp, 1, "&amp;");
+        EXPECT_TRUE(Has(sheet2, ">" + name + "<")) << report;
+        EXPECT_TRUE(Has(sheet2, ">" + rowLabels.front() + "<")) << report;
+        EXPECT_TRUE(Has(sheet2, ">" + rowLabels.back() + "<")) << report;
+    }
+}
+
 }  // namespace
