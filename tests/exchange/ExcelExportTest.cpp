@@ -453,6 +453,11 @@ TEST_F(ExcelExportTest, ALargeExportGivesItsMemoryBackWhenItEnds) {
     ExportSelection selection;
     selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(qsk::kAllArrays, NET), "  0 - All Arrays"));
     selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(qsk::kAllExhibits, NET), "  0 - All Exhibits"));
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory in quarantine: resident memory
+    // then says nothing about what the export gives back.
+    GTEST_SKIP() << "resident memory is not measured under the address sanitizer";
+#endif
     const QString target = Path("large.xlsx");
     // A first run leaves what stays for good (the number formats checked,
     // the fonts); the second, from a heap given back, shows what an export
