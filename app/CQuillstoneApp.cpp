@@ -780,6 +780,9 @@ int CQuillstoneApp::ExitInstance() {
     if (qs::fw::MainWindow() == m_pMainFrame.data()) qs::fw::SetMainWindow(nullptr);
     if (m_pMainWnd == static_cast<CWnd*>(m_pMainFrame.data())) m_pMainWnd = nullptr;
     if (m_pMainFrame) {
+        // Project windows still open go with the main frame's children, after
+        // its own part is gone: their documents, closing, must not report to it.
+        for (CDocTemplate* t : DocTemplates()) t->SetStatusSink(nullptr);
         m_pMainFrame->DestroyWindow();
         delete m_pMainFrame.data();
     }
