@@ -9,7 +9,6 @@
 #include "FloodFill.h"
 #include "NavigatorLink.h"
 #include "DocumentServices.h"
-#include "NavigatorLink.h"
 #include "ProjectOperations.h"
 #include "StatusSink.h"
 #include "WaitCursor.h"
