@@ -33,6 +33,7 @@
 #include "CTriangView.h"
 #include "CompoundFile.h"
 #include "ExcelWorkbookExport.h"
+#include "files/ExportBusyWindow.h"
 #include "KernelIds.h"
 #include "ModalScript.h"
 #include "TestDocumentServices.h"
@@ -87,25 +88,6 @@ void BM_ExportEveryTable120(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportEveryTable120)->Unit(benchmark::kMillisecond);
 
-// The program's busy window for the export, as the main frame makes it.
-class BusyWindow : public qs::exchange::ExportBusy {
-public:
-    explicit BusyWindow(QWidget* owner) { m_dialog.Create(dynamic_cast<CWnd*>(owner), true); }
-    ~BusyWindow() override { m_dialog.DestroyWindow(); }
-    void Show(const QString& message, int percent) override {
-        m_dialog.SetMessage(message);
-        m_dialog.SetPos(percent);
-        m_dialog.PumpMessages();
-    }
-    bool CheckCancel() override {
-        m_dialog.PumpMessages();
-        return m_dialog.CheckCancel();
-    }
-
-private:
-    CBusyDialog m_dialog;
-};
-
 void BM_ExportEveryTable120AsTheCommand(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "bench_excel_export";
@@ -156,7 +138,11 @@ void BM_ExportEveryTable120AsTheCommand(benchmark::State& state) {
         return true;
     };
     host.writeStatus = [&status](const QString& text) { status.appendPlainText(text); };
-    host.openBusy = [&main](const QString&) { return std::make_unique<BusyWindow>(&main); };
+    host.openBusy = [&main](const QString& caption) -> std::unique_ptr<qs::exchange::ExportBusy> {
+        auto busy = std::make_unique<qs::app::ExportBusyWindow>();
+        if (!busy->Create(dynamic_cast<CWnd*>(&main), caption)) return nullptr;
+        return busy;
+    };
     host.filesPath = dir;
     const QString workbook = dir + QStringLiteral("/BENCH120.xlsx");
     bool ran = true;

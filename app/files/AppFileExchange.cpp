@@ -18,6 +18,7 @@
 #include "files/StatisticsImportRun.h"
 #include "ViewSettings.h"
 #include "files/CConvertPC5Dlg.h"
+#include "files/ExportBusyWindow.h"
 #include "frames/CBusyDialog.h"
 #include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"
@@ -61,30 +62,6 @@ private:
     CMainFrame* m_main;
     CBusyDialog m_dialog;
     bool m_registered = false;
-};
-
-// The Excel export's busy window: the file and table at hand, Cancel
-// between tables.
-class ExportBusyWindow : public qs::exchange::ExportBusy {
-public:
-    ~ExportBusyWindow() override { m_dialog.DestroyWindow(); }
-    bool Create(CMainFrame* main, const QString& caption) {
-        if (!m_dialog.Create(main, true)) return false;
-        m_dialog.setWindowTitle(caption);
-        return true;
-    }
-    void Show(const QString& message, int percent) override {
-        m_dialog.SetMessage(message);
-        m_dialog.SetPos(percent);
-        m_dialog.PumpMessages();
-    }
-    bool CheckCancel() override {
-        m_dialog.PumpMessages();
-        return m_dialog.CheckCancel();
-    }
-
-private:
-    CBusyDialog m_dialog;
 };
 
 }  // namespace
