@@ -169,19 +169,22 @@ void BM_LoadProjectFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadProjectFile)->Unit(benchmark::kMillisecond);
 
+// The 480 x 480 standard project built and saved at path, for the timings
+// that start from its file; a failure skips the benchmark.
+bool SaveStandard480(benchmark::State& state, const std::string& path, std::size_t& bytes) {
+    auto p = BuildStandard480();
+    if (p && SaveToFile(*p, path, bytes)) return true;
+    state.SkipWithError("the project could not be built and saved");
+    return false;
+}
+
 // Opening the saved 480 x 480 standard project: the compound file opened and
 // the project loaded from its stream (what File Open waits for in the kernel).
 void BM_StandardProjectOpen480(benchmark::State& state) {
     const std::string path = BenchFilePath();
-    {
-        auto p = BuildStandard480();
-        std::size_t bytes = 0;
-        if (!p || !SaveToFile(*p, path, bytes)) {
-            state.SkipWithError("the project could not be built and saved");
-            return;
-        }
-        state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    }
+    std::size_t bytes = 0;
+    if (!SaveStandard480(state, path, bytes)) return;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     for (auto _ : state) {
         CompoundFile file;
         CompoundFile::StreamView stream;
@@ -207,14 +210,7 @@ BENCHMARK(BM_StandardProjectOpen480)->Unit(benchmark::kMillisecond);
 // time is the edit's alone.
 void OpenThenFirstEdit480(benchmark::State& state, bool idleFirst) {
     const std::string path = BenchFilePath();
-    {
-        auto p = BuildStandard480();
-        std::size_t bytes = 0;
-        if (!p || !SaveToFile(*p, path, bytes)) {
-            state.SkipWithError("the project could not be built and saved");
-            return;
-        }
-    }
+    if (std::size_t bytes = 0; !SaveStandard480(state, path, bytes)) return;
     double openMs = 0, longestStepMs = 0, steps = 0, idleMs = 0;
     int i = 0;
     for (auto _ : state) {
