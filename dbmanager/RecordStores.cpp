@@ -40,6 +40,16 @@ bool InTransaction(DatabaseManager& m, QString& error, Steps steps) {
 // Evaluation dates are looked up within a second of the stored one.
 constexpr double kDateTolerance = 1.0 / 86400.0;
 
+// A profile as messages show it, without its leading separator.
+QString Shown(const QString& profile) {
+    return profile.startsWith(u'/') || profile.startsWith(u',') ? profile.mid(1) : profile;
+}
+
+// An evaluation date as messages show it (mm/dd/yyyy).
+QString DateText(double date) {
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(date)).toString(QStringLiteral("MM/dd/yyyy"));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- templates
@@ -86,7 +96,7 @@ bool TemplateStore::Load() {
     m_name = q.value(0).toString().toStdString();
     m_description = q.value(1).toString().toStdString();
     m_userId = q.value(2).toInt();
-    m_version = q.value(4).toInt();
+    Own(q.value(4).toInt());
     m_stored = EncodeTemplate(m_project);
     m_manager.NoteTemplate(m_id);
     if (CKDVVantor* v = m_project.GetCKDVVantor())
@@ -129,7 +139,7 @@ bool TemplateStore::Save() {
         return true;
     });
     if (!ok) return false;
-    m_version = newVersion;
+    Own(newVersion);
     m_stored = content;
     m_manager.NoteTemplate(m_id);
     return true;
@@ -166,7 +176,7 @@ bool TemplateStore::SaveAs(bool newRecord) {
     });
     if (!ok) return false;
     m_id = id;
-    m_version = 1;
+    Own(1);
     m_stored = content;
     m_manager.NoteTemplate(m_id);
     if (CKDVVantor* v = m_project.GetCKDVVantor())
@@ -189,11 +199,12 @@ std::string ProfileDataStore::GetProfileDisplayName() {
 int ProfileDataStore::GetDBMSType() { return m_manager.GetEngine() == Engine::SQLite ? 1 : 2; }
 
 bool ProfileDataStore::SuggestEvalDateWhenNotAvailable(double& date) {
+    m_error.clear();
     QSqlQuery q;
     if (!m_manager.Exec(q, "SELECT MAX(EVAL_DATE) FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = ? AND TEMPLATE_ID = ?",
-                        {QString::fromStdString(m_profile), static_cast<int>(m_structId)}) ||
-        !q.next() || q.value(0).isNull())
-        return false;
+                        {QString::fromStdString(m_profile), static_cast<int>(m_structId)}))
+        return Fail(m_manager.LastError());
+    if (!q.next() || q.value(0).isNull()) return false;
     date = q.value(0).toDouble();
     return true;
 }
@@ -225,6 +236,7 @@ bool ProfileDataStore::Load() {
     if (!DecodeProfileData(q.value(1).toByteArray(), m_project, &why)) return Fail(why);
     m_recordId = q.value(0).toInt();
     m_version = q.value(2).toInt();
+    m_known[m_recordId] = m_version;
     m_stored = EncodeProfileData(m_project);
     m_shape = ProfileDataShape(m_project);
     return true;
@@ -234,6 +246,19 @@ bool ProfileDataStore::MayWrite() {
     QString why;
     if (m_manager.MayUpdateProfileData(&why)) return true;
     return Fail(why);
+}
+
+bool ProfileDataStore::MayWriteProfile(const QString& profile, bool* outside) {
+    if (!MayWrite()) return false;
+    // The database decides which profiles the login's group may write.
+    const LoginRecord& login = m_manager.Login();
+    if (login.activeGroup != 0) {
+        QString query;
+        if (m_manager.GroupQuery(login.groupId, query) < 0) return Fail(m_manager.LastError());
+        if (MatchGroupQuery(profile, query)) return true;
+    }
+    if (outside != nullptr) *outside = true;
+    return Fail(QString("User has no write permissions on profile [%1].").arg(Shown(profile)));
 }
 
 bool ProfileDataStore::Save() {
@@ -255,38 +280,59 @@ bool ProfileDataStore::Save() {
         return true;
     });
     if (!ok) return false;
-    ++m_version;
+    m_known[m_recordId] = ++m_version;
     m_stored = content;
     m_shape = ProfileDataShape(m_project);
     return true;
 }
 
-bool ProfileDataStore::Store(const QString& profile, double date, bool newRecord, bool keepAsCurrent) {
+bool ProfileDataStore::Store(const QString& profile, double date, bool keepAsCurrent) {
     const QByteArray content = EncodeProfileData(m_project);
+    const QString changed = QString("The data of profile [%1] was changed or removed by another user since it was "
+                                    "loaded; it was not saved.")
+                                .arg(Shown(profile));
+    const QString foreign = QString("The data of profile [%1] at %2 was stored by another user and is not the data "
+                                    "loaded here; it was not replaced. Load that evaluation to change it.")
+                                .arg(Shown(profile), DateText(date));
+    // The record stored under the key, if any: its id and version.
+    auto find = [&](QSqlQuery& q) {
+        return m_manager.Exec(q, "SELECT PROFILE_DATA_ID, ROW_VERSION FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = ? AND "
+                                 "TEMPLATE_ID = ? AND EVAL_DATE BETWEEN ? AND ?",
+                              {profile, static_cast<int>(m_structId), date - kDateTolerance, date + kDateTolerance});
+    };
     std::int32_t id = 0;
     int version = 1;
     const bool ok = InTransaction(m_manager, m_error, [&] {
         QSqlQuery q;
-        if (!m_manager.Exec(q, "SELECT PROFILE_DATA_ID, ROW_VERSION FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = ? AND "
-                               "TEMPLATE_ID = ? AND EVAL_DATE BETWEEN ? AND ?",
-                            {profile, static_cast<int>(m_structId), date - kDateTolerance, date + kDateTolerance}))
-            return false;
-        const bool exists = q.next();
-        if (exists && !newRecord) {
+        if (!find(q)) return false;
+        if (q.next()) {
+            // Only a record this store read or wrote is written over, and
+            // only as it was then.
             id = q.value(0).toInt();
-            version = q.value(1).toInt() + 1;
-            return m_manager.Exec(q, "UPDATE PROFILE_DATA_TBL SET CONTENT = ?, USER_ID = ?, SAVED_AT = ?, "
-                                     "ROW_VERSION = ? WHERE PROFILE_DATA_ID = ?",
-                                  {content, m_manager.Login().userId, Now(), version, id});
+            const auto known = m_known.find(id);
+            if (known == m_known.end()) return Fail(foreign);
+            if (known->second != q.value(1).toInt()) return Fail(changed);
+            version = known->second + 1;
+            if (!m_manager.Exec(q, "UPDATE PROFILE_DATA_TBL SET CONTENT = ?, USER_ID = ?, SAVED_AT = ?, "
+                                   "ROW_VERSION = ? WHERE PROFILE_DATA_ID = ? AND ROW_VERSION = ?",
+                                {content, m_manager.Login().userId, Now(), version, id, known->second}))
+                return false;
+            return q.numRowsAffected() == 1 || Fail(changed);
         }
-        if (exists && !m_manager.Exec(q, "DELETE FROM PROFILE_DATA_TBL WHERE PROFILE_DATA_ID = ?", {q.value(0).toInt()}))
-            return false;
         if (!m_manager.NextId("PROFILE_DATA_TBL", id)) return false;
         return m_manager.Exec(q, "INSERT INTO PROFILE_DATA_TBL (PROFILE_DATA_ID, PROFILE_NAME, EVAL_DATE, TEMPLATE_ID, "
                                  "USER_ID, CONTENT, ROW_VERSION, SAVED_AT) VALUES (?, ?, ?, ?, ?, ?, 1, ?)",
                               {id, profile, date, static_cast<int>(m_structId), m_manager.Login().userId, content, Now()});
     });
-    if (!ok) return false;
+    if (!ok) {
+        // Another user's record that came in while this one was being
+        // inserted (the key is unique) is told as such, not as the engine's
+        // refusal.
+        QSqlQuery q;
+        if (find(q) && q.next() && m_known.count(q.value(0).toInt()) == 0) m_error = foreign;
+        return false;
+    }
+    m_known[id] = version;
     if (keepAsCurrent) {
         m_recordId = id;
         m_version = version;
@@ -296,13 +342,14 @@ bool ProfileDataStore::Store(const QString& profile, double date, bool newRecord
     return true;
 }
 
-bool ProfileDataStore::SaveAs(bool newRecord) {
+bool ProfileDataStore::SaveAs(bool /*newRecord*/) {
     m_error.clear();
     if (m_profile.empty()) return Fail("The data has no profile to be saved under.");
     if (m_structId <= 0) return Fail("The template of the data has not been stored yet.");
     if (m_evalDate < 0) return Fail("The data has no evaluation date.");
+    const QString profile = QString::fromStdString(m_profile);
     if (!MayWrite()) return false;
-    return Store(QString::fromStdString(m_profile), m_evalDate, newRecord, true);
+    return Store(profile, m_evalDate, true);
 }
 
 bool ProfileDataStore::SaveDataTo(const std::string& profile, const std::string& name, int& flag) {
@@ -317,17 +364,12 @@ bool ProfileDataStore::SaveDataTo(const std::string& profile, const std::string&
     if (profile.empty()) return Fail("No profile was named to save the data to.");
     if (date < 0) return Fail("The data has no evaluation date.");
     if (m_structId <= 0) return Fail("The template of the data has not been stored yet.");
-    if (!MayWrite()) return false;
-    // The database decides which profiles the login's group may write.
-    QString query;
-    const LoginRecord& login = m_manager.Login();
-    if (login.activeGroup == 0 || m_manager.GroupQuery(login.groupId, query) < 0 ||
-        !MatchGroupQuery(QString::fromStdString(profile), query)) {
-        flag = 1;
-        m_error = QString("User has no write permissions on profile [%1].").arg(QString::fromStdString(profile));
-        return true;
+    bool outside = false;
+    if (!MayWriteProfile(QString::fromStdString(profile), &outside)) {
+        flag = outside ? 1 : 0;
+        return outside;
     }
-    return Store(QString::fromStdString(profile), date, false, false);
+    return Store(QString::fromStdString(profile), date, false);
 }
 
 // ---------------------------------------------------------------- user-defined objects

@@ -29,10 +29,12 @@ class TemplateStore : public CKDVTemplate {
 public:
     TemplateStore(DatabaseManager& manager, CProject& project) : m_manager(manager), m_project(project) {}
     // Another id: its stored version is not known (a record chosen for
-    // overwriting), so the next Save does not compare versions.
+    // overwriting), so the next Save does not compare versions. The record
+    // this store last read or wrote keeps the version it had then, also
+    // when its id comes back after another (a Save As that failed).
     void SetID(long id) override {
-        if (id != m_id) m_version = -1;
         m_id = id;
+        m_version = id == m_ownId && id > 0 ? m_ownVersion : -1;
     }
     long GetID() override { return m_id; }
     std::string GetName() override { return m_name; }
@@ -59,12 +61,20 @@ public:
 
 private:
     bool Fail(const QString& why);
+    // The record is what this store last read or wrote, at version.
+    void Own(int version) {
+        m_version = version;
+        m_ownId = m_id;
+        m_ownVersion = version;
+    }
     DatabaseManager& m_manager;
     CProject& m_project;
     long m_id = 0;
     std::string m_name, m_description;
     long m_userId = 0;
     int m_version = 0;
+    long m_ownId = 0;
+    int m_ownVersion = 0;
     QByteArray m_stored;  // the template form last loaded or stored
     struct Saved {
         std::string name, description;
@@ -89,16 +99,23 @@ public:
     int GetDBMSType() override;
     double GetEvalDate() override { return m_evalDate; }
     void SetEvalDate(double date) override { m_evalDate = date; }
-    // The latest evaluation date stored for the profile and template.
+    // The latest evaluation date stored for the profile and template; false
+    // when there is none (GetLastError empty) or it cannot be read (the
+    // reason in GetLastError).
     bool SuggestEvalDateWhenNotAvailable(double& date) override;
     bool HasDataChanged() override;
     bool HasStructureChanged() override;
     // Reads the record of profile, date and template into the project.
     bool Load() override;
+    // Every write below needs the login's update right. A record already stored under the
+    // profile and date is written over only when this store read or wrote
+    // it and nobody changed it since: another user's record is never
+    // replaced (the reason in GetLastError), whatever newRecord says.
+    //
     // Updates the record it was read from (refused when another user changed it).
     bool Save() override;
-    // Stores under the current profile and date: a new record (newRecord),
-    // or the one already stored under that key, replacing its numbers.
+    // Stores under the current profile and date: a new record, or the one
+    // this store read or wrote under that key.
     bool SaveAs(bool newRecord) override;
     // Stores a copy under another profile; name is the evaluation date as
     // mm/dd/yyyy (empty: this data's date). flag set: refused by the group
@@ -114,9 +131,12 @@ public:
 
 private:
     bool Fail(const QString& why);
-    bool Store(const QString& profile, double date, bool newRecord, bool keepAsCurrent);
+    bool Store(const QString& profile, double date, bool keepAsCurrent);
     // The login's update right on profile data (the reason in GetLastError when not).
     bool MayWrite();
+    // That right and the group query's word on profile; outside is set when
+    // the query does not admit it.
+    bool MayWriteProfile(const QString& profile, bool* outside = nullptr);
     DatabaseManager& m_manager;
     CProject& m_project;
     long m_structId = 0;
@@ -124,6 +144,9 @@ private:
     double m_evalDate = -1;
     long m_recordId = 0;
     int m_version = 0;
+    // The records this store read or wrote, with the version each had then:
+    // the only ones it may write over.
+    std::map<long, int> m_known;
     QByteArray m_stored;  // the numbers last loaded or stored
     QByteArray m_shape;   // their shapes
     struct Saved {

@@ -1,6 +1,10 @@
 // The record stores of a database project on both engines: templates,
 // profile data and factor libraries, and two connections saving one record.
 #include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include "CDataObject.h"
 #include "CExhibit.h"
@@ -74,6 +78,14 @@ protected:
         s->Data().SetEvalDate(45657);
         EXPECT_TRUE(s->Data().SaveAs(true)) << s->Data().GetLastError();
         return s->Template().GetID();
+    }
+    // Loads /Auto/East at its first evaluation into a session of the template.
+    static void LoadEast(Session& s, long templ) {
+        s.Template().SetID(templ);
+        ASSERT_TRUE(s.Template().Load()) << s.Template().GetLastError();
+        s.Data().SetProfile("/Auto/East");
+        s.Data().SetEvalDate(45657);
+        ASSERT_TRUE(s.Data().Load()) << s.Data().GetLastError();
     }
     QString m_login;
 };
@@ -359,6 +371,162 @@ TEST_P(RecordStoresTest, SecondOfTwoConcurrentDataSavesIsTold) {
     c->Data().SetEvalDate(45657);
     ASSERT_TRUE(c->Data().Load());
     EXPECT_EQ(Cell(*c->project, 2, 0), 1);
+}
+
+// Two users load one record; one saves a change, then the other appends an
+// evaluation (a change of the record's structure) and saves over the same
+// record: the second is told, and the first one's figures stay.
+TEST_P(RecordStoresTest, ASaveAfterAStructureChangeDoesNotReplaceAnotherUsersNewerRecord) {
+    const long templ = StoreTemplateAndData();
+    auto ann = Open();
+    auto bob = Open();
+    ASSERT_TRUE(ann && bob);
+    LoadEast(*ann, templ);
+    LoadEast(*bob, templ);
+    Put(*bob->project, 0, 0, 1100);
+    ASSERT_TRUE(bob->Data().Save()) << bob->Data().GetLastError();
+
+    int grow = 1, growColumns = 1, clear = 0, count = 1;
+    ASSERT_EQ(ann->project->AppendNewEvaluation(grow, growColumns, clear, count), 0);
+    ASSERT_TRUE(ann->Data().HasStructureChanged());
+    EXPECT_FALSE(ann->Data().SaveAs(true));
+    EXPECT_NE(ann->Data().GetLastError().find("changed or removed by another user"), std::string::npos)
+        << ann->Data().GetLastError();
+
+    auto check = Open();
+    LoadEast(*check, templ);
+    EXPECT_EQ(Cell(*check->project, 0, 0), 1100);
+    EXPECT_EQ(check->project->GetStructure().numExp, 5);
+    {
+        QSqlQuery q;
+        ASSERT_TRUE(AdminDb().Exec(q, "SELECT COUNT(*), MAX(ROW_VERSION) FROM PROFILE_DATA_TBL"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        EXPECT_EQ(q.value(1).toInt(), 2);
+    }
+
+    // Loaded afresh, the appended evaluation goes over the record in place.
+    LoadEast(*ann, templ);
+    ASSERT_EQ(ann->project->AppendNewEvaluation(grow, growColumns, clear, count), 0);
+    EXPECT_TRUE(ann->Data().SaveAs(true)) << ann->Data().GetLastError();
+    LoadEast(*check, templ);
+    EXPECT_EQ(Cell(*check->project, 0, 0), 1100);
+    EXPECT_EQ(check->project->GetStructure().numExp, 6);
+}
+
+// Two users store the same record under one new evaluation date, one after
+// the other: the first is stored, the second told in plain words; a record
+// the document stored itself it may store again.
+TEST_P(RecordStoresTest, SaveDataToOntoAnEvaluationAnotherUserStoredIsRefused) {
+    const long templ = StoreTemplateAndData();
+    auto ann = Open();
+    auto bob = Open();
+    ASSERT_TRUE(ann && bob);
+    LoadEast(*ann, templ);
+    LoadEast(*bob, templ);
+    Put(*ann->project, 1, 0, 1);
+    Put(*bob->project, 1, 0, 2);
+    int flag = 0;
+    ASSERT_TRUE(ann->Data().SaveDataTo("/Auto/East", "12/31/2025", flag)) << ann->Data().GetLastError();
+    EXPECT_FALSE(bob->Data().SaveDataTo("/Auto/East", "12/31/2025", flag));
+    EXPECT_EQ(flag, 0);
+    const std::string why = bob->Data().GetLastError();
+    EXPECT_NE(why.find("[Auto/East] at 12/31/2025 was stored by another user"), std::string::npos) << why;
+    EXPECT_EQ(why.find("SQL"), std::string::npos) << why;
+    // Nor under Save Data As (a new record at that key).
+    bob->Data().SetEvalDate(46022);
+    EXPECT_FALSE(bob->Data().SaveAs(true));
+    EXPECT_NE(bob->Data().GetLastError().find("was stored by another user"), std::string::npos);
+
+    Put(*ann->project, 1, 0, 3);
+    EXPECT_TRUE(ann->Data().SaveDataTo("/Auto/East", "12/31/2025", flag)) << ann->Data().GetLastError();
+    auto check = Open();
+    LoadEast(*check, templ);
+    check->Data().SetEvalDate(46022);
+    ASSERT_TRUE(check->Data().Load()) << check->Data().GetLastError();
+    EXPECT_EQ(Cell(*check->project, 1, 0), 3);
+}
+
+// The same at once: the first save's transaction is still open while the
+// second runs (on PostgreSQL the second waits on the first one's new key).
+// The second is told in plain words, whichever engine; the first is stored.
+TEST_P(RecordStoresTest, TwoSaveDataToOntoOneNewEvaluationAtOnceStoreOneAndTellTheOther) {
+    const long templ = StoreTemplateAndData();
+    auto ann = Open();
+    ASSERT_TRUE(ann);
+    LoadEast(*ann, templ);
+    Put(*ann->project, 1, 0, 1);
+    ASSERT_EQ(ann->db->BeginTransaction(), kOk);
+    int flag = 0;
+    ASSERT_TRUE(ann->Data().SaveDataTo("/Auto/East", "12/31/2025", flag)) << ann->Data().GetLastError();
+
+    // Bob works on his own thread, as his own program would.
+    std::atomic<bool> done{false};
+    bool bobSaved = true;
+    std::string bobWhy;
+    std::thread bob([&] {
+        {
+            auto s = Open();
+            if (s) {
+                LoadEast(*s, templ);
+                Put(*s->project, 1, 0, 2);
+                int f = 0;
+                bobSaved = s->Data().SaveDataTo("/Auto/East", "12/31/2025", f);
+                bobWhy = s->Data().GetLastError();
+            }
+        }
+        done = true;
+    });
+    // Ann's transaction ends once Bob waits on it (or, where nothing tells,
+    // after a moment: either way he finds her record).
+    auto watcher = Open();
+    for (int i = 0; i < 400 && !done; ++i) {
+        if (IsServer()) {
+            QSqlQuery w(watcher->db->Database());
+            if (w.exec("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                       "datname = current_database()") &&
+                w.next() && w.value(0).toInt() > 0)
+                break;
+        } else if (i == 20) {
+            break;
+        }
+        QThread::msleep(25);
+    }
+    EXPECT_EQ(ann->db->CommitTransaction(), kOk);
+    bob.join();
+    EXPECT_FALSE(bobSaved);
+    EXPECT_NE(bobWhy.find("[Auto/East] at 12/31/2025 was stored by another user"), std::string::npos) << bobWhy;
+    auto check = Open();
+    LoadEast(*check, templ);
+    check->Data().SetEvalDate(46022);
+    ASSERT_TRUE(check->Data().Load()) << check->Data().GetLastError();
+    EXPECT_EQ(Cell(*check->project, 1, 0), 1);
+}
+
+// A Save Template As that chose another template to overwrite and failed
+// puts the document's own template back with the version it read: the next
+// Save is still compared with what is stored.
+TEST_P(RecordStoresTest, AFailedOverwriteKeepsTheConflictCheckOfTheOwnTemplate) {
+    const long templ = StoreTemplateAndData();
+    auto ann = Open();
+    auto bob = Open();
+    for (auto* s : {ann.get(), bob.get()}) {
+        s->Template().SetID(templ);
+        ASSERT_TRUE(s->Template().Load());
+    }
+    ann->Template().SetDescription("ann's");
+    ASSERT_TRUE(ann->Template().Save()) << ann->Template().GetLastError();
+    bob->Template().SetID(templ + 1000);  // a template deleted meanwhile
+    EXPECT_FALSE(bob->Template().Save());
+    bob->Template().SetID(templ);
+    bob->Template().SetDescription("bob's");
+    EXPECT_FALSE(bob->Template().Save());
+    EXPECT_NE(bob->Template().GetLastError().find("changed by another user"), std::string::npos)
+        << bob->Template().GetLastError();
+    auto check = Open();
+    check->Template().SetID(templ);
+    ASSERT_TRUE(check->Template().Load());
+    EXPECT_EQ(check->Template().GetDescription(), "ann's");
 }
 
 TEST_P(RecordStoresTest, SaveDataToAsksTheGroupQuery) {
