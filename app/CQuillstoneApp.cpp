@@ -732,6 +732,8 @@ void CQuillstoneApp::ReadSeparators() {
 }
 
 int CQuillstoneApp::ExitInstance() {
+    // An XML summary file a run left open is closed: a whole document stays.
+    Files().m_summaryRun.FinishXmlFiles();
     // Documents closing from here on reach no part of the application.
     for (CDocTemplate* t : DocTemplates())
         if (auto* projects = dynamic_cast<CProjectDocTemplate*>(t)) {

@@ -10,10 +10,20 @@
 //
 // PostgreSQL runs as a private cluster started here (as the tests do); when
 // it cannot start, its cases are skipped with the reason.
+//
+// "XML profiles" exports a 20 x 20 paid triangle of one profile after
+// another into one XML summary file, as a script's run does: the time per
+// profile must stay flat from 10 to 300 profiles (each export checks what
+// it appends, never the whole growing file again). Measured as above (3.5
+// MB for 300 profiles): 1.0, 0.8 and 0.9 ms per profile at 10, 100 and 300
+// profiles; reading the whole file back after every profile took 2.4, 18
+// and 54 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -24,6 +34,7 @@
 #include <string>
 
 #include "BenchProject120.h"
+#include "CDataObject.h"
 #include "CProject.h"
 #include "DatabaseAdmin.h"
 #include "DatabaseManager.h"
@@ -58,7 +69,23 @@ struct Database {
     }
 };
 
-std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
+// A yearly 20 x 20 project whose net paid triangle is entered.
+std::unique_ptr<CProject> SmallProject() {
+    auto project = std::make_unique<CProject>();
+    std::uint16_t gen = 5, periods = 20, firstYear = 2005, interval = 1, ages = 20, firstAge = 12;
+    PRDLENGTH length = PRD_YEAR, devLength = PRD_YEAR;
+    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+    if (project->Create(gen, periods, length, firstYear, interval, ages, devLength, firstAge, c1, c2) != 0)
+        return nullptr;
+    CDataObject* paid = project->FindDataObject(101000001, NET);
+    if (paid == nullptr) return nullptr;
+    for (int r = 0; r < periods; ++r)
+        for (int c = 0; c < periods - r; ++c) paid->SetAt(r, c, 1000.0 * (r + 1) + 37.5 * c);
+    return project;
+}
+
+std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why,
+                                       std::unique_ptr<CProject> (*make)() = [] { return Generated120(); }) {
     EnsureApp();
     InstallProjectBinder();
     ConnectionSettings settings;
@@ -101,7 +128,7 @@ std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
         why = error.toStdString();
         return nullptr;
     }
-    d->project = Generated120();
+    d->project = make();
     if (!d->project || d->project->InitProjectWithDBManager(d->db.get()) != 0) {
         why = "cannot bind the project";
         return nullptr;
@@ -145,6 +172,41 @@ void Export(benchmark::State& state, unsigned short layer) {
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
+
+void BM_SummaryExportXmlProfiles(benchmark::State& state) {
+    std::string why;
+    auto d = OpenDatabase(Engine::SQLite, why, SmallProject);
+    if (!d) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const QString xml = QString::fromStdString(Base()) + "/work/XML";
+    QDir().mkpath(xml);
+    auto& data = dynamic_cast<DatabaseVantor*>(d->project->GetCKDVVantor())->Data();
+    QSID paid = 101000001;
+    SetIDLayer(paid, NET);
+    const int profiles = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        d->run.Reset();
+        QFile::remove(xml + "/Bench.xml");
+        state.ResumeTiming();
+        for (int p = 0; p < profiles; ++p) {
+            data.SetProfile("/Bench/P" + std::to_string(p));
+            if (!qs::summary::RunSummaryExportBatch(d->project.get(), {paid}, {"Paid Loss"}, "Bench", 0, d->run, {})) {
+                state.SkipWithError("the export failed");
+                return;
+            }
+        }
+        d->run.FinishXmlFiles();
+    }
+    state.counters["profiles"] = profiles;
+    state.counters["s per profile"] =
+        benchmark::Counter(profiles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["file MB"] = static_cast<double>(QFileInfo(xml + "/Bench.xml").size()) / 1e6;
+}
+BENCHMARK(BM_SummaryExportXmlProfiles)->ArgName("profiles")->Arg(10)->Arg(100)->Arg(300)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SummaryExportNet(benchmark::State& state) { Export(state, NET); }
 BENCHMARK(BM_SummaryExportNet)->ArgName("engine")->Arg(int(Engine::SQLite))->Arg(int(Engine::PostgreSQL))

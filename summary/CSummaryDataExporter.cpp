@@ -124,13 +124,15 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
     if (QFileInfo(xmlFolder).isDir()) {
         m_bXmlMode = true;
         const QString file = QDir(xmlFolder).filePath(m_strExportName + QStringLiteral(".xml"));
-        if (QFileInfo::exists(file) && file.compare(m_run.xmlFile, Qt::CaseInsensitive) == 0) {
-            // The run's file: its head is there when an earlier export of the
-            // run wrote into it (one that wrote no table left it empty).
-            m_bXmlHeadWritten = QFileInfo(file).size() > 0;
+        // A file the run started is appended to whenever its export name
+        // comes again (a script exporting several lists per profile returns
+        // to each name); it is made afresh only for the run's first export
+        // of the name. One that vanished while the run wrote it is not made
+        // again: the append says it is gone.
+        const SummaryExportRun::XmlFile* started = m_run.FindXmlFile(file);
+        if (started != nullptr && (started->written != 0 || QFileInfo::exists(file))) {
+            m_strXmlFile = started->path;
         } else {
-            // Another export name: the run's earlier file gets its closing text now.
-            m_run.FinishXmlFile();
             QFile::remove(file);
             QFile created(file);
             if (!created.open(QIODevice::WriteOnly)) {
@@ -138,7 +140,8 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
                 if (m_run.showMessage) m_run.showMessage(text);
                 return FailPrepare(text);
             }
-            m_run.xmlFile = file;
+            if (started == nullptr) m_run.xmlFiles.push_back({file, 0});
+            m_strXmlFile = file;
         }
     }
     if (m_strProfileName.trimmed().isEmpty()) return FailPrepare(QStringLiteral("The profile has no name."));
@@ -243,7 +246,7 @@ bool CSummaryDataExporter::ConnectAndReadGroup() {
 }
 
 void CSummaryDataExporter::MakeTimeStamp() {
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    const QDateTime now = m_run.NextTimeStamp();
     m_run.timeStamp = now;
     m_run.timeStampText = FormatTime(now, "%x %X");
 }
@@ -290,7 +293,7 @@ void CSummaryDataExporter::SetTables(std::vector<QSID>& ids, const QStringList& 
                     QSID found = 0;
                     if (m_pProject->GetPrintIDFromName(Std(name), found, stored) == 0 && found != 0) id = found;
                 }
-                if (m_pProject->IDHasData(id, layer == 0 ? NET : layer)) out.push_back(id);
+                if (m_pProject->IDHasData(id, layer == 0 ? static_cast<unsigned short>(NET) : layer)) out.push_back(id);
                 continue;
             }
             for (unsigned short l = layer == 0 ? 1 : layer; l <= (layer == 0 ? 5 : layer); ++l) {
@@ -774,8 +777,9 @@ QString CSummaryDataExporter::BuildXmlHead() const {
 }
 
 bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
-    const QString path = m_run.xmlFile;
-    if (path.isEmpty() || (m_bXmlHeadWritten && !QFileInfo::exists(path))) {
+    const QString path = m_strXmlFile;
+    SummaryExportRun::XmlFile* entry = m_run.FindXmlFile(path);
+    if (entry == nullptr || (entry->written != 0 && !QFileInfo::exists(path))) {
         // The file went while the run wrote it: this table is lost, and said so.
         if (m_run.showMessage) m_run.showMessage(QStringLiteral("This is a problem!"));
         Log(QStringLiteral("Error: The XML file [%1] no longer exists; table [%2] was not written to it.")
@@ -788,20 +792,38 @@ bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
         Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, file.errorString()));
         return false;
     }
+    // Every byte the run wrote was checked as it went in: a file of another
+    // size was changed behind the run's back, and nothing added to it makes
+    // it whole again.
+    if (file.size() != entry->written) {
+        Log(QStringLiteral("Error: The XML file [%1] is not a whole document.").arg(path));
+        gbLogFileContainsError = true;
+        return false;
+    }
     file.seek(file.size());
     QByteArray bytes;
     // What the file holds decides: an empty file gets the head first.
-    if (!m_bXmlHeadWritten || file.size() == 0) {
+    if (entry->written == 0) {
         const QString head = BuildXmlHead();
         bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         bytes += "<?xml-stylesheet type=\"text/xsl\" href=\"./Export_to_Zolt.xsl\"?>\n";
         bytes += head.left(head.indexOf(QStringLiteral("<SPLITTER/>"))).toUtf8();
     }
     bytes += objectText.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, file.errorString()));
+    // Only what this export adds is read back, never the whole file again.
+    if (!XmlFragmentParses(bytes)) {
+        Log(QStringLiteral("Error: Table [%1] would not read back from the XML file [%2]; it was not written.")
+                .arg(m_strName, path));
+        gbLogFileContainsError = true;
         return false;
     }
-    m_bXmlHeadWritten = true;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, file.errorString()));
+        // Whatever part went in is not known to be whole: the file is spoilt for the run.
+        entry->written = -1;
+        gbLogFileContainsError = true;
+        return false;
+    }
+    entry->written = file.size();
     return true;
 }

@@ -110,10 +110,10 @@ private:
     QStringList m_classNames;
     QStringList m_classValues;
     QString m_strLogPath;
+    QString m_strXmlFile;  // XML mode: the run's file this exporter appends to
     int m_nExportType = 0;
     long m_nRows = 0;
     bool m_bXmlMode = false;
-    bool m_bXmlHeadWritten = false;
     bool m_bCancelled = false;
     // The table in hand.
     QString m_strShape, m_strName, m_strLayer, m_strKind;

@@ -8,6 +8,10 @@
 
 namespace qs::summary {
 
+namespace {
+constexpr char kClosingText[] = "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n";
+}
+
 SummaryExportRun SummaryExportRun::ForCurrentUser() {
     SummaryExportRun run;
     run.windowsFolder = QString::fromStdString(qs::env::WindowsDirectory());
@@ -20,7 +24,7 @@ bool SummaryExportRun::CancelRequested() const {
 }
 
 void SummaryExportRun::Reset() {
-    FinishXmlFile();
+    FinishXmlFiles();
     preparedCount = 0;
     timeStamp = {};
     timeStampText.clear();
@@ -28,30 +32,47 @@ void SummaryExportRun::Reset() {
     succeeded = true;
 }
 
-bool SummaryExportRun::XmlFileParses() const {
-    if (xmlFile.isEmpty()) return true;
-    QFile file(xmlFile);
-    if (!file.exists() || file.size() == 0) return true;
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QXmlStreamReader reader(file.readAll() + "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n");
-    QString root;
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::StartElement && root.isEmpty()) root = reader.name().toString();
-    return root == QLatin1String("QSEE_DATA_EXPORT") && !reader.hasError();
+SummaryExportRun::XmlFile* SummaryExportRun::FindXmlFile(const QString& path) {
+    for (XmlFile& file : xmlFiles)
+        if (file.path.compare(path, Qt::CaseInsensitive) == 0) return &file;
+    return nullptr;
 }
 
-bool SummaryExportRun::FinishXmlFile() {
-    if (xmlFile.isEmpty()) return false;
-    QFile file(xmlFile);
-    xmlFile.clear();
-    // A file that never got its head holds no document: it goes.
-    if (!file.exists()) return false;
-    if (file.size() == 0) {
-        file.remove();
-        return false;
+QDateTime SummaryExportRun::NextTimeStamp() {
+    QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    if (m_lastTimeStamp.isValid() && now <= m_lastTimeStamp) now = m_lastTimeStamp.addSecs(1);
+    m_lastTimeStamp = now;
+    return now;
+}
+
+bool SummaryExportRun::FinishXmlFiles(QStringList* failed) {
+    bool ok = !xmlFiles.empty();
+    const std::vector<XmlFile> files = std::move(xmlFiles);
+    xmlFiles.clear();
+    for (const XmlFile& entry : files) {
+        QFile file(entry.path);
+        if (!file.exists()) continue;
+        // A file that never got its head holds no document: it goes.
+        if (file.size() == 0) {
+            file.remove();
+            continue;
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+            file.write(kClosingText) != qint64(sizeof kClosingText - 1)) {
+            ok = false;
+            if (failed) *failed << entry.path + QStringLiteral(": ") + file.errorString();
+        }
     }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    return file.write("</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n") > 0;
+    return ok;
+}
+
+bool XmlFragmentParses(const QByteArray& text) {
+    QByteArray document = text;
+    if (document.startsWith("<?xml")) document += kClosingText;  // a head: closed here
+    else document = "<OBJECT_LIST>" + document + "</OBJECT_LIST>";
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) reader.readNext();
+    return !reader.hasError();
 }
 
 }  // namespace qs::summary

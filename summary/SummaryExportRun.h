@@ -1,9 +1,11 @@
 #pragma once
 // What one summary export run shares across its exporters (one per project
-// and list): the XML summary file being written, how many exporters were
+// and list): the XML summary files being written, how many exporters were
 // prepared (the first one makes the run's time stamp and writes the log's
 // head lines), the time stamp, the rows written, and whether the run has
-// succeeded so far. The application keeps one; a run starts with Reset.
+// succeeded so far. The application keeps one; a run starts with Reset and
+// ends with FinishXmlFiles (a script's LoadDatabaseMangager starts one, its
+// QuillstonePostProcess ends it).
 //
 // Also where the exporter finds its settings: the user folder (the user's
 // "qstoneee.ini", whose "Working Directory" and [BATCH RUN] "Cancel Flag"
@@ -12,8 +14,10 @@
 // Directory"), and how it tells a person what stopped it.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace qs::summary {
 
@@ -25,7 +29,15 @@ struct SummaryExportRun {
     // A message for a person (a message box); unset: none is shown.
     std::function<void(const QString&)> showMessage;
 
-    QString xmlFile;  // the XML summary file the run appends to; empty: none yet
+    // An XML summary file the run started: every export of its name in the
+    // run appends to it, and the run's end closes it. written is the size
+    // the run left it at: every byte of it went in checked, so a file of
+    // another size was changed behind the run's back.
+    struct XmlFile {
+        QString path;
+        qint64 written = 0;
+    };
+    std::vector<XmlFile> xmlFiles;  // in the order started
     int preparedCount = 0;
     QDateTime timeStamp;  // seconds only
     QString timeStampText;
@@ -37,16 +49,28 @@ struct SummaryExportRun {
     QString ProfilePath() const { return userFolder + QStringLiteral("/qstoneee.ini"); }
     // [BATCH RUN] "Cancel Flag" of the user's profile is exactly "1".
     bool CancelRequested() const;
-    // A new run: nothing prepared, no rows; the XML file of an earlier run
-    // is closed first.
+    // A new run: the files of the one before are closed, nothing prepared,
+    // no rows. The time stamp of the one before is kept to be passed.
     void Reset();
-    // Appends "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>" to the XML file and
-    // forgets it: a file is closed once only. False when there was none or
-    // it could not be written (it is forgotten either way).
-    bool FinishXmlFile();
-    // Whether the run's XML file, as it stands, is a whole document once its
-    // closing text is added (true for an empty file: nothing written yet).
-    bool XmlFileParses() const;
+    // The run's file of that path (letter case ignored); null when the run
+    // has not started it.
+    XmlFile* FindXmlFile(const QString& path);
+    // Appends "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>" to every XML file the
+    // run wrote into and forgets them all (one that never got its head is
+    // removed): a file is closed once only. False when there was none or
+    // one could not be written (failed names it; all are forgotten either way).
+    bool FinishXmlFiles(QStringList* failed = nullptr);
+    // A time stamp for a new run: now, or a second after the one before
+    // when that is not yet past, so that two runs never share one.
+    QDateTime NextTimeStamp();
+
+private:
+    QDateTime m_lastTimeStamp;
 };
+
+// Whether text is a sequence of whole XML elements (an open-ended head is
+// tested with its closing text added): what goes into a summary file is
+// tested before it is written, never the whole file again.
+bool XmlFragmentParses(const QByteArray& text);
 
 }  // namespace qs::summary

@@ -34,6 +34,7 @@
 #include "QsNamedMutex.h"
 #include "ProjectOperations.h"
 #include "QsSharedMemory.h"
+#include "SummaryExportRun.h"
 #include "automation/ScriptLog.h"
 
 namespace {
@@ -189,6 +190,8 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
             return fail(QStringLiteral("Login info could not be initialized"), why);
         TakeLogin(*manager, g_login);
         m_manager = manager;
+        // A script starts here: its exports are a run of their own.
+        StartExportRun();
         if (m_host->setInteractive) m_host->setInteractive(false);
         // Projects and their lists live in the database from now on.
         if (m_host->setDatabaseMode) m_host->setDatabaseMode(true);
@@ -243,7 +246,10 @@ BOOL CQuillstoneAutomationDoc::GetQstoneProcessID(long& id) {
 BOOL CQuillstoneAutomationDoc::SoftCloseQstoneProcess() {
     // Ends at once: no document is closed, no setting saved. The instance
     // counters and the heartbeat's records are released by the system with
-    // the process (they are held by live processes only).
+    // the process (they are held by live processes only). An XML summary
+    // file the run left open is closed, so that it is a whole document.
+    if (qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr)
+        run->FinishXmlFiles();
     std::fflush(nullptr);
     std::_Exit(0);
 }

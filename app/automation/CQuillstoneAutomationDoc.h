@@ -82,6 +82,10 @@ public:
     // run: the methods that write refuse from then on.
     bool BatchCancelled(const char* method);
     bool MainWindowVisible() const;
+    // A new summary export run: the XML files of the one before are closed,
+    // and its time stamp and counts are not the new one's. A script starts
+    // one with LoadDatabaseMangager; QuillstonePostProcess ends it.
+    void StartExportRun();
 
     // ---- the methods, in dispatch order
     long LoadTemplate(long templateId);

@@ -124,34 +124,30 @@ BOOL CQuillstoneAutomationDoc::QuillstonePostProcess(long handle, long code) {
     if (code != 44) return TRUE;
     if (ScriptDocument(handle, "QuillstonePostProcess") == nullptr) return FALSE;
     qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr;
-    if (run != nullptr && !run->xmlFile.isEmpty()) {
-        const QString file = run->xmlFile;
-        if (!QFileInfo::exists(file)) {
-            run->xmlFile.clear();
-            return TRUE;
-        }
-        QFile probe(file);
-        if (!probe.open(QIODevice::Append)) {
-            const QString text = QStringLiteral("Could not open XML-data file for finalization.\nReason: %1")
-                                     .arg(file + QStringLiteral(": ") + probe.errorString());
-            Report(text);
+    // The end of the script's export run: its XML files are closed (each
+    // once), or its totals logged; the next export starts a run of its own.
+    BOOL result = TRUE;
+    if (run != nullptr && !run->xmlFiles.empty()) {
+        QStringList failed;
+        run->FinishXmlFiles(&failed);
+        for (const QString& why : failed) {
+            Report(QStringLiteral("Could not open XML-data file for finalization.\nReason: %1").arg(why));
             gbLogFileContainsError = true;
-            return FALSE;
+            result = FALSE;
         }
-        probe.close();
-        // The run closes its file once; a second call finds it closed.
-        if (!run->FinishXmlFile()) {
-            Report(QStringLiteral("Could not open XML-data file for finalization.\nReason: %1: the file could not be "
-                                  "written")
-                       .arg(file));
-            return FALSE;
-        }
-        return TRUE;
+    } else {
+        LogLine(QStringLiteral("Script Command Export Totals:  %1 record(s)  |  %2 permutation(s)")
+                    .arg(run ? run->rowsWritten : 0)
+                    .arg(m_state.exportedPermutations));
     }
-    LogLine(QStringLiteral("Script Command Export Totals:  %1 record(s)  |  %2 permutation(s)")
-                .arg(run ? run->rowsWritten : 0)
-                .arg(m_state.exportedPermutations));
-    return TRUE;
+    StartExportRun();
+    return result;
+}
+
+void CQuillstoneAutomationDoc::StartExportRun() {
+    if (qs::summary::SummaryExportRun* run = m_host->summaryRun ? m_host->summaryRun() : nullptr) run->Reset();
+    m_state.exportedPermutations = 0;
+    m_state.bypassedPermutations = 0;
 }
 
 BOOL CQuillstoneAutomationDoc::QSEEBatchFileExport(const QString& fileType, const QString& prefix) {

@@ -139,8 +139,8 @@ public:
     };
     SummaryExport m_summaryExport;
     // The summary export run the exporters of the program share (the XML
-    // summary file, the run's time stamp and counts); scripts close its XML
-    // file with FinishXmlFile at the end of a run.
+    // summary files, the run's time stamp and counts); scripts close its XML
+    // files with FinishXmlFiles at the end of a run.
     qs::summary::SummaryExportRun m_summaryRun;
     void BindSummaryExport();
 

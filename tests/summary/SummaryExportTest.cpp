@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "CArchive.h"
 #include "CDataObject.h"
@@ -337,7 +339,7 @@ TEST_P(SummaryExportTest, ACancelMidRunDropsTheTableInHandInBothModes) {
             for (const Row& r : rows) EXPECT_EQ(r.source, "ARRAY");
             continue;
         }
-        ASSERT_TRUE(m_run.FinishXmlFile());
+        ASSERT_TRUE(m_run.FinishXmlFiles());
         QFile file(m_work + "/XML/Cut.xml");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QXmlStreamReader reader(&file);
@@ -372,10 +374,10 @@ TEST_P(SummaryExportTest, TheXmlFileParsesAndHoldsTheValues) {
     QDir().mkpath(m_work + "/XML");
     const QSID exhibitId = Layered(qsmethods::StandardExhibitID(1), NET);
     ASSERT_TRUE(Run({Layered(kPaid, NET), exhibitId}, {"Paid Loss", ""}, "Year & End")) << Log().toStdString();
-    // A second export name closes the first file before it starts its own.
+    // A second export name starts a file of its own; the run's end closes both.
     ASSERT_TRUE(Run({kScaling}, {""}, "Second"));
-    EXPECT_TRUE(m_run.FinishXmlFile());
-    EXPECT_FALSE(m_run.FinishXmlFile());  // closed once
+    EXPECT_TRUE(m_run.FinishXmlFiles());
+    EXPECT_FALSE(m_run.FinishXmlFiles());  // closed once
     EXPECT_TRUE(Rows().empty());          // XML mode writes no rows
     for (const QString& name : {QString("Year & End"), QString("Second")}) {
         QFile file(m_work + "/XML/" + name + ".xml");
@@ -413,6 +415,52 @@ TEST_P(SummaryExportTest, TheXmlFileParsesAndHoldsTheValues) {
     }
 }
 
+// A script exporting two lists per profile under two names returns to each
+// name profile after profile: each file holds every profile's tables, has
+// one head, and reads back whole once the run closes it.
+TEST_P(SummaryExportTest, ReturningToAnExportNameAppendsEveryProfile) {
+    QDir().mkpath(m_work + "/XML");
+    auto& data = dynamic_cast<DatabaseVantor*>(m_project->GetCKDVVantor())->Data();
+    for (const char* profile : {"/Auto/East", "/Auto/West"}) {
+        data.SetProfile(profile);
+        ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "PAID")) << Log().toStdString();
+        EXPECT_EQ(m_status.back(), "Successfully exported.");
+        ASSERT_TRUE(Run({kScaling}, {""}, "INCURRED")) << Log().toStdString();
+    }
+    ASSERT_TRUE(m_run.FinishXmlFiles());
+    for (const auto& [name, type] : {std::pair{"PAID", "INPUT_ARRAY"}, std::pair{"INCURRED", "SCALAR"}}) {
+        SCOPED_TRACE(name);
+        QFile file(m_work + "/XML/" + name + ".xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_EQ(text.count("<?xml version"), 1);
+        QXmlStreamReader xml(text);
+        QStringList profiles, types;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"OBJECT") types << xml.attributes().value("Type").toString();
+            if (xml.name() == u"PROFILE") profiles << xml.readElementText();
+        }
+        ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_EQ(profiles, QStringList({"Auto, East", "Auto, West"}));
+        EXPECT_EQ(types, QStringList({type, type}));
+    }
+}
+
+// Each run writes its rows under a time stamp of its own, also when two
+// runs fall in one second; the exports of one run share theirs.
+TEST_P(SummaryExportTest, EachRunHasItsOwnTimeStamp) {
+    ASSERT_TRUE(Run({kScaling}, {""}, "Quarter")) << Log().toStdString();
+    ASSERT_TRUE(Run({kScaling}, {""}, "Quarter"));
+    m_run.Reset();
+    ASSERT_TRUE(Run({kScaling}, {""}, "Quarter"));
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT TIME_STAMP, COUNT(*) FROM EXPORT_DATA_TBL GROUP BY TIME_STAMP ORDER BY 1"));
+    std::vector<int> counts;
+    while (q.next()) counts.push_back(q.value(1).toInt());
+    EXPECT_EQ(counts, (std::vector<int>{2, 1}));
+}
+
 // Arrays of development factors (as older project files hold them) and of
 // tail factors are factors: four decimals, not whole numbers.
 TEST_P(SummaryExportTest, FactorsKeepTheirDecimalsInTheXmlFile) {
@@ -432,7 +480,7 @@ TEST_P(SummaryExportTest, FactorsKeepTheirDecimalsInTheXmlFile) {
     ASSERT_EQ(KindText(ids[0]), "DEVELOPMENT FACTORS");
     ASSERT_EQ(KindText(ids[1]), "CRX");
     ASSERT_TRUE(Run(ids, {"Selected Factors", "Tail Factors"}, "Factors")) << Log().toStdString();
-    ASSERT_TRUE(m_run.FinishXmlFile());
+    ASSERT_TRUE(m_run.FinishXmlFiles());
     QFile file(m_work + "/XML/Factors.xml");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
@@ -455,9 +503,10 @@ TEST_P(SummaryExportTest, TheHeadFollowsWhatTheFileHoldsAndABrokenFileIsNoSucces
     {
         QFile file(m_work + "/XML/Quarter.xml");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+        EXPECT_TRUE(XmlFragmentParses(text));
     }
-    EXPECT_TRUE(m_run.XmlFileParses());
     // A file spoilt behind the run's back: the next export of it is no success.
     {
         QFile file(m_work + "/XML/Quarter.xml");

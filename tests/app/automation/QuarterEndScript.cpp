@@ -586,6 +586,32 @@ TEST_P(QuarterEndScript, TheDatabaseManagerIsLoadedOnlyForTheAccountAndTheDataba
     Expect("CloseProjectDocument", {I(doc)}, B(true));
 }
 
+// Two scripts served by one running program are two export runs: each
+// writes its rows under a time stamp of its own, logs the export's head
+// once and counts only its own permutations.
+TEST_P(QuarterEndScript, EachScriptIsAnExportRunOfItsOwn) {
+    for (int script = 0; script < 2; ++script) {
+        Expect("LoadDatabaseMangager", Database(), B(true));
+        const long doc = Handle("LoadTemplate", {I(m_template)});
+        Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+        Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(true));
+        Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
+        Expect("CloseProjectDocument", {I(doc)}, B(true));
+        Expect("UnloadDatabaseMangager", {}, B(true));
+    }
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT TIME_STAMP, COUNT(*) FROM EXPORT_DATA_TBL GROUP BY TIME_STAMP ORDER BY 1"));
+    std::vector<int> counts;
+    while (q.next()) counts.push_back(q.value(1).toInt());
+    ASSERT_EQ(counts.size(), 2u) << Log().toStdString();
+    EXPECT_EQ(counts[0], counts[1]);
+    const QStringList lines = LogLines();
+    EXPECT_EQ(lines.count("Export Name: Quarter"), 2) << Log().toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("Script Command Export Totals:  %1 record(s)  |  1 permutation(s)").arg(counts[0])),
+              2)
+        << Log().toStdString();
+}
+
 // A run that exports into the XML summary file closes that file once: a
 // second post-process appends nothing. Factor libraries are documents of
 // their own handles.
