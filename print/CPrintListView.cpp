@@ -111,6 +111,9 @@ void CPrintListView::print() {
         any = false;
     }
     if ((any || summary) && OnPreparePrinting()) {
+        // A PDF file the user agreed to replace goes only when the job has
+        // printed to its end.
+        qs::views::PdfReplacement pdf(m_printer);
         OnBeginPrinting();
         CPrintInfo info;
         info.m_pPrinter = &m_printer;
@@ -153,14 +156,16 @@ void CPrintListView::print() {
         m_context.graphs.forgetProgress(m_state);
         if (painter.isActive()) painter.end();
         m_pPainter = nullptr;
-        if (failed) {
-            if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
-                QFile::remove(m_printer.outputFileName());
+        if (failed) m_nPages = 0;
+        if (m_nPages > 0 && !pdf.Target().isEmpty() && !pdf.Commit()) {
+            if (m_context.IsInteractive())
+                ::AfxMessageBox(QStringLiteral("The printout could not be written to %1.")
+                                    .arg(QDir::toNativeSeparators(pdf.Target())),
+                                MB_OK | MB_ICONSTOP);
             m_nPages = 0;
         }
         if (m_nPages > 0)
-            m_context.JobPrinted(m_nPages, m_printer.outputFileName().isEmpty() ? m_printer.printerName()
-                                                                              : m_printer.outputFileName());
+            m_context.JobPrinted(m_nPages, pdf.Target().isEmpty() ? m_printer.printerName() : pdf.Target());
     }
     viewSettings.printingList = wasPrintingList;
 }

@@ -5,6 +5,7 @@
 // an exhibit, the cell notes, and items that print nothing.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -325,6 +326,54 @@ TEST_F(PrintListPrintingTest, AJobThatFailsLeavesNoFile) {
     EXPECT_FALSE(list.isAtEnd());
     ASSERT_GE(m_boxes.Count(), 1u);
     EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("too big"))) << m_boxes.Last().text.toStdString();
+}
+
+// A printout over a PDF file the user agreed to replace: the old file stays
+// until the new one has printed to its end, whatever stops the job, and no
+// half-written file is left beside it.
+TEST_F(PrintListPrintingTest, AnExistingFileIsReplacedOnlyByAJobThatPrints) {
+    const QString target = Path("existing.pdf");
+    m_context.preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        return true;
+    };
+    struct CancelAtOnce : PrintProgress {
+        bool PagePrinted(int) override { return false; }
+    };
+    CPageSetup& setup = m_doc->GetProject()->GetPageSetup();
+    const CPageSetup before = setup;
+    const struct {
+        const char* what;
+        double leftMargin;
+        bool cancel;
+        bool prints;
+    } cases[] = {
+        {"a table too big for the page", 20.0, false, false},
+        {"Cancel in the busy window", before.m_dLeftMargin, true, false},
+        {"a job that prints", before.m_dLeftMargin, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qs::test::WriteFile(target.toStdString(), "the printout the user had");
+        setup.m_dLeftMargin = c.leftMargin;
+        m_context.openProgress = [&c](const QString&) -> std::unique_ptr<PrintProgress> {
+            if (c.cancel) return std::make_unique<CancelAtOnce>();
+            return nullptr;
+        };
+        CFilePrintList list(m_doc.get(), m_context);
+        list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+        list.addEntry(PageBreakEntryId(0), "");
+        list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
+        list.print();
+        EXPECT_EQ(bool(list.isAtEnd()), c.prints);
+        if (c.prints) EXPECT_TRUE(qs::test::PdfText(target).contains(QStringLiteral("Paid Loss Gross")));
+        else EXPECT_EQ(qs::test::ReadFile(target.toStdString()), "the printout the user had");
+        EXPECT_EQ(QDir(Path("")).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("existing.pdf")});
+    }
+    setup = before;
 }
 
 // A long job reports each page to its busy window; Cancel there stops the

@@ -112,7 +112,13 @@ void CInfoView::OnFilePrint() {
     CPrintInfo info;
     info.m_pPrinter = &printer;
     bool printed = false;
-    if (OnPreparePrinting(&info)) printed = PrintTo(printer, info.GetFromPage(), info.GetToPage()) >= 0;
+    {
+        // A PDF file the user agreed to replace goes only once the report
+        // has printed.
+        qs::views::PdfReplacement pdf(printer);
+        if (OnPreparePrinting(&info)) printed = PrintTo(printer, info.GetFromPage(), info.GetToPage()) >= 0;
+        if (printed && !pdf.Target().isEmpty()) printed = pdf.Commit();
+    }
     if (!printed) ::MessageBox(this, QStringLiteral("The report could not be printed: the printer or the file could not be opened."),
                                QString(), MB_OK | MB_ICONSTOP);
     SetWordWrap(WrapNone);

@@ -1,10 +1,15 @@
 #include "ViewPrinting.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "CFileDialog.h"
 #include "CLOGFONT.h"
@@ -35,6 +40,45 @@ bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dialog.GetPathName());
+    return true;
+}
+
+PdfReplacement::PdfReplacement(QPrinter& printer) : m_printer(printer) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
+    m_target = printer.outputFileName();
+    const QFileInfo target(m_target);
+    // A name of its own in the target's folder, so that taking the target's
+    // place is a rename within one file system. Hidden: a printout the
+    // program never finished is no file the user chose.
+    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
+                                                         QStringLiteral(".XXXXXX")));
+    reserve.setAutoRemove(false);
+    if (!reserve.open()) return;  // the folder takes no file: the printer fails on the target as it would have
+    m_temporary = reserve.fileName();
+    reserve.close();
+    // The printer makes the file anew, with the permissions a new file gets.
+    QFile::remove(m_temporary);
+    printer.setOutputFileName(m_temporary);
+}
+
+PdfReplacement::~PdfReplacement() {
+    if (m_temporary.isEmpty()) return;
+    if (!m_committed) QFile::remove(m_temporary);
+    m_printer.setOutputFileName(m_target);
+}
+
+bool PdfReplacement::Commit() {
+    if (m_temporary.isEmpty()) return !m_target.isEmpty() && QFile::exists(m_target);
+    if (m_committed) return true;
+    if (!QFile::exists(m_temporary)) return false;
+    const bool existed = QFile::exists(m_target);
+    const QFileDevice::Permissions permissions = existed ? QFile::permissions(m_target) : QFileDevice::Permissions();
+    // rename() replaces the target in one step: there is never a moment
+    // without a file under the user's name.
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+        return false;
+    m_committed = true;
+    if (existed) QFile::setPermissions(m_target, permissions);
     return true;
 }
 

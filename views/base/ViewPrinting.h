@@ -4,6 +4,7 @@
 // says to go on, then end), the page geometry of a page state for a
 // printer, and the font of a font record on a printer.
 #include <QFont>
+#include <QString>
 
 class CLOGFONT;
 class CObjectView;
@@ -34,6 +35,32 @@ int PrintObjectView(CObjectView& view, QPrinter& printer, CPrintPageState& state
 // own) with name suggested. On OK the printer writes that file; false when
 // the user cancels, the printer unchanged.
 bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name = QString(), CWnd* parent = nullptr);
+
+// A printout to a PDF file replaces that file only once it has printed:
+// while this object lives the printer writes a temporary file beside the
+// one the user named, Commit() puts it in that file's place, and a printout
+// that fails or is cancelled (no Commit) leaves whatever was there before.
+// A printer that prints on paper is left as it is.
+class PdfReplacement {
+public:
+    explicit PdfReplacement(QPrinter& printer);
+    ~PdfReplacement();
+    PdfReplacement(const PdfReplacement&) = delete;
+    PdfReplacement& operator=(const PdfReplacement&) = delete;
+
+    // Puts the printed file in the target's place (the target's permissions
+    // kept when it existed). False when nothing was printed to the
+    // temporary file or it cannot take the target's place.
+    bool Commit();
+    // The file the user named; empty when the printer does not print to one.
+    const QString& Target() const { return m_target; }
+
+private:
+    QPrinter& m_printer;
+    QString m_target;
+    QString m_temporary;
+    bool m_committed = false;
+};
 
 // Pages a job may print at most, so that a view that never ends its job
 // cannot print forever.

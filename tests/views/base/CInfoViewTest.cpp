@@ -2,6 +2,7 @@
 // report file replaces whole, printed wrapped to the page, twenty pages at most.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -68,7 +69,9 @@ TEST_F(InfoViewTest, PrintsTheFirstTwentyPagesWrappedAndStaysUnwrapped) {
     text += QStringLiteral("A last line far too long for one printed line: ") + QString(300, QLatin1Char('x')) +
             QStringLiteral(" END\r\n");
     view.SetText(text);
+    // Over a file the user agreed to replace.
     const QString pdf = dir + QStringLiteral("/info.pdf");
+    qs::test::WriteFile(pdf.toStdString(), "an older printout");
     qs::views::Settings().preparePrinter = [&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -78,6 +81,7 @@ TEST_F(InfoViewTest, PrintsTheFirstTwentyPagesWrappedAndStaysUnwrapped) {
     const QString printed = qs::test::PdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("Line 0001 of the report")));
     EXPECT_FALSE(printed.contains(QStringLiteral("Line 2000 of the report")));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("info.pdf")});
     EXPECT_EQ(view.GetWordWrap(), CInfoView::WrapNone);
     EXPECT_EQ(view.Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
