@@ -45,8 +45,13 @@ CPrintListItem::CPrintListItem(CProjectDoc* document, QSID id, unsigned short la
     if (document == nullptr) return;
     const std::vector<CView*> before = document->Views();
     // Printing does not show the object: a window opened here stays hidden
-    // and is closed again when the item is done.
+    // and is closed again when the item is done; an open one stays as it is,
+    // and so does the object the document counts as current.
+    const QSID current = document->m_nCurrentObjectId;
+    const unsigned short currentLayer = document->m_nCurrentLayer;
     m_pFrame = document->OpenObjectView(id, layer, TRUE, FALSE, TRUE);
+    document->m_nCurrentObjectId = current;
+    document->m_nCurrentLayer = currentLayer;
     if (m_pFrame == nullptr) return;
     m_pView = m_pFrame->GetActiveView();
     if (m_pView == nullptr) {

@@ -812,7 +812,9 @@ CFrameWnd* CProjectDoc::FindOpenObjectFrame(BOOL activate, BOOL makeVisible, BOO
                           (!graph && kind == ObjectViewKind::Info && m_nCurrentObjectId == 0);
         if (!same) continue;
         if (!graph || activate) {
-            frame->ActivateFrame(makeVisible ? 1 : 0);
+            // Opened for printing (not to be shown): the window stays as the
+            // user left it, neither brought forward nor hidden.
+            if (makeVisible) frame->ActivateFrame(1);
         } else {
             link->AddOpenRef();
         }

@@ -91,6 +91,36 @@ TEST_F(AppPrintingTest, PrintActiveTablePrintsTheWindowInFront) {
     EXPECT_NE(app->MainFrame()->MDIGetActive(), nullptr);
 }
 
+// Printing a list leaves the project's windows as they were: a table the
+// list prints from its open window stays shown and in front, a table it
+// opens to print goes again, and the main window keeps its title.
+TEST_F(AppPrintingTest, PrintingAListLeavesTheWindowsAsTheyWere) {
+    QSID net = kPaidLoss, gross = kPaidLoss;
+    SetIDLayer(net, 1);
+    SetIDLayer(gross, 2);
+    ASSERT_NE(doc->OpenObjectView(kPaidLoss, 1), nullptr);
+    QApplication::processEvents();
+    CMDIChildWnd* open = app->MainFrame()->MDIGetActive();
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->GetSubWindow()->isVisible());
+    app->MainFrame()->OnUpdateFrameTitle(TRUE);  // offscreen no activation event brings the caption there
+    ASSERT_TRUE(app->MainFrame()->windowTitle().contains(QStringLiteral("Paid Loss")));
+    const QString title = app->MainFrame()->windowTitle();
+    const std::size_t windows = app->MainFrame()->GetChildFrames().size();
+    CFilePrintList list(doc, app->Files().PrintingContext());
+    list.addEntry(net, "  1 - Paid Loss");
+    list.addEntry(gross, "  1 - Paid Loss");
+    list.print();
+    QApplication::processEvents();
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(PdfText(pdfs.front()).count(QStringLiteral("Paid Loss")), 2);
+    EXPECT_TRUE(open->GetSubWindow()->isVisible());
+    EXPECT_EQ(app->MainFrame()->MDIGetActive(), open);
+    EXPECT_EQ(app->MainFrame()->GetChildFrames().size(), windows);
+    EXPECT_EQ(app->MainFrame()->windowTitle(), title);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(AppPrintingTest, FilePrintOpensTheDefaultListInThePrintListDialog) {
     QString title;
     qs::fw::ModalScript script;
