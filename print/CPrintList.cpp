@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 
 #include "CFrameWnd.h"
 #include "CObjectView.h"
@@ -177,19 +178,15 @@ BOOL CPrintList::print() {
 
 QString CPrintList::defaultFileName() const { return context().WorkingFile(QStringLiteral("default.lst")); }
 
-void CPrintList::appendCompiled(QSID id, bool graph) {
-    // An object prints once: a method brings the tables linked to it, and
-    // an array its exhibits, which the list may name as well; the first
-    // place an object takes is the one it keeps.
-    const QSID compiled = graph ? GetGraphIDOf(id) : id;
-    if (std::find(m_compiled.begin(), m_compiled.end(), compiled) != m_compiled.end()) return;
-    m_compiled.push_back(compiled);
+void CPrintList::appendCompiled(QSID id, bool graph, bool brought) {
+    m_compiled.push_back(graph ? GetGraphIDOf(id) : id);
+    m_brought.push_back(brought);
 }
 
 void CPrintList::compileEntry(int entry) {
     const QSID stored = entryId(entry);
     if (IsMarkerEntry(stored)) {
-        m_compiled.push_back(stored);
+        appendCompiled(stored, false);
         return;
     }
     const bool graph = IsGraphEntry(stored);
@@ -209,7 +206,7 @@ void CPrintList::compileEntry(int entry) {
             QSIDArray exhibits;
             m_pProject->GetAllTypeIDsFromID(array, qsk::kCatExhibit, exhibits);
             for (QSID exhibit : exhibits)
-                if (m_pProject->IDHasData(withLayer(exhibit), layer)) appendCompiled(withLayer(exhibit), graph);
+                if (m_pProject->IDHasData(withLayer(exhibit), layer)) appendCompiled(withLayer(exhibit), graph, true);
         };
         QSID id = base;
         if (markerKind && GetIDInstance(base) == kAllEntriesInstance) {
@@ -246,10 +243,11 @@ void CPrintList::compileEntry(int entry) {
         if (!m_pProject->IDHasData(layered, layer)) continue;
         appendCompiled(layered, graph);
         if ((idKind == 3 || idKind == 4) && type == 2) {
+            // Print Active Table prints the method alone, as its window shows it.
             QSIDArray links;
-            m_pProject->GetIDLinks(id, links);
+            if (!isDirect()) m_pProject->GetIDLinks(id, links);
             for (QSID link : links)
-                if (m_pProject->IDHasData(withLayer(link), layer)) appendCompiled(withLayer(link), graph);
+                if (m_pProject->IDHasData(withLayer(link), layer)) appendCompiled(withLayer(link), graph, true);
         } else if (!(idKind == 3 || idKind == 4) && IsArrayDataType(id) && m_bPrintAllExhibits != 0) {
             appendExhibitsOf(id);
         }
@@ -259,8 +257,28 @@ void CPrintList::compileEntry(int entry) {
 void CPrintList::compilePrintList() {
     const TraceScope trace(context(), "CPrintList::compilePrintList()");
     m_compiled.clear();
-    if (m_pProject == nullptr) return;
-    for (int i = 0; i < static_cast<int>(m_ids.size()); ++i) compileEntry(i);
+    m_brought.clear();
+    if (m_pProject != nullptr)
+        for (int i = 0; i < static_cast<int>(m_ids.size()); ++i) compileEntry(i);
+    // What the list names prints wherever it is named, as often as it is
+    // named. What a method or an array brings with it prints once, and not
+    // at all where the list names that object itself.
+    const std::set<QSID> named = [this] {
+        std::set<QSID> ids;
+        for (std::size_t i = 0; i < m_compiled.size(); ++i)
+            if (!m_brought[i] && !IsMarkerEntry(m_compiled[i])) ids.insert(m_compiled[i]);
+        return ids;
+    }();
+    std::set<QSID> broughtOnce;
+    std::vector<QSID> kept;
+    kept.reserve(m_compiled.size());
+    for (std::size_t i = 0; i < m_compiled.size(); ++i) {
+        const QSID id = m_compiled[i];
+        if (m_brought[i] && (named.count(id) != 0 || !broughtOnce.insert(id).second)) continue;
+        kept.push_back(id);
+    }
+    m_compiled = std::move(kept);
+    m_brought.clear();
 }
 
 void CPrintList::closeCurrentItem() {

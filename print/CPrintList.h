@@ -160,7 +160,9 @@ public:
 protected:
     void consumeMarkers();
     void closeCurrentItem();
-    void appendCompiled(QSID id, bool graph);
+    // brought: an object another entry brings with it (a method's linked
+    // tables, an array's exhibits), not one the list names.
+    void appendCompiled(QSID id, bool graph, bool brought = false);
     void compileEntry(int entry);
 
     int m_nIndex = -1;
@@ -168,6 +170,8 @@ protected:
     // The open window a view list prints (none for every other list).
     CView* m_pBoundView = nullptr;
     std::vector<QSID> m_compiled;
+    // While compiling: whether each compiled id was brought by another entry.
+    std::vector<bool> m_brought;
     CProjectDoc* m_pDocument = nullptr;
     qs::print::PrintContext* m_pContext;
     CProject* m_pProject = nullptr;

@@ -84,9 +84,11 @@ TEST_F(PrintListModelTest, AllExhibitsListsEveryExhibitWithDataWhateverTheOption
     EXPECT_TRUE(std::is_sorted(compiled.begin(), compiled.end()));
 }
 
-// A method brings the tables linked to it; a list that names them too
-// prints each object once, where it first comes.
-TEST_F(PrintListModelTest, ATableAMethodBringsIsCompiledOnce) {
+// What the list names is printed where and as often as it is named (a
+// table placed twice on purpose, around a page-setup change); what a
+// method brings with it is printed once, and not at all where the list
+// names that object itself, before the method or after it.
+TEST_F(PrintListModelTest, NamedEntriesStayAndWhatAMethodBringsComesOnce) {
     const QSID method = qsmethods::StandardMethodID(qsmethods::kPaidDevelopment);
     CFilePrintList alone(m_doc.get(), m_context);
     alone.addEntry(Layered(method, 1), "Paid Loss Development Method");
@@ -97,14 +99,35 @@ TEST_F(PrintListModelTest, ATableAMethodBringsIsCompiledOnce) {
     ASSERT_FALSE(exhibits.empty());
 
     CFilePrintList list(m_doc.get(), m_context);
+    CPageSetup landscape;
+    landscape.m_nKeyValue = 1;
+    landscape.m_nOrientation = 0;
+    list.addPageSetup(landscape);
     list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     list.addEntry(exhibits[0], "Paid Loss Development");
     list.addEntry(Layered(method, 1), "Paid Loss Development Method");
+    list.addEntry(PageSetupEntryId(1), "");
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
     const std::vector<QSID> compiled = Compile(list);
+    ASSERT_GE(compiled.size(), 5u);
     EXPECT_EQ(compiled[0], Layered(kPaid, 1));
     EXPECT_EQ(compiled[1], exhibits[0]);
-    for (QSID id : brought) EXPECT_EQ(std::count(compiled.begin(), compiled.end(), id), 1) << id;
-    EXPECT_EQ(compiled.size(), std::set<QSID>(compiled.begin(), compiled.end()).size());
+    EXPECT_EQ(compiled[2], Layered(method, 1));
+    EXPECT_EQ(compiled[compiled.size() - 2], PageSetupEntryId(1));
+    EXPECT_EQ(compiled.back(), Layered(kPaid, 1));
+    EXPECT_EQ(std::count(compiled.begin(), compiled.end(), Layered(kPaid, 1)), 2);
+    for (QSID id : brought) {
+        if (id == Layered(kPaid, 1)) continue;
+        EXPECT_EQ(std::count(compiled.begin(), compiled.end(), id), 1) << id;
+    }
+
+    CFilePrintList after(m_doc.get(), m_context);
+    after.addEntry(Layered(method, 1), "Paid Loss Development Method");
+    after.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    const std::vector<QSID> named = Compile(after);
+    EXPECT_EQ(std::count(named.begin(), named.end(), Layered(kPaid, 1)), 1);
+    EXPECT_EQ(named.back(), Layered(kPaid, 1));
+    EXPECT_EQ(named.size(), brought.size());
 }
 
 TEST_F(PrintListModelTest, MarkersSetThePendingPageAndSettingsAsTheIterationPassesThem) {

@@ -123,6 +123,27 @@ TEST_F(PrintListPrintingTest, TablesAnExhibitAllArraysAPageBreakAndAPageSetupCha
     EXPECT_TRUE(list.isAtEnd());
 }
 
+// A table the user placed twice, the second time after a change to
+// landscape, prints twice: the second printout on the landscape page.
+TEST_F(PrintListPrintingTest, ATablePlacedTwiceOnPurposePrintsTwice) {
+    CFilePrintList list(m_doc.get(), m_context);
+    CPageSetup landscape = m_doc->GetProject()->GetPageSetup();
+    landscape.m_nKeyValue = 1;
+    landscape.m_nOrientation = 0;
+    list.addPageSetup(landscape);
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    list.addEntry(PageSetupEntryId(1), "");
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    const QStringList pages = PrintAndRead(list);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(pages.join(QString()).count(QStringLiteral("Paid Loss Net")), 2);
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Paid Loss Net")));
+    const std::vector<QSizeF> sizes = PageSizes(m_pdfs.back());
+    ASSERT_EQ(sizes.size(), std::size_t(pages.size()));
+    EXPECT_LT(sizes.front().width(), sizes.front().height());
+    EXPECT_GT(sizes.back().width(), sizes.back().height());
+}
+
 TEST_F(PrintListPrintingTest, ATableThatDoesNotFitBelowAnotherStartsTheNextPage) {
     // On a landscape page the exhibit does not fit below the triangle; on a
     // page of its own it does, so it goes there without a word.

@@ -24,6 +24,7 @@
 #include "FakeDatabase.h"
 #include "InstalledWorkstation.h"
 #include "MessageBox.h"
+#include "MethodTemplates.h"
 #include "ModalScript.h"
 #include "files/ProgramPrintContext.h"
 #include "QsCommandIds.h"
@@ -89,6 +90,23 @@ TEST_F(AppPrintingTest, PrintActiveTablePrintsTheWindowInFront) {
     EXPECT_EQ(boxes.Count(), 0u);
     // The window stays open after printing.
     EXPECT_NE(app->MainFrame()->MDIGetActive(), nullptr);
+}
+
+// Print Active Table on a method prints the method alone: not the
+// triangle and the exhibit the method is computed from.
+TEST_F(AppPrintingTest, PrintActiveTableOnAMethodPrintsTheMethodAlone) {
+    QSID method = qsmethods::StandardMethodID(qsmethods::kPaidDevelopment);
+    ASSERT_NE(doc->OpenObjectView(method, 1), nullptr);
+    QApplication::processEvents();
+    app->RouteCommand(qs::cmd::kPrintActiveTable);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const QString text = PdfText(pdfs.front());
+    EXPECT_TRUE(text.contains(QStringLiteral("Paid Loss Development Method"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("$213,122")));  // the method's total ultimate
+    // Neither the exhibit's title nor the triangle's first value.
+    EXPECT_EQ(text.count(QStringLiteral("Paid Loss Development")), 1) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("$5,012"))) << qPrintable(text);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 // Printing a list leaves the project's windows as they were: a table the
