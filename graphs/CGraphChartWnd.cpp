@@ -36,7 +36,12 @@ bool CGraphChartWnd::LoadStyleFile(const QString& path, bool userFile) {
 }
 
 bool CGraphChartWnd::SaveStyleFile(const QString& path, bool userFile) {
-    if (SaveToFile(path)) {
+    // The title and footnote are the graph's, filled in from it on every
+    // drawing: a style holds the look alone, and loads onto any graph.
+    qs::chart::Appearance look = GetAppearance();
+    look.title.clear();
+    look.footnote.clear();
+    if (SaveToFile(look, path)) {
         if (userFile) AfxMessageBox(QStringLiteral("Graph style saved successfully."), MB_OK | MB_ICONINFORMATION);
         return true;
     }

@@ -22,7 +22,8 @@ public:
     ~CGraphChartWnd() override;
 
     // userFile: a style file the user named (a failure names the file), else
-    // the temporary style file. A failed load or save is reported here.
+    // the temporary style file. A failed load or save is reported here. A
+    // style holds no title or footnote: those are the graph's.
     bool LoadStyleFile(const QString& path, bool userFile);
     bool SaveStyleFile(const QString& path, bool userFile);
 

@@ -376,11 +376,22 @@ void CGraphView::OnViewSourceData() {
 
 void CGraphView::OnDesigner() {
     if (m_pGraph == nullptr || m_bZoom) return;
-    const int oldType = m_pChart->ChartType();
     if (m_pChart->ShowEditor() != IDOK) return;
+    // The title and footnote are the graph's: every drawing fills them in
+    // from it, so what the person wrote goes into the graph at once (and is
+    // saved with it), not only into the chart until the next drawing.
+    CGraphData& data = m_pGraph->GetData();
+    const QString title = m_pChart->Title().trimmed(), footnote = m_pChart->Footnote();
+    if (title != m_draw.filledTitle || footnote != Q(data.GetFootnote())) {
+        if (title != m_draw.filledTitle) data.SetName(title.toStdString());
+        data.SetFootnote(footnote.toStdString());
+        data.SetStatus(0);
+        m_pGraph->SetDirty(true);
+        MarkProjectModified();
+    }
     SaveAppearanceToMemory(false);
-    if (m_pChart->ChartType() != oldType && (oldType == kChartXY || m_pChart->ChartType() == kChartXY))
-        RefreshGraph(FALSE);
+    // Drawn again at once, as every later drawing and every print will draw it.
+    RefreshGraph(FALSE);
 }
 
 void CGraphView::OnEnableZoom(bool on) {
@@ -423,6 +434,13 @@ void CGraphView::OnSingleSeries(bool on) {
 
 void CGraphView::OnAdjustYAxis(bool on) {
     if (m_pGraph == nullptr) return;
+    // The Y axes follow the data again, also one the person fixed in the designer.
+    qs::chart::Appearance look = m_pChart->GetAppearance();
+    if (look.axes[qs::chart::AxisY].scaleSet || look.axes[qs::chart::AxisY2].scaleSet) {
+        look.axes[qs::chart::AxisY].scaleSet = look.axes[qs::chart::AxisY2].scaleSet = false;
+        m_pChart->SetAppearance(look);
+        if (!m_savedAppearance.isEmpty()) SaveAppearanceToMemory(false);
+    }
     m_pGraph->SetAdjustYAxis(on ? 1 : 0);
     qs::graphs::ScaleAxes(*m_pChart, *m_pGraph, m_draw);
     UpdateBarControls();

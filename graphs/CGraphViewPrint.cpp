@@ -217,7 +217,6 @@ void CGraphView::PrintPage(QPainter* dc, CPrintInfo* info) {
         rect.setTop(lastBottom);
         while (m_print.phase != 3 && !PhaseHasMore(*state)) AdvancePhase(*state);
         state->m_bContinue = m_print.phase != 3 ? 1 : 0;
-        m_bStyleChanged = false;
         progress.remaining = 0;
         return;
     }
@@ -226,7 +225,6 @@ void CGraphView::PrintPage(QPainter* dc, CPrintInfo* info) {
         progress.savedTop = rect.top();
         rect.setTop(lastBottom);
     }
-    m_bStyleChanged = false;
     progress.slot = slot;
 }
 

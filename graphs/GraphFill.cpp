@@ -35,24 +35,18 @@ int SeriesTypeCode(int chartType) {
 void GraphDrawState::ResetExtremes() { primaryMax = primaryMin = secondaryMax = secondaryMin = kNone; }
 
 QString GraphTitle(const CGraph& graph, const GraphDrawState& state) {
-    const QString name = Q(graph.GetIDName(0));
-    if (!name.isEmpty()) {
-        const QString layer = graph.IsLayerDependent() ? QStringLiteral(" (") + state.layerName + QLatin1Char(')')
-                                                       : QString();
-        if (state.seriesTitle) return name + QStringLiteral(" for ") + Q(graph.GetSeriesName()) + layer;
-        return name + layer;
-    }
-    QString title = Q(graph.GetData().GetName());
-    if (title.isEmpty()) {
-        // A graph nobody has titled yet is called after what it draws.
-        QStringList tables;
-        for (int t = 0; t < graph.GetNumTables(); ++t) tables << Q(graph.TableName(t));
-        title = tables.join(QStringLiteral(", "));
-        if (graph.IsLayerDependent() && !state.layerName.isEmpty())
-            title += QStringLiteral(" (") + state.layerName + QLatin1Char(')');
-    }
-    if (state.seriesTitle) title += QStringLiteral(" for ") + Q(graph.GetSeriesName());
-    return title;
+    const QString forSeries = state.seriesTitle ? QStringLiteral(" for ") + Q(graph.GetSeriesName()) : QString();
+    // A title the person gave the graph (in the designer) is the graph's
+    // over its name: it is what they see, save and print.
+    if (const QString own = Q(graph.GetData().GetName()); !own.isEmpty()) return own + forSeries;
+    const QString layer = graph.IsLayerDependent() && !state.layerName.isEmpty()
+                              ? QStringLiteral(" (") + state.layerName + QLatin1Char(')')
+                              : QString();
+    if (const QString name = Q(graph.GetIDName(0)); !name.isEmpty()) return name + forSeries + layer;
+    // A graph nobody has titled yet is called after what it draws.
+    QStringList tables;
+    for (int t = 0; t < graph.GetNumTables(); ++t) tables << Q(graph.TableName(t));
+    return tables.join(QStringLiteral(", ")) + layer + forSeries;
 }
 
 int FillChart(ChartControl& chart, CGraph& graph, GraphDrawState& state, const CGraphStyleTable& styles) {
@@ -69,7 +63,7 @@ int FillChart(ChartControl& chart, CGraph& graph, GraphDrawState& state, const C
 
     state.filledTitle = GraphTitle(graph, state);
     chart.SetTitle(state.filledTitle);
-    if (const std::string& footnote = graph.GetData().GetFootnote(); !footnote.empty()) chart.SetFootnote(Q(footnote));
+    chart.SetFootnote(Q(graph.GetData().GetFootnote()));
 
     const bool residualPlot = QString::fromStdString(graph.GetStyleName()).toUpper().startsWith(QStringLiteral("DEF_RESPLOT"));
     const int type = SeriesTypeCode(chart.ChartType());
@@ -100,7 +94,9 @@ int FillChart(ChartControl& chart, CGraph& graph, GraphDrawState& state, const C
         const int styleIndex = k / 2 + 1;
         chart.SetSeriesHidden(number, hidden);
         QColor color = style != nullptr ? style->penColor : QColor(Qt::blue);
-        if (type == kSeriesLine || type == kSeriesXY) {
+        if (style != nullptr && style->styled) {
+            // The person's pen and markers stand.
+        } else if (type == kSeriesLine || type == kSeriesXY) {
             const int styleNumber = type == kSeriesLine ? c : styleIndex;
             styles.SeriesColor(styleNumber, color);
             // A residual plot shows its points alone.
@@ -122,9 +118,11 @@ int FillChart(ChartControl& chart, CGraph& graph, GraphDrawState& state, const C
         x.majorDivisions = std::max(rows - 1, 1);
         chart.SetAxisScale(qs::chart::AxisX, x);
     }
-    std::string xTitle;
-    graph.GetXAxisLabel(xTitle, xy);
-    chart.SetAxisTitle(qs::chart::AxisX, Q(xTitle));
+    if (!chart.GetAppearance().axes[qs::chart::AxisX].titleSet) {
+        std::string xTitle;
+        graph.GetXAxisLabel(xTitle, xy);
+        chart.SetAxisTitle(qs::chart::AxisX, Q(xTitle));
+    }
     return 1;
 }
 
@@ -149,6 +147,8 @@ void ScaleAxes(ChartControl& chart, CGraph& graph, const GraphDrawState& state) 
     }
     for (int a = 0; a < 2; ++a) {
         const int axis = a == 0 ? qs::chart::AxisY : qs::chart::AxisY2;
+        // A scale the person fixed in the designer stands.
+        if (chart.GetAppearance().axes[size_t(axis)].scaleSet) continue;
         qs::chart::ValueScale scale = chart.AxisScale(axis);
         double max = limits[a][0], min = limits[a][1];
         if (std::isnan(max) || std::isnan(min)) {

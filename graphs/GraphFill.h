@@ -3,7 +3,9 @@
 // graph's point labels, one column per series, two in an XY chart: the row
 // number, then the value), the series' names, hidden flags, pens and
 // markers from the style table, the chart's title and footnote, the X axis'
-// title and the Y axes' scales.
+// title and the Y axes' scales. What a person chose in the chart's editor
+// (a series' pen and markers, an axis' title or fixed scale) is kept as
+// they chose it, so that every drawing, on screen or on paper, shows it.
 #include <QString>
 
 #include <limits>
@@ -41,10 +43,10 @@ struct GraphDrawState {
     void ResetExtremes();
 };
 
-// The chart's title: the graph's name (with " for " and the series name
-// when the series title flag is set, and the layer's name when the graph
-// depends on it), else the graph's own title text, else the names of its
-// tables.
+// The chart's title: the title a person gave the graph (its own title
+// text), else the graph's name (with the layer's name when the graph
+// depends on it), else the names of its tables; " for " and the series
+// name follow when the series title flag is set.
 QString GraphTitle(const CGraph& graph, const GraphDrawState& state);
 
 // Fills the chart from the graph; returns 1. Every fill starts from fresh

@@ -932,9 +932,11 @@ void ChartControl::SetAppearance(const Appearance& look) {
     Touch();
 }
 
-bool ChartControl::SaveToFile(const QString& path, QString* error) const {
+bool ChartControl::SaveToFile(const QString& path, QString* error) const { return SaveToFile(m_look, path, error); }
+
+bool ChartControl::SaveToFile(const Appearance& look, const QString& path, QString* error) {
     QSaveFile file(path);
-    const QByteArray bytes = m_look.ToBytes();
+    const QByteArray bytes = look.ToBytes();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error) *error = file.errorString();
         return false;

@@ -120,6 +120,8 @@ public:
     // Written whole or not at all (a crash never leaves half a file); a file
     // that does not hold a chart appearance leaves the chart unchanged.
     bool SaveToFile(const QString& path, QString* error = nullptr) const;
+    // The same for an appearance of the caller's making.
+    static bool SaveToFile(const Appearance& look, const QString& path, QString* error = nullptr);
     bool LoadFromFile(const QString& path, QString* error = nullptr);
     // False (out untouched) when the appearance needs more than limit bytes.
     bool SaveToMemory(QByteArray* out, int limit = kMemoryLimit) const;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "MessageBox.h"
@@ -73,7 +74,6 @@ ChartEditDialog::ChartEditDialog(const Appearance& look, int seriesCount, QWidge
     seriesForm->addRow(tr("Line &width:"), m_penWidth = new QDoubleSpinBox);
     m_penWidth->setRange(0, 20);
     m_penWidth->setDecimals(1);
-    seriesForm->addRow(QString(), m_hidden = new QCheckBox(tr("&Hidden")));
     seriesForm->addRow(QString(), m_secondary = new QCheckBox(tr("On the s&econd Y axis")));
     seriesForm->addRow(QString(), m_markerVisible = new QCheckBox(tr("Show &markers")));
     seriesForm->addRow(tr("Marker st&yle:"), m_markerStyle = new QComboBox);
@@ -104,7 +104,10 @@ ChartEditDialog::ChartEditDialog(const Appearance& look, int seriesCount, QWidge
         form->addRow(tr("Mi&nor divisions:"), c.minor = new QSpinBox);
         c.major->setRange(0, 100);
         c.minor->setRange(0, 100);
-        c.automatic->setChecked(style.scale.automatic);
+        // A scale the caller set from its data is automatic to the person:
+        // only one they fixed themselves shows as fixed.
+        c.startedAutomatic = style.scale.automatic || !style.scaleSet;
+        c.automatic->setChecked(c.startedAutomatic);
         c.minimum->setValue(style.scale.minimum);
         c.maximum->setValue(style.scale.maximum);
         c.major->setValue(style.scale.majorDivisions);
@@ -114,7 +117,7 @@ ChartEditDialog::ChartEditDialog(const Appearance& look, int seriesCount, QWidge
                                static_cast<QWidget*>(c.major)})
                 w->setEnabled(!automatic);
         };
-        enable(style.scale.automatic);
+        enable(c.startedAutomatic);
         connect(c.automatic, &QCheckBox::toggled, this, enable);
         tabs->addTab(page, axisNames[a]);
     }
@@ -134,7 +137,6 @@ void ChartEditDialog::LoadSeries(int index) {
     m_penColor = st.penColor;
     Swatch(m_color, m_penColor);
     m_penWidth->setValue(st.penWidth);
-    m_hidden->setChecked(st.hidden);
     m_secondary->setChecked(st.secondaryAxis);
     m_markerVisible->setChecked(st.marker.visible);
     m_markerStyle->setCurrentIndex(st.marker.style);
@@ -144,13 +146,23 @@ void ChartEditDialog::LoadSeries(int index) {
 void ChartEditDialog::StoreSeries(int index) {
     if (index < 0 || index >= int(m_look.series.size())) return;
     SeriesStyle& st = m_look.series[size_t(index)];
+    const SeriesStyle before = st;
     st.penColor = m_penColor;
     st.penWidth = m_penWidth->value();
-    st.hidden = m_hidden->isChecked();
     st.secondaryAxis = m_secondary->isChecked();
     st.marker.visible = m_markerVisible->isChecked();
     st.marker.style = m_markerStyle->currentIndex();
     st.marker.size = m_markerSize->value();
+    // The width box shows tenths: a width it cannot show is no change.
+    const bool restyled = st.penColor != before.penColor || std::abs(st.penWidth - before.penWidth) >= 0.05 ||
+                          st.marker.visible != before.marker.visible || st.marker.style != before.marker.style ||
+                          std::abs(st.marker.size - before.marker.size) >= 0.05;
+    if (!restyled) {
+        st.penWidth = before.penWidth;
+        st.marker.size = before.marker.size;
+        return;
+    }
+    st.styled = true;
     // A person who restyles a series restyles all its points.
     st.pointMarkers.clear();
 }
@@ -191,12 +203,21 @@ Appearance ChartEditDialog::Result() {
     for (int a = 0; a < kAxisCount; ++a) {
         const AxisControls& c = m_axis[a];
         AxisStyle& style = look.axes[size_t(a)];
-        style.title = c.title->text();
-        style.scale.automatic = c.automatic->isChecked();
-        style.scale.minimum = c.minimum->value();
-        style.scale.maximum = c.maximum->value();
-        style.scale.majorDivisions = c.major->value();
+        if (c.title->text() != style.title) {
+            style.title = c.title->text();
+            style.titleSet = !style.title.isEmpty();
+        }
         style.scale.minorDivisions = c.minor->value();
+        if (!c.automatic->isChecked()) {
+            style.scale.automatic = false;
+            style.scale.minimum = c.minimum->value();
+            style.scale.maximum = c.maximum->value();
+            style.scale.majorDivisions = c.major->value();
+            style.scaleSet = true;
+        } else if (!c.startedAutomatic) {
+            style.scale.automatic = true;
+            style.scaleSet = false;
+        }
     }
     return look;
 }

@@ -1,7 +1,12 @@
 #pragma once
-// The chart's editing dialog: titles and legend, each series' pen, axis,
-// visibility and markers, and each axis' scale and title. It edits a copy of
-// the appearance; the caller takes Result() after OK.
+// The chart's editing dialog: titles and legend, each series' pen, axis and
+// markers, and each axis' scale and title. It edits a copy of the
+// appearance; the caller takes Result() after OK. What the person changes
+// is marked as theirs (a series' pen and markers, an axis' title or fixed
+// scale), so that a caller filling the chart from its data keeps it; an
+// axis whose "Automatic scale" is ticked, or whose title is emptied, goes
+// back to the caller. Which series show is the caller's (its data), not
+// the dialog's.
 #include <QDialog>
 
 #include <QStringList>
@@ -35,7 +40,6 @@ public:
     // The axis labels' point size; the other texts keep their proportion to it.
     QDoubleSpinBox* TextSize() const { return m_textSize; }
     QComboBox* SeriesChoice() const { return m_series; }
-    QCheckBox* HiddenCheck() const { return m_hidden; }
     QCheckBox* SecondaryCheck() const { return m_secondary; }
     QDoubleSpinBox* PenWidth() const { return m_penWidth; }
     QCheckBox* MarkerVisibleCheck() const { return m_markerVisible; }
@@ -65,7 +69,6 @@ private:
     QComboBox* m_series;
     QPushButton* m_color;
     QDoubleSpinBox* m_penWidth;
-    QCheckBox* m_hidden;
     QCheckBox* m_secondary;
     QCheckBox* m_markerVisible;
     QComboBox* m_markerStyle;
@@ -77,6 +80,7 @@ private:
         QSpinBox* major;
         QSpinBox* minor;
         QLineEdit* title;
+        bool startedAutomatic;
     } m_axis[kAxisCount];
 };
 

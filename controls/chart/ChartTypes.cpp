@@ -13,8 +13,9 @@ namespace {
 
 constexpr char kTag[] = "QSCHART";
 // Version 2 added the text sizes, the legend's position and the X axis'
-// row labels; version 1 bytes read with their defaults.
-constexpr quint16 kVersion = 2;
+// row labels, version 3 what a person chose in the editor (axis titles and
+// scales, series styles); older bytes read with their defaults.
+constexpr quint16 kVersion = 3;
 
 // Counts above these cannot come from a real chart; a damaged count must not
 // make the reader allocate without bound.
@@ -70,6 +71,8 @@ QByteArray Appearance::ToBytes() const {
         }
         s << text.title << text.legend << text.footnote << text.axisLabels << text.axisTitles << qint32(legendPosition)
           << xRowLabels;
+        for (const AxisStyle& a : axes) s << a.titleSet << a.scaleSet;
+        for (const SeriesStyle& st : series) s << st.styled;
     }
     QByteArray out(kTag, int(sizeof kTag - 1));
     QDataStream s(&out, QIODevice::WriteOnly | QIODevice::Append);
@@ -137,6 +140,10 @@ bool Appearance::FromBytes(const QByteArray& bytes, Appearance* out) {
         a.legendPosition = legendPosition >= LegendTop && legendPosition <= LegendRight ? legendPosition : LegendTop;
         for (double* size : {&a.text.title, &a.text.legend, &a.text.footnote, &a.text.axisLabels, &a.text.axisTitles})
             if (!(*size >= 1.0 && *size <= 200.0)) return false;
+    }
+    if (version >= 3) {
+        for (AxisStyle& ax : a.axes) s >> ax.titleSet >> ax.scaleSet;
+        for (SeriesStyle& st : a.series) s >> st.styled;
     }
     if (s.status() != QDataStream::Ok || !s.atEnd()) return false;
     *out = std::move(a);

@@ -60,6 +60,10 @@ struct AxisStyle {
     ValueScale scale;
     QString title;
     bool labelsShown = true;
+    // Chosen by a person in the editor: a caller that fills the chart from
+    // its data leaves this title, or this scale, as the person set it.
+    bool titleSet = false;
+    bool scaleSet = false;
     bool operator==(const AxisStyle&) const = default;
 };
 
@@ -84,6 +88,9 @@ struct SeriesStyle {
     Marker marker;                        // every point without one of its own
     std::map<int, Marker> pointMarkers;   // by point (row), 1-based
     std::map<int, QColor> pointBrushes;   // by point; fills that point's marker
+    // The pen and markers were chosen by a person in the editor: a caller
+    // that colours series from a table of its own leaves them alone.
+    bool styled = false;
     bool operator==(const SeriesStyle&) const = default;
 
     Marker MarkerOf(int point) const;     // the point's marker, its brush applied

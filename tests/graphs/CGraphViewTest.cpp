@@ -4,6 +4,8 @@
 // bar's clicks reaching the kernel graph, and printing a graph as a print
 // list's item.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QFileDialog>
@@ -18,6 +20,8 @@
 #include "CGraphChartWnd.h"
 #include "CGraphDataBar.h"
 #include "CGraphIterators.h"
+#include "CGraphStyleTable.h"
+#include "ChartEditDialog.h"
 #include "CNewGraphDlg.h"
 #include "CFileDialog.h"
 #include "GraphTestSupport.h"
@@ -267,6 +271,67 @@ TEST_F(GraphViewTest, AStyleHoldsOnScreenAndOnPaper) {
     const QString printed = PrintAsListItem(*view, state, &pages);
     same("printed");
     EXPECT_TRUE(printed.contains(chart->Title())) << chart->Title().toStdString();
+}
+
+// What a person sets in the designer holds as the style did above: the
+// title (the graph's own, so a style file never carries it) and a series'
+// line stay through zooming, saving the style, loading it and printing; the
+// style loads onto another graph with its line but not the title.
+TEST_F(GraphViewTest, ADesignersTitleAndLinesHoldOnScreenAndOnPaper) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    CGraphChartWnd* chart = view->Chart();
+    CGraphStyleTable table;
+    QColor tableColour;
+    ASSERT_TRUE(table.SeriesColor(2, tableColour));
+    {
+        ModalScript script;
+        script.Then<qs::chart::ChartEditDialog>([](qs::chart::ChartEditDialog& d) {
+            d.TitleEdit()->setText("abc styled");
+            d.SeriesChoice()->setCurrentIndex(1);
+            d.PenWidth()->setValue(4);
+            d.accept();
+        });
+        view->OnDesigner();
+    }
+    EXPECT_TRUE(view->StyleChanged());
+    EXPECT_TRUE(view->GetGraph()->IsDirty()) << "the title is the graph's";
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(chart->Title(), "abc styled");
+        EXPECT_TRUE(view->TitleText().endsWith("Graph of abc styled")) << view->TitleText().toStdString();
+        ASSERT_NE(chart->Series(2), nullptr);
+        EXPECT_EQ(chart->Series(2)->penWidth, 4.0);
+        EXPECT_EQ(chart->Series(3)->penWidth, 1.0);
+        EXPECT_EQ(chart->Series(2)->penColor, tableColour);
+    };
+    same("designed");
+    view->OnEnableZoom(true);
+    EXPECT_EQ(chart->Series(2)->penWidth, 4.0) << "zoomed";
+    view->OnEnableZoom(false);
+    same("zoomed in and out");
+    CPrintPageState state(Project()->GetPageSetup());
+    int pages = 0;
+    const QString printed = PrintAsListItem(*view, state, &pages);
+    same("printed");
+    EXPECT_TRUE(printed.contains("abc styled")) << printed.toStdString();
+    EXPECT_TRUE(view->StyleChanged()) << "printing saves no style";
+    MessageBoxScript boxes;
+    const QString style = work + "/styles/abc.rgs";
+    ASSERT_TRUE(view->SaveStyleToFile(style));
+    same("style saved");
+    EXPECT_FALSE(view->StyleChanged());
+    qs::chart::ChartControl file;
+    ASSERT_TRUE(file.LoadFromFile(style));
+    EXPECT_TRUE(file.Title().isEmpty());
+    ASSERT_TRUE(view->LoadStyleFromFile(style));
+    same("style loaded");
+
+    CGraphView* other = Open(GetGraphIDOf(PaidExhibit()));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->LoadStyleFromFile(style));
+    EXPECT_EQ(other->Chart()->Series(2)->penWidth, 4.0);
+    EXPECT_NE(other->Chart()->Title(), "abc styled");
 }
 
 // Opening a graph and closing it again changes nothing in the project.

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QDir>
@@ -318,20 +319,56 @@ TEST(ChartMarkers, EveryStyleButNullDrawsSomething) {
     }
 }
 
-TEST_F(Chart, EditorAppliesChangesAndSaysSo) {
+// What the person changes in the editor is marked as theirs (a caller
+// filling the chart keeps it), also in the bytes of a style; what they only
+// looked at is not; "Automatic scale" ticked and an emptied axis title give
+// the axis back.
+TEST_F(Chart, EditorAppliesChangesMarksThemThePersonsAndSaysSo) {
     QSignalSpy changed(&chart, &ChartControl::AppearanceChanged);
+    // A scale the caller fixed from its data shows as automatic.
+    chart.SetAxisScale(AxisY, ValueScale{false, 0, 40, 4, 1});
     {
         qs::fw::ModalScript script;
         script.Then<ChartEditDialog>([](ChartEditDialog& d) {
+            EXPECT_TRUE(d.AutomaticCheck(AxisY)->isChecked());
             d.TitleEdit()->setText("Edited");
-            d.HiddenCheck()->setChecked(true);
+            d.SeriesChoice()->setCurrentIndex(1);
+            d.PenWidth()->setValue(3);
+            d.SeriesChoice()->setCurrentIndex(0);
+            d.AxisTitleEdit(AxisX)->setText("Ages");
+            d.AutomaticCheck(AxisY2)->setChecked(false);
+            d.Minimum(AxisY2)->setValue(0);
+            d.Maximum(AxisY2)->setValue(50);
             d.accept();
         });
         EXPECT_EQ(chart.ShowEditor(), IDOK);
     }
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(chart.Title(), "Edited");
-    EXPECT_TRUE(chart.Series(1)->hidden);
+    Appearance look;
+    ASSERT_TRUE(Appearance::FromBytes(chart.GetAppearance().ToBytes(), &look));
+    EXPECT_FALSE(look.series[0].styled) << "looked at, not changed";
+    EXPECT_TRUE(look.series[1].styled);
+    EXPECT_EQ(look.series[1].penWidth, 3.0);
+    EXPECT_TRUE(look.axes[AxisX].titleSet);
+    EXPECT_FALSE(look.axes[AxisY].scaleSet);
+    EXPECT_EQ(look.axes[AxisY].scale, (ValueScale{false, 0, 40, 4, 1})) << "untouched";
+    EXPECT_TRUE(look.axes[AxisY2].scaleSet);
+    EXPECT_EQ(look.axes[AxisY2].scale.maximum, 50.0);
+    {
+        qs::fw::ModalScript script;
+        script.Then<ChartEditDialog>([](ChartEditDialog& d) {
+            EXPECT_FALSE(d.AutomaticCheck(AxisY2)->isChecked());
+            d.AutomaticCheck(AxisY2)->setChecked(true);
+            d.AxisTitleEdit(AxisX)->clear();
+            d.accept();
+        });
+        EXPECT_EQ(chart.ShowEditor(), IDOK);
+    }
+    EXPECT_FALSE(chart.GetAppearance().axes[AxisY2].scaleSet);
+    EXPECT_TRUE(chart.AxisScale(AxisY2).automatic);
+    EXPECT_FALSE(chart.GetAppearance().axes[AxisX].titleSet);
+    EXPECT_TRUE(chart.Series(2)->styled);
 
     // A fixed axis whose maximum is not above its minimum is refused in the
     // dialog; cancelling changes nothing.
@@ -350,7 +387,7 @@ TEST_F(Chart, EditorAppliesChangesAndSaysSo) {
         EXPECT_EQ(chart.ShowEditor(), IDCANCEL);
         EXPECT_EQ(boxes.Count(), 1u);
     }
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(chart.Title(), "Edited");
 }
 
