@@ -447,6 +447,13 @@ void CGraphView::OnAdjustYAxis(bool on) {
 }
 
 void CGraphView::OnCloseWithoutQuestions() {
+    // Cancel closes without saving anything; work that would be lost with
+    // it (a restyled chart, a changed graph) is lost only when the person
+    // says so.
+    if (m_pGraph != nullptr && (m_bStyleChanged || m_pGraph->IsDirty()) &&
+        AfxMessageBox(QStringLiteral("Close the graph without saving your changes?"), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+        return;
     m_bCloseWithoutQuestions = true;
     if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
 }
@@ -594,9 +601,8 @@ bool CGraphView::OnSaveToNavigator() {
 
 bool CGraphView::CanCloseGraph() {
     if (m_bCloseWithoutQuestions || m_pGraph == nullptr) return true;
-    if (m_bStyleChanged &&
-        AfxMessageBox(QStringLiteral("Would you like to save your changes to the graph style?"), MB_YESNO) == IDYES)
-        OnSaveStyle();
+    // A style the person wanted saved and that was not keeps the window.
+    if (!AskSaveStyle()) return false;
     // A title or footnote the user wrote in the designer stays with the graph.
     CGraphData& data = m_pGraph->GetData();
     const QString title = m_pChart->Title(), footnote = m_pChart->Footnote();

@@ -145,7 +145,8 @@ public:
     // True when the named style (or, failing that, the default) was loaded.
     bool LoadStyle(int mode);
     // The save and load dialogs; path given: no dialog (what the user chose).
-    void OnSaveStyle();
+    // True when the style was saved.
+    bool OnSaveStyle();
     bool SaveStyleToFile(const QString& path);
     void OnLoadStyle();
     bool LoadStyleFromFile(const QString& path);
@@ -161,7 +162,7 @@ public:
     // Writes the named style's record into a temporary style file and has
     // the chart load it; false (the chart unchanged) when it cannot.
     bool LoadGraphStyleFromDB(const QString& name);
-    void SaveStyleToDatabase();
+    bool SaveStyleToDatabase();
     // The direct save of the chart's style under name (update or insert).
     bool SaveStyleToDatabase(const QString& name);
     void LoadStyleFromDatabase();
@@ -210,6 +211,8 @@ private:
     void RestoreAppearance();
     void SetFrameTitle();
     bool SaveIntoMaster(QSID id);
+    // A style changed in the designer: asks whether to save it; false when
+    // the person said Yes and it was not saved.
     bool AskSaveStyle();
     void MarkProjectModified();
     QString LayerName() const;

@@ -125,20 +125,24 @@ bool CGraphView::LoadStyle(int mode) {
     return loaded;
 }
 
-void CGraphView::OnSaveStyle() {
-    if (m_pGraph == nullptr) return;
-    if (DatabaseStyles() != nullptr && !UseStyleFiles()) {
-        SaveStyleToDatabase();
-        return;
-    }
+bool CGraphView::AskSaveStyle() {
+    if (!m_bStyleChanged ||
+        AfxMessageBox(QStringLiteral("Would you like to save your changes to the graph style?"), MB_YESNO) != IDYES)
+        return true;
+    return OnSaveStyle();
+}
+
+bool CGraphView::OnSaveStyle() {
+    if (m_pGraph == nullptr) return false;
+    if (DatabaseStyles() != nullptr && !UseStyleFiles()) return SaveStyleToDatabase();
     CFileDialog dialog(FALSE, QStringLiteral("rgs"), QString(), OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        QString::fromLatin1(kFilter), this);
     dialog.setWindowTitle(QStringLiteral("Save Graph Style"));
     dialog.SetOkCaption(QStringLiteral("Save Graph Style"));
     dialog.m_ofn.lpstrInitialDir = qs::graphs::StylesFolder();
     dialog.setDirectory(qs::graphs::StylesFolder());
-    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return;
-    SaveStyleToFile(dialog.GetPathName());
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty()) return false;
+    return SaveStyleToFile(dialog.GetPathName());
 }
 
 bool CGraphView::SaveStyleToFile(const QString& chosen) {
@@ -224,9 +228,7 @@ void CGraphView::FillStyleList() {
 
 void CGraphView::OnStyleSelected(const QString& name) {
     if (m_pGraph == nullptr || name.isEmpty()) return;
-    if (m_bStyleChanged &&
-        AfxMessageBox(QStringLiteral("Would you like to save your changes to the graph style?"), MB_YESNO) == IDYES)
-        OnSaveStyle();
+    AskSaveStyle();
     DropSavedAppearance();
     if (name.compare(QString::fromStdString(m_pGraph->GetStyleName()), Qt::CaseInsensitive) != 0) {
         MarkProjectModified();
@@ -333,26 +335,27 @@ bool CGraphView::SaveStyleToDatabase(const QString& name) {
     return true;
 }
 
-void CGraphView::SaveStyleToDatabase() {
+bool CGraphView::SaveStyleToDatabase() {
     QStringList stored, offered;
-    if (!DatabaseStyleNames(stored)) return;
+    if (!DatabaseStyleNames(stored)) return false;
     for (const QString& n : stored)
         if (!IsProtectedStyle(n)) offered << n;
     QString chosen;
-    if (!ChooseNamedItem(this, 1, offered, chosen)) return;
+    if (!ChooseNamedItem(this, 1, offered, chosen)) return false;
     chosen = chosen.trimmed();
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     if (gSecAttribs.activeGroup == 0) {
         AfxMessageBox(QStringLiteral("You must log in to a group in which you are a member to perform this task."), MB_OK);
-        return;
+        return false;
     }
     if (IsProtectedStyle(chosen)) {
         AfxMessageBox(QStringLiteral("Default graph styles cannot be modified."), MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
-    if (!SaveStyleToDatabase(chosen)) return;
+    if (!SaveStyleToDatabase(chosen)) return false;
     FillStyleList();
     m_bStyleChanged = false;
+    return true;
 }
 
 void CGraphView::LoadStyleFromDatabase() {

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "CFileDialog.h"
 #include "CGraph.h"
 #include "CPrintList.h"
 #include "TestPrintContext.h"
@@ -258,10 +259,31 @@ TEST_F(GraphFramesTest, AGraphPrintedAloneHasTheListsHeaderAndFooter) {
     EXPECT_EQ(view->Chart()->SeriesCount(), 10);
 }
 
-TEST_F(GraphFramesTest, CancelClosesWithoutQuestionsAndCloseAsksAboutChanges) {
-    auto* frame = dynamic_cast<CGraphFrame*>(doc->OpenObjectView(GetGraphIDOf(kPaidLoss), NET));
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CGraphView*>(frame->GetActiveView());
+// The bar's Cancel closes without saving: at once when nothing would be
+// lost, after one question when the graph or its style changed (No keeps
+// the window and the changes, Yes asks nothing more). Closing asks to save,
+// and a save that did not happen keeps the window.
+TEST_F(GraphFramesTest, CancelAsksBeforeItLosesChangesAndCloseAsksToSaveThem) {
+    const auto open = [&] {
+        auto* frame = dynamic_cast<CGraphFrame*>(doc->OpenObjectView(GetGraphIDOf(kPaidLoss), NET));
+        return std::pair(frame, frame != nullptr ? dynamic_cast<CGraphView*>(frame->GetActiveView()) : nullptr);
+    };
+    const auto cancel = [](CGraphFrame* frame) {
+        frame->SendMessage(WM_COMMAND, qs::cmd::kGraphCancel, 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    {
+        auto [frame, view] = open();
+        ASSERT_NE(view, nullptr);
+        QPointer<QWidget> alive(frame);
+        MessageBoxScript boxes;
+        cancel(frame);
+        EXPECT_EQ(boxes.Count(), 0u) << "nothing to lose";
+        EXPECT_TRUE(alive.isNull() || frame->GetSafeHwnd() == nullptr);
+    }
+    auto [frame, view] = open();
     ASSERT_NE(view, nullptr);
     view->GetGraph()->SetAdjustYAxis(1);  // an unsaved change
     // Closing asks; Cancel keeps the window.
@@ -273,14 +295,30 @@ TEST_F(GraphFramesTest, CancelClosesWithoutQuestionsAndCloseAsksAboutChanges) {
         EXPECT_EQ(boxes.Last().text, "Would you like to save changes to this graph?");
         EXPECT_NE(frame->GetSafeHwnd(), nullptr);
     }
-    // The bar's Cancel closes at once, changes or not.
+    emit view->Chart()->AppearanceChanged();  // restyled in the designer
+    {
+        MessageBoxScript boxes{IDNO};
+        cancel(frame);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "Close the graph without saving your changes?");
+        EXPECT_NE(frame->GetSafeHwnd(), nullptr);
+        EXPECT_TRUE(view->StyleChanged());
+    }
+    // Closing: Yes to saving the style, and then no file chosen, keeps the
+    // window (and the style) rather than losing it.
+    {
+        MessageBoxScript boxes{IDYES};
+        ModalScript dialogs;
+        dialogs.Then<CFileDialog>([](CFileDialog& d) { static_cast<QDialog&>(d).reject(); });
+        frame->SendMessage(WM_CLOSE);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.Texts(), QStringList{"Would you like to save your changes to the graph style?"});
+        EXPECT_NE(frame->GetSafeHwnd(), nullptr);
+    }
     QPointer<QWidget> alive(frame);
-    MessageBoxScript boxes;
-    frame->SendMessage(WM_COMMAND, qs::cmd::kGraphCancel, 0);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.Count(), 0u);
+    MessageBoxScript boxes{IDYES};
+    cancel(frame);
+    EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(alive.isNull() || frame->GetSafeHwnd() == nullptr);
 }
 
