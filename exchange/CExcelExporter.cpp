@@ -113,7 +113,13 @@ int CExcelExporter::ExportFile() {
         }
         return fail("\r\n\tThe selected tables could not be exported for %1.");
     }
-    if (!SaveWorkbook()) return fail("\r\n\tExported file could not be saved for %1.");
+    if (!SaveWorkbook()) {
+        if (m_bCancelled) {
+            DestroyWorkbook();
+            return 0;
+        }
+        return fail("\r\n\tExported file could not be saved for %1.");
+    }
     DestroyWorkbook();
     return 1;
 }
@@ -186,7 +192,20 @@ int CExcelExporter::SaveWorkbook() {
         return 0;
     }
     QString error;
-    if (!m_pBook || !m_pBook->Write(path, Workbook::kFileTypeExcel, &error)) {
+    // Writing a large book takes a while: the caller's Cancel holds to the
+    // end, and a cancelled write leaves no file.
+    std::function<bool()> keepGoing;
+    if (m_progress) {
+        const int total = int(m_expanded.size());
+        keepGoing = [this, total] { return m_progress(total, total, QString()); };
+    }
+    bool cancelled = false;
+    const bool written = m_pBook && m_pBook->Write(path, Workbook::kFileTypeExcel, &error, keepGoing, &cancelled);
+    if (cancelled) {
+        m_bCancelled = true;
+        return 0;
+    }
+    if (!written) {
         Status(QStringLiteral("\r\n\t\tCannot write to file %1. File may be open.").arg(path));
         Message(error.isEmpty() ? QStringLiteral("Cannot write to file %1.").arg(path) : error, MB_ICONSTOP);
         return 0;

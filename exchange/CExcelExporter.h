@@ -68,8 +68,9 @@ public:
     // then also shown in a message box.
     bool m_bMainWindowVisible = false;
     // Told before each table (tables done, tables in all, the next one's
-    // name); false stops the export: nothing is saved and m_bCancelled is
-    // set.
+    // name), then again and again while the workbook is written (every
+    // table done, an empty name); false stops the export: no workbook is
+    // left and m_bCancelled is set.
     std::function<bool(int done, int total, const QString& table)> m_progress;
     bool m_bCancelled = false;
 

@@ -885,17 +885,25 @@ void RunExcelExport(ExcelExportHost& host) {
         status(exporting);
         if (host.stepProgress) host.stepProgress();
         // The busy window names the file and the table and takes Cancel
-        // between tables; a cancelled file leaves no workbook behind.
+        // between tables and while the workbook is written; a cancelled
+        // file leaves no workbook behind.
         const auto progress = [&](int done, int total, const QString& table) {
             if (!busy) return true;
             const QString fileCount = files.size() > 1 ? QStringLiteral(" (file %1 of %2)").arg(n + 1).arg(files.size())
                                                        : QString();
-            busy->Show(QStringLiteral("Exporting %1%2\ntable %3 of %4: %5")
-                           .arg(name, fileCount)
-                           .arg(done + 1)
-                           .arg(total)
-                           .arg(table),
-                       total > 0 ? done * 100 / total : 0);
+            // Every table done: the workbook is being written, which for a
+            // large one takes a while of its own.
+            if (done >= total && table.isEmpty())
+                busy->Show(QStringLiteral("Exporting %1%2\nwriting the workbook %3")
+                               .arg(name, fileCount, QFileInfo(file.m_strWorkbookPath).fileName()),
+                           99);
+            else
+                busy->Show(QStringLiteral("Exporting %1%2\ntable %3 of %4: %5")
+                               .arg(name, fileCount)
+                               .arg(done + 1)
+                               .arg(total)
+                               .arg(table),
+                           total > 0 ? done * 100 / total : 0);
             return !busy->CheckCancel();
         };
         WorkbookExportHooks hooks;

@@ -8,7 +8,7 @@
 namespace qs::app {
 
 // The Excel export's busy window: the file and table at hand, Cancel
-// between tables. The export benchmark times the command with this same
+// between tables and while the workbook is written. The export benchmark times the command with this same
 // window, so what it measures is what the user waits for.
 class ExportBusyWindow : public qs::exchange::ExportBusy {
 public:

@@ -1,6 +1,7 @@
 #include "Workbook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -8,8 +9,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 namespace qs::ss {
 
@@ -388,10 +391,25 @@ int Workbook::SetPrintFooter(const QString& text) {
     return SS_OK;
 }
 
-bool Workbook::Write(const QString& path, int fileType, QString* error) const {
+bool Workbook::Write(const QString& path, int fileType, QString* error, const std::function<bool()>& keepGoing,
+                     bool* cancelled) const {
+    if (cancelled) *cancelled = false;
     auto fail = [&](const QString& message) {
         if (error) *error = message;
         return false;
+    };
+    // The caller is asked at most this often (the rows of a sheet pass by
+    // far quicker than that).
+    constexpr qint64 kAskEveryMs = 50;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    bool stopped = false;
+    const auto stopAsked = [&] {
+        if (!stopped && keepGoing && sinceAsked.hasExpired(kAskEveryMs)) {
+            stopped = !keepGoing();
+            sinceAsked.restart();
+        }
+        return stopped;
     };
     if (fileType != kFileTypeExcel) return fail(QStringLiteral("Unsupported file type %1.").arg(fileType));
     const QFileInfo info(path);
@@ -438,7 +456,7 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
         for (const auto& [col, width] : sheet.widths) worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr);
         if (!sheet.header.isEmpty()) worksheet_set_header(ws, sheet.header.toUtf8().constData());
         if (!sheet.footer.isEmpty()) worksheet_set_footer(ws, sheet.footer.toUtf8().constData());
-        for (size_t r = 0; r < sheet.rows.size(); ++r) {
+        for (size_t r = 0; r < sheet.rows.size() && !((r & 255) == 0 && stopAsked()); ++r) {
             for (const BookCell& cell : sheet.rows[r]) {
                 const lxw_row_t row = lxw_row_t(r);
                 const lxw_col_t col = lxw_col_t(cell.col - 1);
@@ -462,7 +480,32 @@ bool Workbook::Write(const QString& path, int fileType, QString* error) const {
     for (const auto& [name, reference] : m_names)
         if (problem.isEmpty() && workbook_define_name(wb, name.toUtf8().constData(), reference.toUtf8().constData()) != LXW_NO_ERROR)
             problem = QStringLiteral("Invalid name %1.").arg(name);
-    const lxw_error closed = workbook_close(wb);
+    const auto stoppedHere = [&] {
+        QFile::remove(tempPath);
+        if (cancelled) *cancelled = true;
+        return fail(QStringLiteral("The workbook %1 was not written: the export was cancelled.").arg(path));
+    };
+    const auto ask = [&] {
+        if (!stopped && keepGoing) stopped = !keepGoing();
+        return stopped;
+    };
+    if (ask()) {
+        lxw_workbook_free(wb);
+        return stoppedHere();
+    }
+    // Closing writes the parts and compresses them: for a large book the
+    // longest step, and one that cannot be interrupted. It runs beside
+    // this thread, which keeps asking; a stop asked meanwhile, or before
+    // the file takes its name, discards what it wrote.
+    lxw_error closed = LXW_NO_ERROR;
+    if (!keepGoing) {
+        closed = workbook_close(wb);
+    } else {
+        std::future<lxw_error> closing = std::async(std::launch::async, [wb] { return workbook_close(wb); });
+        while (closing.wait_for(std::chrono::milliseconds(kAskEveryMs)) != std::future_status::ready) ask();
+        closed = closing.get();
+        if (ask()) return stoppedHere();
+    }
     if (problem.isEmpty() && closed != LXW_NO_ERROR) problem = QString::fromUtf8(lxw_strerror(closed));
     if (!problem.isEmpty()) {
         QFile::remove(tempPath);

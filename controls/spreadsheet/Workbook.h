@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +76,12 @@ public:
     // Writes the book to `path` (temporary file, then rename, so a failure
     // never leaves a half-written file). Returns false with `error` set.
     // Texts are stored in their cells (inline), not in a shared string table.
-    bool Write(const QString& path, int fileType = kFileTypeExcel, QString* error = nullptr) const;
+    // keepGoing, when given, is asked every tenth of a second or so while
+    // the file is written, also while it is compressed at the end (on this
+    // thread: a busy window stays live); false stops the write, and when it
+    // stopped it leaves nothing behind and *cancelled says so.
+    bool Write(const QString& path, int fileType = kFileTypeExcel, QString* error = nullptr,
+               const std::function<bool()>& keepGoing = {}, bool* cancelled = nullptr) const;
 
 private:
     enum class Kind : quint8 { Empty, Number, Text };

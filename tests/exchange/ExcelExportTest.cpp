@@ -983,29 +983,46 @@ TEST_F(ExcelWizardTest, TheCommandChecksItsChoicesAndClosesTheRun) {
     }
 }
 
-// Cancel in the busy window between tables stops the run: no workbook is
-// left, and the status window says the export was cancelled.
-TEST_F(ExcelWizardTest, CancelBetweenTablesLeavesNoWorkbook) {
+// Cancel in the busy window stops the run, between tables and while the
+// workbook is written after the last one: no workbook is left, nothing is
+// reported exported, and the status window says the export was cancelled.
+TEST_F(ExcelWizardTest, CancelBetweenTablesOrWhileWritingLeavesNoWorkbook) {
     struct Busy : qs::exchange::ExportBusy {
         QStringList& shown;
-        explicit Busy(QStringList& s) : shown(s) {}
+        std::function<bool(const QStringList&)> cancel;
+        Busy(QStringList& s, std::function<bool(const QStringList&)> c) : shown(s), cancel(std::move(c)) {}
         void Show(const QString& message, int) override { shown << message; }
-        bool CheckCancel() override { return shown.size() >= 2; }
+        bool CheckCancel() override { return cancel(shown); }
     };
-    QStringList shown;
-    m_wizard.openBusy = [&shown](const QString&) { return std::make_unique<Busy>(shown); };
-    ModalScript script;
-    script.Then([&](QDialog& d) {
-        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
-        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
-        sheet.m_tablePage.OnSelectAll();
-        sheet.PressButton(PSBTN_OK);
-    });
-    qs::exchange::RunExcelExport(m_wizard);
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Exporting raa.qs5\ntable 1 of "))) << shown[0].toStdString();
-    EXPECT_FALSE(QFile::exists(Path("raa.xlsx")));
-    EXPECT_EQ(m_log.last(), QStringLiteral("\r\n\r\nExport cancelled."));
+    const struct {
+        const char* when;
+        std::function<bool(const QStringList&)> cancel;
+    } cases[] = {
+        {"at the second table", [](const QStringList& shown) { return shown.size() >= 2; }},
+        {"while writing",
+         [](const QStringList& shown) { return shown.last().contains(QStringLiteral("\nwriting the workbook raa.xlsx")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        m_log.clear();
+        QStringList shown;
+        m_wizard.openBusy = [&](const QString&) { return std::make_unique<Busy>(shown, c.cancel); };
+        ModalScript script;
+        script.Then([&](QDialog& d) {
+            auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+            sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+            sheet.m_tablePage.OnSelectAll();
+            sheet.PressButton(PSBTN_OK);
+        });
+        qs::exchange::RunExcelExport(m_wizard);
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Exporting raa.qs5\ntable 1 of "))) << shown[0].toStdString();
+        EXPECT_TRUE(c.cancel(shown)) << shown.last().toStdString();
+        EXPECT_FALSE(QFile::exists(Path("raa.xlsx")));
+        EXPECT_EQ(QDir(m_dir).entryList({QStringLiteral("*.xlsx*")}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_FALSE(LogText().contains(QStringLiteral("exported successfully"))) << LogText().toStdString();
+        EXPECT_EQ(m_log.last(), QStringLiteral("\r\n\r\nExport cancelled."));
+    }
 }
 
 // A report without columns (the S&S and premium summary reports of a

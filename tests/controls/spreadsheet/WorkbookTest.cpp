@@ -144,4 +144,29 @@ TEST(Workbook, RefusesBadInputAndNeverLeavesAHalfWrittenFile) {
     EXPECT_TRUE(qs::test::ReadZipMember(path.toStdString(), "xl/workbook.xml").size() > 0);
 }
 
+// A caller may stop the write whenever it is asked, also while the book
+// is compressed at the end: a stopped write says so and leaves neither the
+// workbook nor a temporary behind; one never stopped writes the book.
+TEST(Workbook, AWriteStoppedWhenAskedLeavesNothing) {
+    Workbook book;
+    for (int r = 1; r <= 2000; ++r)
+        for (int c = 1; c <= 40; ++c) book.SetNumber(r, c, r * 1000.0 + c);
+    const QString dir = QString::fromStdString(qs::test::MakeTempDir("xlsxstop"));
+    const QString path = dir + "/stopped.xlsx";
+    for (int stopAt = 1; stopAt <= 4; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        bool cancelled = false;
+        QString error;
+        const bool written =
+            book.Write(path, Workbook::kFileTypeExcel, &error, [&] { return ++asked < stopAt; }, &cancelled);
+        EXPECT_GE(asked, 1) << "asked at least before it closes the book";
+        EXPECT_EQ(cancelled, asked >= stopAt);
+        EXPECT_EQ(written, !cancelled) << error.toStdString();
+        EXPECT_EQ(QFile::exists(path), written);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
+        QFile::remove(path);
+    }
+}
+
 }  // namespace
