@@ -49,9 +49,9 @@ QPushButton* Button(CDialog& d, QBoxLayout* layout, int id, const char* text) {
     return b;
 }
 
-// One file when the whole paths name it, however they are written.
+// One file when the whole paths name it, however they are written (a
+// document's title may leave the extension out: it is no part of this).
 bool SameFile(const CQSExpFileInfo& a, const CQSExpFileInfo& b) {
-    if (a.m_strTitle != b.m_strTitle) return false;
     const QFileInfo x(a.m_strPath), y(b.m_strPath);
     if (x.exists() && y.exists()) return x.canonicalFilePath() == y.canonicalFilePath();
     return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
@@ -783,6 +783,24 @@ CQSExpSelectionSheet::CQSExpSelectionSheet(ExcelExportHost& host, const QString&
 }
 
 BOOL CQSExpSelectionSheet::OnInitDialog() { return CPropertySheet::OnInitDialog(); }
+
+void CQSExpSelectionSheet::OnOK() {
+    CPropertyPage* page = nullptr;
+    QString missing;
+    if (GetPageIndex(&m_filePage) >= 0 && m_filePage.ChosenFiles().empty()) {
+        page = &m_filePage;
+        missing = QStringLiteral("No file is selected to export");
+    } else if (m_tablePage.m_selection.empty()) {
+        page = &m_tablePage;
+        missing = QStringLiteral("No table is selected to export");
+    }
+    if (page == nullptr) {
+        CPropertySheet::OnOK();
+        return;
+    }
+    if (m_host.reportError) m_host.reportError(missing);
+    SetActivePage(page);
+}
 
 int CQSExpSelectionSheet::GetOptionFlags() const {
     const int presentation[3] = {4, 8, 16};

@@ -203,6 +203,9 @@ public:
 
     QListWidget* OpenList() const { return m_open; }
     QListWidget* SelectedFilesList() const { return m_chosen; }
+    // The files chosen so far: the selected list once the page was shown,
+    // else what the sheet preset.
+    const std::vector<CQSExpFileInfo>& ChosenFiles() const { return m_initialised ? m_selected : m_result; }
 
     std::vector<CQSExpFileInfo> m_openFiles;
     std::vector<CQSExpFileInfo> m_selected;
@@ -274,6 +277,10 @@ public:
     CQSExpSelectionSheet(qs::exchange::ExcelExportHost& host, const QString& caption, CWnd* parent = nullptr,
                          UINT firstPage = 0);
     BOOL OnInitDialog() override;
+
+    // OK with no file or no table chosen says which is missing and keeps
+    // the sheet open with what was chosen (where the sheet can mend it).
+    void OnOK() override;
 
     int GetOptionFlags() const;
     std::vector<CQSExpFileInfo> GetExportFileList(int& cancelled);

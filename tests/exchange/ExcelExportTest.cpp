@@ -757,6 +757,8 @@ TEST_F(ExcelWizardTest, BrowsingComparesWholePathsAndADamagedSelectionFileKeepsT
     ASSERT_TRUE(QDir().mkpath(Path("other")));
     const QString namesake = Path("other/claims.qs5");
     ASSERT_TRUE(QFile::copy(m_files[1], namesake));
+    // "Show Extension" off: the open document is titled without it.
+    m_docs[1]->SetTitle(QStringLiteral("claims"));
     CQSExpSelectionSheet sheet(m_wizard, QString::fromLatin1(CQSExpSelectionSheet::kCaption));
     CQSExpFilePage& files = sheet.m_filePage;
     files.OnInitDialog();
@@ -873,6 +875,7 @@ TEST_F(ExcelWizardTest, TwoFilesOfOneWorkbookPathAsk) {
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(status, "File Already Exists.");
     EXPECT_TRUE(replaceEnabled);
+
 }
 
 // The command: the wizard, then one workbook per chosen file.
@@ -941,20 +944,21 @@ TEST_F(ExcelWizardTest, TheCommandReportsEachFileAndTheRun) {
     EXPECT_TRUE(m_log.last() == QStringLiteral("\r\n\r\nOne or more file could not be exported.")) << log.toStdString();
 }
 
-// The checks before a run: no table or no file chosen is reported and
-// nothing is written; every file exported ends with the success line.
-TEST_F(ExcelWizardTest, TheCommandChecksItsChoicesAndClosesTheRun) {
+// The checks before a run: OK with no table or no file chosen says which
+// is missing and keeps the wizard open on that page with what was chosen,
+// so that choosing it then exports; every file exported ends with the
+// success line.
+TEST_F(ExcelWizardTest, TheWizardSaysWhatIsMissingAndKeepsWhatWasChosen) {
     struct Case {
         const char* what;
         bool chooseTable;
         bool chooseFile;
         const char* error;
-        const char* last;
     };
     const Case cases[] = {
-        {"no table", false, true, "No table is selected to export", nullptr},
-        {"no file", true, false, "No file is selected to export", nullptr},
-        {"both", true, true, nullptr, "\r\n\r\nFile(s) successfully exported."},
+        {"no table", false, true, "No table is selected to export"},
+        {"no file", true, false, "No file is selected to export"},
+        {"both", true, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -965,21 +969,33 @@ TEST_F(ExcelWizardTest, TheCommandChecksItsChoicesAndClosesTheRun) {
         ModalScript script;
         script.Then([&](QDialog& d) {
             auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
-            if (c.chooseTable) {
+            const auto chooseTable = [&] {
                 sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
                 sheet.m_tablePage.OnSelectTable();
-            }
+            };
+            if (c.chooseTable) chooseTable();
             sheet.SetActivePage(&sheet.m_filePage);
             sheet.m_filePage.OnDeselectAll();
             if (c.chooseFile) sheet.m_filePage.OnSelect();
             sheet.PressButton(PSBTN_OK);
+            if (c.error == nullptr) return;
+            ASSERT_TRUE(sheet.isVisible()) << "the wizard stays";
+            if (!c.chooseTable) {
+                EXPECT_EQ(sheet.GetActivePage(), &sheet.m_tablePage);
+                EXPECT_EQ(sheet.m_filePage.ChosenFiles().size(), 1u);
+                chooseTable();
+            } else {
+                EXPECT_EQ(sheet.GetActivePage(), &sheet.m_filePage);
+                EXPECT_EQ(sheet.m_tablePage.m_selection.size(), 1u);
+                sheet.m_filePage.OnSelect();
+            }
+            sheet.PressButton(PSBTN_OK);
         });
         qs::exchange::RunExcelExport(m_wizard);
+        EXPECT_TRUE(script.AllHandled());
         EXPECT_EQ(errors.join(u'|'), QString::fromLatin1(c.error ? c.error : ""));
-        EXPECT_EQ(QFile::exists(Path("raa.xlsx")), c.last != nullptr);
-        if (c.last) {
-            EXPECT_EQ(m_log.last(), QString::fromLatin1(c.last));
-        }
+        EXPECT_TRUE(QFile::exists(Path("raa.xlsx"))) << LogText().toStdString();
+        EXPECT_EQ(m_log.last(), QStringLiteral("\r\n\r\nFile(s) successfully exported."));
     }
 }
 
