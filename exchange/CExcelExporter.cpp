@@ -550,7 +550,9 @@ int CExcelExporter::DefineRangeName(const QString& rawName, int row1, int col1, 
         if (!m_pBook) throw BookError("no workbook");
         Check(m_pBook->SetSelection(row1, col1, row2, col2));
         value = QuotedSheetName(m_pBook->SheetName(m_pBook->CurrentSheet())) + u'!' + m_pBook->SelectionReference();
-        Check(m_pBook->DefineName(name, value));
+        // The book refuses a name it holds already (in any case) or one a
+        // spreadsheet cannot take; the person is told which it may be.
+        if (m_pBook->DefineName(name, value) != qs::ss::SS_OK) throw BookError("The name is in use or is not valid.");
     } catch (const std::exception& e) {
         const QString why = QString::fromLocal8Bit(e.what()).left(kMaxShownExceptionText);
         Status(QStringLiteral("\r\n\t\tThe range name [%1] with range value[%2] could not be set on the sheet.")
@@ -559,7 +561,8 @@ int CExcelExporter::DefineRangeName(const QString& rawName, int row1, int col1, 
         Status(QStringLiteral("\r\n\t\tPlease note that the range value[%1] is formed by prefixing the name of the file.")
                    .arg(value) +
                QStringLiteral("\r\n\t\t") + why);
-        if (m_bMainWindowVisible) Message(why, MB_ICONSTOP);
+        if (m_bMainWindowVisible)
+            Message(QStringLiteral("The range name [%1] could not be set on the sheet.\n%2").arg(name, why), MB_ICONSTOP);
         return 0;
     }
     return 1;

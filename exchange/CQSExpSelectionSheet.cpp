@@ -838,7 +838,12 @@ std::vector<CQSExpFileInfo> CQSExpSelectionSheet::GetExportFileList(int& cancell
                 cancelled = 1;
                 break;
             }
-            if (answer == CQSExpConflictDlg::kSkip) continue;
+            if (answer == CQSExpConflictDlg::kSkip) {
+                if (m_host.writeStatus)
+                    m_host.writeStatus(QStringLiteral("\r\n%1 skipped: it is not exported to %2.")
+                                           .arg(entry.m_strPath, job.m_strWorkbookPath));
+                continue;
+            }
             if (answer == CQSExpConflictDlg::kRename) job.m_strWorkbookPath = dialog.m_strTo;
         }
         chosen << job.m_strWorkbookPath;
@@ -928,6 +933,7 @@ void RunExcelExport(ExcelExportHost& host) {
         if (host.expandPrintField)
             hooks.expandField = [&host, doc](const QString& field) { return host.expandPrintField(field, doc); };
         hooks.showMessage = host.showMessage;
+        hooks.mainWindowVisible = host.mainWindowVisible;
         const WorkbookExportResult result =
             ExportTablesToWorkbook(*doc->GetProject(), file.m_strWorkbookPath, options, sheet.Selection(),
                                    host.writeStatus, progress, hooks);

@@ -48,6 +48,7 @@ WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& pa
             if (hooks.showMessage) hooks.showMessage(text, type);
         };
         exporter.m_fieldExpander = hooks.expandField;
+        exporter.m_bMainWindowVisible = hooks.mainWindowVisible;
         exporter.m_progress = progress;
         result.ok = exporter.ExportFile() == 1;
         result.cancelled = exporter.m_bCancelled;

@@ -39,6 +39,8 @@ using TableProgress = std::function<bool(int done, int total, const QString& tab
 struct WorkbookExportHooks {
     std::function<QString(const QString& field)> expandField;
     std::function<void(const QString& text, unsigned type)> showMessage;
+    // The main window shows: a block name the book refuses is shown too.
+    bool mainWindowVisible = false;
 };
 
 // options: the bits of CTableExporter::Option (1 calendar, 2 cell notes,

@@ -876,6 +876,15 @@ TEST_F(ExcelWizardTest, TwoFilesOfOneWorkbookPathAsk) {
     EXPECT_EQ(status, "File Already Exists.");
     EXPECT_TRUE(replaceEnabled);
 
+    // Skip File leaves it out, and the status window names it.
+    sheet.m_filePage.m_result = {CQSExpFileInfo{m_docs[1], "claims.qs5", m_files[1], {}}};
+    m_log.clear();
+    ModalScript skip;
+    skip.Then([](QDialog& d) { dynamic_cast<CQSExpConflictDlg&>(d).Answer(CQSExpConflictDlg::kSkip); });
+    EXPECT_TRUE(sheet.GetExportFileList(cancelled).empty());
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("\r\n%1 skipped: it is not exported to %2.").arg(m_files[1], Path("claims.xlsx"))))
+        << LogText().toStdString();
 }
 
 // The command: the wizard, then one workbook per chosen file.
@@ -997,6 +1006,35 @@ TEST_F(ExcelWizardTest, TheWizardSaysWhatIsMissingAndKeepsWhatWasChosen) {
         EXPECT_TRUE(QFile::exists(Path("raa.xlsx"))) << LogText().toStdString();
         EXPECT_EQ(m_log.last(), QStringLiteral("\r\n\r\nFile(s) successfully exported."));
     }
+}
+
+// A block name the workbook holds already cannot be defined (a scalar
+// renamed after the paid losses gets their incremental name): a person's
+// export, with the main window showing, says so in a message box naming
+// the name as well as in the status window.
+TEST_F(ExcelWizardTest, ANameThatCannotBeDefinedIsShownToThePerson) {
+    CProject& p = *m_docs[0]->GetProject();
+    CFormula* scalar = p.FindObject(WithLayer(p.GetScalingFactorID(), NET), NET);
+    ASSERT_NE(scalar, nullptr);
+    ASSERT_EQ(scalar->SetIDLongName("PaidLoss"), 0);
+    m_wizard.mainWindowVisible = true;
+    QStringList shown;
+    m_wizard.showMessage = [&shown](const QString& text, unsigned) { shown << text; };
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+        ExportSelection& chosen = sheet.m_tablePage.m_selection;
+        chosen.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "Paid Loss"));
+        chosen.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(p.GetScalingFactorID(), NET), "PaidLoss"));
+        sheet.m_optionsPage.m_nPresentation = 1;  // incremental
+        sheet.PressButton(PSBTN_OK);
+    });
+    qs::exchange::RunExcelExport(m_wizard);
+    EXPECT_TRUE(LogText().contains("The range name [PaidLoss_N_INC_ARR] with range value")) << LogText().toStdString();
+    EXPECT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();  // the block and its values
+    EXPECT_TRUE(shown.contains("The range name [PaidLoss_N_INC_ARR] could not be set on the sheet.\n"
+                               "The name is in use or is not valid."))
+        << shown.join(u'|').toStdString();
 }
 
 // Cancel in the busy window stops the run, between tables and while the
