@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "ConnectionSettings.h"
 #include "DatabaseManager.h"
 
 namespace qs::db {
@@ -47,6 +48,15 @@ bool DatabaseAdmin::IdOf(const QString& table, const QString& idColumn, const QS
     if (!q.next()) return Fail(QString("There is no %1 \"%2\".").arg(table == "USER_TBL" ? "user" : "group", name));
     id = q.value(0).toInt();
     return true;
+}
+
+int DatabaseAdmin::Exists(const QString& table, const QString& nameColumn, const QString& name) {
+    QSqlQuery q;
+    if (!m_manager.Exec(q, QString("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, nameColumn), {name})) {
+        Fail(m_manager.LastError());
+        return -1;
+    }
+    return q.next() ? 1 : 0;
 }
 
 bool DatabaseAdmin::GrantTables(const QString& role) {
@@ -103,6 +113,8 @@ bool DatabaseAdmin::AddUser(const QString& login, const QString& fullName, std::
     const bool server = m_manager.GetEngine() == Engine::PostgreSQL;
     if (server && !PlainRoleName(login))
         return Fail(QString("\"%1\" is not a plain role name (letters, digits, _ . -).").arg(login));
+    const int known = Exists("USER_TBL", "LOGIN_NAME", login);
+    if (known != 0) return known > 0 ? Fail(QString("There is already a user \"%1\"; nothing was changed.").arg(login)) : false;
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
     auto fail = [this](const QString& why) {
         m_manager.RollbackTransaction();
@@ -144,6 +156,8 @@ bool DatabaseAdmin::RemoveUser(const QString& login) {
 
 bool DatabaseAdmin::AddGroup(const QString& name, std::int32_t* idOut) {
     if (name.trimmed().isEmpty()) return Fail("A group needs a name.");
+    const int known = Exists("GROUP_TBL", "GROUP_NAME", name);
+    if (known != 0) return known > 0 ? Fail(QString("There is already a group \"%1\"; nothing was changed.").arg(name)) : false;
     std::int32_t id = 0;
     QSqlQuery q;
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
@@ -289,8 +303,20 @@ bool DatabaseAdmin::AddCategory(const QString& name) {
         return Fail(QString("\"%1\" cannot name a category: use letters (of any script), digits, blanks and \"_\", "
                             "starting with a letter, at most 63 bytes in UTF-8 (it names a column of the export table).")
                         .arg(name));
-    std::int32_t id = 0;
+    // Each category writes a column of its own: a name whose column another
+    // category has (letter case and blanks aside) would share it.
     QSqlQuery q;
+    if (!m_manager.Exec(q, "SELECT CLASS_NAME FROM CATEGORIES_TBL")) return Fail(m_manager.LastError());
+    while (q.next()) {
+        const QString existing = q.value(0).toString();
+        if (existing == name.trimmed())
+            return Fail(QString("There is already a category \"%1\"; nothing was changed.").arg(existing));
+        if (DatabaseManager::ClassColumnName(existing).compare(column, Qt::CaseInsensitive) == 0)
+            return Fail(QString("The category \"%1\" has the export table's column %2 already (letter case and blanks "
+                                "aside); nothing was changed. A category needs a name of its own.")
+                            .arg(existing, column));
+    }
+    std::int32_t id = 0;
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
     const bool hasColumn = m_manager.TableColumns("EXPORT_DATA_TBL").contains(column.toUpper());
     if (!m_manager.NextId("CATEGORIES_TBL", id) ||
@@ -403,6 +429,20 @@ bool DatabaseAdmin::CheckAdministeringRole() {
                             "them to users; nothing was changed. Run qs-dbadmin as \"%2\".")
                         .arg(role, owner));
     return true;
+}
+
+bool DatabaseAdmin::CheckAdministeringRole(const ConnectionSettings& settings, QString* why) {
+    if (settings.engine != Engine::PostgreSQL) return true;
+    QString error;
+    auto bare = DatabaseManager::OpenBare(settings, &error);
+    if (!bare) {
+        if (why) *why = error;
+        return false;
+    }
+    DatabaseAdmin admin(*bare);
+    if (admin.CheckAdministeringRole()) return true;
+    if (why) *why = admin.LastError();
+    return false;
 }
 
 QStringList DatabaseAdmin::ListTemplates() {

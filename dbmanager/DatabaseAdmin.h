@@ -17,6 +17,7 @@
 namespace qs::db {
 
 class DatabaseManager;
+struct ConnectionSettings;
 
 class DatabaseAdmin {
 public:
@@ -60,6 +61,10 @@ public:
     // first change, so that a run does not stop half way; false with the
     // reason and the remedy. Always true on SQLite.
     bool CheckAdministeringRole();
+    // The same check on a connection of its own, before the database is
+    // opened (a role that does not own the tables may not read them, and
+    // opening the database would tell it only that); why: the reason.
+    static bool CheckAdministeringRole(const ConnectionSettings& settings, QString* why);
 
     // One line per user / group / template, for the tool.
     QStringList ListUsers();
@@ -77,6 +82,9 @@ private:
     bool IdOf(const QString& table, const QString& idColumn, const QString& nameColumn, const QString& name,
               std::int32_t& id);
     bool GrantTables(const QString& role);
+    // Whether a row of table has name in nameColumn: 1 yes, 0 no, -1 when it
+    // cannot be read (LastError says why).
+    int Exists(const QString& table, const QString& nameColumn, const QString& name);
     DatabaseManager& m_manager;
     QString m_error;
 };

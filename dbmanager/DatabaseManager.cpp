@@ -196,6 +196,15 @@ std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings&
     return m;
 }
 
+std::shared_ptr<DatabaseManager> DatabaseManager::OpenBare(const ConnectionSettings& settings, QString* error) {
+    std::shared_ptr<DatabaseManager> m(new DatabaseManager(settings));
+    if (settings.engine == Engine::SQLite && !QFileInfo::exists(settings.file)) {
+        if (error) *error = QString("The database file %1 does not exist.").arg(settings.file);
+        return nullptr;
+    }
+    return m->OpenConnection(error) ? m : nullptr;
+}
+
 std::shared_ptr<DatabaseManager> DatabaseManager::OpenSecond(QString* error) const {
     return Open(m_settings, false, error);
 }

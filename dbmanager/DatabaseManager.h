@@ -76,6 +76,11 @@ public:
     // refused with the reason in error. Null on failure.
     static std::shared_ptr<DatabaseManager> Open(const ConnectionSettings& settings, bool createSchema,
                                                  QString* error);
+    // A connection whose schema is not looked at, for what reads the
+    // engine's own catalogue alone (an administering role's rights, asked
+    // before a role that may not read the tables is refused by them). Null
+    // on failure.
+    static std::shared_ptr<DatabaseManager> OpenBare(const ConnectionSettings& settings, QString* error);
     // A second connection to the same database (Save Data As copies through one).
     std::shared_ptr<DatabaseManager> OpenSecond(QString* error) const;
     ~DatabaseManager() override;

@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
 
     QString error;
     const bool schemaCommand = command == "schema" && (sub == "create" || sub == "upgrade");
+    const bool lists = sub == "list" || (command == "schema" && sub == "version");
+    // What the role lacks is asked of the server's catalogue before the
+    // database is opened: a role that does not own the tables may not read
+    // them either, and opening them would tell it no more than that.
+    if (!schemaCommand && !lists && !DatabaseAdmin::CheckAdministeringRole(settings, &error)) return Done(false, error);
     auto manager = DatabaseManager::Open(settings, schemaCommand, &error);
     if (!manager) return Done(false, error);
     DatabaseAdmin admin(*manager);
@@ -96,8 +101,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto need = [&](int n) { return args.size() >= n; };
-    const bool lists = sub == "list";
-    if (!lists && !admin.CheckAdministeringRole()) return Done(false, admin);
     if (command == "template" && sub == "list") {
         for (const QString& line : admin.ListTemplates()) std::printf("%s\n", qPrintable(line));
         return 0;

@@ -67,6 +67,38 @@ TEST_P(DbAdminToolTest, RefusesWhatItCannotDo) {
     }
 }
 
+// Adding what is there already is refused in plain words, and nothing
+// changes; a category whose export column another has is a duplicate too.
+TEST_P(DbAdminToolTest, DuplicatesAreRefusedInPlainWords) {
+    const QString login = Login("ann");
+    QString out;
+    ASSERT_EQ(Run({"user", "add", login, "Ann"}, &out), 0) << out.toStdString();
+    ASSERT_EQ(Run({"group", "add", "Auto"}, &out), 0) << out.toStdString();
+    ASSERT_EQ(Run({"category", "add", "Sub Region"}, &out), 0) << out.toStdString();
+    const struct {
+        QStringList args;
+        QString told;
+    } cases[] = {
+        {{"user", "add", login, "Ann", "Again"}, QString("There is already a user \"%1\"").arg(login)},
+        {{"group", "add", "Auto"}, "There is already a group \"Auto\""},
+        {{"category", "add", "Sub Region"}, "There is already a category \"Sub Region\""},
+        {{"category", "add", "sub_region"}, "The category \"Sub Region\" has the export table's column"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Run(c.args, &out), 1);
+        EXPECT_TRUE(out.contains(c.told)) << out.toStdString();
+        for (const char* sql : {"UNIQUE", "unique", "duplicate key", "constraint", "INSERT", "ALTER"})
+            EXPECT_FALSE(out.contains(sql)) << out.toStdString();
+    }
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT (SELECT COUNT(*) FROM USER_TBL WHERE FULL_NAME = 'Ann Again'), "
+                                  "(SELECT COUNT(*) FROM CATEGORIES_TBL)"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+}
+
 // What a script's LoadTemplate takes is listed; a category may be named
 // in any script's letters (it becomes a column of the export table), and a
 // name that cannot make a column says what may.
@@ -111,6 +143,28 @@ TEST_P(DbAdminToolTest, ChecksTheAdministeringRoleBeforeTheFirstChange) {
     EXPECT_EQ(q.value(0).toInt(), 0);
     ASSERT_TRUE(q.exec(QString("DROP OWNED BY \"%1\"").arg(weak)));
     ASSERT_TRUE(q.exec(QString("DROP ROLE \"%1\"").arg(weak)));
+}
+
+// A role that may create roles but does not own the tables (and so may
+// not read them) is told what it lacks and whom to run as, not that a
+// table was denied to it.
+TEST_P(DbAdminToolTest, ARoleThatDoesNotOwnTheTablesIsToldWhoDoes) {
+    if (!IsServer()) GTEST_SKIP() << "SQLite has no roles";
+    const QString other = Login("other");
+    QSqlQuery q(AdminDb().Database());
+    ASSERT_TRUE(q.exec(QString("CREATE ROLE \"%1\" LOGIN CREATEROLE").arg(other)));
+    QProcess p;
+    p.start(QString::fromStdString(qs::test::BinDir()) + "/qs-dbadmin",
+            {"--host", m_adminSettings.host, "--port", QString::number(m_adminSettings.port), "--database",
+             m_adminSettings.database, "--user", other, "group", "add", "Auto"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("does not own the database's tables") &&
+                out.contains(QString("Run qs-dbadmin as \"%1\"").arg(m_adminSettings.user)))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains("permission denied")) << out.toStdString();
+    ASSERT_TRUE(q.exec(QString("DROP ROLE \"%1\"").arg(other)));
 }
 
 QS_INSTANTIATE_ENGINES(DbAdminToolTest);
