@@ -251,6 +251,17 @@ BOOL CProjectDoc::WriteStorageStream(const std::string& name, const std::functio
     return TRUE;
 }
 
+namespace {
+// A project is set up once it has its periods (the kernel knows its
+// structure only then).
+bool IsProjectSetUp(const CProject& project) {
+    std::uint16_t generation = 0, numExp = 0, firstYear = 0, firstInterval = 0, numDev = 0, firstAge = 0;
+    PRDLENGTH expLength = PRD_YEAR, devLength = PRD_YEAR;
+    return project.GetInfoProject(generation, numExp, expLength, firstYear, firstInterval, numDev, devLength,
+                                  firstAge) == 0;
+}
+}  // namespace
+
 BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     if (m_pProject == nullptr) return FALSE;
     ProjectProgressScope progress(*this, QStringLiteral("Loading ") + path);
@@ -299,10 +310,17 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
         if (!LoadLegacyFileReadOnly(path)) return FALSE;
         lockedByOther = true;
     }
+    const QSSTATUS status = m_pProject->GetLoadStatus();
+    // An empty project stream (a cut copy, a crash of another program) or a
+    // project stored before it was set up leaves nothing to work in, and
+    // what would be saved from it could not be opened again.
+    if ((status == 0 || status == 4) && !IsProjectSetUp(*m_pProject)) {
+        ReportMessage(QStringLiteral("\nUnable to open file: ") + path + QString::fromUtf8(text::kHoldsNoProject));
+        return FALSE;
+    }
     if (lockedByOther && m_bReadOnly)
         ReportMessage(QString::fromUtf8(readOnlyPlace ? text::kReadOnlyPlace : text::kInUse));
 
-    const QSSTATUS status = m_pProject->GetLoadStatus();
     if (status == 0 || status == 4) {
         // What loading itself completed (default graph styles from the style
         // files) is no change of the user's: a project just opened is unchanged.

@@ -485,6 +485,7 @@ inline const char* const kReadOnlyPlace =
 inline const char* const kGraphsUnreadable =
     "The graphs or graph styles stored in this file could not be read.\nThe file will be opened as \"Read Only\" "
     "so that they are not lost.  Changes can only be saved to a different file.";
+inline const char* const kHoldsNoProject = "\nThe file holds no project.";
 inline const char* const kCannotSaveReadOnly = "Quillstone cannot save to a read-only file.";
 inline const char* const kCannotSaveReadOnlyAuto = "QSEE cannot save to a read-only file.";
 inline const char* const kSameNameAsOpen = "Cannot save this file with the same name as an open document.";

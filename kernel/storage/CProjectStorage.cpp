@@ -229,7 +229,12 @@ QSSTATUS CProject::ReadBody(KernelReader& r, std::uint32_t generation) {
     s.prior = r.U8() != 0;
     s.evalExtra = r.U16();
     if (r.Failed()) return LS_DAMAGED;
-    if (ValidateStructure(s) != qsk::kOk || s.evalExtra > 1200) return LS_DAMAGED;
+    // A project stored before it was set up has no periods and no objects;
+    // it loads back as it was stored, still to be set up.
+    const bool setUp = s.numExp != 0 || s.numDev != 0;
+    if (setUp ? ValidateStructure(s) != qsk::kOk || s.evalExtra > 1200
+              : !ProjectPeriods::ValidCalcedLayers(s.calc1, s.calc2) || s.prior || s.evalExtra != 0)
+        return LS_DAMAGED;
     std::vector<double> dates(r.Count(8));
     for (double& d : dates) d = r.F64();
     std::vector<int> ages(r.Count(4));
@@ -314,7 +319,7 @@ QSSTATUS CProject::ReadBody(KernelReader& r, std::uint32_t generation) {
         }
         objects[e.baseId] = std::move(e);
     }
-    if (r.Failed()) return LS_DAMAGED;
+    if (r.Failed() || (!setUp && !objects.empty())) return LS_DAMAGED;
     QSIDArray show;
     if (generation >= 2) {
         show.resize(r.Count(4));
@@ -375,6 +380,10 @@ QSSTATUS CProject::ReadBody(KernelReader& r, std::uint32_t generation) {
     m_ultFloodFill = std::move(ultFills);
     for (auto& [id, e] : objects) InstallEntry(std::move(e));
     for (auto& [id, e] : graphs) m_store.Restore(id, std::move(e));
+    if (!setUp) {
+        m_created = false;
+        return generation < kStorageGeneration ? LS_OLDER : LS_OK;
+    }
     if (generation == kStorageGeneration) {
         // What this generation stores is up to date with what it is
         // calculated from: opening costs the reading, and an object is

@@ -429,6 +429,33 @@ TEST_F(ProjectDocTest, FilesThatAreNoProjectSayWhy) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("Unable to open file: "))) << boxes.Last().text.toStdString();
 }
 
+// A file that holds no project (an empty project stream, as a cut copy or
+// a crash of another program leaves it; a project stored before it was set
+// up; an empty legacy file) is refused with the reason and left as it was:
+// it opened as an empty project, and what was saved from it never opened.
+TEST_F(ProjectDocTest, AFileThatHoldsNoProjectIsRefusedAndLeftAsItWas) {
+    const auto compound = [&](const std::string& name, const std::vector<uint8_t>& qs1) {
+        const std::string path = m_dir + "/" + name;
+        CompoundFile file;
+        EXPECT_EQ(file.Create(path), CompoundFile::OpenResult::Ok);
+        EXPECT_TRUE(file.WriteStream("QS1", qs1));
+        EXPECT_TRUE(file.WriteStream("DefGraphStyles", CProject().SaveDefGraphStyles()));
+        EXPECT_TRUE(file.Commit());
+        return path;
+    };
+    const std::string legacy = m_dir + "/empty.qs1";
+    qs::test::WriteFile(legacy, "");
+    for (const std::string& path :
+         {compound("empty-stream.qs5", {}), compound("never-set-up.qs5", CProject().SaveProject()), legacy}) {
+        const std::string before = qs::test::ReadFile(path);
+        qs::fw::MessageBoxScript boxes;
+        EXPECT_FALSE(Open(path, &m_services)) << path;
+        ASSERT_EQ(boxes.Count(), 1u) << path;
+        EXPECT_EQ(boxes.Last().text, QString::fromStdString("\nUnable to open file: " + path + "\nThe file holds no project."));
+        EXPECT_EQ(qs::test::ReadFile(path), before) << path;
+    }
+}
+
 // Save As of a new project: a name without an extension becomes a project
 // file without a question; a folder that is not there is reported and the
 // file chooser comes back.

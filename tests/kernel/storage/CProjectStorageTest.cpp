@@ -144,6 +144,34 @@ void Reseal(std::vector<std::uint8_t>& stream) {
     std::memcpy(stream.data() + 12 + len, &h, 4);
 }
 
+// A project stored before it was set up (no periods, no objects) loads back
+// as it was stored, still to be set up; it was refused as damaged. A stream
+// that gives the same empty structure with objects is damaged.
+bool IsSetUp(const CProject& p) {
+    std::uint16_t generation = 0, numExp = 0, firstYear = 0, firstInterval = 0, numDev = 0, firstAge = 0;
+    PRDLENGTH expLength = PRD_YEAR, devLength = PRD_YEAR;
+    return p.GetInfoProject(generation, numExp, expLength, firstYear, firstInterval, numDev, devLength, firstAge) == 0;
+}
+
+TEST(ProjectStorage, AProjectNeverSetUpLoadsBackStillToBeSetUp) {
+    CProject fresh;
+    ASSERT_FALSE(IsSetUp(fresh));
+    fresh.SetCompanyName("Mutual Re");
+    const std::vector<std::uint8_t> stored = fresh.SaveProject();
+    auto q = MakeTestProject(3, 3);
+    ASSERT_TRUE(IsSetUp(*q));
+    ASSERT_EQ(q->LoadProject(stored.data(), stored.size()), CProject::LS_OK);
+    EXPECT_FALSE(IsSetUp(*q));
+    EXPECT_EQ(q->GetCompanyName(), "Mutual Re");
+    EXPECT_EQ(q->SaveProject(), stored);
+
+    std::vector<std::uint8_t> withObjects = RichProject()->SaveProject();
+    for (std::size_t at : {12u, 20u}) withObjects[at] = withObjects[at + 1] = 0;  // no rows, no columns
+    Reseal(withObjects);
+    CProject r;
+    EXPECT_EQ(r.LoadProject(withObjects.data(), withObjects.size()), CProject::LS_DAMAGED);
+}
+
 TEST(ProjectStorage, DamagedBodyBehindAValidFrameNeverHalfLoads) {
     auto p = RichProject();
     const std::vector<std::uint8_t> good = p->SaveProject();
