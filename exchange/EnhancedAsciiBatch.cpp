@@ -81,16 +81,17 @@ namespace qs::exchange {
 
 bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error) {
     scan = DatScan{};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    // Only a regular file is read: a pipe or a device chosen by mistake would
+    // hold the program until something writes to it.
+    constexpr std::uint64_t kLargestFile = std::uint64_t(1) << 32;
+    std::vector<std::uint8_t> content;
+    int err = 0;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), content, kLargestFile, &err)) {
+        if (error) *error = QString::fromStdString(FileErrorText(err));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = file.errorString();
-        return false;
-    }
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(content.data()), qsizetype(content.size()));
     // Line starts come from the bytes themselves: a line ends at LF, with
     // or without a CR before it.
     qsizetype start = 0;
@@ -335,7 +336,7 @@ void CBatchContext::BatchImportEnhancedAscii() {
                 CFile file;
                 int err = 0;
                 if (!file.Open(c.path.toStdString(), CFile::modeRead | CFile::shareDenyNone, &err)) {
-                    qs::exchange::ShowFileError(c.path, QString::fromLocal8Bit(std::strerror(err)));
+                    qs::exchange::ShowFileError(c.path, QString::fromStdString(FileErrorText(err)));
                     Log(QStringLiteral(" Error: Open file ") + c.path);
                     openFailed = true;
                     return 1;

@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QList>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
+#include "CFile.h"
 #include "ChartControl.h"
 #include "GraphHost.h"
 #include "MessageBox.h"
@@ -39,15 +42,27 @@ void Load(SharedTable& table) {
     ++table.loads;
     table.records.clear();
     const QString path = CGraphStyleTable::FilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AfxMessageBox(QStringLiteral("File %1 could not be opened. Please verify the paths in workstation settings "
-                                     "are correct.")
-                          .arg(path),
-                      MB_OK | MB_ICONEXCLAMATION);
+    // The table is a few kilobytes. Only a regular file is read: a pipe or a
+    // device named like it would hold the program at its first graph until
+    // something writes to it.
+    constexpr std::uint64_t kLargestFile = 16u << 20;
+    std::vector<std::uint8_t> bytes;
+    int err = 0;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestFile, &err)) {
+        QString text = QStringLiteral("File %1 could not be opened. Please verify the paths in workstation settings "
+                                      "are correct.")
+                           .arg(path);
+        // A missing file needs no more words; anything else says what is wrong.
+        if (err != ENOENT) {
+            QString why = QString::fromStdString(FileErrorText(err));
+            if (!why.isEmpty()) why[0] = why[0].toUpper();
+            text += QStringLiteral("\n") + why + QLatin1Char('.');
+        }
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    table.records = CGraphStyleTable::Parse(file.readAll());
+    table.records = CGraphStyleTable::Parse(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 }  // namespace

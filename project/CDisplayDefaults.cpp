@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "CFile.h"
+
 namespace qs::project {
 namespace {
 
@@ -99,10 +101,13 @@ std::optional<CDisplaySettings> DecodeDisplayDefaults(const std::vector<std::uin
 
 bool LoadDisplayDefaults(const QString& directory, CDisplaySettings& settings) {
     if (directory.isEmpty()) return false;
-    QFile file(DefaultsPath(directory));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = file.readAll();
-    const auto decoded = DecodeDisplayDefaults(std::vector<std::uint8_t>(data.begin(), data.end()));
+    // The record is a few dozen bytes. Only a regular file is read: a pipe
+    // or a device named like the defaults would hold the program (the set-up
+    // sheet reads them at start-up) until something writes to it.
+    constexpr std::uint64_t kLargestFile = 1u << 20;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadRegularFile(QFile::encodeName(DefaultsPath(directory)).toStdString(), bytes, kLargestFile)) return false;
+    const auto decoded = DecodeDisplayDefaults(bytes);
     if (!decoded) return false;
     settings = *decoded;
     return true;

@@ -4,9 +4,16 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "CFile.h"
 #include "CInfoView.h"
 #include "CMDIChildWnd.h"
 #include "CProject.h"
@@ -22,13 +29,16 @@ namespace qs::app {
 
 namespace {
 
+// A report of the largest project is a few megabytes.
+constexpr std::uint64_t kLargestTextFile = 256u << 20;
+
 QString WorkingFile(const char* name) {
     return QString::fromStdString(Settings().workingDirectory) + QLatin1Char('/') + QLatin1String(name);
 }
 
 // The framework's message for a file it could not create or open.
 void ReportFileError(const QString& path, int error) {
-    QString why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+    QString why = error != 0 ? QString::fromStdString(FileErrorText(error)) : QString();
     AfxMessageBox(QStringLiteral("Unable to access the file %1.").arg(QFileInfo(path).absoluteFilePath()) +
                       (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
                   MB_OK | MB_ICONEXCLAMATION);
@@ -47,8 +57,29 @@ FilePtr CreateTextFile(const QString& path) {
         ReportFileError(path, ENOENT);
         return nullptr;
     }
-    FilePtr file(std::fopen(QFile::encodeName(path).constData(), "w"));
-    if (!file) ReportFileError(path, errno);
+    // Only a regular file is written: a pipe or a device named like the
+    // report would hold the program until something reads from it. Opened
+    // without blocking, emptied only once it is known to be a file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A pipe nobody reads refuses a writer that will not wait.
+        ReportFileError(path, errno == ENXIO ? EINVAL : errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        ReportFileError(path, err);
+        return nullptr;
+    }
+    FilePtr file(::fdopen(fd, "w"));
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        ReportFileError(path, err);
+    }
     return file;
 }
 
@@ -76,13 +107,17 @@ bool WriteProjectInfo(CProjectDoc& doc, const QString& path, int kind) {
 }
 
 bool LoadTextFileIntoView(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ReportFileError(path, file.error() == QFileDevice::OpenError ? ENOENT : 0);
+    // Only a regular file is read: a pipe or a device named like the report
+    // would hold the program until something writes to it.
+    std::vector<std::uint8_t> bytes;
+    int err = 0;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestTextFile, &err)) {
+        ReportFileError(path, err);
         return false;
     }
-    // Text mode has made every "\r\n" a "\n"; each line end becomes "\r\n".
-    QString text = QString::fromUtf8(file.readAll());
+    // Each line end, "\r\n" or "\n", becomes "\r\n".
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     CInfoView* view = StatusWindowView();
     if (view == nullptr) return false;

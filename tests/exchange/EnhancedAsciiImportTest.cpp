@@ -85,6 +85,16 @@ TEST_F(EnhancedAsciiImportTest, ScanFindsProjectsByTheirBytes) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A pipe chosen as the file is refused at once with the reason, and
+// nothing is imported: the scan waited for a writer.
+TEST_F(EnhancedAsciiImportTest, APipeChosenIsRefusedAtOnceWithTheReason) {
+    MessageBoxScript boxes{IDOK};
+    EXPECT_TRUE(ReturnsBesideAPipe(Path("pipe.dat").toStdString(), [&] { Import({"pipe.dat"}); }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, Path("pipe.dat") + " could not be accessed.\nit is not a regular file");
+    EXPECT_TRUE(m_log.isEmpty()) << LogText().toStdString();
+}
+
 // Two files, the header option wrong for both: every project still goes
 // into its own target with its own values.
 TEST_F(EnhancedAsciiImportTest, WrongHeaderOptionDoesNotMixProjects) {

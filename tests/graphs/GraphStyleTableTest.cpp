@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <memory>
 
 #include "CGraphStyleTable.h"
 #include "ChartControl.h"
@@ -88,6 +89,20 @@ TEST_F(StyleTableTest, AMissingFileSaysSoAndChangesNoColour) {
     QColor c(Qt::magenta);
     EXPECT_FALSE(table.SeriesColor(1, c));
     EXPECT_EQ(c, QColor(Qt::magenta));
+}
+
+// A pipe named "graphs.rgb" is refused at once, with the reason: the first
+// graph of a session waited for a writer.
+TEST_F(StyleTableTest, APipeForTheTableIsRefusedAtOnceWithTheReason) {
+    qs::fw::MessageBoxScript boxes{IDOK};
+    std::unique_ptr<CGraphStyleTable> table;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe((dir + "/graphs.rgb").toStdString(),
+                                             [&] { table = std::make_unique<CGraphStyleTable>(); }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "File " + dir +
+                                     "/graphs.rgb could not be opened. Please verify the paths in workstation settings "
+                                     "are correct.\nIt is not a regular file.");
+    EXPECT_EQ(table->Find(1), nullptr);
 }
 
 TEST_F(StyleTableTest, MarkersGoToTheSeriesPointsOnly) {

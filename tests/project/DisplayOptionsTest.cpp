@@ -143,6 +143,19 @@ TEST_F(DisplayOptionsTest, DefaultIsKeptForNewFilesOnlyWhenConfirmed) {
     EXPECT_NE(decimals, 3);
 }
 
+// A pipe named like the defaults file (the set-up sheet reads it at
+// start-up) is refused at once and leaves the settings as they were: the
+// program waited for a writer.
+TEST_F(DisplayOptionsTest, APipeNamedLikeTheDefaultsIsRefusedAtOnce) {
+    CDisplaySettings settings;
+    settings.decimals = 7;
+    bool loaded = true;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe((m_dir + "/display.def").toStdString(),
+                                             [&] { loaded = qs::project::LoadDisplayDefaults(m_dir, settings); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(settings.decimals, 7);
+}
+
 TEST_F(DisplayOptionsTest, ReadOnlyBackgroundBecomesTheApplicationsPattern) {
     int kept = -1;
     qs::test::TestDocumentServices program;

@@ -42,12 +42,20 @@ bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& re
     std::thread watchdog([&] {
         using namespace std::chrono_literals;
         for (int i = 0; i < seconds * 20 && !done; ++i) std::this_thread::sleep_for(50ms);
+        int drain = -1;
         while (!done) {
             released = true;
+            // A reader waiting for a writer: one comes and goes.
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
+            // A writer waiting for a reader: one comes and takes what it writes.
+            if (drain < 0) drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            char bytes[4096];
+            while (drain >= 0 && ::read(drain, bytes, sizeof bytes) > 0) {
+            }
             std::this_thread::sleep_for(20ms);
         }
+        if (drain >= 0) ::close(drain);
     });
     read();
     done = true;

@@ -31,8 +31,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 // Makes a pipe at fifo and runs read (on this thread) with it named where a
 // file belongs: true when read returned within the seconds. A read that
-// waits on the pipe is let go (a writer comes and goes, again and again) so
-// the test fails instead of hanging.
+// waits on the pipe is let go (a writer comes and goes, again and again; a
+// reader takes what a writer writes) so the test fails instead of hanging.
 bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds = 10);
 
 // Sets or clears an environment variable for the rest of the process.

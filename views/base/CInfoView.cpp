@@ -14,8 +14,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "CCmdUI.h"
+#include "CFile.h"
 #include "CDocument.h"
 #include "CPrintInfo.h"
 #include "CommandIds.h"
@@ -56,11 +59,12 @@ void CInfoView::SetText(const QString& text) {
 }
 
 bool CInfoView::LoadTextFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    SetText(QString::fromUtf8(bytes));
+    // Only a regular file is read: a pipe or a device named like a report
+    // would hold the program until something writes to it.
+    constexpr std::uint64_t kLargestFile = 256u << 20;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestFile)) return false;
+    SetText(QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     m_edit->moveCursor(QTextCursor::Start);
     return true;
 }

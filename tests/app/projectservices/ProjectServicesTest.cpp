@@ -160,6 +160,27 @@ TEST_F(ProjectServicesTest, ATextFileOfBareLineFeedsIsAppendedBelowWhatWasThere)
     EXPECT_TRUE(StatusText().endsWith("earlier\r\none\r\ntwo\r\nthree\r\n")) << StatusText().toStdString();
 }
 
+// A pipe named like the report file stops the report at once with the
+// reason, and a pipe given to the text loading is refused the same way: the
+// report waited for a reader, the loading for a writer.
+TEST_F(ProjectServicesTest, APipeForTheReportFileIsRefusedAtOnce) {
+    CProjectDoc* doc = OpenDoc(SaveProject("north.qs5", 10));
+    qs::fw::MessageBoxScript boxes;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe((m_dir + "/PrjInfo.txt").toStdString(),
+                                             [&] { doc->OnCmdMsg(32869, CN_COMMAND, nullptr, nullptr); }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/PrjInfo.txt.\nit is not a regular file");
+    EXPECT_FALSE(qs::app::IsStatusWindowVisible());
+
+    StatusWindowOpen("Log");
+    bool loaded = true;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe((m_dir + "/pipe.txt").toStdString(),
+                                             [&] { loaded = qs::app::LoadTextFileIntoView(m_dir + "/pipe.txt"); }));
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/pipe.txt.\nit is not a regular file");
+}
+
 TEST_F(ProjectServicesTest, AMissingWorkingDirectoryStopsTheReportWithAMessage) {
     CProjectDoc* doc = OpenDoc(SaveProject("north.qs5", 10));
     qs::app::Settings().workingDirectory = (m_dir + "/gone").toStdString();

@@ -48,6 +48,12 @@ TEST_F(InfoViewTest, LoadsAReportWholeAndKeepsItReadOnly) {
     // A file that cannot be read leaves the text alone.
     EXPECT_FALSE(view.LoadTextFile(dir + QStringLiteral("/missing.txt")));
     EXPECT_TRUE(view.GetText().startsWith(QStringLiteral("Project: Sample")));
+    // A pipe named like a report is refused at once (it waited for a writer).
+    bool loaded = true;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe((dir + QStringLiteral("/pipe.txt")).toStdString(),
+                                             [&] { loaded = view.LoadTextFile(dir + QStringLiteral("/pipe.txt")); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(view.GetText().startsWith(QStringLiteral("Project: Sample")));
 
     QPlainTextEdit* edit = view.Editor();
     EXPECT_TRUE(edit->isReadOnly());
