@@ -64,13 +64,17 @@ int CStatisticsDbInterface::OpenSession() {
     }
     if (ReadDataYear() != 0) return -1;
     m_dataYear = std::atoi(m_dataYearText);
+    // A missing variable or utility map is an empty one; a map that is there
+    // and does not parse stops every import (GetMapError says where).
     if (!m_varMap) {
         m_varMap = std::make_unique<CVarMap>();
         m_varMap->Load(m_statisticsFolder + (m_dataYear < 1999 ? "var1.map" : "var2.map"));
+        if (m_mapError.empty()) m_mapError = m_varMap->Error();
     }
     if (!m_utilityMap) {
         m_utilityMap = std::make_unique<CUtilityMap>();
         m_utilityMap->Load(m_statisticsFolder + "utility.map");
+        if (m_mapError.empty()) m_mapError = m_utilityMap->Error();
     }
     m_sessionOpen = true;
     return 0;
@@ -112,13 +116,20 @@ int CStatisticsDbInterface::ReadDataYear() {
 }
 
 int CStatisticsDbInterface::GetLOBMap(ILOBMap** map) {
-    int result = 0;
     if (!m_lobMap) {
         m_lobMap = std::make_unique<CLOBMap>();
-        result = m_lobMap->Load(m_statisticsFolder + "lob.map");
+        m_lobMapResult = m_lobMap->Load(m_statisticsFolder + "lob.map");
+        if (m_mapError.empty()) m_mapError = m_lobMap->Error();
     }
     if (map) *map = m_lobMap.get();
-    return result;
+    // A map that could not be read whole stays refused: the rows before the
+    // bad line are no list of the lines of business.
+    return m_lobMapResult;
+}
+
+int CStatisticsDbInterface::GetMapError(const char** text) {
+    if (text) *text = m_mapError.c_str();
+    return 0;
 }
 
 int CStatisticsDbInterface::GetCompanyList(ICompanyList** list) {
@@ -351,13 +362,17 @@ int CStatisticsDbInterface::ImportCompany(CProject* project, int companyIndex, i
     m_importError.clear();
     m_importWarnings.clear();
     if (!project || !m_sessionOpen) return -1;
+    ILOBMap* lob = nullptr;
+    const int lobResult = GetLOBMap(&lob);
+    // A map that does not parse would put other figures, or none, where the
+    // user expects them: nothing is imported.
+    if (!m_mapError.empty()) return Fail(m_mapError);
     // A map without rows names nothing to import: that is a failure, not an empty success.
     if (!m_varMap || m_varMap->Rows().empty()) return Fail("The variable map names nothing to import.");
-    ILOBMap* lob = nullptr;
     ICompanyList* companies = nullptr;
     const char* code = nullptr;
     long number = 0;
-    if (GetLOBMap(&lob) != 0 || !lob || lob->GetColumn1(lobIndex, &code) != 0) return -1;
+    if (lobResult != 0 || !lob || lob->GetColumn1(lobIndex, &code) != 0) return -1;
     if (GetCompanyList(&companies) != 0 || !companies) return -1;
     if (companies->GetNumber(companyIndex, &number) != 0) {
         const char* problem = nullptr;

@@ -26,6 +26,7 @@ public:
     int GetDataYear(const char** year) override;
     int GetImportError(const char** text) override;
     int GetImportWarnings(const char** text) override;
+    int GetMapError(const char** text) override;
 
     // Runs once, from the first GetLexigroveInstance: 0, or -1 with the
     // reason in StartError().
@@ -82,6 +83,8 @@ private:
     bool m_sessionOpen = false;
     std::string m_importError;
     std::string m_startError;
+    std::string m_mapError;   // the first map file refused
+    int m_lobMapResult = 0;   // the line-of-business map's load
     std::string m_importWarnings;
     bool m_subtractedFromBlank = false;
 

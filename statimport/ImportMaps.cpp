@@ -1,7 +1,11 @@
 #include "ImportMaps.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <vector>
+
+#include "CFile.h"
 
 namespace lexgrv {
 
@@ -22,57 +26,126 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 int FieldNumber(const std::string& field) { return std::atoi(field.c_str()); }
 
+bool StrictNumber(const std::string& field, int& value) {
+    std::size_t i = 0, n = field.size();
+    while (i < n && field[i] == ' ') ++i;
+    while (n > i && field[n - 1] == ' ') --n;
+    if (i == n || n - i > 6) return false;
+    int v = 0;
+    for (; i < n; ++i) {
+        if (field[i] < '0' || field[i] > '9') return false;
+        v = v * 10 + (field[i] - '0');
+    }
+    value = v;
+    return true;
+}
+
 namespace {
 
-// Reads the file's lines after the version line; false when the version line
-// is wrong or missing. maxLength: longer lines come as an empty optional.
+// The field without the blanks around it.
+std::string Trimmed(const std::string& field) {
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
+// Reads a map's lines after its version line, counting lines for the
+// message that refuses a line that does not parse. Only a regular file is
+// read: a pipe named like a map would hold the import until something
+// writes to it.
 class MapReader {
 public:
-    MapReader(const std::string& path, std::size_t maxLength) : m_in(path, std::ios::binary), m_max(maxLength) {}
-    bool IsOpen() const { return m_in.is_open(); }
-    // Next non-comment line; false at the end. tooLong is set for a line past the limit.
-    bool Next(std::string& line, bool& tooLong) {
-        while (std::getline(m_in, line)) {
+    MapReader(const std::string& path, std::size_t maxLength, std::string& error)
+        : m_path(path), m_max(maxLength), m_error(error) {
+        m_error.clear();
+        constexpr std::uint64_t kLargestFile = 16u << 20;
+        int err = 0;
+        std::vector<std::uint8_t> bytes;
+        if (!ReadRegularFile(path, bytes, kLargestFile, &err)) {
+            // No file is an empty map; a file that cannot be read is no map.
+            if (err != ENOENT) m_error = "The map file " + path + " cannot be read: " + FileErrorText(err) + ".";
+            return;
+        }
+        m_text.assign(bytes.begin(), bytes.end());
+        m_open = true;
+    }
+    bool IsOpen() const { return m_open; }
+
+    // Next line that is neither a comment nor empty; false at the end, or
+    // (with the error set) at a line past the length limit.
+    bool Next(std::string& line) {
+        while (m_at < m_text.size()) {
+            std::size_t end = m_text.find('\n', m_at);
+            if (end == std::string::npos) end = m_text.size();
+            line = m_text.substr(m_at, end - m_at);
+            m_at = end + 1;
+            ++m_line;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty() && line[0] == ';') continue;
-            tooLong = line.size() > m_max;
+            if (line.empty() || line[0] == ';') continue;
+            if (line.size() > m_max) return Refuse("it is longer than " + std::to_string(m_max) + " characters");
             return true;
         }
         return false;
     }
+
     bool ReadVersion() {
         std::string line;
-        bool tooLong = false;
-        if (!Next(line, tooLong) || tooLong) return false;
+        if (!Next(line)) {
+            if (m_error.empty()) m_error = "The map file " + m_path + " cannot be used: it holds no \"Version,1\" line.";
+            return false;
+        }
         const auto f = SplitFields(line);
-        return f.size() == 2 && f[0] == "Version" && FieldNumber(f[1]) == 1;
+        int version = 0;
+        if (f.size() == 2 && f[0] == "Version" && StrictNumber(f[1], version) && version == 1) return true;
+        return Refuse("\"Version,1\" is expected, not \"" + line + "\"");
     }
 
+    // Refuses the file at the line last read; false.
+    bool Refuse(const std::string& what) {
+        m_error = "The map file " + m_path + " cannot be used: line " + std::to_string(m_line) + ": " + what + ".";
+        return false;
+    }
+    bool Failed() const { return !m_error.empty(); }
+    int Line() const { return m_line; }
+
 private:
-    std::ifstream m_in;
+    std::string m_path;
     std::size_t m_max;
+    std::string& m_error;
+    std::string m_text;
+    std::size_t m_at = 0;
+    int m_line = 0;
+    bool m_open = false;
 };
 
 }  // namespace
 }  // namespace lexgrv
 
-using lexgrv::FieldNumber;
 using lexgrv::MapReader;
 using lexgrv::SplitFields;
+using lexgrv::StrictNumber;
+using lexgrv::Trimmed;
 
 int CLOBMap::Load(const std::string& path) {
-    MapReader in(path, 255);
+    MapReader in(path, 255, m_error);
     if (!in.IsOpen() || !in.ReadVersion()) return -1;
     std::string line;
-    bool tooLong = false;
-    while (in.Next(line, tooLong)) {
+    while (in.Next(line)) {
         const auto f = SplitFields(line);
-        if (tooLong || f.size() != 3) return -1;
+        bool sound = true;
+        if (f.size() != 3)
+            sound = in.Refuse("it has " + std::to_string(f.size()) +
+                              " fields where a code, a short name and a long name are expected");
+        // The code goes into every variable name: without one, other variables would be read.
+        else if (Trimmed(f[0]).empty())
+            sound = in.Refuse("the line of business has no code");
         // The map holds kCapacity rows; a longer file is refused rather than overrun.
-        if (static_cast<int>(m_rows.size()) >= kCapacity) return -1;
+        else if (static_cast<int>(m_rows.size()) >= kCapacity)
+            sound = in.Refuse("the map holds no more than " + std::to_string(kCapacity) + " lines of business");
+        if (!sound) return -1;
         m_rows.push_back({f[0], f[1], f[2]});
     }
-    return 0;
+    return in.Failed() ? -1 : 0;
 }
 
 int CLOBMap::GetCount(int* count) {
@@ -95,45 +168,76 @@ int CLOBMap::GetColumn3(int row, const char** text) { return Column(m_rows, row,
 int CLOBMap::GetColumn1(int row, const char** code) { return Column(m_rows, row, code, &Row::code); }
 int CLOBMap::GetColumn2(int row, const char** text) { return Column(m_rows, row, text, &Row::text2); }
 
-int CVarMap::Load(const std::string& path) {
-    MapReader in(path, 511);
-    if (!in.IsOpen()) return -1;
-    if (!in.ReadVersion()) return 0;
-    std::string line;
-    bool tooLong = false;
-    while (in.Next(line, tooLong)) {
-        if (tooLong) continue;
-        const auto f = SplitFields(line);
-        CVarMapRow r;
-        if (f.size() >= 6) {
-            r.idIndex = FieldNumber(f[0]);
-            r.layer = FieldNumber(f[1]);
-            r.arrayNo = FieldNumber(f[2]);
-            r.subNo = FieldNumber(f[3]);
-            r.firstIndex = FieldNumber(f[4]);
-            r.kind = f[5].empty() ? 0 : f[5][0];
-        }
-        if (f.size() == 10) {
-            r.sign2 = f[6].empty() ? 0 : f[6][0];
-            r.arrayNo2 = FieldNumber(f[7]);
-            r.subNo2 = FieldNumber(f[8]);
-            r.firstIndex2 = FieldNumber(f[9]);
-        }
-        m_rows.push_back(r);
+namespace {
+
+// One row of a variable map; false (the reader refused the line) when a
+// field does not parse.
+bool ParseVarRow(const std::vector<std::string>& f, MapReader& in, CVarMapRow& r) {
+    if (f.size() != 6 && f.size() != 10)
+        return in.Refuse("it has " + std::to_string(f.size()) + " fields where 6 or 10 are expected");
+    static const char* const kNames[] = {"array index", "layer", "array number", "sub-number", "first index",
+                                         "kind", "sign", "array number", "sub-number", "first index"};
+    int* numbers[] = {&r.idIndex, &r.layer, &r.arrayNo, &r.subNo, &r.firstIndex,
+                      nullptr, nullptr, &r.arrayNo2, &r.subNo2, &r.firstIndex2};
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (numbers[i] != nullptr && !StrictNumber(f[i], *numbers[i]))
+            return in.Refuse("the " + std::string(kNames[i]) + " \"" + f[i] + "\" is not a number");
+    if (r.layer < 1 || r.layer > 5) return in.Refuse("the layer " + std::to_string(r.layer) + " is none of 1 to 5");
+    const std::string kind = Trimmed(f[5]);
+    if (kind != "T" && kind != "C" && kind != "D")
+        return in.Refuse("the kind \"" + f[5] + "\" is none of T, C and D");
+    r.kind = kind[0];
+    if (f.size() == 10) {
+        const std::string sign = Trimmed(f[6]);
+        if (sign != "+" && sign != "-") return in.Refuse("the sign \"" + f[6] + "\" is neither + nor -");
+        r.sign2 = sign[0];
     }
+    return true;
+}
+
+}  // namespace
+
+int CVarMap::Load(const std::string& path) {
+    MapReader in(path, 511, m_error);
+    if (!in.IsOpen()) return -1;
+    std::vector<CVarMapRow> rows;
+    std::vector<int> lines;  // the line of each row, for a target given twice
+    bool sound = in.ReadVersion();
+    std::string line;
+    while (sound && in.Next(line)) {
+        CVarMapRow r;
+        sound = ParseVarRow(SplitFields(line), in, r);
+        if (!sound) break;
+        // Two lines of one array and layer would both add into its cells.
+        for (std::size_t k = 0; k < rows.size() && sound; ++k)
+            if (rows[k].idIndex == r.idIndex && rows[k].layer == r.layer)
+                sound = in.Refuse("array " + std::to_string(r.idIndex) + " of layer " + std::to_string(r.layer) +
+                                  " is filled by line " + std::to_string(lines[k]) + " already");
+        rows.push_back(r);
+        lines.push_back(in.Line());
+    }
+    if (!sound || in.Failed()) return -1;
+    m_rows = std::move(rows);
     return 0;
 }
 
 int CUtilityMap::Load(const std::string& path) {
-    MapReader in(path, 511);
+    MapReader in(path, 511, m_error);
     if (!in.IsOpen()) return -1;
-    if (!in.ReadVersion()) return 0;
+    std::vector<Node> nodes;
+    bool sound = in.ReadVersion();
     std::string line;
-    bool tooLong = false;
-    while (in.Next(line, tooLong)) {
+    while (sound && in.Next(line)) {
         const auto f = SplitFields(line);
-        if (!tooLong && f.size() == 2) m_nodes.push_back({f[0], f[1]});
+        if (f.size() != 2)
+            sound = in.Refuse("it has " + std::to_string(f.size()) + " fields where a pattern and a replacement are expected");
+        else if (f[0].find('*') == std::string::npos)
+            sound = in.Refuse("the pattern \"" + f[0] + "\" has no '*'");
+        else
+            nodes.push_back({f[0], f[1]});
     }
+    if (!sound || in.Failed()) return -1;
+    m_nodes = std::move(nodes);
     return 0;
 }
 

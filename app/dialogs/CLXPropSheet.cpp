@@ -218,8 +218,11 @@ bool CLOBPropPage::Fill() {
     ILOBMap* map = nullptr;
     int count = 0;
     if (engine->GetLOBMap(&map) != 0 || !map) {
-        ::MessageBox(this, QStringLiteral("An error occured obtaining the Line Of Business map pointer"), QString(),
-                   MB_OK | MB_ICONEXCLAMATION);
+        // A map file that does not parse is named with its line.
+        const char* why = nullptr;
+        QString text = QStringLiteral("An error occured obtaining the Line Of Business map pointer");
+        if (engine->GetMapError(&why) == 0 && why && *why) text += QStringLiteral("\n\n") + QString::fromUtf8(why);
+        ::MessageBox(this, text, QString(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (map->GetCount(&count) != 0) {

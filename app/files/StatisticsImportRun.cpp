@@ -146,6 +146,9 @@ const char* OpenSource(StatisticsImportHost& host, ImportSource& source) {
         source.companies->GetCount(&count) != 0)
         return "company map";
     if (source.db->GetLOBMap(&source.lobs) != 0 || !source.lobs) return "line of business map";
+    // A variable or utility map that does not parse would import other figures.
+    const char* mapError = nullptr;
+    if (source.db->GetMapError(&mapError) == 0 && mapError && *mapError) return "map files";
     const char* yearText = nullptr;
     if (source.db->GetDataYear(&yearText) != 0 || !yearText || !*yearText) return "year of statement";
     source.year = QString::fromLatin1(yearText);
@@ -342,8 +345,11 @@ std::vector<QString> RunStatisticsImport(const StatisticsImportChoices& choices,
     if (const char* missing = OpenSource(host, source)) {
         // Why, as the engine found it: a damaged product is told from a file
         // that is no product at all.
+        // A map file that does not parse is named with its line.
         const char* why = nullptr;
         if (!source.db && host.startError && host.startError(&why) == 0 && why && *why)
+            host.write(QStringLiteral("ERROR:  ") + QString::fromUtf8(why));
+        else if (source.db && source.db->GetMapError(&why) == 0 && why && *why)
             host.write(QStringLiteral("ERROR:  ") + QString::fromUtf8(why));
         host.write(QStringLiteral("ERROR:  Could not obtain the %1.  Import aborted").arg(QLatin1String(missing)));
         return {};

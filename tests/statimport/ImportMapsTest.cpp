@@ -65,9 +65,10 @@ TEST(LOBMapTest, RefusesBadFilesKeepingRowsReadBefore) {
 
 TEST(VarMapTest, RowsWithAndWithoutASecondSet) {
     CVarMap map;
-    ASSERT_EQ(map.Load(WriteMap("Version,1\n12,2,3,0,5,T\n12,2,3,0,5,C,-,4,0,5\n1,2\n1,2,3,0,5,D,+,4,0\n")), 0);
+    ASSERT_EQ(map.Load(WriteMap("Version,1\n12,2,3,0,5,T\n\n12,1,3,0,5,C,-,4,0,5\n; a comment\n13,1, 3 ,0,5, D ,+,4,0,6\n")), 0);
+    EXPECT_EQ(map.Error(), "");
     const auto& rows = map.Rows();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].idIndex, 12);
     EXPECT_EQ(rows[0].layer, 2);
     EXPECT_EQ(rows[0].arrayNo, 3);
@@ -78,28 +79,19 @@ TEST(VarMapTest, RowsWithAndWithoutASecondSet) {
     EXPECT_EQ(rows[1].sign2, '-');
     EXPECT_EQ(rows[1].arrayNo2, 4);
     EXPECT_EQ(rows[1].firstIndex2, 5);
-    EXPECT_EQ(rows[2].idIndex, 0);  // short line: all zero
-    EXPECT_EQ(rows[2].kind, 0);
-    EXPECT_EQ(rows[3].sign2, 0);  // nine fields: no second set
-}
-
-TEST(VarMapTest, AWrongVersionGivesAnEmptyMapWithoutFailing) {
-    for (const char* text : {"Version,2\n1,2,3,0,5,T\n", "version,1\n1,2,3,0,5,T\n", "Version,1,1\n1,2,3,0,5,T\n"}) {
-        CVarMap vars;
-        EXPECT_EQ(vars.Load(WriteMap(text)), 0) << text;
-        EXPECT_TRUE(vars.Rows().empty()) << text;
-        CUtilityMap util;
-        EXPECT_EQ(util.Load(WriteMap(text)), 0) << text;
-        EXPECT_EQ(util.Size(), 0u) << text;
-    }
+    EXPECT_EQ(rows[2].arrayNo, 3);  // blanks around a field are no part of it
+    EXPECT_EQ(rows[2].kind, 'D');
+    EXPECT_EQ(rows[2].sign2, '+');
+    EXPECT_EQ(rows[2].firstIndex2, 6);
     CVarMap missing;
     EXPECT_EQ(missing.Load("/nonexistent/var2.map"), -1);
+    EXPECT_EQ(missing.Error(), "");  // no file is an empty map, not a damaged one
 }
 
 TEST(UtilityMapTest, ExpandRewritesByWildcardRows) {
     CUtilityMap map;
-    ASSERT_EQ(map.Load(WriteMap("Version,1\nP12AB*,P13CD*\nP5X*,P5Y\nA,B,C\nP5Y*,Q*tail\n")), 0);
-    EXPECT_EQ(map.Size(), 3u);  // the three-field line is ignored
+    ASSERT_EQ(map.Load(WriteMap("Version,1\nP12AB*,P13CD*\nP5X*,P5Y\nP5Y*,Q*tail\n")), 0);
+    EXPECT_EQ(map.Size(), 3u);
     struct Case {
         const char* in;
         const char* out;
@@ -110,6 +102,63 @@ TEST(UtilityMapTest, ExpandRewritesByWildcardRows) {
         map.Expand(name);
         EXPECT_EQ(name, c.out) << c.in;
     }
+}
+
+// A map that does not parse is refused whole, naming the file and the line;
+// it was taken as far as it went (a sign '*' added the second set, a row
+// given twice filled its array twice, a short line was an all-zero row, a
+// wrong version line an empty map, a utility line of three fields was
+// skipped), and the import wrote other figures under a success line.
+TEST(ImportMapsTest, AMapThatDoesNotParseIsRefusedWithItsFileAndLine) {
+    enum Kind { Var, Utility, Lob };
+    struct Case {
+        Kind kind;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {Var, "Version,1\n1,2,3,0,1,T\n1,1,3,0,1,T,*,4,0,1\n", "line 3: the sign \"*\" is neither + nor -"},
+        {Var, "; gross\nVersion,1\n1,2,3,0,1,T\n1,2,3,0,1,T\n", "line 4: array 1 of layer 2 is filled by line 3 already"},
+        {Var, "Version,1\n1,2\n", "line 2: it has 2 fields where 6 or 10 are expected"},
+        {Var, "Version,1\n1,2,3,0,5,D,+,4,0\n", "line 2: it has 9 fields where 6 or 10 are expected"},
+        {Var, "Version,1\n1,2,3,0,1,X\n", "line 2: the kind \"X\" is none of T, C and D"},
+        {Var, "Version,1\n1,7,3,0,1,T\n", "line 2: the layer 7 is none of 1 to 5"},
+        {Var, "Version,1\n1O,2,3,0,1,T\n", "line 2: the array index \"1O\" is not a number"},
+        {Var, "Version,1\n1,2,3,0,1,T,-,4,x,1\n", "line 2: the sub-number \"x\" is not a number"},
+        {Var, "Version,1\n1,2,3,0,1,T" + std::string(600, ' ') + "\n", "line 2: it is longer than 511 characters"},
+        {Var, "Version,2\n1,2,3,0,5,T\n", "line 1: \"Version,1\" is expected, not \"Version,2\""},
+        {Var, "version,1\n1,2,3,0,5,T\n", "line 1: \"Version,1\" is expected, not \"version,1\""},
+        {Var, "; only a comment\n", "it holds no \"Version,1\" line"},
+        {Utility, "Version,1,1\nP12AB*,P13CD*\n", "line 1: \"Version,1\" is expected, not \"Version,1,1\""},
+        {Utility, "Version,1\nP12AB*,P13CD*\nA,B,C\n", "line 3: it has 3 fields where a pattern and a replacement are expected"},
+        {Utility, "Version,1\nP12AB,P13CD*\n", "line 2: the pattern \"P12AB\" has no '*'"},
+        {Lob, "Version,1\nA,b,c\nB,c,d,e\n", "line 3: it has 4 fields where a code, a short name and a long name are expected"},
+        {Lob, "Version,1\n ,PPA,Auto\n", "line 2: the line of business has no code"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteMap(c.text);
+        const std::string expected = "The map file " + path + " cannot be used: " + c.error + ".";
+        if (c.kind == Var) {
+            CVarMap map;
+            EXPECT_EQ(map.Load(path), -1) << c.error;
+            EXPECT_EQ(map.Error(), expected);
+            EXPECT_TRUE(map.Rows().empty()) << c.error;
+        } else if (c.kind == Utility) {
+            CUtilityMap map;
+            EXPECT_EQ(map.Load(path), -1) << c.error;
+            EXPECT_EQ(map.Error(), expected);
+            EXPECT_EQ(map.Size(), 0u) << c.error;
+        } else {
+            CLOBMap map;
+            EXPECT_EQ(map.Load(path), -1) << c.error;
+            EXPECT_EQ(map.Error(), expected);
+        }
+    }
+    // A pipe named like a map is refused at once.
+    const std::string pipe = qs::test::MakeTempDir("maps") + "/var2.map";
+    CVarMap fromPipe;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(pipe, [&] { EXPECT_EQ(fromPipe.Load(pipe), -1); }));
+    EXPECT_EQ(fromPipe.Error(), "The map file " + pipe + " cannot be read: it is not a regular file.");
 }
 
 }  // namespace

@@ -324,6 +324,45 @@ TEST_F(StatisticsImportDamageTest, TheSumNeverCountsTheCompositeTwice) {
     EXPECT_TRUE(o.log.contains("Import from the statistics database finished with warnings."));
 }
 
+// A map file that does not parse stops the run before anything is written,
+// naming the file and the line. The run took them as they came and ended
+// "completed successfully": a sign '*' made net the gross plus the ceded, a
+// gross row given twice doubled the gross.
+TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAndLine) {
+    const std::string folder = Product("maps", nullptr);
+    const struct {
+        const char* map;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"var2.map", "Version,1\n1,2,3,0,1,T\n1,1,3,0,1,T,*,4,0,1\n", "line 3: the sign \"*\" is neither + nor -"},
+        {"var2.map", "Version,1\n1,2,3,0,1,T\n1,1,3,0,1,T,-,4,0,1\n1,2,3,0,1,T\n",
+         "line 4: array 1 of layer 2 is filled by line 2 already"},
+        {"utility.map", "Version,1\nP9HO*,P10HO*,P11HO*\n",
+         "line 2: it has 3 fields where a pattern and a replacement are expected"},
+        {"lob.map", "Version,1\nA,PPA,Private Passenger Auto Liability\nWC;WC,Workers Compensation\n",
+         "line 3: it has 2 fields where a code, a short name and a long name are expected"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string system = m_dir + "/system" + std::to_string(++n);
+        QDir().mkpath(QString::fromStdString(system));
+        for (const char* map : {"lob.map", "var1.map", "var2.map", "utility.map"})
+            qs::test::WriteFile(system + "/" + map, qs::test::ReadFile(qs::test::BinDir() + "/" + map));
+        qs::test::WriteFile(system + "/" + c.map, c.text);
+        m_app.WriteProfileString("Settings", "System Directory", QString::fromStdString(system));
+        const Outcome o = Import(folder);
+        const std::string log = o.log.join("\n").toStdString();
+        EXPECT_TRUE(o.written.empty()) << c.error;
+        EXPECT_TRUE(QDir(QString::fromStdString(folder + "/projects")).isEmpty(QDir::Files)) << c.error;
+        EXPECT_TRUE(o.log.contains(QString::fromStdString("ERROR:  The map file " + system + "/" + c.map +
+                                                          " cannot be used: " + c.error + ".")))
+            << log;
+        ASSERT_FALSE(o.log.isEmpty());
+        EXPECT_TRUE(o.log.last().endsWith("Import aborted")) << log;
+    }
+}
+
 // Two lines of business of one code name one target file: the second pair
 // asks before it replaces what the first wrote in the same run.
 TEST_F(StatisticsImportDamageTest, TwoPairsOfOneRunNeverWriteOneFileWithoutAsking) {
