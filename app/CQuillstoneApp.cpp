@@ -464,16 +464,20 @@ void CQuillstoneApp::RegisterAutomationClasses(const CCommandLineInfo& cmdInfo) 
     CreateServerTemplates();
     ConnectServerTemplates(cmdInfo.m_bRunAutomated || cmdInfo.m_bRunEmbedded);
     if (m_pAutomationTemplate) m_scripting = std::make_unique<qs::app::ScriptingServer>(MakeScriptingHost(*this));
-    COleObjectFactory::RegisterAll();
+    // The object goes on the bus first and the names last: a client the bus
+    // started the program for calls as soon as a name is there, and must
+    // find every method.
+    COleObjectFactory::PrepareAll();
     if (m_scripting) m_scripting->Bind(m_automationServer, m_pAutomationTemplate);
     // The import server: offered by the edition's template; on the bus when
     // its class could be registered.
     if (m_pStandaloneTemplate) {
         m_pImportHost = std::make_unique<AppImportAutomationHost>(*this);
         m_pImportServer = std::make_unique<qs::app::ImportAutomationServer>(*m_pImportHost);
-        if (m_standaloneServer.IsRegistered()) m_pImportServer->Attach(m_standaloneServer.Server()->Object());
+        if (m_standaloneServer.Server() != nullptr) m_pImportServer->Attach(m_standaloneServer.Server()->Object());
         m_pImportServer->EndWhenIdle(cmdInfo.m_bRunAutomated || cmdInfo.m_bRunEmbedded);
     }
+    COleObjectFactory::RegisterAll();
 }
 
 void CQuillstoneApp::OnBatchContinue() {

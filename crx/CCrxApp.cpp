@@ -139,12 +139,18 @@ bool CCrxApp::StartServer(bool quitWithBus, QString* error) {
     COleObjectFactory::SetQuitWithBus(quitWithBus);
     m_factory = std::make_unique<COleObjectFactory>(QString::fromLatin1(kClassId), QString::fromLatin1(kProgId),
                                                     QStringLiteral("CRX_App Class"), true);
-    if (!m_factory->Register()) {
+    // The methods go on the object before the name is taken: the client the
+    // bus started crx for calls as soon as the name is there.
+    bool served = m_factory->Prepare();
+    if (served) {
+        AddServerMethods();
+        served = m_factory->Register();
+    }
+    if (!served) {
         if (error) *error = QStringLiteral("cannot serve %1 on the session bus").arg(kProgId);
         m_factory.reset();
         return false;
     }
-    AddServerMethods();
     return true;
 }
 

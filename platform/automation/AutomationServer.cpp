@@ -26,20 +26,44 @@ AutomationServer::AutomationServer(const QString& progId, QObject* parent)
 
 AutomationServer::~AutomationServer() { Stop(); }
 
-bool AutomationServer::Start(QString* error) {
+namespace {
+std::function<void(AutomationServer&)>& NameTakenHook() {
+    static std::function<void(AutomationServer&)> hook;
+    return hook;
+}
+}  // namespace
+
+void AutomationServer::SetNameTakenHook(std::function<void(AutomationServer&)> hook) {
+    NameTakenHook() = std::move(hook);
+}
+
+bool AutomationServer::Export(QString* error) {
+    if (m_exported) return true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         if (error) *error = QStringLiteral("no session bus");
         return false;
     }
-    const bool exportedHere = m_object->Path().isEmpty();
-    if (exportedHere && !m_object->Export(QString::fromLatin1(kApplicationPath))) {
+    if (m_object->Path().isEmpty() && !m_object->Export(QString::fromLatin1(kApplicationPath))) {
         if (error) *error = QStringLiteral("cannot export the application object");
         return false;
     }
+    m_exported = true;
+    return true;
+}
+
+bool AutomationServer::Start(QString* error) {
+    if (m_started) return true;
+    const bool exportedBefore = m_exported;
+    if (!Export(error)) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (NameTakenHook()) NameTakenHook()(*this);
     if (!bus.registerService(ServiceNameOf(m_progId))) {
         if (error) *error = bus.lastError().message();
-        if (exportedHere) m_object->Unexport();
+        if (!exportedBefore) {
+            m_exported = false;
+            if (m_object.use_count() == 1) m_object->Unexport();
+        }
         return false;
     }
     // The library turns the closing of the connection into this local signal
@@ -58,12 +82,14 @@ bool AutomationServer::Start(QString* error) {
 }
 
 void AutomationServer::Stop() {
-    if (!m_started) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(ServiceNameOf(m_progId));
+    if (m_started) {
+        QDBusConnection::sessionBus().unregisterService(ServiceNameOf(m_progId));
+        m_started = false;
+    }
+    if (!m_exported) return;
+    m_exported = false;
     // The last server of the process takes the object off the bus.
     if (m_object.use_count() == 1) m_object->Unexport();
-    m_started = false;
 }
 
 void AutomationServer::OnBusDisconnected() {

@@ -4,6 +4,7 @@
 // server would otherwise outlive its bus).
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 #include "AutomationObject.h"
@@ -24,11 +25,18 @@ public:
     AutomationObject& Object() { return *m_object; }
     const QString& ProgId() const { return m_progId; }
 
-    // Exports the application object and takes the ProgID's name. False when
-    // there is no bus or another process owns the name.
+    // Exports the application object without taking the ProgID's name: the
+    // program adds its methods and typed interfaces before any client can
+    // reach them. False when there is no bus.
+    bool Export(QString* error = nullptr);
+    // Exports the object (when not yet) and takes the ProgID's name. False
+    // when there is no bus or another process owns the name.
     bool Start(QString* error = nullptr);
     void Stop();
     bool IsStarted() const { return m_started; }
+
+    // Tests: called just before a server takes its name on the bus.
+    static void SetNameTakenHook(std::function<void(AutomationServer&)> hook);
 
     // Calls QCoreApplication::quit when the bus connection closes (on by default).
     void SetQuitOnDisconnect(bool on) { m_quitOnDisconnect = on; }
@@ -42,6 +50,7 @@ private slots:
 private:
     QString m_progId;
     std::shared_ptr<AutomationObject> m_object;
+    bool m_exported = false;
     bool m_started = false;
     bool m_quitOnDisconnect = true;
     bool m_disconnectSeen = false;

@@ -62,6 +62,12 @@ QString COleObjectFactory::ServerProgram() {
 
 void COleObjectFactory::SetQuitWithBus(bool on) { g_factoryQuitWithBus = on; }
 
+bool COleObjectFactory::PrepareAll() {
+    bool all = true;
+    for (COleObjectFactory* factory : Factories()) all = factory->Prepare() && all;
+    return all;
+}
+
 bool COleObjectFactory::RegisterAll() {
     bool all = true;
     for (COleObjectFactory* factory : Factories())
@@ -79,14 +85,21 @@ bool COleObjectFactory::UpdateRegistryAll(bool bRegister) {
     return all;
 }
 
-bool COleObjectFactory::Register() {
+bool COleObjectFactory::Prepare() {
     if (m_progId.isEmpty()) return false;
     if (m_server) return true;
     auto server = std::make_unique<qs::automation::AutomationServer>(m_progId);
     server->SetQuitOnDisconnect(g_factoryQuitWithBus);
-    if (!server->Start()) return false;
+    if (!server->Export()) return false;
     m_server = std::move(server);
     return true;
+}
+
+bool COleObjectFactory::Register() {
+    if (!Prepare()) return false;
+    if (m_server->Start()) return true;
+    Revoke();
+    return false;
 }
 
 void COleObjectFactory::Revoke() {
@@ -126,5 +139,7 @@ void COleTemplateServer::ConnectTemplate(const QString& clsid, const QString& pr
 bool COleTemplateServer::UpdateRegistry(bool bRegister) {
     return IsConnected() && COleObjectFactory::UpdateRegistry(bRegister);
 }
+
+bool COleTemplateServer::Prepare() { return IsConnected() && COleObjectFactory::Prepare(); }
 
 bool COleTemplateServer::Register() { return IsConnected() && COleObjectFactory::Register(); }

@@ -19,7 +19,9 @@
 namespace qs::test {
 
 // Fills root and layout; tag names the temporary folder and the IPC namespace.
-inline void InstallFreshWorkstation(const std::string& tag, std::string& root, qs::install::Layout& layout) {
+// mode: the edition's installation mode (1 standard, 2 enterprise).
+inline void InstallFreshWorkstation(const std::string& tag, std::string& root, qs::install::Layout& layout,
+                                    unsigned long mode = 1) {
     root = MakeTempDir(tag);
     std::filesystem::create_directories(root + "/program");
     SetEnv("QS_WINDOWS_DIR", root + "/windows");
@@ -32,7 +34,7 @@ inline void InstallFreshWorkstation(const std::string& tag, std::string& root, q
            "qs" + tag + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     qs::app::Settings() = qs::app::WorkstationSettings{};
     qs::install::Options o;
-    o.mode = 1;
+    o.mode = mode;
     o.systemDirectory = BinDir();
     std::vector<std::string> warnings;
     ASSERT_TRUE(qs::install::Install(o, layout, warnings));
