@@ -135,6 +135,7 @@ std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
     DatabaseAdmin admin(*d->db);
     admin.AddUser(d->db->AccountName(), "bench");
     admin.AddGroup("Bench");
+    admin.SetGroupQuery("Bench", "/Bench");
     admin.AddMember(d->db->AccountName(), "Bench");
     admin.SetActiveGroup(d->db->AccountName(), "Bench");
     if (!d->db->Login(&error)) {

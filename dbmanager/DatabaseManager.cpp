@@ -441,6 +441,12 @@ bool DatabaseManager::Migrate() {
 // ---- transactions
 
 long DatabaseManager::BeginTransaction() {
+    if (m_retired) {
+        m_lastError = QStringLiteral("The database manager of this run was unloaded (UnloadDatabaseMangager): nothing "
+                                     "more is written through it. Load it again (LoadDatabaseMangager) and reload the "
+                                     "data to save.");
+        return kFail;
+    }
     if (m_depth++ > 0) return kOk;
     m_rollbackOnly = false;
     QSqlQuery q(Database());

@@ -108,6 +108,10 @@ public:
     long CommitTransaction() override;
     long RollbackTransaction() override;
     bool InTransaction() const { return m_depth > 0; }
+    // A manager the script unloaded: the documents that still hold it write
+    // nothing through it (no transaction begins; the reason in LastError).
+    void Retire() { m_retired = true; }
+    bool Retired() const { return m_retired; }
 
     // ---- statements
     // Prepares sql, binds args in order and runs it; false (LastError set) on failure.
@@ -209,6 +213,7 @@ private:
     QString m_lastError;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    bool m_retired = false;
     LoginRecord m_login;
     bool m_loggedIn = false;
     long m_sessionTemplate = 0;

@@ -264,7 +264,7 @@ bool ProfileDataStore::MayWriteProfile(const QString& profile, bool* outside) {
 bool ProfileDataStore::Save() {
     m_error.clear();
     if (m_recordId <= 0) return SaveAs(true);
-    if (!MayWrite()) return false;
+    if (!MayWriteProfile(QString::fromStdString(m_profile))) return false;
     const QByteArray content = EncodeProfileData(m_project);
     const bool ok = InTransaction(m_manager, m_error, [&] {
         QSqlQuery q;
@@ -348,7 +348,7 @@ bool ProfileDataStore::SaveAs(bool /*newRecord*/) {
     if (m_structId <= 0) return Fail("The template of the data has not been stored yet.");
     if (m_evalDate < 0) return Fail("The data has no evaluation date.");
     const QString profile = QString::fromStdString(m_profile);
-    if (!MayWrite()) return false;
+    if (!MayWriteProfile(profile)) return false;
     return Store(profile, m_evalDate, true);
 }
 

@@ -107,7 +107,9 @@ public:
     bool HasStructureChanged() override;
     // Reads the record of profile, date and template into the project.
     bool Load() override;
-    // Every write below needs the login's update right. A record already stored under the
+    // Every write below needs the login's update right and a group query
+    // that admits the profile written ("User has no write permissions on
+    // profile [...]" when it does not). A record already stored under the
     // profile and date is written over only when this store read or wrote
     // it and nobody changed it since: another user's record is never
     // replaced (the reason in GetLastError), whatever newRecord says.

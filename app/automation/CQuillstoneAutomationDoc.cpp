@@ -148,7 +148,7 @@ bool CQuillstoneAutomationDoc::RefusedUnderOpenBox(const char* method) {
 }
 
 bool CQuillstoneAutomationDoc::BatchCancelled(const char* method) {
-    if (!m_manager || m_manager->GetBatchFlag() == 0) return false;
+    if (!m_batchCancelled && (!m_manager || m_manager->GetBatchFlag() == 0)) return false;
     LogLine(QStringLiteral("Batch processing was cancelled by the user. [%1] was not run.").arg(QLatin1String(method)));
     return true;
 }
@@ -192,6 +192,8 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
         m_manager = manager;
         // A script starts here: its exports are a run of their own.
         StartExportRun();
+        // A run that goes on after a cancel starts over here.
+        m_batchCancelled = false;
         if (m_host->setInteractive) m_host->setInteractive(false);
         // Projects and their lists live in the database from now on.
         if (m_host->setDatabaseMode) m_host->setDatabaseMode(true);
@@ -208,6 +210,11 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
 BOOL CQuillstoneAutomationDoc::UnloadDatabaseMangager() {
     if (!m_manager) return FALSE;
     if (RefusedUnderOpenBox("UnloadDatabaseMangager")) return FALSE;
+    // A cancel outlives the manager it was told to: the run's writes stay
+    // refused until a manager is loaded again. The documents the run made
+    // still hold this one; they write nothing more through it.
+    if (m_manager->GetBatchFlag() != 0) m_batchCancelled = true;
+    m_manager->Retire();
     m_manager.reset();
     if (m_host->setDatabaseMode) m_host->setDatabaseMode(false);
     if (m_host->setCloseEnabled) m_host->setCloseEnabled(true);

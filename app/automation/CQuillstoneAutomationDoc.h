@@ -79,7 +79,8 @@ public:
     // naming the box. True when one is open (and the line written).
     bool RefusedUnderOpenBox(const char* method);
     // True (with a log line) once the user cancelled a batch step of this
-    // run: the methods that write refuse from then on.
+    // run: the methods that write refuse from then on, also after the
+    // manager was unloaded, until one is loaded again.
     bool BatchCancelled(const char* method);
     bool MainWindowVisible() const;
     // A new summary export run: the XML files of the one before are closed,
@@ -194,6 +195,8 @@ private:
     std::shared_ptr<qs::db::DatabaseManager> m_manager;
     long m_graphStyleId = 0;
     std::uint8_t m_bFirstQuery = 1;
+    // The user cancelled a batch step of a manager since unloaded.
+    bool m_batchCancelled = false;
     BOOL m_bModified = FALSE;
     ScriptingState m_state;
     long m_nextHandle = 1;

@@ -420,8 +420,11 @@ BOOL CQuillstoneAutomationDoc::StoreDataObjectsIntoProjectDocument(long handle, 
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     if (data == nullptr) return FALSE;
+    // A refused store leaves the data under the profile it had.
+    data->SaveProperties();
     data->SetProfile(profile.toStdString());
     if (data->SaveAs(true)) return TRUE;
+    data->RestoreProperties();
     Report(QStringLiteral("Failure to insert data to the database\n") + QString::fromStdString(data->GetLastError()));
     return FALSE;
 }
@@ -465,9 +468,11 @@ BOOL CQuillstoneAutomationDoc::SaveRollupDataAs(long handle, const QString& prof
     CKDVVantor* vantor = VantorOf(*doc);
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     if (data == nullptr) return FALSE;
+    data->SaveProperties();
     data->SetEvalDate(evaluationDate);
     data->SetProfile(profile.toStdString());
     if (data->SaveAs(true)) return TRUE;
+    data->RestoreProperties();
     Report(QStringLiteral("Failure to insert data to the database\n") + QString::fromStdString(data->GetLastError()));
     return FALSE;
 }

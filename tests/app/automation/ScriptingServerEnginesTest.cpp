@@ -6,6 +6,10 @@
 // user stopped counts as that), and a break over an imported file that could
 // not be stored keeps the data and says so.
 #include <QFile>
+#include <QSqlQuery>
+
+#include <functional>
+#include <utility>
 
 #include "CDFLView.h"
 #include "CDataObject.h"
@@ -24,6 +28,7 @@
 #include "DatabaseTestFixture.h"
 #include "KernelGlobals.h"
 #include "MessageBox.h"
+#include "ProjectOperations.h"
 #include "TestEnvironment.h"
 #include "automation/CQuillstoneAutomationDoc.h"
 
@@ -77,6 +82,52 @@ protected:
     QString Log() const {
         QFile f(QString::fromStdString(m_logPath));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // A stored template "Auto" and, at 12/31/2024, the data of each profile
+    // (the group query admits them while they are stored, then goes back to
+    // what it was); the template's id.
+    long StoreTemplateAndProfiles(const std::vector<std::string>& profiles) {
+        QString query;
+        {
+            std::shared_ptr<qs::db::DatabaseManager> probe = Connect(m_login);
+            if (!probe || probe->GroupQuery(probe->Login().groupId, query) < 0) return 0;
+        }
+        EXPECT_TRUE(Admin().SetGroupQuery("Auto", "/Auto/East;/Other/A"));
+        CProjectDoc maker;
+        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
+        PRDLENGTH len = PRD_YEAR;
+        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+        EXPECT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
+        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
+        EXPECT_GE(maker.InitWithDatabaseManager(&manager), 0);
+        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
+        if (vantor == nullptr) return 0;
+        vantor->Template().SetName("Auto");
+        EXPECT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+        for (const std::string& profile : profiles) {
+            maker.GetProject()->FindDataObject(101000001, NET)->SetAt(0, 0, 100);
+            vantor->Data().SetProfile(profile);
+            vantor->Data().SetEvalDate(45657);
+            EXPECT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
+        }
+        EXPECT_TRUE(Admin().SetGroupQuery("Auto", query));
+        return vantor->Template().GetID();
+    }
+    // A document of the template loaded with a profile's data, as a script loads it.
+    long LoadedDocument(long templateId, const QString& profile) {
+        const long doc = m_server->LoadTemplate(templateId);
+        EXPECT_GT(doc, 0) << Log().toStdString();
+        EXPECT_TRUE(m_server->LoadQuery(doc, profile, templateId)) << Log().toStdString();
+        return doc;
+    }
+    // The rows stored for profiles like pattern, and their highest version.
+    std::pair<int, int> Records(const QString& pattern) {
+        QSqlQuery q;
+        if (!AdminDb().Exec(q, "SELECT COUNT(*), MAX(ROW_VERSION) FROM PROFILE_DATA_TBL WHERE PROFILE_NAME LIKE ?",
+                            {pattern}) ||
+            !q.next())
+            return {-1, -1};
+        return {q.value(0).toInt(), q.value(1).toInt()};
     }
 
     std::unique_ptr<CWinApp> m_app;
@@ -171,6 +222,70 @@ TEST_P(ScriptingServerEnginesTest, ABreakOverAnImportThatWasNotStoredKeepsItsMar
     EXPECT_TRUE(Log().contains("Error while importing file")) << Log().toStdString();
     EXPECT_TRUE(gbLogFileContainsError);
     gbLogFileContainsError = false;
+}
+
+// Every write of profile data asks the group query, as SaveDataTo does: a
+// profile it does not admit is refused with the reason in the log, and
+// nothing of it is stored.
+TEST_P(ScriptingServerEnginesTest, EveryProfileDataWriteIsRefusedForAProfileTheGroupQueryDoesNotAdmit) {
+    const long templ = StoreTemplateAndProfiles({"/Auto/East", "/Other/A"});
+    ASSERT_GT(templ, 0);
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    const long east = LoadedDocument(templ, "/Auto/East");
+    const long other = LoadedDocument(templ, "/Other/A");
+    ASSERT_TRUE(m_server->TableMathWithValue(other, "Paid Loss - Net", "ADD", 1000)) << Log().toStdString();
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+        const char* profile;
+    };
+    const Case cases[] = {
+        {"StoreDataObjectsIntoProjectDocument",
+         [&] { return m_server->StoreDataObjectsIntoProjectDocument(east, "/Other/B"); }, "Other/B"},
+        {"SaveRollupDataAs", [&] { return m_server->SaveRollupDataAs(east, "/Other/C", 32142); }, "Other/C"},
+        {"SaveData of a record loaded from outside the query", [&] { return m_server->SaveData(other); }, "Other/A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.call()) << c.what;
+        EXPECT_TRUE(Log().contains(QStringLiteral("User has no write permissions on profile [%1].").arg(c.profile)))
+            << c.what << "\n" << Log().toStdString();
+    }
+    EXPECT_EQ(Records("/Other/%"), std::make_pair(1, 1));
+    // The refused stores left the data under its own profile: it saves there.
+    ASSERT_TRUE(m_server->TableMathWithValue(east, "Paid Loss - Net", "ADD", 1)) << Log().toStdString();
+    EXPECT_TRUE(m_server->SaveData(east)) << Log().toStdString();
+    EXPECT_EQ(Records("/Auto/East"), std::make_pair(1, 2));
+}
+
+// A cancel outlives the manager it was told to, and a document whose
+// manager was unloaded writes nothing more through it, by a script or by
+// the window's Save Data.
+TEST_P(ScriptingServerEnginesTest, NoDocumentWritesAfterItsManagerWasUnloaded) {
+    const long templ = StoreTemplateAndProfiles({"/Auto/East"});
+    ASSERT_GT(templ, 0);
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    long doc = LoadedDocument(templ, "/Auto/East");
+    m_server->Manager()->SetBatchFlag(1);
+    ASSERT_TRUE(m_server->UnloadDatabaseMangager());
+    EXPECT_FALSE(m_server->SaveData(doc));
+    EXPECT_TRUE(Log().contains("Batch processing was cancelled by the user. [SaveData] was not run."))
+        << Log().toStdString();
+
+    // Loaded again, the run starts over; unloaded without a cancel, the
+    // script's saves and the window's fail, saying why.
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    doc = LoadedDocument(templ, "/Auto/East");
+    ASSERT_TRUE(m_server->UnloadDatabaseMangager());
+    BOOL flag = FALSE;
+    EXPECT_FALSE(m_server->SaveData(doc));
+    EXPECT_FALSE(m_server->SaveDataTo(doc, "/Auto/East - 12/31/2025", flag));
+    EXPECT_EQ(Log().count("The database manager of this run was unloaded"), 2) << Log().toStdString();
+    CProjectDoc* d = m_server->FindProjectDoc(doc);
+    ASSERT_NE(d, nullptr);
+    const qs::project::OperationResult saved = qs::project::ProjectOperations(*d).SaveData();
+    EXPECT_FALSE(saved.Succeeded());
+    EXPECT_TRUE(saved.text.contains("was unloaded")) << saved.text.toStdString();
+    EXPECT_EQ(Records("/Auto/%"), std::make_pair(1, 1));
 }
 
 // A template whose referenced factor set is gone: No to "Continue batch
