@@ -120,6 +120,10 @@ public:
     BOOL isAtEnd() const;
     CPrintListItem* currentItem();
     const std::vector<QSID>& compiledIds() const { return m_compiled; }
+    // The iteration's place in the compiled ids (-1 before any), and the
+    // item printing there when one is made (none is made here).
+    int position() const { return m_nIndex; }
+    CPrintListItem* printingItem() const { return m_pCurrentItem.get(); }
 
     // A direct list prints its object once, as its window shows it.
     virtual bool isDirect() const { return false; }

@@ -21,6 +21,7 @@
 #include "MessageBox.h"
 #include "PrintContext.h"
 #include "PrintListIds.h"
+#include "SpreadsheetControl.h"
 #include "ViewPrinting.h"
 #include "ViewSettings.h"
 
@@ -143,7 +144,7 @@ void CPrintListView::print() {
             OnPrint(&painter, &info);
             m_nLastListPage = info.m_nCurPage;
             page = info.m_nCurPage + 1;
-            if (progress && !progress->PagePrinted(m_nPages)) {
+            if (progress && !progress->PagePrinted(m_nPages, PercentDone())) {
                 info.m_bAborted = TRUE;  // cancelled: what was printed goes
                 break;
             }
@@ -222,6 +223,35 @@ bool CPrintListView::StartPage(QPainter& painter) {
     painter.setWindow(QRect(QPoint(0, 0), full.size()));
     ++m_nPages;
     return true;
+}
+
+int CPrintListView::PercentDone() const {
+    const std::vector<QSID>& ids = m_pList->compiledIds();
+    if (m_pList->isAtEnd()) return 100;
+    int objects = 0, done = 0;
+    for (int i = 0; i < int(ids.size()); ++i) {
+        if (IsMarkerEntry(ids[std::size_t(i)])) continue;
+        ++objects;
+        if (i < m_pList->position()) ++done;
+    }
+    if (objects == 0) return 100;
+    // A table goes on in parts, down its rows and then across (or across
+    // first): the share of its cells that its printed parts covered.
+    double share = 0;
+    const CPrintListItem* item = m_pList->printingItem();
+    const CObjectView* table = item != nullptr ? item->tableView() : nullptr;
+    const qs::ss::SpreadsheetControl* ctrl = table != nullptr ? table->GetCtrl() : nullptr;
+    if (ctrl != nullptr && m_state.m_bContinue != 0) {
+        const double rows = ctrl->MaxRow() - m_state.m_nTitleRows, cols = ctrl->MaxCol() - m_state.m_nTitleCols;
+        const double rowsDone = m_state.m_nFirstRow - m_state.m_nTitleRows - 1;
+        const double colsDone = m_state.m_nFirstCol - m_state.m_nTitleCols - 1;
+        if (rows > 0 && cols > 0) {
+            share = ctrl->PrintOrder() == 0 ? (colsDone + m_state.m_nColsInPart * rowsDone / rows) / cols
+                                            : (rowsDone + m_state.m_nRowsInPart * colsDone / cols) / rows;
+            share = std::clamp(share, 0.0, 1.0);
+        }
+    }
+    return std::clamp(int(100 * (done + share) / objects), 0, 100);
 }
 
 void CPrintListView::ChangePrintSettings(const CPageSetup& setup) {

@@ -60,6 +60,9 @@ private:
     void Print(QPainter* dc, CPrintInfo* info);
     // Starts the next page (the painter when it is the first).
     bool StartPage(QPainter& painter);
+    // How much of the job is printed, 0 to 100: the objects done, and of a
+    // table under way the parts done.
+    int PercentDone() const;
 
     void ChangePrintSettings(const CPageSetup& setup);
     void CalculateMargins();

@@ -44,12 +44,13 @@ struct GraphItemPrinting {
 // The graph view's printing (graphs/).
 GraphItemPrinting GraphViewPrinting();
 
-// The busy window of a print job: told after each page; false once the
-// user pressed its Cancel (the job then stops and leaves no file).
+// The busy window of a print job: told after each page how many pages are
+// printed and how much of the job is done (percent); false once the user
+// pressed its Cancel (the job then stops and leaves no file).
 class PrintProgress {
 public:
     virtual ~PrintProgress() = default;
-    virtual bool PagePrinted(int pages) = 0;
+    virtual bool PagePrinted(int pages, int percent) = 0;
 };
 
 class PrintContext {

@@ -56,7 +56,7 @@ public:
     ~PrintBusyWindow() override {
         if (m_dialog) m_dialog->DestroyWindow();
     }
-    bool PagePrinted(int pages) override {
+    bool PagePrinted(int pages, int percent) override {
         constexpr qint64 kShowAfterMs = 400;
         if (!m_dialog && m_clock.elapsed() >= kShowAfterMs) {
             m_dialog = std::make_unique<CBusyDialog>();
@@ -65,6 +65,7 @@ public:
         }
         if (!m_dialog) return true;
         m_dialog->SetMessage(QStringLiteral("Printing page %1...").arg(pages));
+        m_dialog->SetPos(percent);
         m_dialog->PumpMessages();
         return !m_dialog->CheckCancel();
     }

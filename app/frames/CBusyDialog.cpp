@@ -235,7 +235,21 @@ bool CBusyDialog::Create(CWnd* owner, bool showCancel) {
     stack.push_back(this);
     m_created = true;
 
-    CDialog::Create(kTemplateId, nullptr);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this) {
+        // Over a modal dialog (the Print dialog a list prints from) an
+        // ordinary window would be blocked by it, its Cancel and Escape
+        // dead, and would stay behind it: this one is modal in its turn.
+        setModal(false);
+        m_initialised = false;
+        PrepareForShow();
+        setWindowModality(Qt::ApplicationModal);
+        show();
+        raise();
+        activateWindow();
+    } else {
+        CDialog::Create(kTemplateId, nullptr);
+    }
     StartSpinner();
     // Long kernel computations give the figure its chances to show.
     SetKernelPulse(&CBusyDialog::KeepTurning);

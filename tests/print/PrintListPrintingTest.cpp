@@ -361,7 +361,7 @@ TEST_F(PrintListPrintingTest, AnExistingFileIsReplacedOnlyByAJobThatPrints) {
         return true;
     };
     struct CancelAtOnce : PrintProgress {
-        bool PagePrinted(int) override { return false; }
+        bool PagePrinted(int, int) override { return false; }
     };
     CPageSetup& setup = m_doc->GetProject()->GetPageSetup();
     const CPageSetup before = setup;
@@ -397,19 +397,23 @@ TEST_F(PrintListPrintingTest, AnExistingFileIsReplacedOnlyByAJobThatPrints) {
     setup = before;
 }
 
-// A long job reports each page to its busy window; Cancel there stops the
-// job after that page and leaves no file behind.
+// A long job reports each page to its busy window with the share of the
+// job done; Cancel there stops the job after that page and leaves no file.
 TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
     struct Progress : PrintProgress {
         std::vector<int>& pages;
-        explicit Progress(std::vector<int>& p) : pages(p) {}
-        bool PagePrinted(int printed) override {
+        std::vector<int>& percents;
+        int cancelAt;
+        Progress(std::vector<int>& p, std::vector<int>& c, int at) : pages(p), percents(c), cancelAt(at) {}
+        bool PagePrinted(int printed, int percent) override {
             pages.push_back(printed);
-            return printed < 2;
+            percents.push_back(percent);
+            return printed != cancelAt;
         }
     };
-    std::vector<int> pages;
-    m_context.openProgress = [&pages](const QString&) { return std::make_unique<Progress>(pages); };
+    std::vector<int> pages, percents;
+    int cancelAt = 2;
+    m_context.openProgress = [&](const QString&) { return std::make_unique<Progress>(pages, percents, cancelAt); };
     CFilePrintList list(m_doc.get(), m_context);
     for (unsigned short layer : {1, 2, 5}) {
         list.addEntry(Layered(kPaid, layer), "  1 - Paid Loss");
@@ -420,22 +424,34 @@ TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
     ASSERT_EQ(m_pdfs.size(), 1u);
     EXPECT_FALSE(QFile::exists(m_pdfs.back()));
     EXPECT_FALSE(list.isAtEnd());
-    // Without Cancel the same list prints whole, one call a page.
-    pages.clear();
-    m_context.openProgress = [&pages](const QString&) {
-        struct All : PrintProgress {
-            std::vector<int>& pages;
-            explicit All(std::vector<int>& p) : pages(p) {}
-            bool PagePrinted(int printed) override {
-                pages.push_back(printed);
-                return true;
-            }
-        };
-        return std::make_unique<All>(pages);
+
+    // Without Cancel the same list prints whole, one call a page, the share
+    // done rising to the whole at the last page.
+    const auto rising = [&] {
+        ASSERT_GE(percents.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_LT(percents.front(), percents.back());
+        EXPECT_EQ(percents.back(), 100);
     };
+    cancelAt = 0;
+    pages.clear();
+    percents.clear();
     list.print();
     EXPECT_GE(pages.size(), 3u);
     EXPECT_TRUE(QFile::exists(m_pdfs.back()));
+    rising();
+
+    // One table in parts: the share moves with its parts.
+    CPageSetup& setup = m_doc->GetProject()->GetPageSetup();
+    setup.m_bWholeSize = 0;
+    setup.m_bManualScale = 1;
+    setup.m_nScalePercent = 400;
+    CFilePrintList large(m_doc.get(), m_context);
+    large.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    percents.clear();
+    large.print();
+    EXPECT_TRUE(large.isAtEnd());
+    rising();
 }
 
 TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -65,6 +66,32 @@ TEST_F(BusyDialogTest, CancelAndEnterNeverCloseItAndCancelIsReportedOnce) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.CheckCancel());
+}
+
+// A long job started from a modal dialog (a print list printing from the
+// greyed Print dialog): the busy window comes on top as the modal window,
+// so its Cancel and Escape reach it; the dialog is modal again after it.
+TEST_F(BusyDialogTest, OverAModalDialogItIsTheModalWindowOnTop) {
+    QDialog print;
+    print.setModal(true);
+    print.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &print);
+    print.setEnabled(false);
+    {
+        CBusyDialog busy;
+        ASSERT_TRUE(busy.Create(m_owner.get(), true));
+        EXPECT_EQ(QApplication::activeModalWidget(), &busy);
+        EXPECT_TRUE(busy.isEnabled());
+        QTest::keyClick(&busy, Qt::Key_Escape);
+        EXPECT_TRUE(busy.isVisible());
+        EXPECT_TRUE(busy.CheckCancel());
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), &print);
+    print.hide();
+    // With no modal dialog up it is an ordinary window.
+    CBusyDialog plain;
+    ASSERT_TRUE(plain.Create(m_owner.get(), true));
+    EXPECT_EQ(plain.windowModality(), Qt::NonModal);
 }
 
 TEST_F(BusyDialogTest, DefaultCaptionAndHiddenCancel) {
