@@ -841,7 +841,9 @@ std::vector<CQSExpFileInfo> CQSExpSelectionSheet::GetExportFileList(int& cancell
             if (answer == CQSExpConflictDlg::kSkip) {
                 if (m_host.writeStatus)
                     m_host.writeStatus(QStringLiteral("\r\n%1 skipped: it is not exported to %2.")
-                                           .arg(entry.m_strPath, job.m_strWorkbookPath));
+                                           .arg(entry.m_strTitle.isEmpty() ? QFileInfo(entry.m_strPath).fileName()
+                                                                           : entry.m_strTitle,
+                                                job.m_strWorkbookPath));
                 continue;
             }
             if (answer == CQSExpConflictDlg::kRename) job.m_strWorkbookPath = dialog.m_strTo;

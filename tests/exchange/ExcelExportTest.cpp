@@ -883,7 +883,7 @@ TEST_F(ExcelWizardTest, TwoFilesOfOneWorkbookPathAsk) {
     skip.Then([](QDialog& d) { dynamic_cast<CQSExpConflictDlg&>(d).Answer(CQSExpConflictDlg::kSkip); });
     EXPECT_TRUE(sheet.GetExportFileList(cancelled).empty());
     EXPECT_EQ(cancelled, 0);
-    EXPECT_TRUE(m_log.contains(QStringLiteral("\r\n%1 skipped: it is not exported to %2.").arg(m_files[1], Path("claims.xlsx"))))
+    EXPECT_TRUE(m_log.contains(QStringLiteral("\r\nclaims.qs5 skipped: it is not exported to %1.").arg(Path("claims.xlsx"))))
         << LogText().toStdString();
 }
 
