@@ -501,19 +501,11 @@ QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& 
     const std::size_t headLen = AscLength(header, 17), recLen = AscLength(record, 11);
     std::vector<std::string> recs;
     if (linefeeds) {
-        // A record ends with its line end: a last line without one is a
-        // file cut short (its number may have lost digits), not a record.
-        std::size_t p = 0;
-        while (p < text.size()) {
-            const std::size_t e = text.find('\n', p);
-            std::string line = text.substr(p, e == std::string::npos ? std::string::npos : e - p);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!TextIsPadding(line)) {
-                if (e == std::string::npos) return kExFormat;
-                recs.push_back(std::move(line));
-            }
-            p = e == std::string::npos ? text.size() : e + 1;
-        }
+        // The last line may lack its line end (files from other programs or
+        // edited by hand often do): the length checks below still refuse a
+        // record cut inside its fields, where a number may have lost digits.
+        for (std::string& line : TextLines(text))
+            if (!TextIsPadding(line)) recs.push_back(std::move(line));
     } else {
         if (text.size() < headLen || (text.size() - headLen) % recLen != 0) return kExFormat;
         recs.push_back(text.substr(0, headLen));

@@ -262,11 +262,13 @@ TEST(ProjectExchange, DamagedOrTruncatedFilesFailAndChangeNothing) {
         const std::vector<std::uint8_t> before = Snapshot(*target);
         const bool asc = std::string(fmt.ext) == ".asc";
         // Truncations that cut a record (ASCII records are lines; a cut in the
-        // header or inside a number field is what it can notice).
-        std::vector<std::size_t> cuts = {0, 3, bytes.size() / 2 + 1, bytes.size() - 3};
-        // A cut inside a record's number, or one that leaves the last line
-        // without its line end, must not read as a shorter number.
-        if (asc) cuts.insert(cuts.end(), {10, bytes.find("\r\n") + 2 + 9, bytes.size() - 1, bytes.size() - 2});
+        // header or inside a number field is what it can notice: one at a
+        // record's end reads as a shorter file, so its middle cut lands
+        // inside a value).
+        const std::size_t middle = asc ? bytes.find("\r\n", bytes.size() / 2) - 3 : bytes.size() / 2 + 1;
+        std::vector<std::size_t> cuts = {0, 3, middle, bytes.size() - 3};
+        // A cut inside a record's number must not read as a shorter number.
+        if (asc) cuts.insert(cuts.end(), {10, bytes.find("\r\n") + 2 + 9});
         for (std::size_t cut : cuts) {
             SCOPED_TRACE(cut);
             const std::string bad = dir + "/cut" + std::to_string(cut) + fmt.ext;
@@ -278,6 +280,55 @@ TEST(ProjectExchange, DamagedOrTruncatedFilesFailAndChangeNothing) {
         EXPECT_NE(fmt.importFrom(*target, dir + "/missing" + fmt.ext, 1, 0, 0), 0);
         EXPECT_EQ(Snapshot(*target), before);
     }
+}
+
+// ASCII files from other programs or edited by hand often end without a
+// final line end: such a file imports whole. A cut anywhere else either
+// fails or reads as the records before it; no value ever changes.
+TEST(ProjectExchange, AsciiLastLineWithoutItsLineEndImportsAndNoCutChangesAValue) {
+    auto src = RaaProject(false);
+    const std::string dir = qs::test::MakeTempDir();
+    ASSERT_EQ(src->ExportAscii(dir + "/p.asc", NET, 1, Bytes(kDefaultHeader), Bytes(kDefaultData)), 0);
+    const std::string bytes = qs::test::ReadFile(dir + "/p.asc");
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    for (std::size_t dropped : {1u, 2u}) {
+        SCOPED_TRACE(dropped);
+        const std::string path = dir + "/end" + std::to_string(dropped) + ".asc";
+        qs::test::WriteFile(path, bytes.substr(0, bytes.size() - dropped));
+        CProject back;
+        ASSERT_EQ(back.ImportAscii(path, NET, 1, Bytes(kDefaultHeader), Bytes(kDefaultData), 0, 0), 0);
+        ExpectSameData(*src, back, NET);
+    }
+
+    qsexchange::ExchangeData whole;
+    const qsexchange::Widths header(kDefaultHeader.begin(), kDefaultHeader.end()),
+        record(kDefaultData.begin(), kDefaultData.end());
+    ASSERT_EQ(qsexchange::ReadAscii(bytes, header, record, NET, whole), qsexchange::kExOk);
+    std::size_t refused = 0;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        qsexchange::ExchangeData part;
+        if (qsexchange::ReadAscii(bytes.substr(0, cut), header, record, NET, part) != qsexchange::kExOk) {
+            ++refused;
+            continue;
+        }
+        SCOPED_TRACE(cut);
+        ASSERT_LE(part.tables.size(), whole.tables.size());
+        for (std::size_t t = 0; t < part.tables.size(); ++t) {
+            const qsexchange::ExchangeTable &a = part.tables[t], &b = whole.tables[t];
+            ASSERT_EQ(a.index, b.index);
+            ASSERT_EQ(a.values.size(), b.values.size());
+            for (std::size_t i = 0; i < a.values.size(); ++i)
+                if (a.present[i]) {
+                    ASSERT_TRUE(b.present[i]);
+                    ASSERT_EQ(a.values[i], b.values[i]);
+                }
+        }
+    }
+    EXPECT_GT(refused, bytes.size() / 2);  // most cuts land inside a record
+    // A cut inside the last value is refused, with or without what follows.
+    qsexchange::ExchangeData none;
+    EXPECT_EQ(qsexchange::ReadAscii(bytes.substr(0, bytes.size() - 3), header, record, NET, none),
+              qsexchange::kExFormat);
 }
 
 TEST(ProjectExchange, DamagedRecordsAreRefused) {
