@@ -326,6 +326,15 @@ TEST_F(ProjectObjectViewsTest, PasteCutAndDeleteReachTheSavedProject) {
         << boxes.Last().text.toStdString();
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("row 5, column 3")));
 
+    // A paste that straddles the staircase's edge: the number would fit, the
+    // text beside it would be lost, so nothing is pasted and the cell is named.
+    pasteAt(4, 2, QStringLiteral("999\tfoo"));
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("Nothing was pasted"))) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("row 4, column 3")));
+    EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("column 2")));
+    EXPECT_EQ(KernelCell(*doc, NET, 3, 1), 0.0);
+
     // Cut of (1,2) and Delete of (2,1)..(2,2).
     ctrl->SetSelection(1, 2, 1, 2);
     ctrl->SetActiveCell(1, 2);
@@ -355,7 +364,7 @@ TEST_F(ProjectObjectViewsTest, PasteCutAndDeleteReachTheSavedProject) {
     }
     EXPECT_FALSE(reopened->IsModified());
     reopened->OnCloseDocument();
-    EXPECT_EQ(boxes.Count(), 2u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(boxes.Count(), 3u) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
 }
 
 // Copy puts exactly the selected rectangle on the clipboard: empty cells

@@ -586,9 +586,9 @@ QString PlainCellText(SpreadsheetControl* ctrl, int row, int col) {
     return text;
 }
 
-bool CellHoldsNumber(SpreadsheetControl* ctrl, int row, int col) {
+bool CellHoldsText(SpreadsheetControl* ctrl, int row, int col) {
     const qs::ss::Cell* cell = ctrl->Sheet().CellAt(row, col);
-    return cell != nullptr && cell->kind == qs::ss::CellKind::Number;
+    return cell != nullptr && cell->kind == qs::ss::CellKind::Text && !cell->text.trimmed().isEmpty();
 }
 
 QString CellName(SpreadsheetControl* ctrl, int row, int col) {
@@ -697,10 +697,10 @@ void CObjectView::OnEditPaste() {
             double value = 0.0;
             if (!IsEditableCell(row, col)) {
                 // An empty cell of a copied rectangle lands harmlessly outside the table,
-                // and so does a label copied with its row onto a cell that is no number
-                // either (a row's name over a row's name).
+                // and so does a label copied with its row onto a label (a row's name over
+                // a row's name). Anything else there would be lost: the paste is refused.
                 if (field.isEmpty()) continue;
-                if (!ReadPastedNumber(field, value) && !CellHoldsNumber(ctrl, row, col)) {
+                if (!ReadPastedNumber(field, value) && CellHoldsText(ctrl, row, col)) {
                     if (passedOver.size() < 10) passedOver << CellName(ctrl, row, col);
                     continue;
                 }
