@@ -41,6 +41,9 @@ CMDIChildWnd* CreateStatusWindow(CMDIFrameWnd* mainFrame) {
     frame->InitialUpdateFrame(nullptr, FALSE);
     if (frame->GetSubWindow()) frame->GetSubWindow()->hide();
     StatusFrameWidget() = frame;
+    // Its lines are messages and paths, not columns: they wrap at the
+    // window's edge, so none is cut there.
+    if (CInfoView* view = StatusWindowView()) view->SetWordWrap(CInfoView::WrapToWindow);
     return frame;
 }
 

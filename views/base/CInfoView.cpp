@@ -96,6 +96,8 @@ BOOL CInfoView::OnPreparePrinting(CPrintInfo* pInfo) {
 }
 
 void CInfoView::OnFilePrint() {
+    // The window keeps its own wrapping once the print is done.
+    const WordWrapType shown = m_wrap;
     SetWordWrap(WrapToTargetDevice);
     // No print dialog: the application's default printer.
     QPrinter printer;
@@ -109,7 +111,7 @@ void CInfoView::OnFilePrint() {
                                    ? QFileInfo(doc->GetPathName()).absolutePath()
                                    : QString();
         if (!qs::views::ChoosePdfFile(printer, folder, QString(), this)) {
-            SetWordWrap(WrapNone);
+            SetWordWrap(shown);
             return;
         }
     }
@@ -125,7 +127,7 @@ void CInfoView::OnFilePrint() {
     }
     if (!printed) ::MessageBox(this, QStringLiteral("The report could not be printed: the printer or the file could not be opened."),
                                QString(), MB_OK | MB_ICONSTOP);
-    SetWordWrap(WrapNone);
+    SetWordWrap(shown);
 }
 
 int CInfoView::PrintTo(QPrinter& printer, UINT fromPage, UINT toPage) {

@@ -2,7 +2,8 @@
 // A read-only text view: a text report of the project (loaded whole from the
 // text file the project document writes) and, without a document, the
 // status (log) window. It shows the text in the system's fixed-pitch font
-// without word wrap and prints it with fixed margins on the default printer,
+// without word wrap (the status window wraps its lines at its edge) and
+// prints it with fixed margins on the default printer,
 // wrapped to the page. The text keeps "\r\n" line ends as the program writes
 // them; the widget shows each as a line break.
 #include <QString>

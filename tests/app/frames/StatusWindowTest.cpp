@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <memory>
@@ -111,6 +115,27 @@ TEST_F(StatusWindowTest, UnderAutomationTheFailureGoesToTheLogFile) {
     EXPECT_EQ(log.front(), '\n');
     EXPECT_NE(log.find("  Cannot create or activate status window.\nOperation aborted."), std::string::npos);
     gbLogFileContainsError = false;
+}
+
+// A line longer than the window is wrapped at its edge, never cut there:
+// no part of it lies beyond the window's right side, and all of it is kept.
+TEST_F(StatusWindowTest, LongLinesWrapAtTheWindowsEdge) {
+    ASSERT_TRUE(qs::app::CreateStatusWindow(m_frame.get()));
+    ASSERT_TRUE(StatusWindowOpen("Import Status"));
+    QMdiSubWindow* sub = qs::app::StatusWindowFrame()->GetSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->resize(320, 240);
+    const QString line = QStringLiteral(
+        " Error: Import failed!\tThe file is not of this format, or it is damaged or cut short. Nothing was changed.");
+    StatusWindowWrite(line);
+    QPlainTextEdit* edit = qs::app::StatusWindowView()->Editor();
+    QApplication::processEvents();
+    EXPECT_TRUE(Text().contains(line + "\r\n"));
+    EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0) << "nothing lies beyond the right edge";
+    const QTextBlock block = edit->document()->findBlockByNumber(1);
+    ASSERT_TRUE(block.isValid());
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 1) << "the line wraps";
 }
 
 }  // namespace

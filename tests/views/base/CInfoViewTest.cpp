@@ -90,6 +90,11 @@ TEST_F(InfoViewTest, PrintsTheFirstTwentyPagesWrappedAndStaysUnwrapped) {
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("info.pdf")});
     EXPECT_EQ(view.GetWordWrap(), CInfoView::WrapNone);
     EXPECT_EQ(view.Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // A window that wraps at its edge (the status window) keeps doing so.
+    view.SetWordWrap(CInfoView::WrapToWindow);
+    ASSERT_TRUE(view.RouteCommand(ID_FILE_PRINT));
+    EXPECT_EQ(view.Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 TEST_F(InfoViewTest, LongLinesWrapOnThePage) {
