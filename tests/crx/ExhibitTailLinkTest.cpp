@@ -228,7 +228,9 @@ TEST_F(ExhibitTailLink, NewWantsOneRowStartingInTheLabelColumn) {
         qs::fw::MessageBoxScript boxes;
         view->OnTailFactorNew();
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().text, "Please select one row of data.");
+        // The box names what to select, not only that something is wrong.
+        EXPECT_TRUE(boxes.Last().text.startsWith("Please select one row of data.")) << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains("Click the number at the left of a row")) << boxes.Last().text.toStdString();
         EXPECT_FALSE(TailFactorLink::Shared().IsOpen()) << "no connection is tried";
     }
 }

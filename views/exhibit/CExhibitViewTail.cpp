@@ -148,7 +148,9 @@ void CExhibitView::OnTailFactorNew() {
     SpreadsheetControl* ctrl = GetCtrl();
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     if (ctrl == nullptr || ctrl->GetSelection(0, r1, c1, r2, c2) != SS_OK || c1 != 1 || r1 != r2) {
-        AfxMessageBox(QStringLiteral("Please select one row of data."));
+        AfxMessageBox(QStringLiteral("Please select one row of data.\n\nClick the number at the left of a row of "
+                                     "factors or of a statistic to select the whole row, then choose Tail Factor "
+                                     "Analysis > New again."));
         return;
     }
     HRESULT hr = S_OK;
