@@ -676,7 +676,6 @@ void CQuillstoneApp::LoadWorkstationSettings() {
 }
 
 void CQuillstoneApp::CreateServerTemplates() {
-    using namespace qs::app::placeholder;
     const bool std = m_bStandardResources;
     auto* projects = new CProjectDocTemplate(kProjectIds.Pick(std), RUNTIME_CLASS(CProjectDoc),
                                              RUNTIME_CLASS(CTreeFrame), RUNTIME_CLASS(CPrjTreeView));
@@ -701,7 +700,6 @@ void CQuillstoneApp::CreateServerTemplates() {
 }
 
 void CQuillstoneApp::CreateViewTemplates() {
-    using namespace qs::app::placeholder;
     const bool std = m_bStandardResources;
     auto add = [this](CMultiDocTemplate*& member, UINT id, const CRuntimeClass* frame, const CRuntimeClass* view) {
         auto* made = new CProjectDocTemplate(id, RUNTIME_CLASS(CProjectDoc), frame, view);

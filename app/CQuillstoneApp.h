@@ -25,7 +25,7 @@
 #include "KernelTypes.h"
 #include "startup/LexigroveLoader.h"
 #include "CPrjSheet.h"
-#include "frames/Placeholders.h"
+#include "CSpreadsheetWnd.h"
 
 class CMultiDocTemplate;
 class CPrjTreeView;

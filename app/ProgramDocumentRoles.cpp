@@ -16,6 +16,7 @@
 #include "frames/StatusWindow.h"
 #include "projectservices/GraphBinding.h"
 #include "projectservices/ProjectServices.h"
+#include "startup/InstallationType.h"
 #include "startup/WorkstationSettings.h"
 #include "viewsetup/ViewServices.h"
 
@@ -115,6 +116,8 @@ bool ProgramDocumentRoles::EditPageSetup(CPageSetup& setup, const QStringList& f
 }
 
 bool ProgramDocumentRoles::RenameGraph(CProjectDoc& doc, QSID id) { return RenameGraphByDialog(doc, id); }
+
+bool ProgramDocumentRoles::OffersManageSummaryExport() const { return IsEnterpriseFamily(m_app.m_nInstallationType); }
 
 void ProgramDocumentRoles::ManageSummaryExport(CProjectDoc& doc) { ShowManageSummaryExport(doc); }
 

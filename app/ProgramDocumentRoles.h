@@ -50,7 +50,7 @@ public:
     bool EditPageSetup(CPageSetup& setup, const QStringList& fieldNames, const QString& title) override;
     bool OffersGraphRename() const override { return true; }
     bool RenameGraph(CProjectDoc& doc, QSID id) override;
-    bool OffersManageSummaryExport() const override { return true; }
+    bool OffersManageSummaryExport() const override;
     void ManageSummaryExport(CProjectDoc& doc) override;
     qs::summary::SummaryExportRun* SummaryExportRun() override;
 

@@ -2,8 +2,8 @@
 // list, and Manage Summary Export.
 #include "CProject.h"
 #include "CProjectDoc.h"
-#include "CommandNotAvailable.h"
 #include "DocumentServices.h"
+#include "EnterpriseOnlyCommand.h"
 #include "SummaryExportBatch.h"
 #include "StatusSink.h"
 #include "SummaryExportRun.h"
@@ -30,7 +30,7 @@ void CProjectDoc::OnManageSummaryExport() {
     // The exporter prepares its run afresh after the lists were managed.
     ExportRunOf(*this).preparedCount = 0;
     if (!Services().tools.OffersManageSummaryExport()) {
-        qs::project::ShowCommandNotAvailable(QStringLiteral("Manage Summary Export"));
+        qs::project::ShowEnterpriseOnly(QStringLiteral("Manage Summary Export"));
         return;
     }
     Services().tools.ManageSummaryExport(*this);

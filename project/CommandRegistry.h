@@ -19,8 +19,7 @@
 //  2. add one entry to the table of the object that answers it, e.g.
 //       {.id = kTableMath, .menuText = "&Table Math...",
 //        .handler = [](CProjectDoc& d) { d.OnTableMath(); }},
-//     with .enabled (or .update for a check mark) when it is not always on
-//     and NotAvailable("name") as the handler while its work is not done;
+//     with .enabled (or .update for a check mark) when it is not always on;
 //  3. if the menus show it, place Item(kTableMath) where it goes in
 //     app/commands/AppMenus.cpp: the text and the prompt come from the entry.
 // CommandRegistryTest checks that every menu item has an entry and that no
@@ -32,7 +31,6 @@
 
 #include "CCmdTarget.h"
 #include "CCmdUI.h"
-#include "CommandNotAvailable.h"
 #include "QsCommandIds.h"
 #include "WindowsTypes.h"
 
@@ -58,13 +56,6 @@ struct CommandEntry {
 
 template <class Target>
 using CommandTable = std::span<const CommandEntry<Target>>;
-
-// The handler of a command whose work this version does not do yet: it
-// says so, naming the command.
-template <class Target>
-std::function<void(Target&)> NotAvailable(const char* name) {
-    return [name](Target&) { qs::project::ShowCommandNotAvailable(QString::fromUtf8(name)); };
-}
 
 template <class Target>
 bool Always(Target&) {

@@ -133,7 +133,8 @@ public:
     // Renames a user-defined graph (the New Graph dialog in rename mode); true on OK.
     virtual bool OffersGraphRename() const { return false; }
     virtual bool RenameGraph(CProjectDoc& /*doc*/, QSID /*id*/) { return false; }
-    // The sheet of Manage Summary Export for the document.
+    // The sheet of Manage Summary Export for the document: the enterprise
+    // edition's alone.
     virtual bool OffersManageSummaryExport() const { return false; }
     virtual void ManageSummaryExport(CProjectDoc& /*doc*/) {}
     // The summary export run the program keeps; null: the document keeps its own.

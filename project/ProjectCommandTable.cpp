@@ -36,9 +36,6 @@ std::function<void(Doc&)> OnDatabase(Kind kind, bool run) {
 
 const auto kDatabaseOnly = [](Doc& d, CCmdUI* ui) { d.OnUpdateDatabaseOnly(ui); };
 
-// Commands whose work needs the enterprise database or the print lists,
-// which this program does not have yet, are enabled by their rule and say
-// so when run (NotAvailable).
 const Entry kCommands[] = {
     // File
     {.id = kFileClose, .menuText = "&Close", .enabled = Always<Doc>, .handler = [](Doc& d) { d.OnFileClose(); }},

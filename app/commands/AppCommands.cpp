@@ -22,7 +22,6 @@
 #include "CObjectView.h"
 #include "CSpreadsheetWnd.h"
 #include "CommandIds.h"
-#include "CommandNotAvailable.h"
 #include "MessageBox.h"
 #include "viewsetup/ViewServices.h"
 #include "ViewSettings.h"

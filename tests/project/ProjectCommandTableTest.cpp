@@ -9,7 +9,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CommandIds.h"
-#include "CommandNotAvailable.h"
+#include "EnterpriseOnlyCommand.h"
 #include "MessageBox.h"
 #include "TestDocumentServices.h"
 
@@ -52,7 +52,7 @@ bool Expected(Rule rule, const State& s) {
 struct Entry {
     UINT id;
     Rule rule;
-    const char* notYet;  // the name the not-available message gives, or null
+    const char* enterpriseOnly;  // the name the enterprise-only message gives, or null
 };
 
 // The entries the document maps itself whose rule does not read the
@@ -131,19 +131,21 @@ TEST_F(ProjectCommandTableTest, EveryEntryReachesTheDocumentAndFollowsItsRule) {
     }
 }
 
-TEST_F(ProjectCommandTableTest, CommandsWithoutTheirServicesSaySoPlainly) {
+// A command of the enterprise edition run without the enterprise program's
+// services says whose it is.
+TEST_F(ProjectCommandTableTest, EnterpriseCommandsElsewhereSaySoPlainly) {
     TestDoc doc;
     doc.GetProject()->SetMode(RM_DATABASE);
     for (const Entry& e : kEntries) {
-        if (e.notYet == nullptr) continue;
+        if (e.enterpriseOnly == nullptr) continue;
         MessageBoxScript boxes;
         doc.RouteCommand(e.id);
         ASSERT_EQ(boxes.Count(), 1u) << e.id;
-        EXPECT_EQ(boxes.Last().text, qs::project::CommandNotAvailableText(QString::fromLatin1(e.notYet)));
+        EXPECT_EQ(boxes.Last().text, qs::project::EnterpriseOnlyText(QString::fromLatin1(e.enterpriseOnly)));
         EXPECT_EQ(boxes.Last().icon, UINT(MB_ICONINFORMATION));
     }
-    EXPECT_EQ(qs::project::CommandNotAvailableText("Print"),
-              "\"Print\" is not available in this version of Quillstone yet.");
+    EXPECT_EQ(qs::project::EnterpriseOnlyText("Manage Summary Export"),
+              "\"Manage Summary Export\" is available in the enterprise edition of Quillstone only.");
 }
 
 }  // namespace

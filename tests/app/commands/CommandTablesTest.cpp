@@ -50,7 +50,6 @@
 #include "CScalar.h"
 #include "CToolBar.h"
 #include "CommandIds.h"
-#include "CommandNotAvailable.h"
 #include "TestExhibitServices.h"
 #include "InstalledWorkstation.h"
 #include "KernelIds.h"
@@ -157,46 +156,45 @@ bool Expected(AppRule rule, const AppState& s, const CQuillstoneApp& app) {
 struct AppEntry {
     UINT id;
     AppRule rule;
-    const char* notYet;  // the not-available message's name, or null
 };
 
 const AppEntry kAppTable[] = {
-    {240, AppRule::Always, nullptr},
-    {57664, AppRule::Always, nullptr},
-    {57607, AppRule::NavigatorInteractive, nullptr},
-    {33100, AppRule::Navigator, nullptr},
-    {32840, AppRule::ScaleNot100, nullptr},
-    {32828, AppRule::Always, nullptr},
-    {32832, AppRule::Always, nullptr},
-    {32894, AppRule::Always, nullptr},
-    {32896, AppRule::Always, nullptr},
-    {32895, AppRule::Always, nullptr},
-    {32897, AppRule::Always, nullptr},
-    {32903, AppRule::Always, nullptr},
-    {32902, AppRule::Always, nullptr},
-    {32925, AppRule::Interactive, nullptr},
-    {57600, AppRule::Interactive, nullptr},
-    {255, AppRule::Always, nullptr},
-    {32892, AppRule::Always, nullptr},
-    {57601, AppRule::Interactive, nullptr},
-    {32931, AppRule::Navigator, nullptr},
-    {32827, AppRule::Always, nullptr},
-    {57608, AppRule::NavigatorInteractive, nullptr},
-    {32829, AppRule::Always, nullptr},
-    {32955, AppRule::Always, nullptr},
-    {32877, AppRule::Disabled, nullptr},
-    {32981, AppRule::Lexigrove, nullptr},
-    {33034, AppRule::Navigator, nullptr},
-    {33035, AppRule::Interactive, nullptr},
-    {33092, AppRule::Batch, nullptr},
-    {33067, AppRule::BatchMode1, nullptr},
-    {33093, AppRule::BatchNotMode1, nullptr},
-    {33088, AppRule::Always, nullptr},
-    {1192, AppRule::Always, nullptr},
-    {57667, AppRule::Always, nullptr},
-    {57665, AppRule::Always, nullptr},
-    {32983, AppRule::Navigator, nullptr},
-    {57606, AppRule::Always, nullptr},
+    {240, AppRule::Always},
+    {57664, AppRule::Always},
+    {57607, AppRule::NavigatorInteractive},
+    {33100, AppRule::Navigator},
+    {32840, AppRule::ScaleNot100},
+    {32828, AppRule::Always},
+    {32832, AppRule::Always},
+    {32894, AppRule::Always},
+    {32896, AppRule::Always},
+    {32895, AppRule::Always},
+    {32897, AppRule::Always},
+    {32903, AppRule::Always},
+    {32902, AppRule::Always},
+    {32925, AppRule::Interactive},
+    {57600, AppRule::Interactive},
+    {255, AppRule::Always},
+    {32892, AppRule::Always},
+    {57601, AppRule::Interactive},
+    {32931, AppRule::Navigator},
+    {32827, AppRule::Always},
+    {57608, AppRule::NavigatorInteractive},
+    {32829, AppRule::Always},
+    {32955, AppRule::Always},
+    {32877, AppRule::Disabled},
+    {32981, AppRule::Lexigrove},
+    {33034, AppRule::Navigator},
+    {33035, AppRule::Interactive},
+    {33092, AppRule::Batch},
+    {33067, AppRule::BatchMode1},
+    {33093, AppRule::BatchNotMode1},
+    {33088, AppRule::Always},
+    {1192, AppRule::Always},
+    {57667, AppRule::Always},
+    {57665, AppRule::Always},
+    {32983, AppRule::Navigator},
+    {57606, AppRule::Always},
 };
 
 TEST_F(CommandTablesTest, EveryApplicationCommandReachesTheApplicationAndFollowsItsRule) {
@@ -258,16 +256,6 @@ TEST_F(CommandTablesTest, BatchStepCommandsEndTheStep) {
     }
     app->m_nApplicationMode = 0;
     app->m_bInteractive = TRUE;
-}
-
-TEST_F(CommandTablesTest, ApplicationCommandsWithoutTheirPartsSaySoPlainly) {
-    for (const AppEntry& e : kAppTable) {
-        if (e.notYet == nullptr) continue;
-        MessageBoxScript boxes;
-        app->RouteCommand(e.id);
-        ASSERT_EQ(boxes.Count(), 1u) << e.id;
-        EXPECT_EQ(boxes.Last().text, qs::project::CommandNotAvailableText(QString::fromUtf8(e.notYet))) << e.id;
-    }
 }
 
 // ---- the project's table
@@ -415,11 +403,20 @@ TEST_F(CommandTablesTest, ADisabledCommandSentAsAMessageDoesNotRun) {
         EXPECT_EQ(boxes.Count(), 0u);
         EXPECT_TRUE(sheets.Dialogs().empty());
         doc->GetProject()->SetMode(RM_DATABASE);
+        // The standard edition has no summary database: the command says
+        // whose it is.
+        Main()->SendMessage(WM_COMMAND, 370, 0);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "\"Manage Summary Export\" is available in the enterprise edition of Quillstone only.");
+        EXPECT_TRUE(sheets.Dialogs().empty());
+        const int installation = app->m_nInstallationType;
+        app->m_nInstallationType = 2;  // enterprise
         sheets.Then([](QDialog& sheet) { sheet.reject(); });
         Main()->SendMessage(WM_COMMAND, 370, 0);
+        app->m_nInstallationType = installation;
         ASSERT_EQ(sheets.Dialogs().size(), 1u);
         EXPECT_EQ(sheets.Dialogs()[0].title, "Create/Edit Summary Export List");
-        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_EQ(boxes.Count(), 1u);
     }
     doc->GetProject()->SetMode(RM_FILE);
     // Table 100% at 100% changes nothing; at 50% it sets 100%.

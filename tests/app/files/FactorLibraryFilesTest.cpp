@@ -12,6 +12,7 @@
 #include "CDocTemplate.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
+#include "CMDIChildWnd.h"
 #include "CProjectDoc.h"
 #include "CQuillstoneApp.h"
 #include "frames/CMainFrame.h"
