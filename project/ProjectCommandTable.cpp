@@ -100,7 +100,9 @@ const Entry kCommands[] = {
     {.id = kFileLabels, .menuText = "File &Labels...", .handler = [](Doc& d) { d.OnFileLabels(); }},
     {.id = kFileDisplayOptions, .prompt = "File display options", .handler = [](Doc& d) { d.OnFileDisplayOptions(); }},
     {.id = kExhibitOptions, .menuText = "E&xhibit Options...", .handler = [](Doc& d) { d.OnExhibitOptions(); }},
-    {.id = kManageSummaryExport, .menuText = "Manage Summary &Export", .update = kDatabaseOnly,
+    {.id = kManageSummaryExport, .menuText = "Manage Summary &Export",
+     .prompt = "Manage the summary export lists: only a project opened from the enterprise database has them",
+     .update = kDatabaseOnly,
      .handler = [](Doc& d) { d.OnManageSummaryExport(); }},
 
     // Tools > flood fills

@@ -4,9 +4,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <cstdint>
+#include <functional>
 
 #include "CDocTemplate.h"
 #include "CDocument.h"
@@ -32,6 +36,31 @@ void ApplyToAction(const CCmdUI& ui, QAction* action) {
     }
     if (ui.m_text) action->setText(*ui.m_text);
 }
+
+// Qt's menus never highlight a greyed item, so pointing at one tells
+// nothing, and the status bar kept the prompt of the item pointed at before.
+// A greyed command's prompt still belongs there: it says what the command
+// does and, for many, when it can be used.
+class GreyedItemPrompt : public QObject {
+public:
+    GreyedItemPrompt(QMenu* menu, std::function<void(QAction*)> show) : QObject(menu), m_show(std::move(show)) {
+        menu->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseMove) return false;
+        QAction* action =
+            static_cast<QMenu*>(watched)->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (action == m_last) return false;
+        m_last = action;
+        if (action != nullptr && !action->isEnabled() && !action->isSeparator() && action->menu() == nullptr)
+            m_show(action);
+        return false;
+    }
+
+private:
+    std::function<void(QAction*)> m_show;
+    QPointer<QAction> m_last;
+};
 
 }  // namespace
 
@@ -216,6 +245,12 @@ void CFrameWnd::LoadMenu(UINT nIDResource) {
 }
 
 void CFrameWnd::AddMenuActions(QMenu* menu, const std::vector<qs::fw::MenuItem>& items) {
+    new GreyedItemPrompt(menu, [this, menu](QAction* action) {
+        const UINT id = action->data().toUInt();
+        if (id == 0) return;
+        SendMessage(WM_MENUSELECT, MAKELONG(WORD(id), 0), LPARAM(reinterpret_cast<std::intptr_t>(menu)));
+        SetMessageText(id);
+    });
     for (const qs::fw::MenuItem& item : items) {
         if (item.separator) {
             menu->addSeparator();

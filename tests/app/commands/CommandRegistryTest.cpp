@@ -68,7 +68,7 @@ TEST(CommandRegistryTest, PromptsComeFromTheEntries) {
         ++prompts;
         EXPECT_EQ(qs::fw::LoadResourceString(c.id), QString::fromUtf8(c.prompt)) << c.id;
     }
-    EXPECT_EQ(prompts, 36);
+    EXPECT_EQ(prompts, 37);
 }
 
 // An entry with a handler or a rule in the application's and the project's

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -173,6 +174,37 @@ TEST(CommandRouting, UpdateHandlersDriveToolbarStatusPanesAndMenus) {
     EXPECT_LE(p.main->width(), 640);
     EXPECT_LT(status->PaneLabel(0)->text().size(), longText.size());
     EXPECT_EQ(status->PaneLabel(0)->toolTip(), longText);
+}
+
+// Pointing at a greyed menu item shows its prompt, which says when the
+// command can be used; the prompt of the item pointed at before goes.
+TEST(CommandRouting, AGreyedMenuItemShowsItsPromptWhenPointedAt) {
+    RoutedProgram p;
+    qs::fw::RegisterString(ID_PROBE, "Runs the probe\nProbe");
+    qs::fw::RegisterString(ID_TOGGLE, "Toggles: only a database project has it");
+    qs::fw::RegisterMenu(128, {{"&Tools", {{"&Probe", ID_PROBE}, {"&Toggle", ID_TOGGLE}}}});
+    p.main->LoadMenu(128);
+    auto* status = new CStatusBar();
+    ASSERT_TRUE(status->Create(p.main));
+    const UINT indicators[] = {ID_SEPARATOR};
+    status->SetIndicators(indicators, 1);
+    p.main->MapCommand(ID_PROBE, [] {});
+    p.main->MapCommand(ID_TOGGLE, [] {});
+    p.main->MapUpdateCommand(ID_TOGGLE, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    p.main->resize(640, 480);
+    p.main->show();
+    QMenu* tools = p.main->menuBar()->actions().front()->menu();
+    ASSERT_NE(tools, nullptr);
+    tools->popup(p.main->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(p.main->FindMenuAction(ID_TOGGLE)->isEnabled());
+    QTest::mouseMove(tools, tools->actionGeometry(p.main->FindMenuAction(ID_PROBE)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->GetPaneText(0), "Runs the probe");
+    QTest::mouseMove(tools, tools->actionGeometry(p.main->FindMenuAction(ID_TOGGLE)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->GetPaneText(0), "Toggles: only a database project has it");
+    tools->hide();
 }
 
 // A command chosen in a menu may load another menu while it runs (a busy
