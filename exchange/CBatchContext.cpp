@@ -385,8 +385,17 @@ bool CBatchContext::ImportOne(const ImportJob& job, BatchBusy& busy, bool& faile
     }
     t.Release();
     if (saved && !wasOpen && !failed && m_listTargets.size() == 1) {
-        Log(QStringLiteral("\r\n Opening File for editing."));
-        if (m_host.openForEditing) m_host.openForEditing(target);
+        // Two open projects never share a name: a target named like a project
+        // open from another folder (an enhanced ASCII project takes the name
+        // inside the file) is saved but left closed, and the log says why.
+        if (CProjectDoc* namesake = CProjectDoc::OpenProjectOfSameName(m_host.projectTemplate, target)) {
+            Log(QStringLiteral("\r\n ") + targetTitle + QStringLiteral(" is not opened for editing: the open project ") +
+                (namesake->GetPathName().isEmpty() ? namesake->GetTitle() : namesake->GetPathName()) +
+                QStringLiteral(" has the same name. Close that project to open ") + target + QLatin1Char('.'));
+        } else {
+            Log(QStringLiteral("\r\n Opening File for editing."));
+            if (m_host.openForEditing) m_host.openForEditing(target);
+        }
     }
     return true;
 }

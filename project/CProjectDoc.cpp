@@ -543,6 +543,8 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
             if (m_pDocTemplate) {
                 for (CDocument* other : m_pDocTemplate->Documents())
                     if (other != this && other->GetPathName() == name) clash = true;
+                // Nor the name of another open project in another folder.
+                if (interactive && OpenProjectOfSameName(m_pDocTemplate, name, this) != nullptr) clash = true;
             }
             if (!clash) break;
             ReportMessage(QString::fromUtf8(text::kSameNameAsOpen));

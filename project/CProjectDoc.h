@@ -297,6 +297,15 @@ public:
     // The project learns its file's name; with "Show Extension" 0 the title
     // of a project file loses its extension.
     void SetPathName(const QString& path, BOOL bAddToMRU = TRUE) override;
+    // The title the file at path is shown under (what SetPathName gives).
+    QString TitleOfPath(const QString& path) const;
+    // Another open project of the template shown under the title the file at
+    // path would get (in any case): two open projects never share a name,
+    // as the navigator, the window titles and the choosers of open projects
+    // tell them apart by it. except is left out (the document being saved);
+    // a document open on path itself is no other. Null when there is none.
+    static CProjectDoc* OpenProjectOfSameName(CDocTemplate* projects, const QString& path,
+                                              const CProjectDoc* except = nullptr);
     // Asks about unsaved changes by path (or title); a database project
     // asks about its profile data (saved to the database) and, in a
     // template's task, its template. FALSE keeps the document.

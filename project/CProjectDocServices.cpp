@@ -35,16 +35,31 @@ void CProjectDoc::SetPathName(const QString& path, BOOL bAddToMRU) {
     // names here.
     if (m_pProject != nullptr && !path.isEmpty()) m_pProject->SetFileName(QFileInfo(path).absoluteFilePath().toStdString());
     CDocument::SetPathName(path, bAddToMRU);
-    const int showExtension = Services().settings.Current().showExtension;
-    if (showExtension != 0) return;
+    if (const QString title = TitleOfPath(path); title != GetTitle()) SetTitle(title);
+}
+
+QString CProjectDoc::TitleOfPath(const QString& path) const {
+    const QString title = QFileInfo(path).fileName();
+    if (Services().settings.Current().showExtension != 0) return title;
     QString extension;
     if (m_pDocTemplate) m_pDocTemplate->GetDocString(extension, CDocTemplate::filterExt);
     if (extension.isEmpty()) extension = QStringLiteral(".qs5");
-    const QString title = GetTitle();
-    if (title.size() < 4) return;
-    if (title.right(4).left(3).compare(extension.left(3), Qt::CaseInsensitive) != 0) return;
-    const int dot = title.indexOf(QLatin1Char('.'));
-    if (dot > 0) SetTitle(title.left(dot));
+    if (title.size() < 4) return title;
+    if (title.right(4).left(3).compare(extension.left(3), Qt::CaseInsensitive) != 0) return title;
+    const int dot = int(title.indexOf(QLatin1Char('.')));
+    return dot > 0 ? title.left(dot) : title;
+}
+
+CProjectDoc* CProjectDoc::OpenProjectOfSameName(CDocTemplate* projects, const QString& path, const CProjectDoc* except) {
+    if (projects == nullptr || path.isEmpty()) return nullptr;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    for (CDocument* doc : projects->Documents()) {
+        auto* other = dynamic_cast<CProjectDoc*>(doc);
+        if (other == nullptr || other == except) continue;
+        if (!other->GetPathName().isEmpty() && QFileInfo(other->GetPathName()).absoluteFilePath() == full) continue;
+        if (other->GetTitle().compare(other->TitleOfPath(path), Qt::CaseInsensitive) == 0) return other;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- duplicate names on load

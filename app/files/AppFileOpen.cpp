@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPrinter>
@@ -61,6 +62,15 @@ QString TemplateFilter(CDocTemplate* tmpl) {
         return QString();
     // Qt reads the pattern from the parentheses of the display name.
     return name.contains(QLatin1Char('(')) ? name : name + QStringLiteral(" (*") + ext + QLatin1Char(')');
+}
+
+// Two open projects never share a name: the navigator, the window titles
+// and the lists of open projects tell them apart by it.
+QString SameNameRefusal(const QString& path, const CProjectDoc& namesake) {
+    const QString where = namesake.GetPathName().isEmpty() ? namesake.GetTitle() : namesake.GetPathName();
+    return QStringLiteral("Cannot open %1:\nthe open project %2 has the same name.\n\nClose that project first, or "
+                          "give one of the files another name.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(where));
 }
 
 }  // namespace
@@ -221,6 +231,10 @@ CDocument* FileServices::OpenDocumentFile(const QString& path) {
         return open;
     }
     if (m_host.ProjectTemplate() == nullptr) return nullptr;
+    if (CProjectDoc* namesake = CProjectDoc::OpenProjectOfSameName(m_host.ProjectTemplate(), path)) {
+        m_host.State().ReportStartupError(SameNameRefusal(path, *namesake), true);
+        return nullptr;
+    }
     auto* doc = static_cast<CProjectDoc*>(m_host.ProjectTemplate()->OpenDocumentFile(path, FALSE));
     if (doc == nullptr) return nullptr;
     if (!convertedName.isEmpty()) doc->DoSave(convertedName, TRUE);

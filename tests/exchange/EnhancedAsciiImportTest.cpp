@@ -3,6 +3,7 @@
 // is refused with its reason and the projects around it still arrive.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -143,6 +144,27 @@ TEST_F(EnhancedAsciiImportTest, WhatDoesNotParseIsRefusedWithItsReason) {
     EXPECT_FALSE(QFileInfo::exists(Path("RAA.qs5")));
     EXPECT_DOUBLE_EQ(Paid00(Path("RAADBL.qs5")), 2 * Raa().At(0, 0));
     EXPECT_EQ(m_log.back(), QStringLiteral("\r\n One or more files failed to be imported!"));
+}
+
+// A project takes the name inside the file: when a project of that name is
+// open from another folder, the import is saved under the name but not
+// opened beside it, and the log says why (two open projects never share a
+// name).
+TEST_F(EnhancedAsciiImportTest, ATargetNamedLikeAnOpenProjectIsSavedButNotOpened) {
+    QDir(m_dir).mkdir("open");
+    CProjectDoc* namesake = OpenDocument(WriteSampleProject("open/raa.qs5", 3.0));
+    ASSERT_NE(namesake, nullptr);
+    std::string one = Fixture();
+    one.erase(one.find("QSPROJ  00", one.find("QSPROJ  00") + 1));  // the first project alone
+    WriteFile(Path("rt_dat.dat").toStdString(), one);
+    Import({"rt_dat.dat"});
+    EXPECT_DOUBLE_EQ(Paid00(Path("RAA.qs5")), Raa().At(0, 0));
+    EXPECT_TRUE(m_openedForEditing.isEmpty());
+    EXPECT_TRUE(m_log.contains(QStringLiteral("\r\n RAA.qs5 is not opened for editing: the open project ") +
+                               namesake->GetPathName() + QStringLiteral(" has the same name. Close that project to open ") +
+                               Path("RAA.qs5") + QLatin1Char('.')))
+        << LogText().toStdString();
+    EXPECT_EQ(m_log.back(), QStringLiteral("\r\n File(s) successfully imported!"));
 }
 
 }  // namespace

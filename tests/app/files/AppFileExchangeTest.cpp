@@ -107,18 +107,30 @@ TEST_F(AppFileExchangeTest, MenusExportTheSampleToEachFormatAndImportItBack) {
 
         // Into a new project in a folder of its own, which then opens.
         const QString folder = QString::fromStdString(qs::test::MakeTempDir("back"));
-        ASSERT_TRUE(QFile::rename(exported, folder + "/sample." + ext));
+        const QString source = folder + "/from" + ext + "." + ext, target = folder + "/from" + ext + ".qs5";
+        ASSERT_TRUE(QFile::rename(exported, source));
         {
             ModalScript script;
-            script.Then(AcceptDialog()).Then(ChooseFile(folder + "/sample." + ext));
+            script.Then(AcceptDialog()).Then(ChooseFile(source));
             MessageBoxScript boxes;
             Command(f.importId);
             EXPECT_TRUE(script.AllHandled());
             EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(" | ").toStdString();
         }
         EXPECT_TRUE(StatusText().contains("File(s) successfully imported!")) << StatusText().toStdString();
+        if (ext == QLatin1String("dat")) {
+            // An enhanced ASCII project keeps the name inside the file, the
+            // open sample's: it is saved under it but not opened beside it.
+            EXPECT_TRUE(StatusText().contains("sample.qs5 is not opened for editing")) << StatusText().toStdString();
+            EXPECT_EQ(app->Files().FindOpenDocument(folder + "/sample.qs5", app->m_pProjectTemplate), nullptr);
+            CProjectDoc saved;
+            saved.m_bAutoDelete = FALSE;
+            ASSERT_TRUE(saved.OnOpenDocument(folder + "/sample.qs5"));
+            EXPECT_EQ(PaidValues(&saved), expected);
+            continue;
+        }
         auto* imported =
-            dynamic_cast<CProjectDoc*>(app->Files().FindOpenDocument(folder + "/sample.qs5", app->m_pProjectTemplate));
+            dynamic_cast<CProjectDoc*>(app->Files().FindOpenDocument(target, app->m_pProjectTemplate));
         ASSERT_NE(imported, nullptr) << "opened for editing";
         EXPECT_EQ(PaidValues(imported), expected);
     }
