@@ -69,12 +69,12 @@ int CStatisticsDbInterface::OpenSession() {
     if (!m_varMap) {
         m_varMap = std::make_unique<CVarMap>();
         m_varMap->Load(m_statisticsFolder + (m_dataYear < 1999 ? "var1.map" : "var2.map"));
-        if (m_mapError.empty()) m_mapError = m_varMap->Error();
+        NoteMapError(m_varMap->Error());
     }
     if (!m_utilityMap) {
         m_utilityMap = std::make_unique<CUtilityMap>();
         m_utilityMap->Load(m_statisticsFolder + "utility.map");
-        if (m_mapError.empty()) m_mapError = m_utilityMap->Error();
+        NoteMapError(m_utilityMap->Error());
     }
     m_sessionOpen = true;
     return 0;
@@ -119,12 +119,18 @@ int CStatisticsDbInterface::GetLOBMap(ILOBMap** map) {
     if (!m_lobMap) {
         m_lobMap = std::make_unique<CLOBMap>();
         m_lobMapResult = m_lobMap->Load(m_statisticsFolder + "lob.map");
-        if (m_mapError.empty()) m_mapError = m_lobMap->Error();
+        NoteMapError(m_lobMap->Error());
     }
     if (map) *map = m_lobMap.get();
     // A map that could not be read whole stays refused: the rows before the
     // bad line are no list of the lines of business.
     return m_lobMapResult;
+}
+
+void CStatisticsDbInterface::NoteMapError(const std::string& error) {
+    if (error.empty()) return;
+    if (!m_mapError.empty()) m_mapError += '\n';
+    m_mapError += error;
 }
 
 int CStatisticsDbInterface::GetMapError(const char** text) {
@@ -366,7 +372,7 @@ int CStatisticsDbInterface::ImportCompany(CProject* project, int companyIndex, i
     const int lobResult = GetLOBMap(&lob);
     // A map that does not parse would put other figures, or none, where the
     // user expects them: nothing is imported.
-    if (!m_mapError.empty()) return Fail(m_mapError);
+    if (!m_mapError.empty()) return Fail(m_mapError.substr(0, m_mapError.find('\n')));
     // A map without rows names nothing to import: that is a failure, not an empty success.
     if (!m_varMap || m_varMap->Rows().empty()) return Fail("The variable map names nothing to import.");
     ICompanyList* companies = nullptr;

@@ -83,7 +83,9 @@ private:
     bool m_sessionOpen = false;
     std::string m_importError;
     std::string m_startError;
-    std::string m_mapError;   // the first map file refused
+    // Keeps why a map file was refused (a line per map file).
+    void NoteMapError(const std::string& error);
+    std::string m_mapError;   // the map files refused, a line each
     int m_lobMapResult = 0;   // the line-of-business map's load
     std::string m_importWarnings;
     bool m_subtractedFromBlank = false;

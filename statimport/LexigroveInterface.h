@@ -47,9 +47,9 @@ public:
     // What the last ImportCompany that succeeded wants the user to check:
     // lines ending in '\n', owned by the instance (empty when none).
     virtual int GetImportWarnings(const char** text) = 0;
-    // Why a map file cannot be used: one line naming the file and the line
-    // that does not parse, owned by the instance (empty while every map read
-    // so far is sound). No company is imported while it is not empty.
+    // Why map files cannot be used: a line per map file, naming the file and
+    // its line that does not parse, owned by the instance (empty while every
+    // map read so far is sound). No company is imported while it is not empty.
     virtual int GetMapError(const char** text) = 0;
 
 protected:

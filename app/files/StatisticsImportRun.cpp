@@ -350,7 +350,8 @@ std::vector<QString> RunStatisticsImport(const StatisticsImportChoices& choices,
         if (!source.db && host.startError && host.startError(&why) == 0 && why && *why)
             host.write(QStringLiteral("ERROR:  ") + QString::fromUtf8(why));
         else if (source.db && source.db->GetMapError(&why) == 0 && why && *why)
-            host.write(QStringLiteral("ERROR:  ") + QString::fromUtf8(why));
+            for (const QString& line : QString::fromUtf8(why).split(QLatin1Char('\n')))
+                host.write(QStringLiteral("ERROR:  ") + line);
         host.write(QStringLiteral("ERROR:  Could not obtain the %1.  Import aborted").arg(QLatin1String(missing)));
         return {};
     }

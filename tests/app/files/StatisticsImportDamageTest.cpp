@@ -334,6 +334,9 @@ TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAnd
         const char* map;
         const char* text;
         const char* error;
+        const char* map2 = nullptr;  // a second map damaged with the first: each is named
+        const char* text2 = nullptr;
+        const char* error2 = nullptr;
     } cases[] = {
         {"var2.map", "Version,1\n1,2,3,0,1,T\n1,1,3,0,1,T,*,4,0,1\n", "line 3: the sign \"*\" is neither + nor -"},
         {"var2.map", "Version,1\n1,2,3,0,1,T\n1,1,3,0,1,T,-,4,0,1\n1,2,3,0,1,T\n",
@@ -342,6 +345,8 @@ TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAnd
          "line 2: it has 3 fields where a pattern and a replacement are expected"},
         {"lob.map", "Version,1\nA,PPA,Private Passenger Auto Liability\nWC;WC,Workers Compensation\n",
          "line 3: it has 2 fields where a code, a short name and a long name are expected"},
+        {"lob.map", "Version,1\nA,PPA\n", "line 2: it has 2 fields where a code, a short name and a long name are expected",
+         "var2.map", "Version,1\n1,2,3,0,1,T,+\n", "line 2: it has 7 fields where 6 or 10 are expected"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -350,6 +355,7 @@ TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAnd
         for (const char* map : {"lob.map", "var1.map", "var2.map", "utility.map"})
             qs::test::WriteFile(system + "/" + map, qs::test::ReadFile(qs::test::BinDir() + "/" + map));
         qs::test::WriteFile(system + "/" + c.map, c.text);
+        if (c.map2) qs::test::WriteFile(system + "/" + c.map2, c.text2);
         m_app.WriteProfileString("Settings", "System Directory", QString::fromStdString(system));
         const Outcome o = Import(folder);
         const std::string log = o.log.join("\n").toStdString();
@@ -358,6 +364,11 @@ TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAnd
         EXPECT_TRUE(o.log.contains(QString::fromStdString("ERROR:  The map file " + system + "/" + c.map +
                                                           " cannot be used: " + c.error + ".")))
             << log;
+        if (c.map2) {
+            EXPECT_TRUE(o.log.contains(QString::fromStdString("ERROR:  The map file " + system + "/" + c.map2 +
+                                                              " cannot be used: " + c.error2 + ".")))
+                << log;
+        }
         ASSERT_FALSE(o.log.isEmpty());
         EXPECT_TRUE(o.log.last().endsWith("Import aborted")) << log;
     }
