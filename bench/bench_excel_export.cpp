@@ -93,7 +93,10 @@ void BM_ExportEveryTable120AsTheCommand(benchmark::State& state) {
     static char name[] = "bench_excel_export";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    // The application lives as long as the process: one destroyed at exit
+    // took the platform's windows from under what the command left open.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     const QString dir = QDir::tempPath() + QStringLiteral("/qs-bench-excel-command-%1").arg(::getpid());
     QDir().mkpath(dir);
     const QString project = dir + QStringLiteral("/BENCH120.qs5");

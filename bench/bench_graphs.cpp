@@ -43,14 +43,17 @@ constexpr QSID kPaidLoss = 101000001;
 }
 
 void StartApplication() {
-    static std::unique_ptr<QApplication> app;
+    // The application lives as long as the process: the benchmarks keep
+    // their charts (shown widgets) to the end, and an application destroyed
+    // at exit took the platform's windows from under them.
+    static QApplication* app = nullptr;
     static QTemporaryDir work;
     if (app) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench_graphs";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
+    app = new QApplication(argc, argv);
     if (!work.isValid() || !qs::graphs::InstallDefaultGraphFiles(work.path())) Fail("no working directory");
     qs::graphs::Host().workingDirectory = work.path();
 }
