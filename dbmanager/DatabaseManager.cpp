@@ -25,6 +25,17 @@ namespace qs::db {
 
 namespace {
 
+// What another program or user holding the database looks like: SQLite's
+// "database is locked" (SQLITE_BUSY, SQLITE_LOCKED and their extended
+// codes) once the wait is over, PostgreSQL's lock timeout.
+bool IsBusyError(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    bool number = false;
+    const int value = code.toInt(&number);
+    if (number && ((value & 0xff) == 5 || (value & 0xff) == 6)) return true;
+    return code == QLatin1String("55P03") || error.databaseText().contains(QLatin1String("database is locked"));
+}
+
 struct Migration {
     int version;
     QString text;
@@ -226,7 +237,7 @@ bool DatabaseManager::OpenConnection(QString* error) {
         QDir().mkpath(QFileInfo(m_settings.file).absolutePath());
         db.setDatabaseName(m_settings.file);
         // Writers on a shared file wait for each other rather than fail at once.
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+        db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
     } else {
         db.setHostName(m_settings.host);
         db.setPort(m_settings.port);
@@ -245,12 +256,25 @@ bool DatabaseManager::OpenConnection(QString* error) {
     } else {
         // Keep our own names apart from any other schema the role can see.
         q.exec("SET client_min_messages TO WARNING");
+        // A table another program holds is waited for as long as an SQLite
+        // file is, then told as busy (not waited for without end).
+        q.exec(QString("SET lock_timeout = %1").arg(kBusyWaitMs));
     }
     return true;
 }
 
+void DatabaseManager::SetBusyWait(int milliseconds) {
+    QSqlQuery q(Database());
+    if (m_settings.engine == Engine::SQLite) q.exec(QString("PRAGMA busy_timeout = %1").arg(milliseconds));
+    else q.exec(QString("SET lock_timeout = %1").arg(milliseconds));
+}
+
 bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
     m_lastError = error.text().trimmed().isEmpty() ? what : what + ": " + error.text().trimmed();
+    // The driver's words mean nothing to a user: a database another program
+    // or user holds is told as that.
+    m_busy = IsBusyError(error);
+    if (m_busy) m_lastError = QString::fromUtf8(kBusyText);
     if (m_depth > 0) m_rollbackOnly = true;
     return false;
 }
@@ -612,7 +636,7 @@ bool DatabaseManager::MayUpdateProfileData(QString* why) {
     }
     std::uint16_t word = 0;
     if (PermissionWord(kKindProfileData, 0, m_login.userId, word) != kOk) {
-        if (why) *why = QStringLiteral("The rights on profile data could not be read: ") + m_lastError;
+        if (why) *why = m_busy ? m_lastError : QStringLiteral("The rights on profile data could not be read: ") + m_lastError;
         return false;
     }
     if (word & kPermissionUpdate) return true;

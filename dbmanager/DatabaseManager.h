@@ -68,6 +68,12 @@ inline constexpr long kFail = -2147467259L;        // E_FAIL
 inline constexpr long kInvalidArg = -2147024809L;  // E_INVALIDARG
 inline constexpr long kConflict = -2147217887L;    // the record changed since it was read
 
+// How long a statement waits for a database another connection holds
+// before it fails (as busy: LastError then says kBusyText).
+inline constexpr int kBusyWaitMs = 10000;
+inline constexpr const char* kBusyText =
+    "The database is busy: another program or user is holding it. Try again in a moment.";
+
 class DatabaseManager : public IKDVDatabaseManager, public std::enable_shared_from_this<DatabaseManager> {
 public:
     // Opens a connection. createSchema: bring the schema up to date (an
@@ -91,6 +97,11 @@ public:
     Engine GetEngine() const { return m_settings.engine; }
     QSqlDatabase Database() const;
     QString LastError() const { return m_lastError; }
+    // Whether the last failure was the database being held by another
+    // connection past the wait (LastError is kBusyText then).
+    bool Busy() const { return m_busy; }
+    // The wait of this connection (kBusyWaitMs unless set).
+    void SetBusyWait(int milliseconds);
 
     // ---- schema
     static int LatestSchemaVersion();
@@ -214,6 +225,7 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     bool m_retired = false;
+    bool m_busy = false;
     LoginRecord m_login;
     bool m_loggedIn = false;
     long m_sessionTemplate = 0;

@@ -154,6 +154,10 @@ private:
     // manager; null when either fails (nothing left behind).
     CProjectDoc* NewBoundDocument(const QString& path = QString());
     void AddToNavigator(CProjectDoc* doc);
+    // The template's user-defined objects into a document the server made;
+    // false (the document discarded, the failure reported) when they could
+    // not be read.
+    bool LoadUserObjects(CProjectDoc* doc, long templateId);
     // The default-valued template of the management tasks; 0 on failure.
     CProjectDoc* NewDefaultTemplate(bool loadUserObjects);
     // The project document a script's handle names; null, with the log's

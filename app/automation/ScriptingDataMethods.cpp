@@ -180,6 +180,20 @@ BOOL CQuillstoneAutomationDoc::ProjectMethod(long handle, const char* method, co
 
 // ---------------------------------------------------------------- templates and profile data
 
+bool CQuillstoneAutomationDoc::LoadUserObjects(CProjectDoc* doc, long templateId) {
+    CKDVVantor* vantor = VantorOf(*doc);
+    CKDVUdo* udo = vantor ? vantor->GetUdo() : nullptr;
+    if (udo == nullptr || udo->LoadAllUdos()) return true;
+    // A template without its user-defined tables is not the template: the
+    // document goes, and the script is told why.
+    const QString why = m_manager ? m_manager->LastError() : QString();
+    Discard(doc);
+    if (m_host->batchContinue) m_host->batchContinue();
+    Report(QStringLiteral("Template %1 could not be loaded.").arg(templateId) +
+           (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
+    return false;
+}
+
 long CQuillstoneAutomationDoc::LoadTemplate(long templateId) {
     return Guarded(QStringLiteral("Unknown error while performing [Load Template] script"), [&]() -> long {
         m_state.templateId = templateId;
@@ -204,8 +218,8 @@ long CQuillstoneAutomationDoc::LoadTemplate(long templateId) {
             return 0;
         }
         doc->SetTitle(QString::fromStdString(tmpl->GetName()));
+        if (!LoadUserObjects(doc, templateId)) return 0;
         AddToNavigator(doc);
-        if (vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
         doc->UpdateTitle();
         if (!doc->CheckFactorSetChanges()) {
             // The user stopped the batch at a factor-set question: the
@@ -242,8 +256,8 @@ long CQuillstoneAutomationDoc::ModifyTemplate(long templateId) {
                    (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
             return 0;
         }
+        if (!LoadUserObjects(doc, templateId)) return 0;
         AddToNavigator(doc);
-        if (vantor->GetUdo()) vantor->GetUdo()->LoadAllUdos();
         doc->GetProject()->PostInit();
         doc->UpdateTitle();
         doc->CheckFactorSetChanges();
@@ -262,25 +276,38 @@ BOOL CQuillstoneAutomationDoc::LoadQuery(long handle, const QString& profile, lo
         data->SetStructID(structureId);
         data->SetProfile(profile.toStdString());
         const QString display = QString::fromStdString(data->GetProfileDisplayName());
-        // Without a date the query is the profile's latest evaluation.
+        // Without a date the query is the profile's latest evaluation. A
+        // latest date that could not be read is the database's failure, not
+        // a profile without data.
         double date = data->GetEvalDate();
-        if (date < 1 && data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
-        const bool loaded = data->Load();
+        bool loaded = true;
+        if (date < 1) {
+            if (data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
+            else if (!data->GetLastError().empty()) loaded = false;
+        }
+        loaded = loaded && data->Load();
+        // The data is writable only as far as the group query says: a query
+        // that could not be read leaves the load unfinished.
+        QString groupQueryError;
+        if (loaded && !doc->RefreshGroupQueryFlag(profile)) {
+            loaded = false;
+            groupQueryError = m_manager ? m_manager->LastError() : QString();
+        }
         // The file name first: setting it names the document after it, and
         // the title must then say the profile and evaluation date instead.
         const QString name = qs::app::ProfileFileName(display, qs::app::EvaluationDateText(data->GetEvalDate())) +
                              QStringLiteral(".qs5");
         doc->SetPathName(name, FALSE);
         if (loaded) {
-            doc->RefreshGroupQueryFlag(profile);
             doc->UpdateTitle();
             if (m_bFirstQuery) m_bFirstQuery = 0;
             doc->SetModifiedFlag(FALSE);
             doc->GetProject()->SetModifiedFlag(false);
         } else {
-            const std::string why = data->GetLastError();
+            const QString why =
+                groupQueryError.isEmpty() ? QString::fromStdString(data->GetLastError()) : groupQueryError;
             Report(QStringLiteral("The data of profile [%1] could not be loaded.").arg(display) +
-                   (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));
+                   (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         }
         SetMode(*m_host, 1);
         return loaded ? TRUE : FALSE;
@@ -294,18 +321,23 @@ long CQuillstoneAutomationDoc::LoadDataObjectsIntoProjectDocument(const QString&
     CKDVData* data = vantor ? vantor->GetData() : nullptr;
     CKDVTemplate* tmpl = vantor ? vantor->GetTemplate() : nullptr;
     bool loaded = false;
+    std::string why;
     if (data != nullptr && tmpl != nullptr) {
         // The data fits only the structure it was stored with.
         tmpl->SetID(structureId);
         loaded = tmpl->Load();
+        if (!loaded) why = tmpl->GetLastError();
         data->SetStructID(structureId);
         data->SetProfile(profile.toStdString());
         double date = data->GetEvalDate();
-        if (date < 1 && data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
+        if (loaded && date < 1) {
+            if (data->SuggestEvalDateWhenNotAvailable(date)) data->SetEvalDate(date);
+            else if (!data->GetLastError().empty()) loaded = false;
+        }
         loaded = loaded && data->Load();
+        if (!loaded && why.empty()) why = data->GetLastError();
     }
     if (!loaded) {
-        const std::string why = data ? data->GetLastError() : std::string();
         Discard(doc);
         Report(QStringLiteral("The data of profile [%1] could not be loaded.").arg(profile) +
                (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)));

@@ -6,6 +6,7 @@
 // user stopped counts as that), and a break over an imported file that could
 // not be stored keeps the data and says so.
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <functional>
@@ -286,6 +287,64 @@ TEST_P(ScriptingServerEnginesTest, NoDocumentWritesAfterItsManagerWasUnloaded) {
     EXPECT_FALSE(saved.Succeeded());
     EXPECT_TRUE(saved.text.contains("was unloaded")) << saved.text.toStdString();
     EXPECT_EQ(Records("/Auto/%"), std::make_pair(1, 1));
+}
+
+// Another program holds the database past the wait (an SQLite file in an
+// exclusive transaction, PostgreSQL tables locked): each call says that the
+// database is busy, not that data is missing and not in the driver's words,
+// fails and leaves no document of its own; once it lets go, they work.
+TEST_P(ScriptingServerEnginesTest, ABusyDatabaseIsToldAsBusy) {
+    const long templ = StoreTemplateAndProfiles({"/Auto/East"});
+    ASSERT_GT(templ, 0);
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    m_server->Manager()->SetBusyWait(300);
+    const long loaded = LoadedDocument(templ, "/Auto/East");
+    const long fresh = m_server->LoadTemplate(templ);
+    ASSERT_GT(fresh, 0) << Log().toStdString();
+    ASSERT_TRUE(m_server->TableMathWithValue(loaded, "Paid Loss - Net", "ADD", 1000)) << Log().toStdString();
+    const std::size_t documents = m_projects->Documents().size();
+    const qsizetype before = Log().size();
+    {
+        QSqlQuery hold(AdminDb().Database());
+        if (IsServer()) {
+            ASSERT_TRUE(hold.exec("BEGIN"));
+            ASSERT_TRUE(hold.exec("LOCK TABLE TEMPLATE_TBL, PROFILE_DATA_TBL, PERMISSION_TBL IN ACCESS EXCLUSIVE MODE"))
+                << hold.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(hold.exec("BEGIN EXCLUSIVE")) << hold.lastError().text().toStdString();
+        }
+        EXPECT_EQ(m_server->LoadTemplate(templ), 0);
+        EXPECT_EQ(m_projects->Documents().size(), documents);
+        EXPECT_FALSE(m_server->LoadQuery(fresh, "/Auto/East", templ));
+        EXPECT_FALSE(m_server->SaveData(loaded));
+        EXPECT_TRUE(hold.exec("COMMIT"));
+    }
+    const QString told = Log().mid(before);
+    EXPECT_EQ(told.count(QString::fromUtf8(qs::db::kBusyText)), 3) << told.toStdString();
+    for (const char* wrong : {"database is locked", "lock timeout", "There is no data", "rights on profile data"})
+        EXPECT_FALSE(told.contains(QLatin1String(wrong), Qt::CaseInsensitive)) << wrong << "\n" << told.toStdString();
+    EXPECT_TRUE(m_server->LoadQuery(fresh, "/Auto/East", templ)) << Log().toStdString();
+    EXPECT_TRUE(m_server->SaveData(loaded)) << Log().toStdString();
+    EXPECT_EQ(Records("/Auto/East"), std::make_pair(1, 2));
+}
+
+// A read that fails part way through a load fails the load, with its line:
+// a template whose user-defined tables cannot be read leaves no document,
+// and a profile whose group query cannot be read is no loaded query.
+TEST_P(ScriptingServerEnginesTest, ALoadWhoseLaterReadFailsFailsWithItsLine) {
+    const long templ = StoreTemplateAndProfiles({"/Auto/East"});
+    ASSERT_GT(templ, 0);
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    const long fresh = m_server->LoadTemplate(templ);
+    ASSERT_GT(fresh, 0) << Log().toStdString();
+    const std::size_t documents = m_projects->Documents().size();
+    ASSERT_TRUE(AdminDb().ExecStatement("ALTER TABLE UDO_TBL RENAME TO UDO_TBL_AWAY"));
+    EXPECT_EQ(m_server->LoadTemplate(templ), 0);
+    EXPECT_EQ(m_projects->Documents().size(), documents);
+    EXPECT_TRUE(Log().contains(QStringLiteral("Template %1 could not be loaded.").arg(templ))) << Log().toStdString();
+    ASSERT_TRUE(AdminDb().ExecStatement("ALTER TABLE GROUP_TBL RENAME TO GROUP_TBL_AWAY"));
+    EXPECT_FALSE(m_server->LoadQuery(fresh, "/Auto/East", templ));
+    EXPECT_TRUE(Log().contains("The data of profile [Auto/East] could not be loaded.")) << Log().toStdString();
 }
 
 // A template whose referenced factor set is gone: No to "Continue batch
