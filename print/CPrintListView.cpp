@@ -3,15 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
 
 #include "CExhibitView.h"
 #include "CFormula.h"
+#include "CInfoView.h"
 #include "CObjectView.h"
 #include "CPrintList.h"
 #include "CProject.h"
@@ -128,10 +132,8 @@ void CPrintListView::print() {
             // The project summary comes ahead of the list's objects.
             const QString path = m_context.WorkingFile(QStringLiteral("PrjInfo.txt"));
             QFile file(path);
-            if (m_context.WriteProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly)) {
-                if (project != nullptr) ChangePrintSettings(project->GetPageSetup());
-                PrintTextPages(&painter, &info, QString::fromUtf8(file.readAll()), 1);
-            }
+            if (m_context.WriteProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly))
+                PrintSummaryPages(painter, QString::fromUtf8(file.readAll()));
         }
         std::unique_ptr<PrintProgress> progress =
             m_context.OpenProgress(m_pDocument != nullptr ? m_pDocument->GetTitle() : QString());
@@ -466,6 +468,38 @@ void CPrintListView::PrintTextPages(QPainter* dc, CPrintInfo* info, const QStrin
         }
     }
     dc->restore();
+}
+
+void CPrintListView::PrintSummaryPages(QPainter& painter, QString text) {
+    // The summary is a printout of its own, as its window prints it: the
+    // fixed-pitch font, fixed margins, no header or footer (so no page
+    // numbers the list's would start again from), its first pages only.
+    // The report's closing line ends would make a page of nothing.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    if (text.isEmpty()) return;
+    const QSize page = m_printer.pageLayout().fullRectPixels(m_printer.resolution()).size();
+    const int margin = int(qint64(CInfoView::kPrintMarginTwips) * m_printer.resolution() / 1440);
+    const QRect area = QRect(QPoint(0, 0), page).adjusted(margin, margin, -margin, -margin);
+    if (area.width() <= 0 || area.height() <= 0) return;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&m_printer);
+    doc.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(option);
+    doc.setDocumentMargin(0);
+    doc.setPlainText(text);
+    doc.setPageSize(area.size());
+    const int pages = std::min(doc.pageCount(), int(CInfoView::kMaxPrintPages));
+    for (int p = 0; p < pages; ++p) {
+        if (!StartPage(painter)) return;
+        const QRectF slice(0, qreal(p) * area.height(), area.width(), area.height());
+        painter.save();
+        painter.translate(area.left(), area.top() - slice.top());
+        doc.drawContents(&painter, slice);
+        painter.restore();
+    }
 }
 
 bool CPrintListView::PrintLine(QPainter* dc, QRect& rect, int alignment, const QString& text) {

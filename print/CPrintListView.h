@@ -76,9 +76,10 @@ private:
     void PreparePageArea(QPainter* dc, CPrintInfo* info);
 
     void printCRX(CExhibitView* view, QPainter* dc, CPrintInfo* info);
-    // Plain text pages (the project summary, the cell notes) in the data font.
-    // Text pages (the project summary, the cell notes), numbered from firstPage.
+    // Text pages with the page furniture (the cell notes), numbered from firstPage.
     void PrintTextPages(QPainter* dc, CPrintInfo* info, const QString& text, UINT firstPage);
+    // The project summary ahead of the list, as its own window prints it.
+    void PrintSummaryPages(QPainter& painter, QString text);
 
     CPrintList* m_pList;
     CProjectDoc* m_pDocument;

@@ -212,9 +212,42 @@ TEST_F(PrintListPrintingTest, CellNotesPrintAfterTheListOnlyWhenThereAreAny) {
     EXPECT_TRUE(pages.at(1).contains(QStringLiteral("Reopened claim")));
 }
 
-// The project summary is a printout ahead of the list: the list still
-// numbers its pages from 1, and the notes go on from the number the list's
-// last page carried, a page break's renumbering included.
+// The project summary prints as its own window prints it, ahead of the
+// list: without header and footer (no page numbers for the list's to start
+// again from) and without a page that the report's closing line ends leave
+// empty. The list's pages are numbered 1, 2, ... after it.
+TEST_F(PrintListPrintingTest, TheSummaryPrintsWithoutPageFurnitureOrAnEmptyPage) {
+    m_context.writeProjectInfo = [](CProjectDoc*, const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        for (int i = 0; i < 70; ++i) file.write(QStringLiteral("Summary line %1\r\n").arg(i).toUtf8());
+        file.write(QByteArray("\r\n ").repeated(150));
+        return true;
+    };
+    CFilePrintList list(m_doc.get(), m_context);
+    list.m_bPrintFileSummary = 1;
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    list.addEntry(PageBreakEntryId(0), "");
+    list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
+    const QStringList pages = PrintAndRead(list);
+    m_context.writeProjectInfo = nullptr;
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_TRUE(pages.front().contains(QStringLiteral("Summary line 0")));
+    std::vector<int> numbers;
+    const QRegularExpression footer(QStringLiteral("Page (\\d+)\\s*$"));
+    for (const QString& page : pages) {
+        const bool summary = page.contains(QStringLiteral("Summary line"));
+        EXPECT_TRUE(summary || page.contains(QStringLiteral("Paid Loss"))) << "a page of nothing:\n" << qPrintable(page);
+        if (summary) {
+            EXPECT_FALSE(page.contains(QStringLiteral("Acme Mutual Insurance"))) << qPrintable(page);
+        }
+        if (const auto m = footer.match(page); m.hasMatch()) numbers.push_back(m.captured(1).toInt());
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+}
+
+// The notes go on from the number the list's last page carried, a page
+// break's renumbering included.
 TEST_F(PrintListPrintingTest, TheListCountsFromOneAfterTheSummaryAndTheNotesFollowItsLastNumber) {
     m_context.writeProjectInfo = [](CProjectDoc*, const QString& path) {
         QFile file(path);
