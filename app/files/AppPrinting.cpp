@@ -283,10 +283,19 @@ QString FileServices::ExpandPrintFields(const QString& text, CPrintInfo* info, C
 }
 
 void FileServices::OnFilePrintSetup() {
+    // With no printer the dialog would offer an empty list whose button
+    // does nothing: say where printouts go instead.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        AfxMessageBox(QStringLiteral("No printer is installed on this computer.\n\nPrintouts go to a PDF file: you "
+                                     "name the file when you print."),
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // The choice is kept for the rest of the run, as the framework's own
     // printer settings are.
     if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>();
     QPrintDialog dialog(m_pPrinter.get(), qs::fw::MainWindow());
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     qs::fw::RunModal(dialog);
 }

@@ -205,6 +205,21 @@ TEST_F(AppPrintingTest, WithoutAPrinterAPersonAtAScriptedRunChoosesThePdfFile) {
     app->m_bInteractive = TRUE;
 }
 
+// Print Setup on a machine without a printer says so and where printouts
+// go, rather than showing a printer list with nothing in it.
+TEST_F(AppPrintingTest, PrintSetupWithoutAPrinterSaysPrintoutsGoToPdf) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    for (UINT command : {qs::cmd::kPrintSetup, qs::cmd::kMainPrintSetup}) {
+        qs::fw::ModalScript script;
+        const std::size_t before = boxes.Count();
+        app->RouteCommand(command);
+        EXPECT_TRUE(script.Dialogs().empty()) << command;
+        ASSERT_EQ(boxes.Count(), before + 1) << command;
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("No printer"))) << qPrintable(boxes.Last().text);
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("PDF"))) << qPrintable(boxes.Last().text);
+    }
+}
+
 TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
     EXPECT_EQ(app->Files().PrintNamedList(QString::fromStdString(root + "/missing.lst"), doc), 0);
     EXPECT_TRUE(pdfs.empty());
