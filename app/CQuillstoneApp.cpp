@@ -341,7 +341,10 @@ BOOL CQuillstoneApp::InitInstance() {
     ReadSeparators();
     PrepareProjectSheet();
     // The status window: a document-less information view in an MDI child.
-    m_pStatusFrame = qs::app::CreateStatusWindow(m_pMainFrame.data());
+    // Its menu in the standard edition is the main menu with Print; the
+    // enterprise main menu is the project menu, kept as it is.
+    m_pStatusFrame = qs::app::CreateStatusWindow(m_pMainFrame.data(),
+                                                 m_bStandardResources ? qs::app::kStatusWindowMenu : 0);
     StartBackgroundServices();
     return TRUE;
 }

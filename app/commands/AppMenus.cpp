@@ -53,8 +53,13 @@ MenuItem HelpPopup() {
 // The steps a script hands to the user end here (enterprise only).
 MenuItem BatchPopup() { return Popup("&Batch", {Item(kBatchContinue), Item(kBatchCancel), Item(kBatchExit)}); }
 
-Items MainMenu() {
-    Items file{Item(kFileNew), Item(kFileOpen), Sep(), ImportPopup(), Sep(), Item(kMainPrintSetup), Sep()};
+// withPrint: the status window's, whose report or log prints (its view
+// takes the Print command).
+Items MainMenu(bool withPrint = false) {
+    Items file{Item(kFileNew), Item(kFileOpen), Sep(), ImportPopup(), Sep()};
+    if (withPrint) file.push_back(Item(kPrint));
+    file.push_back(Item(kMainPrintSetup));
+    file.push_back(Sep());
     for (MenuItem& recent : RecentFiles()) file.push_back(recent);
     file.push_back(Sep());
     file.push_back(Item(kAppExit));
@@ -167,6 +172,7 @@ void RegisterAppMenus() {
     const Items main = MainMenu(), project = ProjectMenu(Edition::Standard),
                 enterprise = ProjectMenu(Edition::Enterprise);
     registerOnce(kMainMenu, main);
+    registerOnce(kStatusWindowMenu, MainMenu(true));
     for (UINT id : {kNavigatorMenu, kTableMenu, kUpdateMenu}) registerOnce(id, project);
     // The enterprise main frame and its navigator share one menu.
     for (UINT id : {kEnterpriseMainMenu, kEnterpriseTableMenu}) registerOnce(id, enterprise);

@@ -21,6 +21,9 @@ inline constexpr UINT kNavigatorMenu = 224;
 inline constexpr UINT kTableMenu = 129;
 inline constexpr UINT kUpdateMenu = 251;
 inline constexpr UINT kEnterpriseTableMenu = 328;
+// The status window's (a report or a log in front): the main menu, with
+// Print for the text it shows.
+inline constexpr UINT kStatusWindowMenu = 330;
 
 // Registers the menus once (a program that registered its own keeps them).
 void RegisterAppMenus();

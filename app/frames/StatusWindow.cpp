@@ -28,13 +28,13 @@ CMDIChildWnd* Frame() {
 
 namespace qs::app {
 
-CMDIChildWnd* CreateStatusWindow(CMDIFrameWnd* mainFrame) {
+CMDIChildWnd* CreateStatusWindow(CMDIFrameWnd* mainFrame, UINT menuId) {
     // Closing it asks the main frame, whose MDI rule hides a document-less
     // information view instead of destroying it.
     auto* frame = new CMDIChildWnd;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CInfoView);
-    if (!frame->LoadFrame(0, WS_OVERLAPPEDWINDOW, mainFrame, &context)) {
+    if (!frame->LoadFrame(menuId, WS_OVERLAPPEDWINDOW, mainFrame, &context)) {
         delete frame;
         return nullptr;
     }

@@ -6,6 +6,8 @@
 // frame's message WM_USER+4 (sent, never posted).
 #include <QString>
 
+#include "WindowsTypes.h"
+
 class CInfoView;
 class CMDIChildWnd;
 class CMDIFrameWnd;
@@ -23,8 +25,9 @@ void StatusWindowWrite(QString text);
 namespace qs::app {
 
 // Makes the status window, hidden, inside the main frame and keeps it as the
-// program's status window. Null when it cannot be made.
-CMDIChildWnd* CreateStatusWindow(CMDIFrameWnd* mainFrame);
+// program's status window; menuId names the menu bar shown while it is the
+// active window (0: the main frame's own). Null when it cannot be made.
+CMDIChildWnd* CreateStatusWindow(CMDIFrameWnd* mainFrame, UINT menuId = 0);
 // Forgets the status window (its frame is being destroyed).
 void ForgetStatusWindow();
 CMDIChildWnd* StatusWindowFrame();

@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,9 +127,17 @@ bool LoadTextFileIntoView(const QString& path) {
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     CInfoView* view = StatusWindowView();
     if (view == nullptr) return false;
+    // The report's first line: the log ends with a line end, so the last
+    // (empty) line is where the report goes.
+    QPlainTextEdit* edit = view->Editor();
+    const int firstLine = edit->document()->blockCount() - 1;
     view->AppendAtEnd(text);
     if (CMDIChildWnd* frame = StatusWindowFrame())
         if (QMdiSubWindow* sub = frame->GetSubWindow(); sub && sub->isMinimized()) sub->showNormal();
+    // The report is read from its start, under the line above it (the
+    // window's title line when the report opened it), not from its end.
+    edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(firstLine)));
+    edit->verticalScrollBar()->setValue(std::max(0, firstLine - 1));
     return true;
 }
 

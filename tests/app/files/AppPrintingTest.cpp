@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "CInfoView.h"
 #include "CMDIChildWnd.h"
 #include "CPageSetupDlg.h"
 #include "CPrintList.h"
@@ -30,6 +33,8 @@
 #include "QsCommandIds.h"
 #include "files/FileServices.h"
 #include "frames/CMainFrame.h"
+#include "frames/StatusWindow.h"
+#include "ViewSettings.h"
 
 namespace {
 
@@ -218,6 +223,39 @@ TEST_F(AppPrintingTest, PrintSetupWithoutAPrinterSaysPrintoutsGoToPdf) {
         EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("No printer"))) << qPrintable(boxes.Last().text);
         EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("PDF"))) << qPrintable(boxes.Last().text);
     }
+}
+
+// The File Summary opens at the start of the report, and the File menu of
+// its window prints it.
+TEST_F(AppPrintingTest, TheFileSummaryOpensAtItsStartAndItsFileMenuPrintsIt) {
+    doc->RouteCommand(qs::cmd::kFileSummary);
+    QApplication::processEvents();
+    CInfoView* view = qs::app::StatusWindowView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(qs::app::IsStatusWindowVisible());
+    QPlainTextEdit* edit = view->Editor();
+    ASSERT_TRUE(edit->toPlainText().contains(QStringLiteral("File summary")));
+    const QPoint top(2, 2);
+    ASSERT_LT(edit->viewport()->height() / edit->fontMetrics().lineSpacing(), edit->document()->blockCount())
+        << "the report is longer than the window";
+    EXPECT_EQ(edit->cursorForPosition(top).blockNumber(), 0);  // the title line, then the report
+    EXPECT_EQ(edit->textCursor().blockNumber(), 1);
+
+    QAction* print = nullptr;
+    for (QMenu* menu : app->MainFrame()->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        if (QString(menu->title()).remove(QLatin1Char('&')) == QLatin1String("File"))
+            for (QAction* action : menu->actions())
+                if (action->data().toUInt() == qs::cmd::kPrint) print = action;
+    ASSERT_NE(print, nullptr) << "Print in the report window's File menu";
+    const QString pdf = QString::fromStdString(root) + QStringLiteral("/summary.pdf");
+    qs::views::Settings().preparePrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    print->trigger();
+    qs::views::Settings().preparePrinter = nullptr;
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("File summary"))) << qPrintable(PdfText(pdf));
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
