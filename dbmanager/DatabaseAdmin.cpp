@@ -312,9 +312,10 @@ bool DatabaseAdmin::AddCategory(const QString& name) {
         if (existing == name.trimmed())
             return Fail(QString("There is already a category \"%1\"; nothing was changed.").arg(existing));
         if (DatabaseManager::ClassColumnName(existing).compare(column, Qt::CaseInsensitive) == 0)
-            return Fail(QString("The category \"%1\" has the export table's column %2 already (letter case and blanks "
-                                "aside); nothing was changed. A category needs a name of its own.")
-                            .arg(existing, column));
+            return Fail(QString("The category \"%1\" writes the export table's column %2, which \"%3\" would share "
+                                "(letter case and blanks aside); nothing was changed. A category needs a name of its "
+                                "own.")
+                            .arg(existing, DatabaseManager::ClassColumnName(existing), name.trimmed()));
     }
     std::int32_t id = 0;
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());

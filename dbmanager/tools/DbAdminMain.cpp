@@ -86,7 +86,14 @@ int main(int argc, char** argv) {
     // them either, and opening them would tell it no more than that.
     if (!schemaCommand && !lists && !DatabaseAdmin::CheckAdministeringRole(settings, &error)) return Done(false, error);
     auto manager = DatabaseManager::Open(settings, schemaCommand, &error);
-    if (!manager) return Done(false, error);
+    if (!manager) {
+        // A role the server refused the tables (insufficient privilege,
+        // 42501) is told what it lacks rather than which table refused it.
+        QString lacks;
+        if (error.contains("42501") && !DatabaseAdmin::CheckAdministeringRole(settings, &lacks) && !lacks.isEmpty())
+            error = lacks;
+        return Done(false, error);
+    }
     DatabaseAdmin admin(*manager);
 
     if (command == "schema") {

@@ -82,7 +82,7 @@ TEST_P(DbAdminToolTest, DuplicatesAreRefusedInPlainWords) {
         {{"user", "add", login, "Ann", "Again"}, QString("There is already a user \"%1\"").arg(login)},
         {{"group", "add", "Auto"}, "There is already a group \"Auto\""},
         {{"category", "add", "Sub Region"}, "There is already a category \"Sub Region\""},
-        {{"category", "add", "sub_region"}, "The category \"Sub Region\" has the export table's column"},
+        {{"category", "add", "sub_region"}, "The category \"Sub Region\" writes the export table's column Sub_Region"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -164,6 +164,15 @@ TEST_P(DbAdminToolTest, ARoleThatDoesNotOwnTheTablesIsToldWhoDoes) {
                 out.contains(QString("Run qs-dbadmin as \"%1\"").arg(m_adminSettings.user)))
         << out.toStdString();
     EXPECT_FALSE(out.contains("permission denied")) << out.toStdString();
+    // A list it may not read either says so.
+    QProcess list;
+    list.start(QString::fromStdString(qs::test::BinDir()) + "/qs-dbadmin",
+               {"--host", m_adminSettings.host, "--port", QString::number(m_adminSettings.port), "--database",
+                m_adminSettings.database, "--user", other, "user", "list"});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    const QString listed = QString::fromUtf8(list.readAllStandardOutput() + list.readAllStandardError());
+    EXPECT_EQ(list.exitCode(), 1) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("does not own the database's tables")) << listed.toStdString();
     ASSERT_TRUE(q.exec(QString("DROP ROLE \"%1\"").arg(other)));
 }
 
