@@ -246,7 +246,23 @@ bool CSummaryDataExporter::ConnectAndReadGroup() {
 }
 
 void CSummaryDataExporter::MakeTimeStamp() {
-    const QDateTime now = m_run.NextTimeStamp();
+    // The rows of an export are told apart by their name, group and time
+    // stamp: a run of another program in the same second (a script that
+    // started the program again) takes the next second.
+    QDateTime latest;
+    QSqlQuery q;
+    if (m_pManager->Exec(q, QStringLiteral("SELECT MAX(TIME_STAMP) FROM %1 WHERE EXPORT_NAME = ? AND GROUP_ID = ?")
+                                .arg(m_strTableName),
+                         {m_strExportName, m_nGroupId}) &&
+        q.next() && !q.value(0).isNull()) {
+        // The stamp is written as local wall-clock text: it is read back as
+        // that, whatever zone a driver gives the value.
+        const QDateTime stored = q.value(0).toDateTime();
+        latest = stored.isValid() ? QDateTime(stored.date(), stored.time())
+                                  : QDateTime::fromString(q.value(0).toString().left(19),
+                                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    const QDateTime now = m_run.NextTimeStamp(latest);
     m_run.timeStamp = now;
     m_run.timeStampText = FormatTime(now, "%x %X");
 }

@@ -38,9 +38,10 @@ SummaryExportRun::XmlFile* SummaryExportRun::FindXmlFile(const QString& path) {
     return nullptr;
 }
 
-QDateTime SummaryExportRun::NextTimeStamp() {
+QDateTime SummaryExportRun::NextTimeStamp(const QDateTime& after) {
     QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-    if (m_lastTimeStamp.isValid() && now <= m_lastTimeStamp) now = m_lastTimeStamp.addSecs(1);
+    for (const QDateTime& taken : {m_lastTimeStamp, after})
+        if (taken.isValid() && now <= taken) now = taken.addSecs(1);
     m_lastTimeStamp = now;
     return now;
 }

@@ -60,9 +60,10 @@ struct SummaryExportRun {
     // removed): a file is closed once only. False when there was none or
     // one could not be written (failed names it; all are forgotten either way).
     bool FinishXmlFiles(QStringList* failed = nullptr);
-    // A time stamp for a new run: now, or a second after the one before
-    // when that is not yet past, so that two runs never share one.
-    QDateTime NextTimeStamp();
+    // A time stamp for a new run: now, or a second after the latest one
+    // taken (the run before in this program, or after, one found in the
+    // export table) when that is not yet past, so that two runs never share one.
+    QDateTime NextTimeStamp(const QDateTime& after = {});
 
 private:
     QDateTime m_lastTimeStamp;

@@ -448,17 +448,33 @@ TEST_P(SummaryExportTest, ReturningToAnExportNameAppendsEveryProfile) {
 }
 
 // Each run writes its rows under a time stamp of its own, also when two
-// runs fall in one second; the exports of one run share theirs.
+// runs fall in one second, in one program or in two (another program's run
+// is another SummaryExportRun); the exports of one run share theirs.
 TEST_P(SummaryExportTest, EachRunHasItsOwnTimeStamp) {
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     ASSERT_TRUE(Run({kScaling}, {""}, "Quarter")) << Log().toStdString();
     ASSERT_TRUE(Run({kScaling}, {""}, "Quarter"));
     m_run.Reset();
     ASSERT_TRUE(Run({kScaling}, {""}, "Quarter"));
+    SummaryExportRun another;
+    another.userFolder = another.windowsFolder = m_dir;
+    std::vector<QSID> ids{kScaling};
+    CSummaryDataExporter exporter(another);
+    ASSERT_TRUE(exporter.Prepare(m_project.get(), "Quarter", 0));
+    exporter.SetTables(ids, {""});
+    ASSERT_TRUE(exporter.Export());
     QSqlQuery q;
     ASSERT_TRUE(AdminDb().Exec(q, "SELECT TIME_STAMP, COUNT(*) FROM EXPORT_DATA_TBL GROUP BY TIME_STAMP ORDER BY 1"));
     std::vector<int> counts;
-    while (q.next()) counts.push_back(q.value(1).toInt());
-    EXPECT_EQ(counts, (std::vector<int>{2, 1}));
+    const QDateTime end = QDateTime::currentDateTime();
+    while (q.next()) {
+        counts.push_back(q.value(1).toInt());
+        // Local wall-clock time, whatever the zone: a second apart, never hours off.
+        const QDateTime stamp =
+            QDateTime::fromString(q.value(0).toString().left(19).replace(u'T', u' '), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(stamp >= start && stamp <= end.addSecs(counts.size())) << q.value(0).toString().toStdString();
+    }
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 1}));
 }
 
 // Arrays of development factors (as older project files hold them) and of
