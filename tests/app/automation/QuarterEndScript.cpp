@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -28,11 +30,13 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CSummExportList.h"
+#include "ConnectionSettings.h"
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
 #include "FactorLibraryStore.h"
 #include "ProjectFixtures.h"
 #include "PrintContext.h"
+#include "QsEnvironment.h"
 #include "QsProfile.h"
 #include "TestEnvironment.h"
 #include "startup/Installation.h"
@@ -610,6 +614,116 @@ TEST_P(QuarterEndScript, EachScriptIsAnExportRunOfItsOwn) {
     EXPECT_EQ(lines.count(QStringLiteral("Script Command Export Totals:  %1 record(s)  |  1 permutation(s)").arg(counts[0])),
               2)
         << Log().toStdString();
+}
+
+// The README's code block that follows the text marker (its lines without
+// their indentation); empty when the README has none.
+QString ReadmeBlock(const QString& marker) {
+    QFile file(QString::fromStdString(qs::test::DataDir()) + "/../../README.md");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0) return {};
+    QStringList block;
+    for (const QString& line : text.mid(at).split(u'\n').mid(1)) {
+        if (line.startsWith(QStringLiteral("    ")) && !line.trimmed().isEmpty()) block << line.mid(4);
+        else if (!block.isEmpty() && !line.trimmed().isEmpty()) break;
+    }
+    return block.join(u'\n') + u'\n';
+}
+
+// A project file of the stored quarter's periods grown by `grown`
+// evaluations that holds the newest diagonal of the paid triangle alone, as
+// the README's quarter-end takes the quarter's figures.
+void WriteQuarterFigures(const QString& path, int grown, double first) {
+    const std::string copy = path.toStdString() + ".src.qs5";
+    qs::test::WriteFile(copy, qs::test::ReadFile(qs::test::DataDir() + "/projects/gen.qs5"));
+    auto doc = std::make_unique<CProjectDoc>();
+    doc->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc->OnOpenDocument(QString::fromStdString(copy)));
+    CProject* project = doc->GetProject();
+    for (int i = 0; i < grown; ++i) {
+        int rows = 1, columns = 1, clear = 0, count = 1;
+        ASSERT_EQ(project->AppendNewEvaluation(rows, columns, clear, count), 0);
+    }
+    CDataObject* paid = project->FindDataObject(kPaid, NET);
+    std::uint16_t rows = 0, cols = 0;
+    paid->GetMaxRowsCols(rows, cols);
+    for (int r = 0; r < rows; ++r) {
+        std::uint16_t n = 0;
+        paid->GetNumColsInRow(static_cast<std::uint16_t>(r), n);
+        for (int c = 0; c < n; ++c)
+            if (c == n - 1) paid->SetAt(r, c, first + 100.0 * r);
+            else paid->SetCellBlank(r, c);
+    }
+    ASSERT_TRUE(qs::project::ProjectOperations(*doc).SaveFile(path).Succeeded());
+    doc.reset();
+    std::filesystem::remove(copy);
+}
+
+// The README's quarter-end, run as it is printed (with the reader's own
+// template id and Files Path) for two quarters in a row on a database that
+// holds the first: each adds its quarter's figures, fills, stores them as the
+// next evaluation, and prints and exports them under that evaluation.
+TEST_P(QuarterEndScript, TheReadmeQuarterEndRunsAsPrinted) {
+    if (QStandardPaths::findExecutable("gdbus").isEmpty()) GTEST_SKIP() << "the README's scripts call gdbus";
+    const QString function = ReadmeBlock("The steps call the scripting server");
+    QString script = ReadmeBlock("**A quarter-end** runs every quarter");
+    ASSERT_TRUE(function.startsWith("q() {") && script.contains("SaveRollupDataAs")) << script.toStdString();
+    const QString id = QString::number(m_template);
+    script.replace("LoadTemplate 12", "LoadTemplate " + id).replace("/Auto/East 12 ", "/Auto/East " + id + " ");
+    script.replace("$HOME/.local/share/quillstone/Projects", QString::fromStdString(m_layout.filesPath));
+    // Mode 0: the database the profile names.
+    ASSERT_TRUE(SettingsOf(m_login).WriteToProfile(qs::env::WindowsDirectory() + "/qstoneee.ini"));
+    const QString home = m_root + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    WriteQuarterFigures(home + "/auto-2025-03.qs5", 1, 20000);
+    WriteQuarterFigures(home + "/auto-2025-06.qs5", 2, 30000);
+    if (HasFatalFailure()) return;
+    const QString next = QString(script)
+                             .replace("2025-03-31", "2025-06-30")
+                             .replace("03/31/2025", "06/30/2025")
+                             .replace("auto-2025-03", "auto-2025-06");
+    for (const QString& quarter : {script, next}) {
+        QProcess bash;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        bash.setProcessEnvironment(env);
+        bash.setWorkingDirectory(home);
+        bash.start("bash", {"-c", function + quarter});
+        ASSERT_TRUE(bash.waitForFinished(300000));
+        const QString out = QString::fromUtf8(bash.readAllStandardOutput());
+        // Every call answers TRUE; the last ends the program without an answer.
+        QStringList answers = out.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(answers.size(), 11) << out.toStdString() << bash.readAllStandardError().toStdString();
+        answers.removeAll("(true,)");
+        EXPECT_TRUE(answers.isEmpty()) << out.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(); }, 20000));
+    }
+    // Three evaluations; the newest holds both quarters' figures.
+    EXPECT_EQ(ProfileRecords("/Auto/East"), 3);
+    QSqlQuery q;
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT EVAL_DATE, ROW_LABEL, COLUMN_LABEL, DATA FROM EXPORT_DATA_TBL WHERE LAYER = "
+                                  "'NET' AND (COLUMN_LABEL = '12' OR COLUMN_LABEL = '24') ORDER BY EVAL_DATE, "
+                                  "ROW_LABEL, COLUMN_LABEL"));
+    QStringList rows;
+    while (q.next())
+        if (q.value(1).toInt() >= 1990)
+            rows << QStringLiteral("%1 %2/%3 %4")
+                        .arg(q.value(0).toDate().toString(Qt::ISODate), q.value(1).toString(), q.value(2).toString())
+                        .arg(q.value(3).toDouble());
+    EXPECT_EQ(rows.join(", ").toStdString(),
+              "2025-03-31 1990/12 2063, 2025-03-31 1990/24 20900, 2025-03-31 1991/12 21000, "
+              "2025-06-30 1990/12 2063, 2025-06-30 1990/24 20900, 2025-06-30 1991/12 21000, "
+              "2025-06-30 1991/24 31000, 2025-06-30 1992/12 31100");
+    for (const char* pdf : {"/Quarter Triangles 2025-03-31.pdf", "/Quarter Triangles 2025-06-30.pdf"})
+        EXPECT_GT(QFileInfo(home + pdf).size(), 1000) << pdf;
+    QFile log(home + "/quarter.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(lines.count("Script Command Export Totals:"), 2) << lines.toStdString();
+    EXPECT_EQ(lines.count("Flood Fill Operation Completed!"), 2) << lines.toStdString();
 }
 
 // A run that exports into the XML summary file closes that file once: a

@@ -1,6 +1,7 @@
 // The enterprise edition's installation: a working database by default.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlQuery>
 
 #include <filesystem>
@@ -63,6 +64,30 @@ TEST_F(EnterpriseInstallTest, AServerNamedInTheProfileIsKept) {
     EXPECT_EQ(settings.host, "db.example");
     EXPECT_EQ(settings.port, 5433);
     EXPECT_FALSE(std::filesystem::exists(m_root + "/data/enterprise.qsdb"));
+}
+
+// The README's profile section for a PostgreSQL server, written as it is
+// printed, names the server with the account's own login name as the role.
+TEST_F(EnterpriseInstallTest, TheReadmesServerSectionReadsAsPrinted) {
+    QFile readme(QString::fromStdString(qs::test::DataDir()) + "/../../README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype at = text.indexOf(QStringLiteral("\n    [Enterprise Database]\n"));
+    ASSERT_GE(at, 0);
+    QString section;
+    for (const QString& line : text.mid(at + 1).split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("    "))) break;
+        section += line.mid(4) + u'\n';
+    }
+    const std::string profile = m_root + "/qstoneee.ini";
+    qs::test::WriteFile(profile, section.toStdString());
+    const auto settings = qs::db::ConnectionSettings::FromProfile(profile);
+    EXPECT_EQ(settings.engine, qs::db::Engine::PostgreSQL);
+    EXPECT_EQ(settings.host.toStdString(), "db.example");
+    EXPECT_EQ(settings.port, 5432);
+    EXPECT_EQ(settings.database.toStdString(), "quillstone");
+    EXPECT_EQ(settings.user.toStdString(), "") << "the role is the login name";
+    EXPECT_EQ(settings.options.toStdString(), "sslmode=require");
 }
 
 }  // namespace
