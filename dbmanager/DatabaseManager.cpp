@@ -27,13 +27,16 @@ namespace {
 
 // What another program or user holding the database looks like: SQLite's
 // "database is locked" (SQLITE_BUSY, SQLITE_LOCKED and their extended
-// codes) once the wait is over, PostgreSQL's lock timeout.
-bool IsBusyError(const QSqlError& error) {
+// codes) once the wait is over, PostgreSQL's lock timeout. PostgreSQL's
+// codes are SQLSTATEs, many of them digits alone (42501, no privilege):
+// they are not SQLite's numbers.
+bool IsBusyError(const QSqlError& error, Engine engine) {
     const QString code = error.nativeErrorCode();
+    if (engine == Engine::PostgreSQL) return code == QLatin1String("55P03");
     bool number = false;
     const int value = code.toInt(&number);
     if (number && ((value & 0xff) == 5 || (value & 0xff) == 6)) return true;
-    return code == QLatin1String("55P03") || error.databaseText().contains(QLatin1String("database is locked"));
+    return error.databaseText().contains(QLatin1String("database is locked"));
 }
 
 struct Migration {
@@ -273,7 +276,7 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
     m_lastError = error.text().trimmed().isEmpty() ? what : what + ": " + error.text().trimmed();
     // The driver's words mean nothing to a user: a database another program
     // or user holds is told as that.
-    m_busy = IsBusyError(error);
+    m_busy = IsBusyError(error, m_settings.engine);
     if (m_busy) m_lastError = QString::fromUtf8(kBusyText);
     if (m_depth > 0) m_rollbackOnly = true;
     return false;
