@@ -291,8 +291,9 @@ bool ProfileDataStore::Store(const QString& profile, double date, bool keepAsCur
     const QString changed = QString("The data of profile [%1] was changed or removed by another user since it was "
                                     "loaded; it was not saved.")
                                 .arg(Shown(profile));
-    const QString foreign = QString("The data of profile [%1] at %2 was stored by another user and is not the data "
-                                    "loaded here; it was not replaced. Load that evaluation to change it.")
+    const QString foreign = QString("The data of profile [%1] at %2 was stored by another user or from another "
+                                    "document and is not the data loaded here; it was not replaced. Load that "
+                                    "evaluation to change it.")
                                 .arg(Shown(profile), DateText(date));
     // The record stored under the key, if any: its id and version.
     auto find = [&](QSqlQuery& q) {

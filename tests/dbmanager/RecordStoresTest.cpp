@@ -431,12 +431,14 @@ TEST_P(RecordStoresTest, SaveDataToOntoAnEvaluationAnotherUserStoredIsRefused) {
     EXPECT_FALSE(bob->Data().SaveDataTo("/Auto/East", "12/31/2025", flag));
     EXPECT_EQ(flag, 0);
     const std::string why = bob->Data().GetLastError();
-    EXPECT_NE(why.find("[Auto/East] at 12/31/2025 was stored by another user"), std::string::npos) << why;
+    EXPECT_NE(why.find("[Auto/East] at 12/31/2025 was stored by another user or from another document"),
+              std::string::npos)
+        << why;
     EXPECT_EQ(why.find("SQL"), std::string::npos) << why;
     // Nor under Save Data As (a new record at that key).
     bob->Data().SetEvalDate(46022);
     EXPECT_FALSE(bob->Data().SaveAs(true));
-    EXPECT_NE(bob->Data().GetLastError().find("was stored by another user"), std::string::npos);
+    EXPECT_NE(bob->Data().GetLastError().find("was stored by another user or from another document"), std::string::npos);
 
     Put(*ann->project, 1, 0, 3);
     EXPECT_TRUE(ann->Data().SaveDataTo("/Auto/East", "12/31/2025", flag)) << ann->Data().GetLastError();
@@ -495,7 +497,9 @@ TEST_P(RecordStoresTest, TwoSaveDataToOntoOneNewEvaluationAtOnceStoreOneAndTellT
     EXPECT_EQ(ann->db->CommitTransaction(), kOk);
     bob.join();
     EXPECT_FALSE(bobSaved);
-    EXPECT_NE(bobWhy.find("[Auto/East] at 12/31/2025 was stored by another user"), std::string::npos) << bobWhy;
+    EXPECT_NE(bobWhy.find("[Auto/East] at 12/31/2025 was stored by another user or from another document"),
+              std::string::npos)
+        << bobWhy;
     auto check = Open();
     LoadEast(*check, templ);
     check->Data().SetEvalDate(46022);
