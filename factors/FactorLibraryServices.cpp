@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "KernelGlobals.h"
+#include "LogText.h"
 #include "MessageBox.h"
 
 namespace qs::factors {
@@ -20,7 +21,7 @@ void FactorLibraryServices::AppendLogLine(const QString& text) const {
     std::ofstream log(path, std::ios::app | std::ios::binary);
     if (!log) return;
     log << '\n' << QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() << "  "
-        << text.toStdString();
+        << qs::ShortenLogText(text.toStdString());
 }
 
 void FactorLibraryServices::ReportFailure(const QString& text) const {

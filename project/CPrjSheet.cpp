@@ -11,6 +11,7 @@
 
 #include "CHDate.h"
 #include "CKDVVantor.h"
+#include "LogText.h"
 #include "CPrjSheetEnvironment.h"
 #include "CProject.h"
 #include "CScalar.h"
@@ -37,7 +38,7 @@ void WriteProjectLogLine(const QString& text) {
         char stamp[64];
         const std::time_t now = std::time(nullptr);
         std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-        std::fprintf(log, "%s%s\n", stamp, text.toLocal8Bit().constData());
+        std::fprintf(log, "%s%s\n", stamp, qs::ShortenLogText(text.toStdString()).c_str());
         std::fclose(log);
     }
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "NavigatorLink.h"
+#include "LogText.h"
 #include "CExhibitView.h"
 #include "CMDIFrameWnd.h"
 #include "CMethodView.h"
@@ -98,7 +99,7 @@ void CProjectDoc::LogMessage(const QString& text) {
     char stamp[128] = {};
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    out << '\n' << stamp << text.toStdString();
+    out << '\n' << stamp << qs::ShortenLogText(text.toStdString());
 }
 
 void CProjectDoc::ShowMessage(const QString& text) { AfxMessageBox(text, MB_OK); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NavigatorLink.h"
+#include "LogText.h"
 #include "CCmdUI.h"
 #include "CFormula.h"
 #include "CKDVVantor.h"
@@ -193,7 +194,8 @@ void CProjectDoc::LogToAnyLog(const QString& text) {
     if (path.empty()) return;
     QFile log(QString::fromStdString(path));
     if (!log.open(QIODevice::Append | QIODevice::Text)) return;
-    log.write(('\n' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text).toUtf8());
+    log.write(('\n' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ")).toUtf8() +
+              QByteArray::fromStdString(qs::ShortenLogText(text.toStdString())));
 }
 
 // ---------------------------------------------------------------- New

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "LogText.h"
 void WriteExportLogLine(const QString& text, const QString& path, int n) {
     if (path.isEmpty()) return;
     QFile file(path);
@@ -17,6 +18,6 @@ void WriteExportLogLine(const QString& text, const QString& path, int n) {
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%X  ", &local);
     line.append(stamp);
-    line.append(text.toUtf8());
+    line.append(QByteArray::fromStdString(qs::ShortenLogText(text.toStdString())));
     file.write(line);
 }

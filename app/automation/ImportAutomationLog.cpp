@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "QsEnvironment.h"
+#include "LogText.h"
 
 namespace qs::app {
 
@@ -18,7 +19,7 @@ bool AppendScriptLogLine(const std::string& path, const QString& text) {
     char stamp[64] = {};
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    const bool written = std::fprintf(log, "\n%s%s", stamp, text.toUtf8().constData()) >= 0;
+    const bool written = std::fprintf(log, "\n%s%s", stamp, qs::ShortenLogText(text.toStdString()).c_str()) >= 0;
     return std::fclose(log) == 0 && written;
 }
 

@@ -12,6 +12,7 @@
 #include "Automation.h"
 #include "CWnd.h"
 #include "ConnectionSettings.h"
+#include "LogText.h"
 #include "QsEnvironment.h"
 
 namespace qs::app {
@@ -30,11 +31,7 @@ bool PrepareScriptLog(const QString& path) {
 
 QString ShortenReport(const QString& text) {
     if (text.size() <= kLongestReportLine) return text;
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines)
-        if (line.size() > kLongestReportLine)
-            line = line.left(256) + QStringLiteral("... (%1 characters in all)").arg(line.size());
-    return lines.join(u'\n');
+    return QString::fromStdString(qs::ShortenLogText(text.toStdString()));
 }
 
 bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds) {

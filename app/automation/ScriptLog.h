@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "LogText.h"
 #include "WindowsTypes.h"
 
 namespace qs::db {
@@ -28,7 +29,7 @@ bool PrepareScriptLog(const QString& path);
 // A report's text as a log line or message box shows it: every line longer
 // than kLongestReportLine characters (a script's argument of megabytes) is
 // cut to its beginning, followed by how long it was.
-inline constexpr int kLongestReportLine = 1024;
+inline constexpr int kLongestReportLine = static_cast<int>(qs::kLongestLogLine);
 QString ShortenReport(const QString& text);
 // Appends lineFeeds line feeds (or -lineFeeds blanks), the local time as
 // "%X  " and the text (shortened as above); closes the file again. False

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "KernelGlobals.h"
+#include "LogText.h"
 #include "MessageBox.h"
 
 namespace qs::app {
@@ -29,7 +30,7 @@ void AppState::ReportStartupError(const QString& text, bool onlyIfVisible) const
         char stamp[64];
         const std::time_t now = std::time(nullptr);
         std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-        std::fprintf(log, "\n%s%s", stamp, text.toUtf8().constData());
+        std::fprintf(log, "\n%s%s", stamp, qs::ShortenLogText(text.toStdString()).c_str());
         std::fclose(log);
     }
 }

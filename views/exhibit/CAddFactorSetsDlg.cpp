@@ -14,6 +14,7 @@
 
 #include "CArchive.h"
 #include "CException.h"
+#include "LogText.h"
 #include "CFSLib.h"
 #include "CFile.h"
 #include "CFileDialog.h"
@@ -86,7 +87,8 @@ void CAddFactorSetsDlg::ReportFailure(const QString& text) {
     QFile log(QString::fromStdString(logPath));
     if (log.open(QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&log);
-        out << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) << "  " << text;
+        out << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) << "  "
+            << QString::fromStdString(qs::ShortenLogText(text.toStdString()));
         gbLogFileContainsError = true;
     }
 }

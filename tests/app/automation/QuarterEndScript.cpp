@@ -461,12 +461,27 @@ TEST_P(QuarterEndScript, CallsThatDidNothingSaySoAndLongArgumentsAreCut) {
         EXPECT_EQ(r.Value(), step.result) << step.method.toStdString();
         EXPECT_EQ(NewLines(before), step.lines) << step.method.toStdString() << "\n" << Log().toStdString();
     }
-    const qint64 size = QFileInfo(m_log).size();
+    // An argument of megabytes reaches the log cut, whichever part of the
+    // program writes the line.
     const QString huge(4 * 1024 * 1024, u'x');
-    Expect("LoadQuery", {I(doc), S(huge), I(m_template)}, B(false));
-    EXPECT_LT(QFileInfo(m_log).size() - size, 4096);
-    EXPECT_TRUE(Log().contains(QStringLiteral("xxx... (")) && Log().contains(QStringLiteral(" characters in all)")))
-        << Log().right(600).toStdString();
+    const struct {
+        const char* method;
+        QVariantList args;
+    } large[] = {
+        {"LoadQuery", {I(doc), S(huge), I(m_template)}},
+        {"GenerateSummaryData", {S(huge), S("Quarter"), B(false)}},
+        {"OpenFactorLibrary", {S(huge)}},
+        {"QSEEBatchFileExport", {S("QUILLSTONE"), S(huge)}},
+    };
+    for (const auto& call : large) {
+        const qint64 size = QFileInfo(m_log).size();
+        const qsizetype before = LogLineCount();
+        Expect(call.method, call.args, call.method == QLatin1String("OpenFactorLibrary") ? QVariant(I(0)) : B(false));
+        EXPECT_LT(QFileInfo(m_log).size() - size, 4096) << call.method;
+        const QString lines = NewLines(before).join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("xxx... (")) && lines.contains(QStringLiteral(" characters in all)")))
+            << call.method << "\n" << Log().right(600).toStdString();
+    }
     Expect("CloseProjectDocument", {I(doc)}, B(true));
 }
 
