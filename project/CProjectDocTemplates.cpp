@@ -34,6 +34,22 @@ QString WithReason(const QString& text, const std::string& reason) {
     return reason.empty() ? text : text + QStringLiteral("\n\n") + QString::fromStdString(reason);
 }
 
+// What a template refusal lacks, as the administrator grants it: the update
+// right on all templates or on the one template (record), and where the
+// login's access level on templates was asked (level), a level that lets
+// the rights decide.
+QString TemplateRightNeeded(long record, bool level) {
+    QString right = QStringLiteral("\"update\" on templates (qs-dbadmin grant GROUP templates read,update)");
+    if (record > 0)
+        right += QStringLiteral(", or on this template alone (qs-dbadmin grant GROUP templates read,update %1)")
+                     .arg(record);
+    if (level && gSecAttribs.AccessLevel(qs::db::kKindTemplates) < 0)
+        right = QStringLiteral("an access level on templates that is not negative (qs-dbadmin access LOGIN "
+                               "templates 1), and ") +
+                right;
+    return QStringLiteral("\n\nThe right needed: ") + right + QStringLiteral(".");
+}
+
 }  // namespace
 
 CKDVTemplate* CProjectDoc::DatabaseTemplate() const {
@@ -61,7 +77,9 @@ BOOL CProjectDoc::SaveTemplate() {
         return FALSE;
     }
     if (!allowed) {
-        AfxMessageBox(QString::fromUtf8(qs::project::text::kNoPermission), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(QString::fromUtf8(qs::project::text::kNoPermission) +
+                          TemplateRightNeeded(written != nullptr ? written->GetID() : 0, true),
+                      MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     CKDVTemplate* templ = DatabaseTemplate();
@@ -140,7 +158,8 @@ BOOL CProjectDoc::SaveTemplateAsDialog(const QString& nameIn, const QString& des
             } else {
                 AfxMessageBox(QStringLiteral("Template [%1] exists but you have not been granted permission to update "
                                              "this component.\nSee component's Access Properties for more information.")
-                                  .arg(name),
+                                      .arg(name) +
+                                  TemplateRightNeeded(existing, false),
                               MB_OK);
                 templ->RestoreProperties();
                 continue;

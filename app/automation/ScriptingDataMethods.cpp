@@ -257,6 +257,9 @@ long CQuillstoneAutomationDoc::ModifyTemplate(long templateId) {
             return 0;
         }
         if (!LoadUserObjects(doc, templateId)) return 0;
+        // The right on this template, now that its id is known (a group
+        // may hold update on it alone).
+        doc->RefreshTemplateWriteAccess();
         AddToNavigator(doc);
         doc->GetProject()->PostInit();
         doc->UpdateTitle();

@@ -259,7 +259,7 @@ TEST_P(ProjectDocDatabaseTest, NameInUseWithTheUpdateRightIsOverwrittenOnYes) {
 }
 
 TEST_P(ProjectDocDatabaseTest, NameInUseWithoutTheUpdateRightIsRefusedAndTheDialogComesBack) {
-    TemplateWithData();
+    const long existing = TemplateWithData();
     ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead));
     auto doc = BoundDoc();
     Vantor(*doc).Template().SetName("Mine");
@@ -270,6 +270,12 @@ TEST_P(ProjectDocDatabaseTest, NameInUseWithoutTheUpdateRightIsRefusedAndTheDial
     EXPECT_FALSE(doc->SaveTemplateAs());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.startsWith("Template [Auto] exists but you have not been granted permission"));
+    // The refusal names the right the administrator grants.
+    EXPECT_TRUE(boxes.Last().text.endsWith(
+        QStringLiteral("\n\nThe right needed: \"update\" on templates (qs-dbadmin grant GROUP templates read,update), "
+                       "or on this template alone (qs-dbadmin grant GROUP templates read,update %1).")
+            .arg(existing)))
+        << boxes.Last().text.toStdString();
     ASSERT_EQ(m_dialogNames.size(), 2u);
     EXPECT_EQ(m_dialogNames[1], "Auto");  // the entered name comes back
     // Cancelling leaves the template as it was, not renamed.
@@ -287,6 +293,19 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateNeedsTheUpdateRightAndStoresInPlace) 
     qs::fw::MessageBoxScript boxes;
     EXPECT_FALSE(doc->SaveTemplate());
     EXPECT_TRUE(boxes.Last().text.startsWith("You have not been granted permission to perform this task"));
+    EXPECT_TRUE(boxes.Last().text.contains(
+        QStringLiteral("The right needed: \"update\" on templates (qs-dbadmin grant GROUP templates read,update), or "
+                       "on this template alone (qs-dbadmin grant GROUP templates read,update %1).")
+            .arg(id)))
+        << boxes.Last().text.toStdString();
+    // An access level that refuses templates outright is named first.
+    ASSERT_TRUE(Admin().SetAccessLevel(m_login, kKindTemplates, -1));
+    auto refused = LoadedDoc(id, "/Auto/East");
+    EXPECT_FALSE(refused->SaveTemplate());
+    EXPECT_TRUE(boxes.Last().text.contains(
+        "The right needed: an access level on templates that is not negative (qs-dbadmin access LOGIN templates 1), "
+        "and \"update\" on templates"))
+        << boxes.Last().text.toStdString();
 }
 
 // A group may update one template and only read the others: each save asks

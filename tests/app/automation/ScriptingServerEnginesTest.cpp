@@ -130,6 +130,21 @@ protected:
             return {-1, -1};
         return {q.value(0).toInt(), q.value(1).toInt()};
     }
+    // A template stored by the analyst, as a project of five annual periods.
+    long StoreTemplate(const std::string& name) {
+        CProjectDoc maker;
+        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
+        PRDLENGTH len = PRD_YEAR;
+        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+        EXPECT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
+        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
+        EXPECT_GE(maker.InitWithDatabaseManager(&manager), 0);
+        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
+        if (vantor == nullptr) return 0;
+        vantor->Template().SetName(name);
+        EXPECT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+        return vantor->Template().GetID();
+    }
 
     std::unique_ptr<CWinApp> m_app;
     CMultiDocTemplate* m_projects = nullptr;
@@ -393,6 +408,34 @@ TEST_P(ScriptingServerEnginesTest, AStoppedFactorSetCheckClosesTheTemplatesDocum
     EXPECT_FALSE(m_server->QSEEBatchFileExport("QUILLSTONE", "Q1"));
     EXPECT_TRUE(Log().contains("Batch processing was cancelled by the user. [QSEEBatchFileExport] was not run."))
         << Log().toStdString();
+}
+
+// A group granted update on one template alone may store that template
+// from a session that modifies it; another template stays closed to it.
+TEST_P(ScriptingServerEnginesTest, ModifyTemplateOffersSaveTemplateOnTheRightOfThatTemplateAlone) {
+    const long mine = StoreTemplate("Auto");
+    const long other = StoreTemplate("Home");
+    ASSERT_GT(mine, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(Admin().Grant("Auto", qs::db::kKindTemplates, qs::db::kPermissionRead));
+    ASSERT_TRUE(Admin().Grant("Auto", qs::db::kKindTemplates, qs::db::kPermissionRead | qs::db::kPermissionUpdate,
+                              static_cast<int>(mine)));
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    CProjectDoc* granted = m_server->FindProjectDoc(m_server->ModifyTemplate(mine));
+    ASSERT_NE(granted, nullptr) << Log().toStdString();
+    EXPECT_TRUE(granted->TemplateWriteFlag());
+    CProjectDoc* refused = m_server->FindProjectDoc(m_server->ModifyTemplate(other));
+    ASSERT_NE(refused, nullptr) << Log().toStdString();
+    EXPECT_FALSE(refused->TemplateWriteFlag());
+    qs::fw::MessageBoxScript boxes{IDOK};
+    EXPECT_TRUE(granted->SaveTemplate());
+    EXPECT_FALSE(refused->SaveTemplate());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.endsWith(
+        QStringLiteral("The right needed: \"update\" on templates (qs-dbadmin grant GROUP templates read,update), or "
+                       "on this template alone (qs-dbadmin grant GROUP templates read,update %1).")
+            .arg(other)))
+        << boxes.Last().text.toStdString();
 }
 
 QS_INSTANTIATE_ENGINES(ScriptingServerEnginesTest);
