@@ -292,6 +292,14 @@ bool DecodeProfileData(const QByteArray& bytes, CProject& project, QString* why)
     return true;
 }
 
+QByteArray PeriodStructure(const CProject& project) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    Prepare(s);
+    WritePeriods(s, PeriodsOf(project));
+    return out;
+}
+
 QByteArray EncodeTemplate(const CProject& project) {
     // The template is the project without its numbers: a copy with the
     // profile data blanked.

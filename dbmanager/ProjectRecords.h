@@ -36,6 +36,10 @@ bool DecodeProfileData(const QByteArray& bytes, CProject& project, QString* why 
 // it differs, the data no longer fits its stored record.
 QByteArray ProfileDataShape(const CProject& project);
 
+// The project's period structure (shape, row dates, column labels,
+// staircase ages) in the form the profile data keeps it.
+QByteArray PeriodStructure(const CProject& project);
+
 QByteArray EncodeTemplate(const CProject& project);
 // Replaces the project with the template's; false (project unchanged) on damage.
 bool DecodeTemplate(const QByteArray& bytes, CProject& project);

@@ -78,6 +78,26 @@ bool TemplateStore::CheckForTemplateNameInUse(const std::string& name, long& id)
 
 void TemplateStore::Rebaseline() { m_stored = EncodeTemplate(m_project); }
 
+QString TemplateStore::OtherPeriodsRefusal() const {
+    CKDVVantor* v = m_project.GetCKDVVantor();
+    auto* data = v != nullptr ? dynamic_cast<ProfileDataStore*>(v->GetData()) : nullptr;
+    if (m_periods.isEmpty() || data == nullptr || data->GetRecordID() <= 0 || PeriodStructure(m_project) == m_periods)
+        return {};
+    const QSStructure& shown = m_project.GetStructure();
+    return QString("The template \"%1\" was not saved: it keeps its own periods (%2 exposure periods from %3, %4 "
+                   "development periods) and serves every profile whatever its quarter, while this document shows "
+                   "the data of profile [%5] at periods of its own (%6 exposure periods from %7, %8 development "
+                   "periods). Change the template where no profile's data is loaded (ModifyTemplate).")
+        .arg(QString::fromStdString(m_name))
+        .arg(m_shape.numExp)
+        .arg(m_shape.firstYear)
+        .arg(m_shape.numDev)
+        .arg(QString::fromStdString(data->GetProfileDisplayName()))
+        .arg(shown.numExp)
+        .arg(shown.firstYear)
+        .arg(shown.numDev);
+}
+
 bool TemplateStore::HasTemplateChanged() {
     if (m_stored.isEmpty()) return true;
     return EncodeTemplate(m_project) != m_stored;
@@ -98,6 +118,8 @@ bool TemplateStore::Load() {
     m_userId = q.value(2).toInt();
     Own(q.value(4).toInt());
     m_stored = EncodeTemplate(m_project);
+    m_periods = PeriodStructure(m_project);
+    m_shape = m_project.GetStructure();
     m_manager.NoteTemplate(m_id);
     if (CKDVVantor* v = m_project.GetCKDVVantor())
         if (auto* data = dynamic_cast<ProfileDataStore*>(v->GetData())) {
@@ -110,6 +132,7 @@ bool TemplateStore::Load() {
 bool TemplateStore::Save() {
     m_error.clear();
     if (m_id <= 0) return Fail("The template has not been stored yet.");
+    if (const QString refusal = OtherPeriodsRefusal(); !refusal.isEmpty()) return Fail(refusal);
     const QByteArray content = EncodeTemplate(m_project);
     if (content.isEmpty()) return Fail("The project could not be stored as a template.");
     int newVersion = 0;
@@ -141,6 +164,8 @@ bool TemplateStore::Save() {
     if (!ok) return false;
     Own(newVersion);
     m_stored = content;
+    m_periods = PeriodStructure(m_project);
+    m_shape = m_project.GetStructure();
     m_manager.NoteTemplate(m_id);
     return true;
 }
@@ -178,6 +203,8 @@ bool TemplateStore::SaveAs(bool newRecord) {
     m_id = id;
     Own(1);
     m_stored = content;
+    m_periods = PeriodStructure(m_project);
+    m_shape = m_project.GetStructure();
     m_manager.NoteTemplate(m_id);
     if (CKDVVantor* v = m_project.GetCKDVVantor())
         if (auto* data = dynamic_cast<ProfileDataStore*>(v->GetData())) data->SetStructID(m_id);
@@ -232,8 +259,14 @@ bool ProfileDataStore::Load() {
     if (!q.next())
         return Fail(QString("There is no data for profile [%1] at that evaluation date.")
                         .arg(QString::fromStdString(GetProfileDisplayName())));
+    // The profile's data (at its own periods, a quarter-end may have grown
+    // them) is no change of the template's: an unchanged template stays so.
+    CKDVVantor* vantor = m_project.GetCKDVVantor();
+    auto* templ = vantor != nullptr ? dynamic_cast<TemplateStore*>(vantor->GetTemplate()) : nullptr;
+    const bool templateUnchanged = templ != nullptr && !templ->HasTemplateChanged();
     QString why;
     if (!DecodeProfileData(q.value(1).toByteArray(), m_project, &why)) return Fail(why);
+    if (templateUnchanged) templ->Rebaseline();
     m_recordId = q.value(0).toInt();
     m_version = q.value(2).toInt();
     m_known[m_recordId] = m_version;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "CKDVVantor.h"
+#include "ProjectPeriods.h"
 
 class CProject;
 
@@ -67,6 +68,11 @@ private:
         m_ownId = m_id;
         m_ownVersion = version;
     }
+    // Why Save must not write this project over the template: it shows a
+    // profile's data at periods of the profile's own (a later quarter),
+    // and the template keeps its own periods, serving every profile. Empty
+    // when it may.
+    QString OtherPeriodsRefusal() const;
     DatabaseManager& m_manager;
     CProject& m_project;
     long m_id = 0;
@@ -75,7 +81,9 @@ private:
     int m_version = 0;
     long m_ownId = 0;
     int m_ownVersion = 0;
-    QByteArray m_stored;  // the template form last loaded or stored
+    QByteArray m_stored;   // the template form last loaded or stored
+    QByteArray m_periods;  // its period structure then (PeriodStructure)
+    QSStructure m_shape{};  // and its shape
     struct Saved {
         std::string name, description;
         long userId = 0;

@@ -277,6 +277,56 @@ TEST_P(RecordStoresTest, DataSavedOverItsRecordAfterANewEvaluationLoadsAgain) {
     EXPECT_EQ(Cell(*t->project, 0, 0), 100);
 }
 
+// A template is not reshaped by a profile loaded at a later quarter: the
+// quarters the profile grew are its data's. Loading them is no change of
+// the template, and Save Template from that document is refused with the
+// reason, the stored template as it was; a profile started from the
+// template afterwards starts where the template does.
+TEST_P(RecordStoresTest, ATemplateKeepsItsOwnPeriodsWhateverQuarterIsShown) {
+    const long templ = StoreTemplateAndData();
+    {
+        auto s = Open();
+        s->Template().SetID(templ);
+        ASSERT_TRUE(s->Template().Load());
+        s->Data().SetProfile("/Auto/East");
+        s->Data().SetEvalDate(45657);
+        ASSERT_TRUE(s->Data().Load());
+        int grow = 1, growColumns = 1, clear = 0, count = 1;
+        ASSERT_EQ(s->project->AppendNewEvaluation(grow, growColumns, clear, count), 0);
+        int flag = 0;
+        ASSERT_TRUE(s->Data().SaveDataTo("/Auto/East", "12/31/2025", flag)) << s->Data().GetLastError();
+    }
+    {
+        auto s = Open();
+        s->Template().SetID(templ);
+        ASSERT_TRUE(s->Template().Load());
+        s->Data().SetProfile("/Auto/East");
+        s->Data().SetEvalDate(46022);
+        ASSERT_TRUE(s->Data().Load()) << s->Data().GetLastError();
+        ASSERT_EQ(s->project->GetStructure().numExp, 6);
+        EXPECT_FALSE(s->Template().HasTemplateChanged()) << "the profile's quarter is no change of the template";
+        s->project->SetComment("reviewed");
+        EXPECT_TRUE(s->Template().HasTemplateChanged());
+        EXPECT_FALSE(s->Template().Save());
+        EXPECT_EQ(s->Template().GetLastError(),
+                  "The template \"Auto\" was not saved: it keeps its own periods (5 exposure periods from 2015, 5 "
+                  "development periods) and serves every profile whatever its quarter, while this document shows the "
+                  "data of profile [Auto/East] at periods of its own (6 exposure periods from 2015, 6 development "
+                  "periods). Change the template where no profile's data is loaded (ModifyTemplate).");
+    }
+    // Where no profile's data is loaded the template's own changes are stored.
+    auto t = Open();
+    t->Template().SetID(templ);
+    ASSERT_TRUE(t->Template().Load()) << t->Template().GetLastError();
+    const QSStructure& shape = t->project->GetStructure();
+    EXPECT_EQ(shape.numExp, 5);
+    EXPECT_EQ(shape.numDev, 5);
+    EXPECT_EQ(shape.firstYear, 2015);
+    EXPECT_EQ(t->project->GetComment(), "");
+    t->project->SetComment("reviewed");
+    ASSERT_TRUE(t->Template().Save()) << t->Template().GetLastError();
+}
+
 // A group with the read right alone on profile data: every save is refused
 // with the reason, the record stays as it was; on PostgreSQL the server
 // refuses the role's own writes as well.
