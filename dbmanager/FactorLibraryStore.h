@@ -33,7 +33,7 @@ public:
     // one transaction; its id afterwards. False, nothing changed, on failure.
     bool SaveLibrary(const CFSLib& library, long& id);
     bool DeleteLibrary(long id);
-    bool DeleteFactorSet(long libraryId, const std::string& setName);
+    bool DeleteFactorSet(long libraryId, const std::string& setName) override;
 
 private:
     DatabaseManager& m_manager;

@@ -683,16 +683,21 @@ void CDFLView::OnDeleteSet() {
     const std::string setName = item->text(0).toStdString();
     const std::string libraryName = m_strName.toStdString();
     CFSLib* library = m_pDoc->GetLibrary();
-    // The row on display goes with its set.
-    CFactorSet* doomed = nullptr;
-    library->GetFactorSet(setName, doomed);
-    if (doomed != nullptr && doomed == CurrentFactorSet()) m_pShownRow = nullptr;
-    if (library->RemoveFactorSet(setName, libraryName) != 0) return;
+    // A database library deletes the set's record at once, as the question
+    // said; a set that stays keeps its row on display.
+    const bool database = m_pDoc->HasDBManager();
+    if ((database ? library->RemoveFactorSetSpecial(setName, libraryName)
+                  : library->RemoveFactorSet(setName, libraryName)) != 0) {
+        if (database)
+            Services().ReportFailure(
+                QStringLiteral("The factor set [%1] could not be deleted from the database.").arg(item->text(0)));
+        return;
+    }
     m_bFilling = true;
     delete item;
     m_bFilling = false;
-    if (!m_pDoc->HasDBManager()) m_pDoc->SetModifiedFlag(TRUE);
-    m_pShownRow = nullptr;
+    if (!database) m_pDoc->SetModifiedFlag(TRUE);
+    m_pShownRow = nullptr;  // it went with its set
     if (m_pSetList->topLevelItemCount() > 0) {
         m_nCurFactorSet = 0;
         m_pSetList->clearSelection();

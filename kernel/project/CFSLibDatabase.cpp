@@ -41,3 +41,12 @@ bool CFSLib::LoadFactorSetsFromDB(long id) {
     if (m_description.empty()) m_description = description;
     return true;
 }
+
+QSSTATUS CFSLib::RemoveFactorSetSpecial(const std::string& setName, const std::string& libraryName) {
+    if (Find(setName) == m_sets.end()) return qsk::kUnknownId;
+    // A stored library loses the set's record at once: the set is gone for
+    // every user, whether or not the library is saved again.
+    CKDVDevFactLibrary* store = m_dbManager ? m_dbManager->GetDevFactLibrary() : nullptr;
+    if (store != nullptr && m_id > 0 && !store->DeleteFactorSet(m_id, setName)) return qsk::kFail;
+    return RemoveFactorSet(setName, libraryName);
+}

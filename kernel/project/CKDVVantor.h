@@ -280,6 +280,9 @@ public:
     // The stored name of a library record; false when there is none.
     virtual bool LibraryName(long /*id*/, std::string& /*name*/) { return false; }
     virtual bool LoadLibraryBytes(long /*id*/, std::vector<std::uint8_t>& /*bytes*/) { return false; }
+    // Deletes the record of the library's set of that name (letter case
+    // ignored); true when no such record is left.
+    virtual bool DeleteFactorSet(long /*libraryId*/, const std::string& /*setName*/) { return false; }
 };
 
 // The facade: one per database project, owning its record stores. A store

@@ -90,6 +90,9 @@ public:
     // record; false when there is none (or the library is unbound).
     bool GetDFLIdUsingDFLName(long& id, const std::string& name) const;
     bool GetDFLNameUsingDFLId(long id, std::string& name) const;
+    // RemoveFactorSet of a library bound to a database: a stored library's
+    // record of the set is deleted first; nothing changes when that fails.
+    QSSTATUS RemoveFactorSetSpecial(const std::string& setName, const std::string& libraryName);
 
 private:
     std::vector<std::unique_ptr<CFactorSet>>::iterator Find(const std::string& name);

@@ -3,7 +3,9 @@
 // refused, a failure while the sets are written leaves no half library,
 // the group's rights answer, and the exhibit dialogs list the libraries.
 #include <QSqlQuery>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -47,6 +49,46 @@ std::vector<std::string> SetNames(const CFSLib& lib) {
     lib.GetFactorSetNames(names);
     return {names.begin(), names.end()};
 }
+
+// The library windows of a program in database mode (the factor-library
+// mode 8 of a script's OpenFactorLibrary), over the main window.
+struct LibraryWindows {
+    explicit LibraryWindows(qs::factors::IFactorLibraryStore& store) {
+        services.store = &store;
+        services.fileMode = [this] { return fileMode; };
+        services.setFileMode = [this](int mode) { fileMode = mode; };
+        services.applicationMode = [] { return 8; };
+        libraries =
+            new CFactorLibraryTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
+        libraries->SetDocStrings(
+            QStringLiteral("\nFactor Library\nFactor Library\nFactor Library (*.dfl)\n.dfl\nDFL.Document\nFactor Library"));
+        libraries->SetServices(&services);
+        app.AddDocTemplate(libraries);
+        main.show();
+        qs::fw::SetMainWindow(&main);
+    }
+    ~LibraryWindows() {
+        app.CloseAllDocuments(TRUE);
+        qs::fw::SetMainWindow(nullptr);
+    }
+    // Opened as the scripting server opens it: bound first, then by name.
+    CDFLView* Open(IKDVDatabaseManager* db, const QString& name) {
+        auto* doc = dynamic_cast<CDFLDoc*>(libraries->CreateNewDocument());
+        doc->m_bAutoDelete = FALSE;
+        EXPECT_EQ(doc->AttachDatabaseManager(db), 0);
+        CFrameWnd* frame = libraries->CreateNewFrame(doc, nullptr);
+        doc->m_bAutoDelete = TRUE;
+        EXPECT_TRUE(doc->OnOpenDocument(name));
+        doc->SetPathName(name, FALSE);
+        libraries->InitialUpdateFrame(frame, doc, TRUE);
+        return dynamic_cast<CDFLView*>(doc->Views().front());
+    }
+    int fileMode = 1;
+    qs::test::TestFactorLibraryServices services;
+    CWinApp app{QStringLiteral("Qstone")};
+    CFactorLibraryTemplate* libraries = nullptr;
+    QWidget main;
+};
 
 class FactorLibraryEnginesTest : public DatabaseTest {
 protected:
@@ -182,7 +224,9 @@ std::unique_ptr<CProjectDoc> DatabaseProject(std::shared_ptr<DatabaseManager> db
     EXPECT_EQ(p.DuplicateObject(qsmethods::StandardExhibitID(1), name + " Dev", "", copy), 0);
     std::unique_ptr<CFormula> owned(copy);
     QSID id = 0;
-    if (owned) EXPECT_EQ(p.AddNewFormulaObject(*owned, 4, 1, qsk::kCatExhibit, true, id), 0);
+    if (owned) {
+        EXPECT_EQ(p.AddNewFormulaObject(*owned, 4, 1, qsk::kCatExhibit, true, id), 0);
+    }
     vantor.Template().SetName(name);
     EXPECT_TRUE(vantor.Template().SaveAs(true)) << vantor.Template().GetLastError();
     return doc;
@@ -326,39 +370,13 @@ TEST_P(FactorLibraryEnginesTest, TheLibraryWindowSavesRecordsAndAsksBeforeReplac
         other.SetName("Property factors");
         ASSERT_TRUE(records.SaveLibrary(other, otherId));
     }
-    int fileMode = 1;
-    qs::test::TestFactorLibraryServices services;
-    services.store = &m_store;
-    services.fileMode = [&] { return fileMode; };
-    services.setFileMode = [&](int mode) { fileMode = mode; };
-    services.applicationMode = [] { return 8; };
-    CWinApp app(QStringLiteral("Qstone"));
-    auto* libraries =
-        new CFactorLibraryTemplate(130, RUNTIME_CLASS(CDFLDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
-    libraries->SetDocStrings(
-        QStringLiteral("\nFactor Library\nFactor Library\nFactor Library (*.dfl)\n.dfl\nDFL.Document\nFactor Library"));
-    libraries->SetServices(&services);
-    app.AddDocTemplate(libraries);
+    LibraryWindows windows(m_store);
     QString askedName = QStringLiteral("Auto 2025");
-    services.askNameAndDescription = [&](QString& name, QString&) {
+    windows.services.askNameAndDescription = [&](QString& name, QString&) {
         name = askedName;
         return true;
     };
-    QWidget main;
-    main.show();
-    qs::fw::SetMainWindow(&main);
-    // Opened as the scripting server opens it: bound first, then by name.
-    auto open = [&](const QString& name) -> CDFLView* {
-        auto* doc = dynamic_cast<CDFLDoc*>(libraries->CreateNewDocument());
-        doc->m_bAutoDelete = FALSE;
-        EXPECT_EQ(doc->AttachDatabaseManager(db.get()), 0);
-        CFrameWnd* frame = libraries->CreateNewFrame(doc, nullptr);
-        doc->m_bAutoDelete = TRUE;
-        EXPECT_TRUE(doc->OnOpenDocument(name));
-        doc->SetPathName(name, FALSE);
-        libraries->InitialUpdateFrame(frame, doc, TRUE);
-        return dynamic_cast<CDFLView*>(doc->Views().front());
-    };
+    auto open = [&](const QString& name) { return windows.Open(db.get(), name); };
     auto descriptionOf = [&](long id) {
         QSqlQuery q;
         EXPECT_TRUE(AdminDb().Exec(q, "SELECT DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}));
@@ -426,8 +444,56 @@ TEST_P(FactorLibraryEnginesTest, TheLibraryWindowSavesRecordsAndAsksBeforeReplac
         EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("A DFL with the name [Property factors]")));
     }
     EXPECT_EQ(Libraries(), 3);
-    app.CloseAllDocuments(TRUE);
-    qs::fw::SetMainWindow(nullptr);
+}
+
+// Deleting a factor set of a stored library deletes its record at once, as
+// the question says: Cancel afterwards does not bring it back, and the
+// library opens without it.
+TEST_P(FactorLibraryEnginesTest, ADeletedFactorSetOfAStoredLibraryIsGoneAtOnce) {
+    auto db = Connect(m_login);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(Admin().Grant("Auto", 4, 7));
+    auto& records = dynamic_cast<FactorLibraryStore&>(*db->GetDevFactLibrary());
+    long id = 0;
+    {
+        CFSLib stored = Library({"Paid", "Incurred"});
+        stored.SetName("Auto factors");
+        ASSERT_TRUE(records.SaveLibrary(stored, id));
+    }
+    auto storedSets = [&] {
+        CFSLib read;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(records.LoadLibraryBytes(id, bytes));
+        EXPECT_EQ(read.FromBytes(bytes), 0);
+        std::vector<std::string> names = SetNames(read);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    LibraryWindows windows(m_store);
+    CDFLView* view = windows.Open(db.get(), "Auto factors");
+    ASSERT_TRUE(view);
+    QTreeWidget* sets = view->SetList();
+    ASSERT_EQ(sets->topLevelItemCount(), 2);
+    const int row = sets->topLevelItem(0)->text(0) == "Incurred" ? 0 : 1;
+    view->SelectFactorSetRow(row);
+    {
+        qs::fw::MessageBoxScript boxes{IDYES};
+        view->OnDeleteSet();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.endsWith("Continue with deletion?"));
+    }
+    EXPECT_EQ(sets->topLevelItemCount(), 1);
+    EXPECT_EQ(storedSets(), std::vector<std::string>{"Paid"});
+    {
+        qs::fw::MessageBoxScript boxes{IDYES};
+        view->OnCancel();
+    }
+    EXPECT_EQ(storedSets(), std::vector<std::string>{"Paid"});
+    QCoreApplication::sendPostedEvents();
+    CDFLView* again = windows.Open(db.get(), "Auto factors");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->SetList()->topLevelItemCount(), 1);
+    EXPECT_EQ(again->SetList()->topLevelItem(0)->text(0), "Paid");
 }
 
 QS_INSTANTIATE_ENGINES(FactorLibraryEnginesTest);
