@@ -61,6 +61,7 @@ public:
     int GetRecordLockStatus(long id, int& lock) override;
 
     QString LastError() const { return m_error; }
+    std::string GetLastError() override { return m_error.toStdString(); }
 
 private:
     long TemplateId() const;

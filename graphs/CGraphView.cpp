@@ -491,6 +491,11 @@ QMenu* CGraphView::BuildContextMenu(QWidget* parent) {
 
 // ---------------------------------------------------------------- saving the graph
 
+QString CGraphView::WithStoreReason(const QString& text, CKDVGraph& graphs) {
+    const std::string why = graphs.GetLastError();
+    return why.empty() ? text : text + QStringLiteral("\n\n") + QString::fromStdString(why);
+}
+
 bool CGraphView::SaveIntoMaster(QSID id) {
     // A navigator graph of a database project is a shared record as well:
     // the record is written first, from a copy of the graph as it will be,
@@ -500,9 +505,8 @@ bool CGraphView::SaveIntoMaster(QSID id) {
     if (graphs != nullptr && record) {
         const std::unique_ptr<CGraph> staged = m_pGraph->StagedMaster();
         if (!graphs->UpdateGraph(staged.get())) {
-            AfxMessageBox(
-                QStringLiteral("The graph could not be saved to the database; another user may have locked it."),
-                MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(WithStoreReason(QStringLiteral("The graph could not be saved to the database."), *graphs),
+                          MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
     }
@@ -559,16 +563,25 @@ bool CGraphView::SaveToNavigatorInDatabase() {
         return abandon(QStringLiteral("The user defined graphs could not be read from the database."));
     CNewGraphDlg dialog(project, 0, this);
     if (dialog.DoModal() != IDOK) return abandon({});
+    // As the graph was, should the database refuse its record.
+    const GraphNavigatorIdentity before = CProject::NavigatorIdentityOf(*m_pGraph);
+    const bool projectModified = project->IsModified();
     if (project->SaveGraphToNavigator(m_pGraph, dialog.m_nIndex, dialog.m_strName.toStdString(),
                                       dialog.m_strAbbreviatedName.toStdString(), dialog.m_nNode) != qsk::kOk)
         return abandon(QStringLiteral("Error: SaveGraphToNavigator"));
     const QSID saved = DelGraphIDOf(m_pGraph->GetGraphID());
     auto* master = dynamic_cast<CGraph*>(project->FindObject(saved, 0));
     if (master == nullptr || !graphs->InsertGraph(master) || graphs->Commit() < 0) {
-        // No graph in the project that the database does not hold.
-        project->DeleteObject(saved);
-        abandon(QStringLiteral("The graph could not be saved to the database."));
+        // No graph in the project that the database does not hold: the
+        // graph stays unsaved, under its old id and name, and its window
+        // still asks before it closes.
+        const QString text = WithStoreReason(QStringLiteral("The graph could not be saved to the database."), *graphs);
+        project->RevertGraphToNavigator(m_pGraph, before);
+        project->SetModifiedFlag(projectModified);
+        abandon(text);
+        SetFrameTitle();
         RefreshNavigator(GetDocument());
+        UpdateBarControls();
         return false;
     }
     graphs->CreateUnLock();

@@ -170,6 +170,8 @@ public:
     // Save to navigator in a database project: under the creation lock, in
     // one transaction with the graph's record.
     bool SaveToNavigatorInDatabase();
+    // A refused graph save's text with the database's reason.
+    static QString WithStoreReason(const QString& text, CKDVGraph& graphs);
     CKDVGraph* DatabaseGraphs() const;
     void OnStyleSelected(const QString& name);
     // The style name the graph keeps for a file chosen in a dialog: the file

@@ -291,17 +291,37 @@ void CProjectDoc::OnEditTable() {
 void CProjectDoc::RenameGraph(QSID id) {
     if (m_pProject == nullptr || !Services().tools.OffersGraphRename()) return;
     const QSID graph = DelGraphIDOf(id);
+    // The names as they were, should the database refuse the new ones.
+    CFormula* kept = m_pProject->FindObject(graph, 0);
+    const std::string oldName = kept ? kept->GetIDLongName() : std::string();
+    const std::string oldShortName = kept ? kept->GetIDShortName() : std::string();
+    const bool projectModified = m_pProject->IsModified();
+    const BOOL documentModified = CDocument::IsModified();
     if (!Services().tools.RenameGraph(*this, graph)) return;
-    SetModifiedFlag(TRUE);
+    // A database project's graph record carries the name for other users:
+    // the project takes the new name only when the record does.
+    QString refused;
+    if (m_pProject->Mode() == RM_DATABASE) {
+        CKDVGraph* graphs = GetGraphStore();
+        if (graphs == nullptr || !graphs->UpdateGraph(long(WithLayer(graph, 1)))) {
+            const std::string why = graphs != nullptr ? graphs->GetLastError() : std::string();
+            refused = QStringLiteral("Graph rename failed.") +
+                      (why.empty() ? QString() : QStringLiteral("\n\n") + QString::fromStdString(why));
+            if (kept != nullptr) {
+                kept->SetIDLongName(oldName);
+                kept->SetIDShortName(oldShortName);
+            }
+            m_pProject->SetModifiedFlag(projectModified);
+        }
+    }
+    if (refused.isEmpty()) SetModifiedFlag(TRUE);
+    else SetModifiedFlag(documentModified);
     UpdateAllViews(nullptr, 2);  // an open window of the graph retitles itself
-    // The navigator shows the new name, with the graph selected.
+    // The navigator shows the graph's name, with the graph selected.
     Services().navigator.Refresh();
     Services().navigator.ShowObject(graph, kAnyLayer, this);
-    // A database project's graph record carries the name for other users.
     if (m_pProject->Mode() != RM_DATABASE) return;
-    CKDVGraph* graphs = GetGraphStore();
-    const bool stored = graphs != nullptr && graphs->UpdateGraph(long(WithLayer(graph, 1)));
-    ShowPlainMessage(stored ? QStringLiteral("Graph renamed successfully.") : QStringLiteral("Graph rename failed."));
+    ShowPlainMessage(refused.isEmpty() ? QStringLiteral("Graph renamed successfully.") : refused);
 }
 
 void CProjectDoc::EditUserObject(int category, QSID id) {

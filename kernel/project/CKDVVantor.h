@@ -136,6 +136,8 @@ public:
     virtual int GetCreateGraphLockStatus(int& lock) = 0;
     virtual int RevertRecordLock(long id) = 0;
     virtual int GetRecordLockStatus(long id, int& lock) = 0;
+    // Why the last write or lock was refused (empty when it gave no reason).
+    virtual std::string GetLastError() { return {}; }
 };
 
 // Named chart styles kept as records (the style file's bytes).

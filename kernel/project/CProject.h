@@ -221,6 +221,12 @@ public:
     // master becomes the new graph. Nothing changes on a failure.
     QSSTATUS SaveGraphToNavigator(CGraph* graph, int index, const std::string& name, const std::string& shortName,
                                   QSID node);
+    // The working graph's identity as SaveGraphToNavigator would change it.
+    static GraphNavigatorIdentity NavigatorIdentityOf(const CGraph& graph);
+    // Gives up the navigator graph SaveGraphToNavigator made of graph (its
+    // store refused it): the kept graph goes and graph is as before (its
+    // identity then): its id, names, master and unsaved state.
+    QSSTATUS RevertGraphToNavigator(CGraph* graph, const GraphNavigatorIdentity& before);
     // Ids for new graphs that are not kept yet: kind 8, instance 0.
     QSID GetNextTempGraphID();
     // Drops the user-defined graphs (navigator graphs of index 501 and up).

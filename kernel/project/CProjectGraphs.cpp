@@ -102,6 +102,29 @@ QSSTATUS CProject::SaveGraphToNavigator(CGraph* graph, int index, const std::str
     return qsk::kOk;
 }
 
+GraphNavigatorIdentity CProject::NavigatorIdentityOf(const CGraph& graph) {
+    return {graph.GetIDNum(), graph.GetIDLongName(), graph.GetIDShortName(), graph.m_master, graph.m_saveAsNew,
+            graph.m_dirty};
+}
+
+QSSTATUS CProject::RevertGraphToNavigator(CGraph* graph, const GraphNavigatorIdentity& before) {
+    if (!graph) return qsk::kFail;
+    const QSID made = graph->GetIDNum();
+    const ObjectEntry* e = FindEntry(made);
+    if (!e || graph->m_master != e->inst[0].get()) return qsk::kFail;
+    if (const QSSTATUS st = DeleteObject(made)) return st;
+    graph->SetIDNum(before.id);
+    // Names of its own again, empty ones included (a name set is never empty).
+    const CGraph unnamed;
+    graph->ShareNamesWith(unnamed);
+    if (!before.longName.empty()) graph->SetIDLongName(before.longName);
+    graph->SetIDShortName(before.shortName);
+    graph->m_master = before.master;
+    graph->m_saveAsNew = before.saveAsNew;
+    graph->m_dirty = before.dirty;
+    return qsk::kOk;
+}
+
 QSID CProject::GetNextTempGraphID() { return m_graphs.NextTempID(); }
 
 QSSTATUS CProject::CleanUpUdoGraphs() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CGraphDefaultStyles.h"
@@ -16,6 +17,16 @@
 class CFormula;
 class CGraph;
 class IKernelWindow;
+
+// What CProject::SaveGraphToNavigator changes of a working graph, kept to
+// put back when the navigator graph it made is given up
+// (CProject::NavigatorIdentityOf, CProject::RevertGraphToNavigator).
+struct GraphNavigatorIdentity {
+    QSID id = 0;
+    std::string longName, shortName;
+    CGraph* master = nullptr;
+    bool saveAsNew = false, dirty = false;
+};
 
 class ProjectGraphs {
 public:

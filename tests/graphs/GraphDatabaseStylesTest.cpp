@@ -84,6 +84,8 @@ struct MemoryStyles : CKDVGraphStyle {
 // creation lock may be another user's.
 struct MemoryGraphs : CKDVGraph {
     bool lockHeldByOther = false, insertRefused = false, updateRefused = false;
+    std::string reason;  // why a refused write was refused
+    std::string GetLastError() override { return reason; }
     int begun = 0, committed = 0, aborted = 0, locked = 0, unlocked = 0;
     std::vector<std::string> inserted;
     int Load() override { return 0; }
@@ -313,12 +315,14 @@ TEST_F(GraphDatabaseStylesTest, ARefusedRecordLeavesTheProjectsGraphAndTheWindow
     view->OnAdjustYAxis(true);
     ASSERT_TRUE(view->GetGraph()->IsDirty());
     m_vantor.graphs.updateRefused = true;
+    m_vantor.graphs.reason = "The graph is locked by another user.";
     {
         MessageBoxScript boxes{IDYES, IDOK};
         EXPECT_FALSE(view->CanCloseGraph());
         EXPECT_EQ(boxes.Texts(),
                   QStringList({"Would you like to save changes to this graph?",
-                               "The graph could not be saved to the database; another user may have locked it."}));
+                               "The graph could not be saved to the database.\n\nThe graph is locked by another "
+                               "user."}));
     }
     EXPECT_FALSE(master->GetAdjustYAxis());
     EXPECT_TRUE(view->GetGraph()->IsDirty());
@@ -326,6 +330,41 @@ TEST_F(GraphDatabaseStylesTest, ARefusedRecordLeavesTheProjectsGraphAndTheWindow
     MessageBoxScript boxes{IDYES, IDOK};
     EXPECT_TRUE(view->CanCloseGraph());
     EXPECT_TRUE(master->GetAdjustYAxis());
+}
+
+// A new graph the database refuses to keep stays new: the same id and
+// name, no navigator graph, still unsaved, and its window asks again before
+// it closes. The database's reason is shown.
+TEST_F(GraphDatabaseStylesTest, ANavigatorGraphTheDatabaseRefusesStaysNewAndUnsaved) {
+    CGraphView* view = NewGraphOfTwoTables();
+    ASSERT_NE(view, nullptr);
+    CGraph* graph = view->GetGraph();
+    ASSERT_TRUE(view->IsUnsaved());
+    graph->SetDirty(true);
+    const QSID id = graph->GetGraphID();
+    const std::string name = graph->GetIDLongName();
+    m_vantor.graphs.insertRefused = true;
+    m_vantor.graphs.reason = "Save the template to the database before its graphs.";
+    {
+        qs::fw::ModalScript script;
+        script.Then<CNewGraphDlg>([](CNewGraphDlg& d) {
+            d.NameEdit()->setText("Refused graph");
+            d.OnOK();
+        });
+        MessageBoxScript boxes{IDOK};
+        EXPECT_FALSE(view->OnSaveToNavigator());
+        EXPECT_EQ(boxes.Texts(), QStringList{"The graph could not be saved to the database.\n\nSave the template to "
+                                             "the database before its graphs."});
+    }
+    EXPECT_EQ(graph->GetGraphID(), id);
+    EXPECT_EQ(graph->GetIDLongName(), name);
+    EXPECT_EQ(graph->GetMaster(), nullptr);
+    EXPECT_TRUE(graph->IsDirty());
+    EXPECT_TRUE(view->IsUnsaved());
+    EXPECT_EQ(Project()->FindObject(MakeID(8, 1, 0, 0, 501)), nullptr);
+    MessageBoxScript boxes{IDCANCEL};
+    EXPECT_FALSE(view->CanCloseGraph());
+    EXPECT_EQ(boxes.Texts(), QStringList{"Would you like to save changes to this graph?"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "CCmdUI.h"
 #include "CFloodFillSettingsDlg.h"
+#include "CGraph.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
@@ -181,10 +182,12 @@ struct FakeGraphStore : CKDVGraph {
     int lockResult = 0;
     std::vector<long> toggled;
     int creationToggles = 0;
+    std::string refusal;  // non-empty: record updates are refused with it
     int Load() override { return 7; }
     bool InsertGraph(CGraph*) override { return true; }
     bool UpdateGraph(CGraph*) override { return true; }
-    bool UpdateGraph(long) override { return true; }
+    bool UpdateGraph(long) override { return refusal.empty(); }
+    std::string GetLastError() override { return refusal; }
     bool DeleteGraphRecord(long) override { return true; }
     int StartTransaction() override { return 0; }
     int Commit() override { return 0; }
@@ -265,6 +268,48 @@ TEST_F(ProjectDocServicesTest, GraphLockCommands) {
     EXPECT_EQ(doc.ReloadGraphs(), 7);
     doc.GetProject()->BindDatabase(nullptr, nullptr);
     qs::fw::SetMainWindow(nullptr);
+}
+
+// A database project's graph takes a new name only when its record does:
+// a refused rename keeps the old name in the project, with the database's
+// reason, and leaves the document as unchanged as it was.
+TEST_F(ProjectDocServicesTest, ARefusedGraphRenameKeepsTheOldName) {
+    CProjectDoc doc;
+    m_services.Hand(doc);
+    ASSERT_TRUE(MakeProject(*doc.GetProject()));
+    CGraph working;
+    const QSID id = MakeID(8, 1, 0, 0, 501);
+    ASSERT_EQ(doc.GetProject()->SaveGraphToNavigator(&working, 501, "Paid graph", "", -1), 0);
+    FakeVantor vantor;
+    doc.GetProject()->BindDatabase(&vantor, nullptr);
+    doc.GetProject()->SetModifiedFlag(false);
+    doc.SetModifiedFlag(FALSE);
+    m_services.renameGraph = [](CProjectDoc& d, QSID graph) {
+        CFormula* kept = d.GetProject()->FindObject(graph, 0);
+        if (kept == nullptr) return false;
+        kept->SetIDLongName("Renamed graph");  // as the rename dialog does
+        kept->SetIDShortName("RG");
+        d.GetProject()->SetModifiedFlag(true);
+        return true;
+    };
+    vantor.graphs.refusal = "The graph is locked by another user.";
+    {
+        qs::fw::MessageBoxScript boxes{IDOK};
+        doc.RenameGraph(id);
+        EXPECT_EQ(boxes.Texts(), QStringList{"Graph rename failed.\n\nThe graph is locked by another user."});
+    }
+    EXPECT_EQ(doc.GetProject()->FindObject(id, 0)->GetIDLongName(), "Paid graph");
+    EXPECT_EQ(doc.GetProject()->FindObject(id, 0)->GetIDShortName(), "");
+    EXPECT_FALSE(doc.IsModified());
+    vantor.graphs.refusal.clear();
+    {
+        qs::fw::MessageBoxScript boxes{IDOK};
+        doc.RenameGraph(id);
+        EXPECT_EQ(boxes.Texts(), QStringList{"Graph renamed successfully."});
+    }
+    EXPECT_EQ(doc.GetProject()->FindObject(id, 0)->GetIDLongName(), "Renamed graph");
+    EXPECT_TRUE(doc.IsModified());
+    doc.GetProject()->BindDatabase(nullptr, nullptr);
 }
 
 TEST_F(ProjectDocServicesTest, TitleLosesTheProjectExtensionOnlyWhenAsked) {
