@@ -12,6 +12,7 @@
 #include "KernelGlobals.h"
 #include "MessageBox.h"
 #include "DocumentServices.h"
+#include "NavigatorLink.h"
 #include "WaitCursor.h"
 
 using qs::db::DatabaseManager;
@@ -168,6 +169,7 @@ BOOL CProjectDoc::CreateNewProject(std::uint16_t numExp, std::uint16_t expLength
         if (status == 0) {
             closing = GetTitle() + QStringLiteral(" successfully created.");
             m_pProject->SetPrintCumulative(1);
+            Services().navigator.ShowAllTables();
             result = TRUE;
         } else {
             ReportMessage(QStringLiteral("Error creating new file."));

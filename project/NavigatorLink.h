@@ -35,6 +35,9 @@ public:
     virtual void ShowObject(QSID /*id*/, unsigned short /*layer*/, CProjectDoc* /*doc*/) {}
     // The navigator frame's caption (a database project's template).
     virtual void SetCaption(const QString& /*caption*/) {}
+    // "View Data Only" off, so that a new project's tables (none holds data
+    // yet) are listed.
+    virtual void ShowAllTables() {}
 };
 
 // The link of a document with no navigator.

@@ -21,6 +21,7 @@
 #include "QsCommandIds.h"
 #include "frames/CMainFrame.h"
 #include "frames/StatusWindow.h"
+#include "startup/WorkstationSettings.h"
 #include "ViewSettings.h"
 #include "WaitCursor.h"
 
@@ -75,6 +76,12 @@ bool ProjectNavigator::SelectionIn(const CView* view, int& layer, QSID& id) {
 
 void ProjectNavigator::SetCaption(const QString& caption) {
     if (NavigatorFrame() != nullptr) NavigatorFrame()->SetWindowText(caption);
+}
+
+void ProjectNavigator::ShowAllTables() {
+    if (Settings().viewDataOnly == 0) return;
+    Settings().viewDataOnly = 0;
+    Refresh();
 }
 
 void ProjectNavigator::Bind() {

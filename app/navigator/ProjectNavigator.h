@@ -91,6 +91,7 @@ public:
     int CategoryOf(const CView* view) override;
     void ShowObject(QSID id, unsigned short layer, CProjectDoc* doc) override;
     void SetCaption(const QString& caption) override;
+    void ShowAllTables() override;
 
 private:
     // Where the first project's frame goes: the top left of the client area,

@@ -312,6 +312,23 @@ TEST_F(ProjectDocServicesTest, ARefusedGraphRenameKeepsTheOldName) {
     doc.GetProject()->BindDatabase(nullptr, nullptr);
 }
 
+// A project made without a dialog (the import server's OpenFile) holds no
+// data yet: the navigator is told to list every table, not only those with
+// data. A structure the check refuses makes nothing and tells nothing.
+TEST_F(ProjectDocServicesTest, ANewProjectWithoutADialogShowsAllItsTables) {
+    int shown = 0;
+    m_services.navigator.showAllTables = [&shown] { ++shown; };
+    CProjectDoc doc;
+    m_services.Hand(doc);
+    ASSERT_TRUE(doc.CreateNewProject(5, 12, 2001, 1, 5, 12, 12, 0, GROSS, ASSUMED));
+    EXPECT_EQ(shown, 1);
+    CProjectDoc refused;
+    m_services.Hand(refused);
+    qs::fw::MessageBoxScript boxes{IDOK};
+    EXPECT_FALSE(refused.CreateNewProject(0, 12, 2001, 1, 5, 12, 12, 0, GROSS, ASSUMED));
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(ProjectDocServicesTest, TitleLosesTheProjectExtensionOnlyWhenAsked) {
     CProjectDoc doc;
     m_services.Hand(doc);

@@ -15,6 +15,7 @@ public:
     std::function<int(const CView*)> categoryOf;
     std::function<void(QSID, unsigned short, CProjectDoc*)> showObject;
     std::function<void(const QString&)> setCaption;
+    std::function<void()> showAllTables;
 
     void Refresh() override {
         if (refresh) refresh();
@@ -31,6 +32,9 @@ public:
     }
     void SetCaption(const QString& caption) override {
         if (setCaption) setCaption(caption);
+    }
+    void ShowAllTables() override {
+        if (showAllTables) showAllTables();
     }
 };
 
