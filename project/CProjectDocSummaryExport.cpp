@@ -33,5 +33,9 @@ void CProjectDoc::OnManageSummaryExport() {
         qs::project::ShowEnterpriseOnly(QStringLiteral("Manage Summary Export"));
         return;
     }
+    // The sheet opens on the layer and table the user looks at (the
+    // navigator's layer box, or the active table's), not on those of a
+    // window opened and closed before.
+    GetActiveObject();
     Services().tools.ManageSummaryExport(*this);
 }

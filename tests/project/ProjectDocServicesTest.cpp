@@ -329,6 +329,20 @@ TEST_F(ProjectDocServicesTest, ANewProjectWithoutADialogShowsAllItsTables) {
     EXPECT_EQ(shown, 1);
 }
 
+// Manage Summary Export opens on what the user looks at now: with no
+// window of the project active, the layer a table window opened before
+// (and since closed) had is not the sheet's.
+TEST_F(ProjectDocServicesTest, ManageSummaryExportTakesTheLayerShownNow) {
+    CProjectDoc doc;
+    m_services.Hand(doc);
+    ASSERT_TRUE(MakeProject(*doc.GetProject()));
+    unsigned short layer = 99;
+    m_services.manageSummaryExport = [&layer](CProjectDoc& d) { layer = d.GetPendingLayer(); };
+    doc.m_nCurrentLayer = ASSUMED;  // a window of the Assumed layer was the last opened
+    doc.OnManageSummaryExport();
+    EXPECT_EQ(layer, 0) << "no layer chosen: the sheet starts on Net";
+}
+
 TEST_F(ProjectDocServicesTest, TitleLosesTheProjectExtensionOnlyWhenAsked) {
     CProjectDoc doc;
     m_services.Hand(doc);
