@@ -166,6 +166,11 @@ public:
     // The direct save of the chart's style under name (update or insert).
     bool SaveStyleToDatabase(const QString& name);
     void LoadStyleFromDatabase();
+    // Shows the database style of that record and makes it the graph's
+    // style (the style a script named for a person to work on), so that
+    // what is shown and saved under its name is that style's look. False,
+    // with the view as it was, when no record has the id.
+    bool ShowDatabaseStyle(long recordId);
     void OnDeleteStyle();
     // Save to navigator in a database project: under the creation lock, in
     // one transaction with the graph's record.

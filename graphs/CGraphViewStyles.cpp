@@ -374,6 +374,26 @@ void CGraphView::LoadStyleFromDatabase() {
     RefreshGraph(FALSE);
 }
 
+bool CGraphView::ShowDatabaseStyle(long recordId) {
+    CKDVGraphStyle* styles = DatabaseStyles();
+    if (styles == nullptr || m_pGraph == nullptr || recordId <= 0) return false;
+    std::string name;
+    if (styles->GetGraphStyleNameByID(recordId, name) != 0 || name.empty()) return false;
+    DropSavedAppearance();
+    if (!LoadGraphStyleFromDB(QString::fromStdString(name))) {
+        LoadStyle(StyleAutomatic);
+        return false;
+    }
+    // Naming the style is no change of the graph's (nothing to save on close).
+    const bool dirty = m_pGraph->IsDirty();
+    m_pGraph->SetStyleName(name);
+    m_pGraph->SetDirty(dirty);
+    RefreshGraph(FALSE);
+    FillStyleList();
+    m_bStyleChanged = false;
+    return true;
+}
+
 void CGraphView::OnDeleteStyle() {
     CKDVGraphStyle* styles = DatabaseStyles();
     if (styles == nullptr || m_pGraph == nullptr) return;

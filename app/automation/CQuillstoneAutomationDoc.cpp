@@ -208,7 +208,11 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
 }
 
 BOOL CQuillstoneAutomationDoc::UnloadDatabaseMangager() {
-    if (!m_manager) return FALSE;
+    if (!m_manager) {
+        LogLine(QStringLiteral("[UnloadDatabaseMangager] No database manager is loaded."));
+        gbLogFileContainsError = true;
+        return FALSE;
+    }
     if (RefusedUnderOpenBox("UnloadDatabaseMangager")) return FALSE;
     // A cancel outlives the manager it was told to: the run's writes stay
     // refused until a manager is loaded again. The documents the run made
@@ -301,6 +305,12 @@ BOOL CQuillstoneAutomationDoc::CheckChangesInListObjects(long doc, long which) {
         LogUnknownHandle(doc, "CheckChangesInListObjects");
         return FALSE;
     }
+    if (which != 0 && which != 1) {
+        LogLine(QStringLiteral("[CheckChangesInListObjects] %1 names no list: 0 print lists, 1 summary export lists.")
+                    .arg(which));
+        gbLogFileContainsError = true;
+        return FALSE;
+    }
     // The marks a database project's print lists (0) and summary export
     // lists (1) set when one of them was stored; a file project has none.
     CKDVVantor* vantor = d->GetProject()->GetCKDVVantor();
@@ -312,6 +322,13 @@ BOOL CQuillstoneAutomationDoc::CheckChangesInListObjects(long doc, long which) {
 long CQuillstoneAutomationDoc::Break(short /*unused*/, long doc) {
     CWnd* main = m_host->mainWindow ? m_host->mainWindow() : nullptr;
     if (main == nullptr) return 0;
+    // The step is handed over for a document the script holds (a project or
+    // a factor library), or for none (0); a handle no open document has
+    // means the script is not where it thinks it is.
+    if (doc != 0 && FindProjectDoc(doc) == nullptr && FindFactorLibraryDoc(doc) == nullptr) {
+        LogUnknownHandle(doc, "Break");
+        return 0;
+    }
     const bool wasVisible = main->IsWindowVisible();
     HWND window = m_host->createBatchControlWindow ? m_host->createBatchControlWindow(0) : nullptr;
     long result = window ? qs::app::BatchStepHandle(window) : 0;

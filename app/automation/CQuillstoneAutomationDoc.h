@@ -153,6 +153,15 @@ private:
     // A new document (or one opened from path), bound to the server's
     // manager; null when either fails (nothing left behind).
     CProjectDoc* NewBoundDocument(const QString& path = QString());
+    // Closes a document the server made and that no script can name.
+    void Discard(CProjectDoc* doc);
+    // A management task that cannot be done: its document goes, and the
+    // program is back in the mode it had before it (previousMode).
+    void AbandonTask(CProjectDoc* doc, int previousMode);
+    // A management task needs a person at the window: while it is hidden
+    // the task is refused with its line (task says whose work it is) and
+    // nothing is made. True when refused.
+    bool RefusedWithoutAPerson(const QString& task);
     void AddToNavigator(CProjectDoc* doc);
     // The template's user-defined objects into a document the server made;
     // false (the document discarded, the failure reported) when they could

@@ -232,10 +232,10 @@ int ScriptingAdaptor::DeleteUDO(int objectId) {
 
 bool ScriptingAdaptor::RedimProjectDocument(int doc, short exposureCount, short exposureLength, short firstYear,
                                             short firstInterval, short developmentCount, short developmentLength,
-                                            short firstAge, short followStructure) {
+                                            short firstAge, short allPriorRow) {
     return Run(false, [&](Doc& d) {
         return d.RedimProjectDocument(doc, exposureCount, exposureLength, firstYear, firstInterval, developmentCount,
-                                      developmentLength, firstAge, followStructure) != FALSE;
+                                      developmentLength, firstAge, allPriorRow) != FALSE;
     });
 }
 

@@ -64,7 +64,7 @@ public slots:
     int ManageUDOs(int objectId, int category);
     int DeleteUDO(int objectId);
     bool RedimProjectDocument(int doc, short exposureCount, short exposureLength, short firstYear, short firstInterval,
-                              short developmentCount, short developmentLength, short firstAge, short followStructure);
+                              short developmentCount, short developmentLength, short firstAge, short allPriorRow);
     bool SaveRollupDataAs(int doc, const QString& profile, double evaluationDate);
     bool AtTheEndOfLastScript(int doc, bool& stop);
     int ManageGraphStyles(int styleId);

@@ -14,6 +14,7 @@
 #include "DatabaseManager.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
+#include "NavigatorLink.h"
 #include "ProjectOperations.h"
 #include "WaitCursor.h"
 #include "automation/CQuillstoneAutomationDoc.h"
@@ -107,16 +108,18 @@ void SetMode(ScriptingHost& host, int mode) {
     if (host.setApplicationMode) host.setApplicationMode(mode);
 }
 
-// Closes a document the server made and that no script can name.
-void Discard(CProjectDoc* doc) {
+}  // namespace
+
+void CQuillstoneAutomationDoc::Discard(CProjectDoc* doc) {
     if (doc == nullptr) return;
     doc->SetModifiedFlag(FALSE);
     if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);
+    // Out of the navigator first, as a closed project goes: the navigator
+    // stays for the projects still open.
+    doc->Services().navigator.RemoveProject(doc);
     doc->m_bAutoDelete = TRUE;
     doc->OnCloseDocument();
 }
-
-}  // namespace
 
 CKDVVantor* CQuillstoneAutomationDoc::VantorOf(CProjectDoc& doc) const {
     return doc.GetProject() ? doc.GetProject()->GetCKDVVantor() : nullptr;

@@ -8,6 +8,7 @@
 #include "CDFLDoc.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
+#include "CGraphView.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
@@ -19,6 +20,7 @@
 #include "WindowMessages.h"
 #include "ProjectOperations.h"
 #include "QsProfile.h"
+#include "SharedRecordStores.h"
 #include "SummaryExportRun.h"
 #include "WaitCursor.h"
 #include "automation/CQuillstoneAutomationDoc.h"
@@ -220,33 +222,41 @@ CProjectDoc* CQuillstoneAutomationDoc::NewDefaultTemplate(bool loadUserObjects) 
     return doc;
 }
 
+void CQuillstoneAutomationDoc::AbandonTask(CProjectDoc* doc, int previousMode) {
+    Discard(doc);
+    // The program is where it was before the task: its mode, and the
+    // titles and navigator caption of the project still open.
+    if (m_host->setApplicationMode) m_host->setApplicationMode(previousMode);
+    if (CProjectDoc* open = LastProjectDoc()) open->UpdateTitle();
+}
+
+bool CQuillstoneAutomationDoc::RefusedWithoutAPerson(const QString& task) {
+    if (MainWindowVisible()) return false;
+    Report(task + QStringLiteral(": show the window first (ShowServerWindow)."));
+    gbLogFileContainsError = true;
+    return true;
+}
+
 long CQuillstoneAutomationDoc::ManagePrintLists(long printListId) {
+    if (RefusedWithoutAPerson(QStringLiteral("Print lists are managed by a person"))) return 0;
     if (m_host->resetNavigatorFilters) m_host->resetNavigatorFilters();
     m_state.printListId = printListId;
     if (m_host->setApplicationMode) m_host->setApplicationMode(9);
     CProjectDoc* doc = NewDefaultTemplate(true);
     if (doc == nullptr) return 0;
     doc->ReloadGraphs();
-    if (MainWindowVisible()) {
-        if (m_host->managePrinting) m_host->managePrinting(doc);
-        doc->UpdateTitle();
-        if (m_host->batchCancel) m_host->batchCancel();
-    } else {
-        Report(QStringLiteral("Print lists are managed by a person: show the window first (ShowServerWindow)."));
-    }
+    if (m_host->managePrinting) m_host->managePrinting(doc);
+    doc->UpdateTitle();
+    if (m_host->batchCancel) m_host->batchCancel();
     return HandleOf(doc);
 }
 
 long CQuillstoneAutomationDoc::ManageUDOs(long objectId, long category) {
+    if (RefusedWithoutAPerson(QStringLiteral("User-defined tables are managed by a person"))) return 0;
     if (m_host->resetNavigatorFilters) m_host->resetNavigatorFilters();
     if (m_host->setApplicationMode) m_host->setApplicationMode(11);
     CProjectDoc* doc = NewDefaultTemplate(true);
     if (doc == nullptr) return 0;
-    if (!MainWindowVisible()) {
-        Report(
-            QStringLiteral("User-defined tables are managed by a person: show the window first (ShowServerWindow)."));
-        return HandleOf(doc);
-    }
     if (objectId != 0) {
         m_state.udoId = objectId;
         const QSID id = static_cast<QSID>(objectId);
@@ -260,14 +270,20 @@ long CQuillstoneAutomationDoc::ManageUDOs(long objectId, long category) {
 }
 
 long CQuillstoneAutomationDoc::DeleteUDO(long objectId) {
+    if (RefusedWithoutAPerson(QStringLiteral("A user defined table is deleted only when a person confirms it")))
+        return 0;
+    const int previousMode = m_host->applicationMode ? m_host->applicationMode() : 0;
     if (m_host->setApplicationMode) m_host->setApplicationMode(11);
     CProjectDoc* doc = NewDefaultTemplate(true);
     if (doc == nullptr) return 0;
-    if (!MainWindowVisible()) {
-        Report(
-            QStringLiteral("A user defined table is deleted only when a person confirms it: show the window first "
-                           "(ShowServerWindow)."));
-        return HandleOf(doc);
+    QSID named = static_cast<QSID>(objectId);
+    SetIDLayer(named, 0);
+    if (objectId <= 0 || !doc->GetProject()->IDExists(named)) {
+        // Nothing to ask about: the task's document goes again.
+        AbandonTask(doc, previousMode);
+        Report(QStringLiteral("[DeleteUDO] The template has no user defined table %1.").arg(objectId));
+        gbLogFileContainsError = true;
+        return 0;
     }
     if (AfxMessageBox(QStringLiteral("Are you sure you want to delete the selected user defined table? "),
                       MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -279,35 +295,55 @@ long CQuillstoneAutomationDoc::DeleteUDO(long objectId) {
 }
 
 long CQuillstoneAutomationDoc::ManageGraphStyles(long styleId) {
+    if (RefusedWithoutAPerson(QStringLiteral("Graph styles are managed by a person"))) return 0;
+    if (styleId >= 1) {
+        // A style no record has: nothing to open for the person.
+        std::string name;
+        if (!m_manager || qs::db::GraphStyleStore(*m_manager).GetGraphStyleNameByID(styleId, name) != 0) {
+            Report(QStringLiteral("[ManageGraphStyles] The database holds no graph style %1.").arg(styleId));
+            gbLogFileContainsError = true;
+            return 0;
+        }
+    }
+    const int previousMode = m_host->applicationMode ? m_host->applicationMode() : 0;
     if (m_host->setApplicationMode) m_host->setApplicationMode(styleId < 1 ? 12 : 13);
     m_graphStyleId = styleId < 1 ? 0 : styleId;
     CProjectDoc* doc = NewDefaultTemplate(false);
     if (doc == nullptr) return 0;
-    doc->OpenObjectView(GetGraphIDOf(101010016), 1);
+    CFrameWnd* frame = doc->OpenObjectView(GetGraphIDOf(101010016), 1);
+    if (m_graphStyleId > 0) {
+        // The person works on the style the script named, not on the default.
+        auto* view = frame != nullptr ? dynamic_cast<CGraphView*>(frame->GetActiveView()) : nullptr;
+        if (view == nullptr || !view->ShowDatabaseStyle(m_graphStyleId)) {
+            m_graphStyleId = 0;
+            AbandonTask(doc, previousMode);
+            Report(QStringLiteral("[ManageGraphStyles] The graph style %1 could not be shown.").arg(styleId));
+            gbLogFileContainsError = true;
+            return 0;
+        }
+    }
     if (m_host->refreshNavigator) m_host->refreshNavigator();
     doc->UpdateTitle();
     return HandleOf(doc);
 }
 
 long CQuillstoneAutomationDoc::ManageSummExportLists(long listId) {
+    if (RefusedWithoutAPerson(QStringLiteral("Summary export lists are managed by a person"))) return 0;
     if (m_host->resetNavigatorFilters) m_host->resetNavigatorFilters();
     m_state.summExportListId = listId;
     if (m_host->setApplicationMode) m_host->setApplicationMode(14);
     CProjectDoc* doc = NewDefaultTemplate(true);
     if (doc == nullptr) return 0;
-    if (MainWindowVisible()) doc->OnManageSummaryExport();
-    else
-        Report(
-            QStringLiteral("Summary export lists are managed by a person: show the window first (ShowServerWindow)."));
+    doc->OnManageSummaryExport();
     return HandleOf(doc);
 }
 
 long CQuillstoneAutomationDoc::ManageExportedDataTable() {
+    if (RefusedWithoutAPerson(QStringLiteral("The export table is managed by a person"))) return 0;
     if (m_host->setApplicationMode) m_host->setApplicationMode(15);
     CProjectDoc* doc = NewDefaultTemplate(false);
     if (doc == nullptr) return 0;
-    if (MainWindowVisible()) doc->OnManageSummaryExport();
-    else Report(QStringLiteral("The export table is managed by a person: show the window first (ShowServerWindow)."));
+    doc->OnManageSummaryExport();
     return HandleOf(doc);
 }
 
@@ -315,20 +351,25 @@ long CQuillstoneAutomationDoc::ManageExportedDataTable() {
 
 long CQuillstoneAutomationDoc::EndOfRun(long handle, BOOL& stop, bool script) {
     stop = FALSE;
+    const char* method = script ? "AtTheEndOfLastScript" : "AtTheEndOfLastPermutation";
     CProjectDoc* doc = FindProjectDoc(handle);
     if (doc == nullptr) {
         // Nothing of the run was checked or closed: that is no success.
-        LogUnknownHandle(handle, script ? "AtTheEndOfLastScript" : "AtTheEndOfLastPermutation");
+        LogUnknownHandle(handle, method);
         return FALSE;
     }
+    // A box still waiting for its answer comes first: no question of ours
+    // goes on top of it, and nothing is saved or closed under it.
+    if (RefusedUnderOpenBox(method)) return FALSE;
     const bool visible = MainWindowVisible();
     if (script && gbLogFileContainsError) {
         if (visible) {
+            // The path as it is: a file name's letter case counts here.
             const QString log = QString::fromStdString(m_host->logFilePath ? m_host->logFilePath() : std::string());
             const QString text = QStringLiteral(
                                      "Error(s) occurred during processing!\n\nPlease check log file named "
                                      "below for details:\n [%1]\n\nDo you want to continue?")
-                                     .arg(log.toUpper());
+                                     .arg(log);
             if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
                 stop = TRUE;
                 return TRUE;
@@ -350,7 +391,6 @@ long CQuillstoneAutomationDoc::EndOfRun(long handle, BOOL& stop, bool script) {
         }
     }
     if (!stop) {
-        if (RefusedUnderOpenBox(script ? "AtTheEndOfLastScript" : "AtTheEndOfLastPermutation")) return FALSE;
         if (m_host->closeAllWindows) m_host->closeAllWindows();
         if (doc->GetProject()) doc->GetProject()->ResetWindowPtrList();
     }
@@ -423,6 +463,12 @@ long CQuillstoneAutomationDoc::CreateFactorLibrary() {
 }
 
 long CQuillstoneAutomationDoc::OpenFactorLibrary(const QString& name) {
+    if (name.trimmed().isEmpty()) {
+        // An empty name would make a new library, not open one.
+        Report(QStringLiteral("[OpenFactorLibrary] A factor library is opened by its name; the name is empty."));
+        gbLogFileContainsError = true;
+        return 0;
+    }
     CDocTemplate* tmpl = m_host->factorLibraryTemplate ? m_host->factorLibraryTemplate() : nullptr;
     if (tmpl == nullptr) return 0;
     CWaitCursor wait;

@@ -367,4 +367,32 @@ TEST_F(GraphDatabaseStylesTest, ANavigatorGraphTheDatabaseRefusesStaysNewAndUnsa
     EXPECT_EQ(boxes.Texts(), QStringList{"Would you like to save changes to this graph?"});
 }
 
+// The style a script names for a person to work on is the one shown, and
+// the graph keeps its name; an id no record has changes nothing.
+TEST_F(GraphDatabaseStylesTest, TheStyleOfARecordIdIsShownUnderItsName) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    qs::chart::TextSizes big = view->Chart()->GetTextSizes();
+    const int usual = big.title;
+    big.title = usual + 9;
+    view->Chart()->SetTextSizes(big);
+    {
+        MessageBoxScript boxes{IDOK};
+        m_answers = {"Big titles"};
+        view->OnSaveStyle();
+    }
+    ASSERT_EQ(m_vantor.styles.records.size(), 1u);
+    const long id = m_vantor.styles.records.begin()->first;
+    CGraphView* other = Open(GetGraphIDOf(PaidExhibit()));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->Chart()->GetTextSizes().title, usual);
+    const bool dirty = other->GetGraph()->IsDirty();
+    EXPECT_FALSE(other->ShowDatabaseStyle(id + 1));
+    EXPECT_EQ(other->GetGraph()->GetStyleName(), "<Default Style>");
+    EXPECT_TRUE(other->ShowDatabaseStyle(id));
+    EXPECT_EQ(other->GetGraph()->GetStyleName(), "Big titles");
+    EXPECT_EQ(other->Chart()->GetTextSizes().title, usual + 9);
+    EXPECT_EQ(other->GetGraph()->IsDirty(), dirty) << "naming the style is no change of the graph";
+}
+
 }  // namespace

@@ -782,16 +782,46 @@ TEST_P(QuarterEndScript, TheXmlSummaryIsFinishedOnceAndLibrariesCloseByHandle) {
     Expect("CloseProjectDocument", {I(doc)}, B(true));
 }
 
-// A management task needs a person: unseen, it makes its default-valued
-// template and says so. Ending the process at once leaves nothing that
-// refuses the next start.
-TEST_P(QuarterEndScript, ManagementTasksWaitForAPersonAndASoftCloseLeavesNothingBehind) {
+// Work that was not done answers failure with its line: a management task
+// needs a person (unseen, it makes nothing), and so do a library without a
+// name, a break for a document that is not open, a list flag that does not
+// exist and a second unload. Ending the process at once leaves nothing
+// that refuses the next start.
+TEST_P(QuarterEndScript, WorkNotDoneAnswersFailureAndASoftCloseLeavesNothingBehind) {
     Expect("LoadDatabaseMangager", Database(), B(true));
+    const struct {
+        const char* method;
+        QVariantList args;
+        const char* line;
+    } tasks[] = {
+        {"ManagePrintLists", {I(0)}, "Print lists are managed by a person: show the window first (ShowServerWindow)."},
+        {"ManageSummExportLists", {I(0)},
+         "Summary export lists are managed by a person: show the window first (ShowServerWindow)."},
+        {"ManageExportedDataTable", {}, "The export table is managed by a person: show the window first (ShowServerWindow)."},
+        {"ManageUDOs", {I(0), I(0)},
+         "User-defined tables are managed by a person: show the window first (ShowServerWindow)."},
+        {"DeleteUDO", {I(987654)},
+         "A user defined table is deleted only when a person confirms it: show the window first (ShowServerWindow)."},
+        {"ManageGraphStyles", {I(0)}, "Graph styles are managed by a person: show the window first (ShowServerWindow)."},
+        {"OpenFactorLibrary", {S(QString())}, "[OpenFactorLibrary] A factor library is opened by its name; the name is empty."},
+        {"Break", {N(0), I(987654)}, "[Break] No open document has the handle 987654."},
+    };
+    for (const auto& t : tasks) {
+        const qsizetype before = LogLineCount();
+        Expect(t.method, t.args, I(0));
+        EXPECT_EQ(NewLines(before), QStringList{QString::fromLatin1(t.line)}) << t.method;
+    }
+    // A list flag that does not exist, of a document the script holds.
+    const long doc = Handle("LoadTemplate", {I(int(m_template))});
     qsizetype before = LogLineCount();
-    const long task = Handle("ManagePrintLists", {I(0)});
+    Expect("CheckChangesInListObjects", {I(doc), I(7)}, B(false));
     EXPECT_EQ(NewLines(before),
-              QStringList{"Print lists are managed by a person: show the window first (ShowServerWindow)."});
-    Expect("CloseProjectDocument", {I(task)}, B(true));
+              QStringList{"[CheckChangesInListObjects] 7 names no list: 0 print lists, 1 summary export lists."});
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+    Expect("UnloadDatabaseMangager", {}, B(true));
+    before = LogLineCount();
+    Expect("UnloadDatabaseMangager", {}, B(false));
+    EXPECT_EQ(NewLines(before), QStringList{"[UnloadDatabaseMangager] No database manager is loaded."});
 
     const Reply first = Call("GetQstoneProcessID", {});
     ASSERT_TRUE(first.ok);

@@ -6,8 +6,10 @@
 // user stopped counts as that), and a break over an imported file that could
 // not be stored keeps the data and says so.
 #include <QFile>
+#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -129,6 +131,13 @@ protected:
             !q.next())
             return {-1, -1};
         return {q.value(0).toInt(), q.value(1).toInt()};
+    }
+    // The log's lines written since it held before characters.
+    QStringList LinesSince(qsizetype before) const {
+        QStringList lines;
+        for (const QString& line : Log().mid(before).split(u'\n', Qt::SkipEmptyParts))
+            lines << line.section(QStringLiteral("  "), 1);
+        return lines;
     }
     // A template stored by the analyst, as a project of five annual periods.
     long StoreTemplate(const std::string& name) {
@@ -408,6 +417,123 @@ TEST_P(ScriptingServerEnginesTest, AStoppedFactorSetCheckClosesTheTemplatesDocum
     EXPECT_FALSE(m_server->QSEEBatchFileExport("QUILLSTONE", "Q1"));
     EXPECT_TRUE(Log().contains("Batch processing was cancelled by the user. [QSEEBatchFileExport] was not run."))
         << Log().toStdString();
+}
+
+// Work a script asked for and that was not done answers failure with its
+// log line, and leaves no document behind: the management tasks while
+// nobody can see the window, a library without a name, a break for a
+// document that is not open, a list change flag that does not exist, and a
+// database manager unloaded twice.
+TEST_P(ScriptingServerEnginesTest, WorkNotDoneAnswersFailureWithItsLineAndLeavesNothingOpen) {
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    int breaks = 0;
+    m_host.createBatchControlWindow = [&breaks](BYTE) -> HWND {
+        ++breaks;
+        return nullptr;
+    };
+    const struct {
+        const char* call;
+        std::function<long()> run;
+        const char* line;
+    } calls[] = {
+        {"ManagePrintLists(0)", [&] { return m_server->ManagePrintLists(0); },
+         "Print lists are managed by a person: show the window first (ShowServerWindow)."},
+        {"ManageSummExportLists(0)", [&] { return m_server->ManageSummExportLists(0); },
+         "Summary export lists are managed by a person: show the window first (ShowServerWindow)."},
+        {"ManageExportedDataTable()", [&] { return m_server->ManageExportedDataTable(); },
+         "The export table is managed by a person: show the window first (ShowServerWindow)."},
+        {"ManageUDOs(0, 0)", [&] { return m_server->ManageUDOs(0, 0); },
+         "User-defined tables are managed by a person: show the window first (ShowServerWindow)."},
+        {"DeleteUDO(987654)", [&] { return m_server->DeleteUDO(987654); },
+         "A user defined table is deleted only when a person confirms it: show the window first "
+         "(ShowServerWindow)."},
+        {"ManageGraphStyles(0)", [&] { return m_server->ManageGraphStyles(0); },
+         "Graph styles are managed by a person: show the window first (ShowServerWindow)."},
+        {"OpenFactorLibrary('')", [&] { return m_server->OpenFactorLibrary(QString()); },
+         "[OpenFactorLibrary] A factor library is opened by its name; the name is empty."},
+        {"Break(0, 987654)", [&] { return m_server->Break(0, 987654); },
+         "[Break] No open document has the handle 987654."},
+    };
+    for (const auto& c : calls) {
+        const qsizetype before = Log().size();
+        EXPECT_EQ(c.run(), 0) << c.call;
+        EXPECT_EQ(LinesSince(before), QStringList{QString::fromLatin1(c.line)}) << c.call;
+        EXPECT_TRUE(m_projects->Documents().empty()) << c.call;
+    }
+    EXPECT_EQ(breaks, 0);
+
+    CProjectDoc* doc = m_host.openProjectDocument(QString());
+    ASSERT_NE(doc, nullptr);
+    qsizetype before = Log().size();
+    EXPECT_FALSE(m_server->CheckChangesInListObjects(m_server->HandleOf(doc), 7));
+    EXPECT_EQ(LinesSince(before),
+              QStringList{"[CheckChangesInListObjects] 7 names no list: 0 print lists, 1 summary export lists."});
+    EXPECT_TRUE(m_server->UnloadDatabaseMangager());
+    before = Log().size();
+    EXPECT_FALSE(m_server->UnloadDatabaseMangager());
+    EXPECT_EQ(LinesSince(before), QStringList{"[UnloadDatabaseMangager] No database manager is loaded."});
+    gbLogFileContainsError = false;
+}
+
+// With the window shown, a task for a record that does not exist asks the
+// person nothing and leaves no document: a user-defined table to delete, a
+// graph style to work on.
+TEST_P(ScriptingServerEnginesTest, ATaskForARecordThatDoesNotExistLeavesNothingOpen) {
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    m_main.show();
+    qs::fw::MessageBoxScript boxes{IDNO};
+    EXPECT_EQ(m_server->DeleteUDO(987654), 0);
+    EXPECT_EQ(m_server->ManageGraphStyles(987654), 0);
+    EXPECT_EQ(boxes.Texts(), QStringList({"[DeleteUDO] The template has no user defined table 987654.",
+                                          "[ManageGraphStyles] The database holds no graph style 987654."}));
+    EXPECT_TRUE(m_projects->Documents().empty());
+    m_main.hide();
+    gbLogFileContainsError = false;
+}
+
+// The end of a run under a box that waits for its answer is refused at once,
+// with the log's line: no question of its own on top, nothing saved or
+// closed under it. Asked afterwards, its question names the log as it is.
+TEST_P(ScriptingServerEnginesTest, TheEndOfARunUnderAnOpenBoxIsRefusedAtOnce) {
+    ASSERT_TRUE(LoadManager()) << Log().toStdString();
+    CProjectDoc* doc = m_host.openProjectDocument(QString());
+    ASSERT_NE(doc, nullptr);
+    const long handle = m_server->HandleOf(doc);
+    int closed = 0;
+    m_host.closeAllWindows = [&closed] { ++closed; };
+    m_main.show();
+    for (const bool script : {true, false}) {
+        gbLogFileContainsError = true;
+        qs::fw::MessageBoxScript boxes{IDYES};
+        QMessageBox box(QMessageBox::Information, "Qstone", "Print list saved.", QMessageBox::Ok);
+        BOOL result = TRUE, stop = TRUE;
+        const qsizetype before = Log().size();
+        QTimer::singleShot(0, &box, [&] {
+            result = script ? m_server->AtTheEndOfLastScript(handle, stop)
+                            : m_server->AtTheEndOfLastPermutation(handle, stop);
+            box.accept();
+        });
+        box.exec();
+        EXPECT_FALSE(result) << script;
+        EXPECT_FALSE(stop) << script;
+        EXPECT_EQ(boxes.Count(), 0u) << script;
+        EXPECT_EQ(closed, 0) << script;
+        EXPECT_EQ(LinesSince(before),
+                  QStringList{QStringLiteral("[%1] Refused: the box or dialog \"Print list saved.\" is open; it must "
+                                             "be answered first.")
+                                  .arg(script ? "AtTheEndOfLastScript" : "AtTheEndOfLastPermutation")})
+            << script;
+    }
+    qs::fw::MessageBoxScript boxes{IDYES};
+    BOOL stop = TRUE;
+    EXPECT_TRUE(m_server->AtTheEndOfLastScript(handle, stop));
+    EXPECT_FALSE(stop);
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Texts().front().contains(QStringLiteral("\n [%1]\n").arg(QString::fromStdString(m_logPath))))
+        << boxes.Texts().front().toStdString();
+    EXPECT_EQ(closed, 1);
+    m_main.hide();
+    gbLogFileContainsError = false;
 }
 
 // A group granted update on one template alone may store that template
