@@ -138,6 +138,8 @@ std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
     admin.SetGroupQuery("Bench", "/Bench");
     admin.AddMember(d->db->AccountName(), "Bench");
     admin.SetActiveGroup(d->db->AccountName(), "Bench");
+    // Saving profile data takes the update right on it.
+    for (const int kind : {kKindTemplates, kKindProfileData}) admin.Grant("Bench", kind, 7);
     if (!d->db->Login(&error)) {
         why = error.toStdString();
         return nullptr;

@@ -35,6 +35,7 @@
 #include "DatabaseManager.h"
 #include "DatabaseVantor.h"
 #include "KernelIds.h"
+#include "ProjectFixtures.h"
 #include "ProjectRecords.h"
 #include "QsEnvironment.h"
 #include "QsProfile.h"
@@ -123,6 +124,12 @@ Session* Start() {
         s->db->Login(&error);
         InstallProjectBinder();
         s->project = Generated120({NET});
+        // The quarter-end's flood fill needs a rule: without one it fills
+        // nothing and the script stops there.
+        if (!qs::test::AddAverageFillRule(*s->project)) {
+            s->why = "no flood fill rule";
+            return s;
+        }
         if (s->project->InitProjectWithDBManager(s->db.get()) != 0) {
             s->why = "cannot bind the project";
             return s;
