@@ -26,6 +26,7 @@
 #include "WaitCursor.h"
 #include "frames/CBusyDialog.h"
 #include "ModalScript.h"
+#include "ObjectViewLink.h"
 #include "PrintFields.h"
 #include "PrintContext.h"
 #include "files/ProgramPrintContext.h"
@@ -214,7 +215,14 @@ void FileServices::OnFilePrint() {
 }
 
 void FileServices::OnFilePrintDirect() {
-    CProjectDoc* doc = m_host.Navigator().NavigatorProject();
+    // The window in front prints, whichever open project it shows (the
+    // navigator may have another project selected; its id was printed from
+    // that project); with the navigator in front, its selection.
+    CProjectDoc* doc = nullptr;
+    if (CMainFrame* main = m_host.MainFrame())
+        if (CView* view = main->GetActiveView(); dynamic_cast<qs::project::ObjectViewLink*>(view) != nullptr)
+            doc = dynamic_cast<CProjectDoc*>(view->GetDocument());
+    if (doc == nullptr) doc = m_host.Navigator().NavigatorProject();
     if (doc == nullptr) return;
     std::unique_ptr<CPrintList> list = CPrintList::createDirectPrintList(doc, PrintingContext());
     // No current object: nothing to print.

@@ -97,6 +97,24 @@ TEST_F(AppPrintingTest, PrintActiveTablePrintsTheWindowInFront) {
     EXPECT_NE(app->MainFrame()->MDIGetActive(), nullptr);
 }
 
+// Print Active Table prints the window in front when it shows another
+// project than the one the navigator has selected (it printed the
+// navigator's project's table of the same id).
+TEST_F(AppPrintingTest, PrintActiveTablePrintsTheProjectOfTheWindowInFront) {
+    const QString data = QString::fromStdString(layout.workingDirectory + "/data/");
+    auto* other = static_cast<CProjectDoc*>(app->OpenDocumentFile(data + QStringLiteral("sampleinterim.qs5")));
+    ASSERT_NE(other, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(doc->OpenObjectView(kPaidLoss, 1), nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(app->Navigator().NavigatorProject(), other) << "the navigator shows the other project";
+    app->RouteCommand(qs::cmd::kPrintActiveTable);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const QString text = PdfText(pdfs.front());
+    EXPECT_TRUE(text.contains(QStringLiteral("sample.qs5"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("sampleinterim"))) << qPrintable(text);
+}
+
 // Print Active Table on a method prints the method alone: not the
 // triangle and the exhibit the method is computed from.
 TEST_F(AppPrintingTest, PrintActiveTableOnAMethodPrintsTheMethodAlone) {
