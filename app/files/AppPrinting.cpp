@@ -108,8 +108,16 @@ void ProgramPrintContext::JobPrinted(int pages, const QString& where) {
 void ProgramPrintContext::PrinterSetup() { m_files.OnFilePrintSetup(); }
 
 void ProgramPrintContext::EnableMainWindow(bool enable) {
-    if (CWnd* main = m_files.MainWindow(); main != nullptr)
-        if (QWidget* w = main->GetWidget()) w->setEnabled(enable);
+    CWnd* main = m_files.MainWindow();
+    QWidget* w = main != nullptr ? main->GetWidget() : nullptr;
+    if (w == nullptr) return;
+    // Disabled, the main window loses its keyboard focus; it gets it back
+    // where it was, so the window the user works in stays the active one
+    // (not the navigator, the first control to take it).
+    if (!enable) m_mainFocus = w->focusWidget();
+    w->setEnabled(enable);
+    if (enable && m_mainFocus != nullptr && w->focusWidget() == nullptr) m_mainFocus->setFocus(Qt::OtherFocusReason);
+    if (enable) m_mainFocus = nullptr;
 }
 
 void ProgramPrintContext::DefaultPageSetup(CProjectDoc* doc) {

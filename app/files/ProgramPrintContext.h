@@ -3,6 +3,9 @@
 // modes, its printer choice, its print-field expansion, the projects a batch
 // job opens, the status line and the console trace. The file services make
 // one and hand it to every print command (FileServices::PrintingContext).
+#include <QPointer>
+#include <QWidget>
+
 #include "PrintContext.h"
 
 namespace qs::app {
@@ -34,6 +37,8 @@ public:
 private:
     FileServices& m_files;
     FilesHost& m_host;
+    // The main window's focus while a list prints with it disabled.
+    QPointer<QWidget> m_mainFocus;
 };
 
 }  // namespace qs::app

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -35,6 +36,10 @@ std::vector<CBusyDialog*>& BusyStack() {
 struct OwnerHold {
     int count = 0;
     bool wasEnabled = false;
+    // Where the owner's keyboard focus was: disabling takes it away, and
+    // enabling alone would not give it back (the owner's first control, in
+    // the main window the navigator, would come forward).
+    QPointer<QWidget> focus;
 };
 
 std::map<QWidget*, OwnerHold>& OwnerHolds() {
@@ -46,6 +51,7 @@ void HoldOwner(QWidget* owner) {
     OwnerHold& hold = OwnerHolds()[owner];
     if (hold.count++ == 0) {
         hold.wasEnabled = owner->isEnabled();
+        hold.focus = owner->focusWidget();
         if (hold.wasEnabled) owner->setEnabled(false);
     }
 }
@@ -54,7 +60,11 @@ void ReleaseOwnerHold(QWidget* owner) {
     auto it = OwnerHolds().find(owner);
     if (it == OwnerHolds().end()) return;
     if (--it->second.count == 0) {
-        if (it->second.wasEnabled) owner->setEnabled(true);
+        if (it->second.wasEnabled) {
+            owner->setEnabled(true);
+            if (QWidget* focus = it->second.focus; focus != nullptr && owner->focusWidget() == nullptr)
+                focus->setFocus(Qt::OtherFocusReason);
+        }
         OwnerHolds().erase(it);
     }
 }

@@ -148,11 +148,22 @@ TEST_F(AppPrintingTest, PrintingAListLeavesTheWindowsAsTheyWere) {
     ASSERT_TRUE(app->MainFrame()->windowTitle().contains(QStringLiteral("Paid Loss")));
     const QString title = app->MainFrame()->windowTitle();
     const std::size_t windows = app->MainFrame()->GetChildFrames().size();
-    CFilePrintList list(doc, app->Files().PrintingContext());
+    // The keyboard is in the open window, and the list prints as from the
+    // Print dialog, with the main window disabled meanwhile.
+    QApplication::setActiveWindow(app->MainFrame());
+    open->GetActiveView()->setFocus();
+    QWidget* focus = app->MainFrame()->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(open->isAncestorOf(focus));
+    qs::print::PrintContext& context = app->Files().PrintingContext();
+    CFilePrintList list(doc, context);
     list.addEntry(net, "  1 - Paid Loss");
     list.addEntry(gross, "  1 - Paid Loss");
+    context.EnableMainWindow(false);
     list.print();
+    context.EnableMainWindow(true);
     QApplication::processEvents();
+    EXPECT_EQ(app->MainFrame()->focusWidget(), focus);
     ASSERT_EQ(pdfs.size(), 1u);
     EXPECT_EQ(PdfText(pdfs.front()).count(QStringLiteral("Paid Loss")), 2);
     EXPECT_TRUE(open->GetSubWindow()->isVisible());

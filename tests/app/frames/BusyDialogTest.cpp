@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <memory>
@@ -92,6 +94,29 @@ TEST_F(BusyDialogTest, OverAModalDialogItIsTheModalWindowOnTop) {
     CBusyDialog plain;
     ASSERT_TRUE(plain.Create(m_owner.get(), true));
     EXPECT_EQ(plain.windowModality(), Qt::NonModal);
+}
+
+// The owner gets its keyboard focus back where it was: disabled, it lost
+// it, and on being enabled it gave it to its first control (in the main
+// window the navigator came forward instead of the window worked in).
+TEST_F(BusyDialogTest, TheOwnerGetsItsFocusBackWhereItWas) {
+    auto* area = new QWidget;
+    auto* first = new QLineEdit(area);
+    auto* second = new QLineEdit(area);
+    auto* layout = new QVBoxLayout(area);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    m_owner->setCentralWidget(area);
+    QApplication::setActiveWindow(m_owner.get());
+    second->setFocus();
+    ASSERT_EQ(m_owner->focusWidget(), second);
+    {
+        CBusyDialog busy;
+        ASSERT_TRUE(busy.Create(m_owner.get(), true));
+        EXPECT_FALSE(m_owner->isEnabled());
+    }
+    EXPECT_TRUE(m_owner->isEnabled());
+    EXPECT_EQ(m_owner->focusWidget(), second);
 }
 
 TEST_F(BusyDialogTest, DefaultCaptionAndHiddenCancel) {
