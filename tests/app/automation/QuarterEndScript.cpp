@@ -911,6 +911,9 @@ TEST_P(QuarterEndScript, TheInterfaceDescribesEveryMethodInDispatchOrder) {
                             "<arg name=\"flag\" type=\"b\" direction=\"out\"/>", "<arg type=\"b\" direction=\"out\"/>"})
         EXPECT_TRUE(saveDataTo.contains(QLatin1String(arg))) << arg << "\n" << saveDataTo.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<arg name=\"layer\" type=\"n\" direction=\"in\"/>"))) << xml.toStdString();
+    // RedimProjectDocument's last value sets the all-prior row, and says so.
+    EXPECT_TRUE(xml.contains(QStringLiteral("<arg name=\"allPriorRow\" type=\"n\" direction=\"in\"/>")))
+        << xml.toStdString();
     // A call with arguments of the wrong types is refused, not guessed at.
     const Reply wrong = Call("LoadTemplate", {S("12")});
     EXPECT_FALSE(wrong.ok);
