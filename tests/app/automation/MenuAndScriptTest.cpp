@@ -180,9 +180,10 @@ TEST_F(MenuAndScriptTest, EveryOperationGivesTheSameProjectAndMarks) {
             EXPECT_EQ(boxes.Count(), 0u) << c.name;
         }
         // Every case but the last changes the project.
-        if (&c != &cases[std::size(cases) - 1])
+        if (&c != &cases[std::size(cases) - 1]) {
             EXPECT_NE(Contents(*byScript->GetProject()), Contents(*NewDoc(c.shape)->GetProject()))
                 << c.name << ": the script changed nothing";
+        }
         EXPECT_EQ(Contents(*byMenu->GetProject()), Contents(*byScript->GetProject())) << c.name;
         EXPECT_EQ(MarksOf(*byMenu), MarksOf(*byScript)) << c.name;
     }

@@ -596,7 +596,7 @@ TEST(CMethod, RemovingAnAppendedEvaluationGivesBackTheProject) {
         const std::vector<double> after = totalsOf();
         ASSERT_EQ(after.size(), totals.size());
         for (std::size_t k = 0; k < totals.size(); ++k) {
-            if (!std::isnan(totals[k])) EXPECT_NEAR(after[k], totals[k], 1e-6) << k;
+            if (!std::isnan(totals[k])) { EXPECT_NEAR(after[k], totals[k], 1e-6) << k; }
         }
         for (int r = 0; r < 11; ++r) EXPECT_FALSE(std::isnan(Cell(*m->GetDataObject(3), r))) << "ultimate " << r;
     }

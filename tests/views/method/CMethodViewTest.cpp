@@ -382,11 +382,15 @@ TEST_F(MethodViewTest, AnOpenReportFollowsTableMathAndTheUltimatesFloodFill) {
                 if (report->GetDataObject(c + 1) != data) continue;
                 for (int r = 0; r < 10; ++r) {
                     const double kernel = Cell(data, r);
-                    if (std::isnan(kernel)) EXPECT_EQ(Text(*view, r + 1, d), QString()) << when << " " << d << "," << r;
-                    else EXPECT_NEAR(Number(*view, r + 1, d), kernel, 1e-6) << when << " " << d << "," << r;
+                    if (std::isnan(kernel)) {
+                        EXPECT_EQ(Text(*view, r + 1, d), QString()) << when << " " << d << "," << r;
+                    } else {
+                        EXPECT_NEAR(Number(*view, r + 1, d), kernel, 1e-6) << when << " " << d << "," << r;
+                    }
                 }
-                if (report->IsObjTotaled(c) && totals[std::size_t(c)] != nullptr)
+                if (report->IsObjTotaled(c) && totals[std::size_t(c)] != nullptr) {
                     EXPECT_NEAR(Number(*view, totalRow, d), *totals[std::size_t(c)], 1e-6) << when << " " << d;
+                }
             }
         }
     };
