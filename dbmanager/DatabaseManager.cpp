@@ -220,7 +220,10 @@ std::shared_ptr<DatabaseManager> DatabaseManager::OpenBare(const ConnectionSetti
 }
 
 std::shared_ptr<DatabaseManager> DatabaseManager::OpenSecond(QString* error) const {
-    return Open(m_settings, false, error);
+    std::shared_ptr<DatabaseManager> second = Open(m_settings, false, error);
+    // A second connection writes for the same documents: it is retired with this one.
+    if (second) second->m_retirement = m_retirement;
+    return second;
 }
 
 bool DatabaseManager::OpenConnection(QString* error) {
@@ -282,7 +285,45 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
     return false;
 }
 
+void DatabaseManager::Retire(std::function<void(const QString&)> log) {
+    m_retirement->retired = true;
+    m_retirement->log = std::move(log);
+}
+
+namespace {
+
+// What a statement does and to which table ("UPDATE GRAPH_STYLE_TBL"), for
+// a log line; empty for a statement that only reads.
+QString WriteOf(const QString& sql) {
+    static const QRegularExpression head(R"(^\s*(\w+)(?:(?:\s+(?:INTO|FROM))?\s+(\w+))?)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    const QString verb = m.captured(1).toUpper();
+    if (verb == QLatin1String("SELECT")) return {};
+    if (verb.isEmpty()) return QStringLiteral("a statement");
+    return m.captured(2).isEmpty() ? verb : verb + QLatin1Char(' ') + m.captured(2).toUpper();
+}
+
+}  // namespace
+
+bool DatabaseManager::RefusedRetired(const QString& what) {
+    if (!m_retirement->retired || what.isEmpty()) return false;
+    m_lastError = QStringLiteral("The database manager of this run was unloaded (UnloadDatabaseMangager): nothing "
+                                 "more is written through it. Load it again (LoadDatabaseMangager) and reload the "
+                                 "data to save.");
+    m_busy = false;
+    if (m_depth > 0) m_rollbackOnly = true;
+    if (m_retirement->log)
+        m_retirement->log(QStringLiteral("Not written to the database (%1): its database manager was unloaded.")
+                              .arg(what));
+    return true;
+}
+
 bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantList& args) {
+    if (RefusedRetired(WriteOf(sql))) {
+        query = QSqlQuery(Database());
+        return false;
+    }
     query = QSqlQuery(Database());
     if (!query.prepare(sql)) return Fail("Cannot prepare a statement", query.lastError());
     for (const QVariant& a : args) query.addBindValue(a);
@@ -291,6 +332,7 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
 }
 
 bool DatabaseManager::ExecStatement(const QString& sql) {
+    if (RefusedRetired(WriteOf(sql))) return false;
     QSqlQuery query(Database());
     if (!query.exec(sql)) return Fail("A database statement failed", query.lastError());
     return true;
@@ -468,12 +510,7 @@ bool DatabaseManager::Migrate() {
 // ---- transactions
 
 long DatabaseManager::BeginTransaction() {
-    if (m_retired) {
-        m_lastError = QStringLiteral("The database manager of this run was unloaded (UnloadDatabaseMangager): nothing "
-                                     "more is written through it. Load it again (LoadDatabaseMangager) and reload the "
-                                     "data to save.");
-        return kFail;
-    }
+    if (RefusedRetired(QStringLiteral("a transaction"))) return kFail;
     if (m_depth++ > 0) return kOk;
     m_rollbackOnly = false;
     QSqlQuery q(Database());

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -120,9 +121,11 @@ public:
     long RollbackTransaction() override;
     bool InTransaction() const { return m_depth > 0; }
     // A manager the script unloaded: the documents that still hold it write
-    // nothing through it (no transaction begins; the reason in LastError).
-    void Retire() { m_retired = true; }
-    bool Retired() const { return m_retired; }
+    // nothing through it, nor through the second connections opened from it
+    // (no transaction begins and no statement but a SELECT runs; the reason
+    // in LastError). log, when given, is told each refused write.
+    void Retire(std::function<void(const QString&)> log = {});
+    bool Retired() const { return m_retirement->retired; }
 
     // ---- statements
     // Prepares sql, binds args in order and runs it; false (LastError set) on failure.
@@ -218,13 +221,22 @@ private:
     bool RunMigrationStatement(const QString& statement);
     bool AddMissingCategoryColumns();
     bool Fail(const QString& what, const QSqlError& error);
+    // True (LastError set, the refusal logged) when this manager was
+    // retired and what would write; what names it for the log.
+    bool RefusedRetired(const QString& what);
+
+    // Shared by a manager and the second connections opened from it.
+    struct Retirement {
+        bool retired = false;
+        std::function<void(const QString&)> log;
+    };
 
     ConnectionSettings m_settings;
     QString m_connectionName;
     QString m_lastError;
     int m_depth = 0;
     bool m_rollbackOnly = false;
-    bool m_retired = false;
+    std::shared_ptr<Retirement> m_retirement = std::make_shared<Retirement>();
     bool m_busy = false;
     LoginRecord m_login;
     bool m_loggedIn = false;

@@ -168,13 +168,17 @@ int GraphStore::CreateLock() {
     const int me = m_manager.Login().userId;
     QSqlQuery q;
     // Two users at once: the key lets one insert win; the other reads the holder.
-    db->Exec(q,
-             "INSERT INTO GRAPH_CREATE_LOCK_TBL (TEMPLATE_ID, LOCKED_BY) SELECT CAST(? AS INTEGER), CAST(? AS "
-             "INTEGER) WHERE NOT EXISTS (SELECT 1 FROM GRAPH_CREATE_LOCK_TBL WHERE TEMPLATE_ID = CAST(? AS INTEGER))",
-             {static_cast<int>(TemplateId()), me, static_cast<int>(TemplateId())});
+    const bool inserted =
+        db->Exec(q,
+                 "INSERT INTO GRAPH_CREATE_LOCK_TBL (TEMPLATE_ID, LOCKED_BY) SELECT CAST(? AS INTEGER), CAST(? AS "
+                 "INTEGER) WHERE NOT EXISTS (SELECT 1 FROM GRAPH_CREATE_LOCK_TBL WHERE TEMPLATE_ID = CAST(? AS INTEGER))",
+                 {static_cast<int>(TemplateId()), me, static_cast<int>(TemplateId())});
+    const QString refused = inserted ? QString() : db->LastError();
     int holder = 0;
     const int found = LockHolder(*db, "SELECT LOCKED_BY FROM GRAPH_CREATE_LOCK_TBL WHERE TEMPLATE_ID = ?",
                                  {static_cast<int>(TemplateId())}, holder);
+    // An insert that failed with nobody holding the lock tells why.
+    if (found == 1 && !refused.isEmpty()) return Fail(refused);
     if (found != 0) return found < 0 ? found : Fail("The lock for creating graphs could not be taken.");
     return holder == me ? 0 : Fail("Another user is creating graphs.", 1);
 }

@@ -218,7 +218,14 @@ BOOL CQuillstoneAutomationDoc::UnloadDatabaseMangager() {
     // refused until a manager is loaded again. The documents the run made
     // still hold this one; they write nothing more through it.
     if (m_manager->GetBatchFlag() != 0) m_batchCancelled = true;
-    m_manager->Retire();
+    // A write refused so, by the script or by a person in a window the run
+    // left open, is a line of the run's log.
+    std::string logPath = m_host->logFilePath ? m_host->logFilePath() : std::string();
+    if (logPath.empty()) logPath = qs::app::ScriptLogPathFor(QString()).toStdString();
+    m_manager->Retire([logPath](const QString& line) {
+        qs::app::AppendScriptLog(logPath, line);
+        gbLogFileContainsError = true;
+    });
     m_manager.reset();
     if (m_host->setDatabaseMode) m_host->setDatabaseMode(false);
     if (m_host->setCloseEnabled) m_host->setCloseEnabled(true);

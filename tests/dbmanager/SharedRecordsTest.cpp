@@ -3,11 +3,17 @@
 // rights refuse. Two users are two roles on PostgreSQL; on SQLite the
 // account is the operating system's, so there two connections are one user.
 #include <QSqlQuery>
+#include <QSqlRecord>
 
+#include <functional>
+
+#include "CDataObject.h"
+#include "CFSLib.h"
 #include "CGraph.h"
 #include "CProject.h"
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
+#include "FactorLibraryStore.h"
 #include "KernelIds.h"
 #include "SharedRecordStores.h"
 
@@ -328,6 +334,120 @@ TEST_P(SharedRecordsTest, PrintJobNumbersNeverRepeat) {
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
     EXPECT_EQ(c, 3);
+}
+
+// A manager the script unloaded writes nothing more, whatever store a
+// document or window still holds asks it to write: each write is refused
+// with the reason and a log line, and the database stays as it was (the
+// second connection that holds the graph locks on a server included).
+TEST_P(SharedRecordsTest, NoWriteReachesTheDatabaseThroughAnUnloadedManager) {
+    auto ann = Open(m_ann);
+    ASSERT_TRUE(ann);
+    CProject& project = *ann->project;
+    CKDVVantor& vantor = *ann->vantor;
+    // What the writes below would change, stored while the manager was loaded.
+    const QSID table = MakeID(2, 1, NET, 0, 601);
+    CFormula* object = new CDataObject(table);
+    object->SetIDLongName("Reserve check");
+    ASSERT_EQ(project.AddObjectToMap(table, object, 0), 0);
+    ASSERT_TRUE(vantor.GetUdo()->InsertUdoObjectNames({long(table)})) << ann->db->LastError().toStdString();
+    CGraph* graph = KeepGraph(project, 505, "Paid");
+    ASSERT_TRUE(graph && ann->Graphs().InsertGraph(graph));
+    QSID graphRecord = NavigatorGraphId(505);
+    SetIDLayer(graphRecord, 1);
+    int lock = -1;
+    ASSERT_EQ(ann->Graphs().GetRecordLockStatus(long(graphRecord), lock), 0);  // opens the lock connection
+    ASSERT_EQ(ann->Graphs().CreateLock(), 0);
+    long style = 0, list = 0, exportList = 0, library = 0;
+    ASSERT_EQ(vantor.GetGraphStyle()->InsertGraphStyle("Bars", ann->db->Login().groupId, {1}, style), 0);
+    ASSERT_EQ(vantor.GetPrintList()->InsertPrintListRecord(list, ann->db->Login().groupId, "Year end", "", {2}), 0);
+    CKDVSummExportListContent items{"01.000", {long(table)}, {"Reserve check"}, 0};
+    ASSERT_TRUE(vantor.GetSummExportList()->InsertSummExportListRecord(exportList, ann->db->Login().userId, "Totals",
+                                                                       "", items));
+    auto* factors = dynamic_cast<FactorLibraryStore*>(ann->db->GetDevFactLibrary());
+    ASSERT_TRUE(factors);
+    CFSLib lib;
+    lib.SetName("Industry");
+    CFactorSet set;
+    set.SetName("Auto 2024");
+    ASSERT_EQ(lib.AddFactorSet(set), 0);
+    ASSERT_TRUE(factors->SaveLibrary(lib, library));
+
+    // Every row of the tables those stores write, as text.
+    const auto contents = [this] {
+        QStringList rows;
+        for (const char* t : {"UDO_TBL", "GRAPH_TBL", "GRAPH_CREATE_LOCK_TBL", "GRAPH_STYLE_TBL", "PRINT_LIST_TBL",
+                              "SUMMARY_EXPORT_LIST_TBL", "SUMMARY_EXPORT_ITEM_TBL", "DFL_TBL", "FACTOR_SET_TBL",
+                              "PRIMARY_KEY_STORAGE_TBL"}) {
+            QSqlQuery q;
+            EXPECT_TRUE(AdminDb().Exec(q, QString("SELECT * FROM %1").arg(t))) << t;
+            while (q.next()) {
+                QStringList row{t};
+                for (int c = 0; c < q.record().count(); ++c) row << q.value(c).toString();
+                rows << row.join('|');
+            }
+        }
+        rows.sort();
+        return rows.join('\n').toStdString();
+    };
+    const std::string before = contents();
+
+    QStringList log;
+    ann->db->Retire([&log](const QString& line) { log << line; });
+    object->SetIDLongName("Reserve check 2");
+    const auto managerWhy = [&] { return ann->db->LastError(); };
+    const auto graphWhy = [&] { return static_cast<GraphStore&>(ann->Graphs()).LastError(); };
+    const auto styleWhy = [&] { return static_cast<GraphStyleStore*>(vantor.GetGraphStyle())->LastError(); };
+    const auto listWhy = [&] { return QString::fromStdString(vantor.GetPrintList()->GetLastError()); };
+    struct Case {
+        const char* what;
+        std::function<bool()> refused;
+        std::function<QString()> why;
+    };
+    long job = 0;
+    const Case cases[] = {
+        {"rename a user-defined table", [&] { return !vantor.GetUdo()->UpdateUdoObjectNames({long(table)}); },
+         managerWhy},
+        {"delete a user-defined table", [&] { return !vantor.GetUdo()->DeleteUdoObjectNames({long(table)}); },
+         managerWhy},
+        {"rename a table in the export lists",
+         [&] {
+             return !vantor.GetSummExportList()->UpdateAllSummaryListsIfUdoNameIsModified({long(table)}, {"Other"});
+         },
+         managerWhy},
+        {"drop a table from the export lists",
+         [&] { return !vantor.GetSummExportList()->UpdateAllSummaryListsIfUdoIsDeleted({long(table)}); }, managerWhy},
+        {"delete an export list", [&] { return !vantor.GetSummExportList()->DeleteSummExportListRecord(exportList); },
+         managerWhy},
+        {"update a graph", [&] { return !ann->Graphs().UpdateGraph(graph); }, graphWhy},
+        {"delete a graph", [&] { return !ann->Graphs().DeleteGraphRecord(long(graphRecord)); }, graphWhy},
+        {"lock a graph", [&] { return ann->Graphs().RevertRecordLock(long(graphRecord)) != 0; }, graphWhy},
+        {"release the creation lock", [&] { return ann->Graphs().CreateUnLock() != 0; }, graphWhy},
+        {"update a graph style", [&] { return vantor.GetGraphStyle()->UpdateGraphStyle(style, "Bars", {9}) != 0; },
+         styleWhy},
+        {"delete a graph style", [&] { return vantor.GetGraphStyle()->DeleteGraphStyle(style) != 0; }, styleWhy},
+        {"update a print list",
+         [&] { return vantor.GetPrintList()->UpdatePrintListRecord(list, "Year end", "changed", {3}) != 0; }, listWhy},
+        {"delete a print list", [&] { return vantor.GetPrintList()->DeletePrintListRecord(list) != 0; }, listWhy},
+        {"draw a print job number", [&] { return vantor.GetPrintList()->NextPrintJobNumber(job) != 0; }, listWhy},
+        {"delete a factor set", [&] { return !factors->DeleteFactorSet(library, "Auto 2024"); }, managerWhy},
+        {"store a factor library", [&] { return !factors->SaveLibrary(lib, library); }, managerWhy},
+    };
+    for (const Case& c : cases) {
+        const qsizetype lines = log.size();
+        EXPECT_TRUE(c.refused()) << c.what;
+        EXPECT_TRUE(c.why().contains("was unloaded")) << c.what << ": " << c.why().toStdString();
+        EXPECT_EQ(log.size(), lines + 1) << c.what << "\n" << log.join('\n').toStdString();
+    }
+    EXPECT_EQ(log.filter("Not written to the database (UPDATE GRAPH_STYLE_TBL): its database manager was unloaded.")
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(contents(), before);
+    // Reading goes on: the document still shows what is stored.
+    long found = 0;
+    EXPECT_EQ(vantor.GetGraphStyle()->CheckIfGraphStyleExists("Bars", found), 0);
+    EXPECT_EQ(found, style);
 }
 
 TEST_P(SharedRecordsTest, DatabaseVersionComesFromSystemInfo) {

@@ -311,6 +311,13 @@ TEST_P(ScriptingServerEnginesTest, NoDocumentWritesAfterItsManagerWasUnloaded) {
     EXPECT_FALSE(saved.Succeeded());
     EXPECT_TRUE(saved.text.contains("was unloaded")) << saved.text.toStdString();
     EXPECT_EQ(Records("/Auto/%"), std::make_pair(1, 1));
+    // A write of one statement (a window dropping a user-defined table) is
+    // refused as well, and the run's log names it.
+    CKDVVantor* vantor = d->GetProject()->GetCKDVVantor();
+    ASSERT_NE(vantor, nullptr);
+    EXPECT_FALSE(vantor->GetUdo()->DeleteUdoObjectNames({101000001}));
+    EXPECT_TRUE(Log().contains("Not written to the database (DELETE UDO_TBL): its database manager was unloaded."))
+        << Log().toStdString();
 }
 
 // Another program holds the database past the wait (an SQLite file in an
