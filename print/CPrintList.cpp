@@ -3,7 +3,9 @@
 #include "CEnterprisePrintList.h"
 #include "CKDVVantor.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -50,6 +52,10 @@ CPrintListItem::CPrintListItem(CProjectDoc* document, QSID id, unsigned short la
     // and so does the object the document counts as current.
     const QSID current = document->m_nCurrentObjectId;
     const unsigned short currentLayer = document->m_nCurrentLayer;
+    // A new window takes the keyboard focus into itself, hidden as it is:
+    // the window the user works in keeps it.
+    QWidget* top = !before.empty() ? before.front()->window() : QApplication::activeWindow();
+    const QPointer<QWidget> focus = top != nullptr ? top->focusWidget() : nullptr;
     m_pFrame = document->OpenObjectView(id, layer, TRUE, FALSE, TRUE);
     document->m_nCurrentObjectId = current;
     document->m_nCurrentLayer = currentLayer;
@@ -60,6 +66,11 @@ CPrintListItem::CPrintListItem(CProjectDoc* document, QSID id, unsigned short la
         if (!views.empty()) m_pView = views.front();
     }
     m_bOpenedFrame = std::find(before.begin(), before.end(), m_pView) == before.end();
+    if (QWidget* taken = top != nullptr ? top->focusWidget() : nullptr;
+        m_bOpenedFrame && taken != nullptr && m_pFrame->isAncestorOf(taken)) {
+        if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+        else taken->clearFocus();
+    }
 }
 
 CPrintListItem::CPrintListItem(CView* view, QSID id, unsigned short layer, CPrintList* list)

@@ -812,6 +812,19 @@ void CProjectDoc::DetachLeftViews(bool all) {
     if (all) m_knownViews.clear();
 }
 
+namespace {
+
+// An object's id without its graph flag and without the layer it may carry
+// packed (a window opened from the navigator holds its id with the layer,
+// one opened for printing without): the layer is compared on its own.
+QSID WindowObjectId(QSID id) {
+    id = DelGraphIDOf(id);
+    if (id > 0) SetIDLayer(id, 0);
+    return id;
+}
+
+}  // namespace
+
 CFrameWnd* CProjectDoc::FindOpenObjectFrame(BOOL activate, BOOL makeVisible, BOOL graph) {
     if (!activate && !graph) return nullptr;
     const std::vector<CView*> views = m_views;
@@ -827,7 +840,7 @@ CFrameWnd* CProjectDoc::FindOpenObjectFrame(BOOL activate, BOOL makeVisible, BOO
         }
         const bool isGraph = kind == ObjectViewKind::Graph;
         if (graph != isGraph) continue;
-        const bool same = (DelGraphIDOf(link->ViewObjectId()) == m_nCurrentObjectId &&
+        const bool same = (WindowObjectId(link->ViewObjectId()) == WindowObjectId(m_nCurrentObjectId) &&
                            link->ViewLayer() == m_nCurrentLayer) ||
                           (!graph && kind == ObjectViewKind::Info && m_nCurrentObjectId == 0);
         if (!same) continue;

@@ -273,6 +273,16 @@ TEST_F(ProjectObjectViewsTest, ScalarAndInformationWindowsOpenOnceEach) {
     EXPECT_DOUBLE_EQ(value, 0.25);
     EXPECT_EQ(doc->OpenObjectView(id, NET), frame);
 
+    // The id may carry its layer packed (as the navigator hands it) or not
+    // (as a print list does): the same object in the same layer, one window.
+    QSID withLayer = id;
+    SetIDLayer(withLayer, NET);
+    QSID withoutLayer = id;
+    SetIDLayer(withoutLayer, 0);
+    ASSERT_NE(withLayer, withoutLayer);
+    EXPECT_EQ(doc->OpenObjectView(withLayer, NET), frame);
+    EXPECT_EQ(doc->OpenObjectView(withoutLayer, NET, TRUE, FALSE, TRUE), frame);
+
     CFrameWnd* info = doc->OpenObjectView(0, NET);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(doc->OpenObjectView(0, GROSS), info);  // one information window per project

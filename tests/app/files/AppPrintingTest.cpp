@@ -54,6 +54,22 @@ class PdfPrintContext : public qs::app::ProgramPrintContext {
 public:
     PdfPrintContext(qs::app::FileServices& files, AppPrintingTest& test) : ProgramPrintContext(files), m_test(test) {}
     bool PreparePrinter(QPrinter& printer, CProjectDoc*, const QString&) override;
+    // Called after each printed page when set (the program's busy window
+    // is not made then).
+    std::function<void()> pagePrinted;
+    std::unique_ptr<qs::print::PrintProgress> OpenProgress(const QString& title) override {
+        if (!pagePrinted) return ProgramPrintContext::OpenProgress(title);
+        struct Watch : qs::print::PrintProgress {
+            std::function<void()> call;
+            bool PagePrinted(int, int) override {
+                call();
+                return true;
+            }
+        };
+        auto watch = std::make_unique<Watch>();
+        watch->call = pagePrinted;
+        return watch;
+    }
 
 private:
     AppPrintingTest& m_test;
@@ -134,12 +150,13 @@ TEST_F(AppPrintingTest, PrintActiveTableOnAMethodPrintsTheMethodAlone) {
 
 // Printing a list leaves the project's windows as they were: a table the
 // list prints from its open window stays shown and in front, a table it
-// opens to print goes again, and the main window keeps its title.
+// opens to print goes again, the keyboard stays where it was, and the main
+// window keeps its title.
 TEST_F(AppPrintingTest, PrintingAListLeavesTheWindowsAsTheyWere) {
     QSID net = kPaidLoss, gross = kPaidLoss;
     SetIDLayer(net, 1);
     SetIDLayer(gross, 2);
-    ASSERT_NE(doc->OpenObjectView(kPaidLoss, 1), nullptr);
+    ASSERT_NE(doc->OpenObjectView(net, 1), nullptr);  // as the navigator opens it, the layer in the id
     QApplication::processEvents();
     CMDIChildWnd* open = app->MainFrame()->MDIGetActive();
     ASSERT_NE(open, nullptr);
@@ -164,7 +181,25 @@ TEST_F(AppPrintingTest, PrintingAListLeavesTheWindowsAsTheyWere) {
     context.EnableMainWindow(true);
     QApplication::processEvents();
     EXPECT_EQ(app->MainFrame()->focusWidget(), focus);
-    ASSERT_EQ(pdfs.size(), 1u);
+    // Printed with the main window enabled (Print Active Table, a batch),
+    // the hidden window the Gross table opens in does not take it either,
+    // not even while it prints (a busy window coming up then would give the
+    // keyboard back to that window, closed after). The main window is not
+    // the active one yet, as when the PDF chooser has just closed.
+    QWidget chooser;
+    chooser.show();
+    QApplication::setActiveWindow(&chooser);
+    ASSERT_FALSE(app->MainFrame()->isActiveWindow());
+    auto& watch = static_cast<PdfPrintContext&>(context);
+    std::vector<QWidget*> focusWhilePrinting;
+    watch.pagePrinted = [&] { focusWhilePrinting.push_back(app->MainFrame()->focusWidget()); };
+    list.print();
+    watch.pagePrinted = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(app->MainFrame()->focusWidget(), focus);
+    EXPECT_EQ(focusWhilePrinting, std::vector<QWidget*>(focusWhilePrinting.size(), focus));
+    EXPECT_FALSE(focusWhilePrinting.empty());
+    ASSERT_EQ(pdfs.size(), 2u);
     EXPECT_EQ(PdfText(pdfs.front()).count(QStringLiteral("Paid Loss")), 2);
     EXPECT_TRUE(open->GetSubWindow()->isVisible());
     EXPECT_EQ(app->MainFrame()->MDIGetActive(), open);
