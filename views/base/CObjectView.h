@@ -261,6 +261,9 @@ private:
         bool headingsInserted = false;
         bool selChangeNotify = true;
         int fixedRows = 0, fixedCols = 0, printScale = 100;
+        // The cell at the top left of the window: the headings the print
+        // makes cells of would shift it one row and one column.
+        int topRow = 1, leftCol = 1;
         bool gridSwitches[10] = {};
         bool printSwitches[3] = {};
     } m_printScreen;

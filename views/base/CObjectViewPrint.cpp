@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -79,6 +80,8 @@ void CObjectView::PreparePrinting(CPrintInfo* pInfo) {
         m_printScreen.fixedRows = ctrl->FixedRows();
         m_printScreen.fixedCols = ctrl->FixedCols();
         m_printScreen.printScale = ctrl->PrintScale();
+        m_printScreen.topRow = ctrl->TopRow();
+        m_printScreen.leftCol = ctrl->LeftCol();
         for (int i = 0; i < 10; ++i) m_printScreen.gridSwitches[i] = ctrl->GridSwitch(i + 1);
         for (int i = 0; i < 3; ++i) m_printScreen.printSwitches[i] = ctrl->PrintSwitch(i + 1);
     }
@@ -402,6 +405,8 @@ void CObjectView::RestoreScreenAfterPrinting() {
     for (int i = 0; i < 3; ++i) ctrl->SetPrintSwitch(i + 1, m_printScreen.printSwitches[i]);
     ctrl->EnableNotify(SSN_SelChange, m_printScreen.selChangeNotify);
     ctrl->SetRedraw(true);
+    ctrl->verticalScrollBar()->setValue(m_printScreen.topRow);
+    ctrl->horizontalScrollBar()->setValue(m_printScreen.leftCol);
     m_printScreen = PrintScreenState{};
     if (OnFormat(nullptr)) OnUpdateData(FALSE);
 }

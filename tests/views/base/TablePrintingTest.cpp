@@ -60,6 +60,12 @@ TEST_F(TablePrintingTest, ALargeTrianglePrintsInPartsRowsFirst) {
     std::string corner;
     paid->GetLabels(rowLabels, colLabels, corner);
 
+    // Scrolled to the top left, as it opens; the print leaves it there.
+    qs::ss::SpreadsheetControl* shown = view->GetCtrl();
+    view->resize(500, 300);
+    view->show();
+    const int top = shown->TopRow(), left = shown->LeftCol();
+
     const QString pdf = dir + QStringLiteral("/triangle.pdf");
     QPrinter printer;
     PdfPrinter(printer, pdf);
@@ -114,6 +120,8 @@ TEST_F(TablePrintingTest, ALargeTrianglePrintsInPartsRowsFirst) {
     ctrl->GetNumber(1, 1, value);
     EXPECT_EQ(value, 1001.0);
     EXPECT_TRUE(ctrl->GridSwitch(qs::ss::SSG_ShowColHeadings));
+    EXPECT_EQ(ctrl->TopRow(), top);
+    EXPECT_EQ(ctrl->LeftCol(), left);
 }
 
 // Runs the view's job set-up on a page of the given size (device units) and
