@@ -124,10 +124,14 @@ BOOL CMDIChildWnd::DestroyWindow() {
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
-    if (!(m_dwStyle & FWS_ADDTOTITLE) || !bAddToTitle) return;
-    CDocument* doc = GetActiveDocument();
-    const QString title = doc ? doc->GetTitle() : windowTitle();
-    setWindowTitle(title);
-    if (m_subWindow) m_subWindow->setWindowTitle(title);
+    if (!bAddToTitle) return;
+    if (m_dwStyle & FWS_ADDTOTITLE) {
+        CDocument* doc = GetActiveDocument();
+        const QString title = doc ? doc->GetTitle() : windowTitle();
+        setWindowTitle(title);
+        if (m_subWindow) m_subWindow->setWindowTitle(title);
+    }
+    // The main caption names the active window's document: a frame whose
+    // views write their own captions passes a new title of it on as well.
     if (m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(TRUE);
 }

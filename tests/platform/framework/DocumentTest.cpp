@@ -66,6 +66,33 @@ TEST(Documents, OpenSetsPathAndRecentListFailureLeavesNothing) {
     EXPECT_EQ(program.main->GetChildFrames().size(), 1u);
 }
 
+// A frame whose views write their own captions, as the program's table windows.
+class OwnCaptionFrame : public CMDIChildWnd {
+public:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        cs.style &= ~DWORD(FWS_ADDTOTITLE);
+        return CMDIChildWnd::PreCreateWindow(cs);
+    }
+};
+
+// The main caption names the active window's document: a new title of the
+// document reaches it also through a frame that writes no title of its own.
+TEST(Documents, TheMainCaptionFollowsTheActiveDocumentsNewTitle) {
+    TestProgram program;
+    auto* tpl = new CMultiDocTemplate(129, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(OwnCaptionFrame),
+                                      RUNTIME_CLASS(TestView));
+    program.app.AddDocTemplate(tpl);
+    CDocument* doc = tpl->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(dynamic_cast<OwnCaptionFrame*>(program.main->MDIGetActive()), nullptr);
+    for (bool shown : {false, true}) {
+        if (shown) program.main->show();
+        const QString title = shown ? QStringLiteral("Auto/West ( 12/31/2024 )") : QStringLiteral("Auto/East");
+        doc->SetTitle(title);
+        EXPECT_TRUE(program.main->windowTitle().endsWith(" - " + title)) << program.main->windowTitle().toStdString();
+    }
+}
+
 TEST(Documents, UpdateAllViewsSkipsSenderAndKeepsOrder) {
     TestProgram program;
     CDocument* doc = program.tpl->OpenDocumentFile(nullptr);
