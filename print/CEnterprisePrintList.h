@@ -58,6 +58,7 @@ public:
     static QString printJobTitle(const QString& title, const QString& suffix);
 
     long recordId() const { return m_nRecordId; }
+    bool isRecord() const override { return m_nRecordId >= 1; }
     void setRecordId(long id) { m_nRecordId = id; }
     const QString& description() const { return m_strDescription; }
     void setDescription(const QString& text) { m_strDescription = text; }

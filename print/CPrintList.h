@@ -127,6 +127,8 @@ public:
 
     // A direct list prints its object once, as its window shows it.
     virtual bool isDirect() const { return false; }
+    // A list that is a record of the database (its save asks where to store it).
+    virtual bool isRecord() const { return false; }
 
     // 0 the default list, 1 unnamed, 2 any other; the Print List dialog's caption.
     int listKind() const;

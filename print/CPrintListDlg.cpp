@@ -472,6 +472,12 @@ void CPrintListDlg::OnPrint() {
 }
 
 void CPrintListDlg::OnDone() {
+    // A record not changed since it was opened or stored here has nothing to
+    // save: its save would only ask again where to store what is stored.
+    if (m_pList->isRecord() && m_pSnapshot && m_pSnapshot->equalData(*m_pList)) {
+        EndDialog(IDC_DONE);
+        return;
+    }
     if (m_pList->save()) EndDialog(IDC_DONE);
 }
 

@@ -2,8 +2,9 @@
 // The print list editor ("Print", "Create print list" or "Print - name"):
 // the Tables page chooses objects, page breaks and page-setup changes; the
 // Options page the four print options. Every change goes straight into the
-// list; a copy taken at opening tells whether it changed. "&Done" saves,
-// "&Print" prints, "Cancel" asks about unsaved changes (never for the
+// list; a copy taken at opening tells whether it changed. "&Done" saves
+// (a database record unchanged since it was opened or stored here closes
+// without a question), "&Print" prints, "Cancel" asks about unsaved changes (never for the
 // default list).
 #include <QString>
 

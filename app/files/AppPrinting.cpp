@@ -249,6 +249,8 @@ void FileServices::OnManagePrinting(CProjectDoc* doc) {
 void FileServices::ManagePrintLists(CProjectDoc* doc) {
     if (doc == nullptr) return;
     std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, PrintingContext());
+    // The list is composed on a template of default values: nothing to print.
+    list->setMayPrint(FALSE);
     CPrintListDlg dialog(list.get(), qs::fw::MainWindow());
     dialog.DoModal();
 }

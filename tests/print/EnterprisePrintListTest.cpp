@@ -3,6 +3,7 @@
 // print, the rights, and the job-numbered print title. The record store
 // here keeps records in memory; the database's own store is tested on both
 // engines with the database manager.
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@
 #include "CEnterprisePrintList.h"
 #include "CKDVVantor.h"
 #include "CPrintListDlg.h"
+#include "KernelGlobals.h"
 #include "ModalScript.h"
 #include "PrintListFixture.h"
 
@@ -224,6 +226,55 @@ TEST_F(EnterprisePrintListTest, EachPrintCarriesTheNextJobNumber) {
     EXPECT_TRUE(titles[0].contains("LossTriangles2010Q4_0001")) << titles[0].toStdString();
     EXPECT_TRUE(titles[1].contains("LossTriangles2010Q4_0002")) << titles[1].toStdString();
     EXPECT_EQ(m_doc->GetTitle(), "Loss Triangles 2010 Q4");  // given back after the job
+}
+
+// Done on a record that Save As has just stored, or that was opened and not
+// changed since, has nothing to save and closes without asking again where
+// to store it; a list changed since is saved as Done always saves it, and a
+// Cancel in that question keeps the dialog open.
+TEST_F(EnterprisePrintListTest, DoneAfterASaveAsClosesWithoutAskingAgain) {
+    // Saving to the database takes a login group.
+    struct LoggedIn {
+        decltype(gSecAttribs.activeGroup) was = gSecAttribs.activeGroup;
+        LoggedIn() { gSecAttribs.activeGroup = 1; }
+        ~LoggedIn() { gSecAttribs.activeGroup = was; }
+    } loggedIn;
+    CEnterprisePrintList list(m_doc.get(), m_context);
+    list.addEntry(kPaid, "Paid Loss");
+    {
+        CPrintListDlg dialog(&list);
+        qs::fw::ModalScript script;
+        script.Then<CPrintListStorageDlg>([](CPrintListStorageDlg& d) { d.EndDialog(IDOK); });  // Database
+        script.Then<CPrintListSaveAsDlg>([](CPrintListSaveAsDlg& d) {
+            d.Name()->setText("Quarter end");
+            d.OnOK();
+        });
+        dialog.OnSaveAs();
+        ASSERT_TRUE(script.AllHandled());
+        ASSERT_EQ(m_vantor.lists.records.size(), 1u);
+        dialog.OnDone();
+        EXPECT_EQ(script.Dialogs().size(), 2u);
+        EXPECT_EQ(dialog.result(), CPrintListDlg::IDC_DONE);
+    }
+    CEnterprisePrintList opened(m_doc.get(), m_context);
+    ASSERT_TRUE(opened.loadById(list.recordId()));
+    {
+        qs::fw::ModalScript none;
+        CPrintListDlg dialog(&opened);
+        dialog.OnDone();
+        EXPECT_TRUE(none.Dialogs().empty());
+        EXPECT_EQ(dialog.result(), CPrintListDlg::IDC_DONE);
+    }
+    {
+        CPrintListDlg dialog(&opened);
+        opened.addEntry(kPaid, "Paid Loss");
+        qs::fw::ModalScript script;
+        script.Then<CPrintListStorageDlg>([](CPrintListStorageDlg& d) { d.reject(); });
+        dialog.OnDone();
+        EXPECT_TRUE(script.AllHandled());
+        EXPECT_NE(dialog.result(), CPrintListDlg::IDC_DONE);
+    }
+    EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Texts().join("|").toStdString();
 }
 
 TEST_F(EnterprisePrintListTest, BatchEditOfADatabaseEntryOpensItsRecord) {

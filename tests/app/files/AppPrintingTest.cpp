@@ -337,11 +337,13 @@ TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
 
 // A script's print-list management composes a list: the dialog edits a new
 // list of the project, not the direct list of print management, which
-// takes no table (Select Table did nothing, without a word).
+// takes no table (Select Table did nothing, without a word), and offers no
+// Print (the project is a template of default values).
 TEST_F(AppPrintingTest, AScriptsPrintListManagementComposesAList) {
     int entries = -1;
     qs::fw::ModalScript script;
     script.Then<CPrintListDlg>([&](CPrintListDlg& dialog) {
+        EXPECT_FALSE(dialog.m_pPrint->isEnabled());
         CPrintListTablesPage* tables = dialog.Tabs() ? dialog.Tabs()->m_pTables : nullptr;
         ASSERT_NE(tables, nullptr);
         ASSERT_GT(tables->m_pTables->topLevelItemCount(), 0);
