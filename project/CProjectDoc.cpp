@@ -91,11 +91,14 @@ CProjectDoc::~CProjectDoc() {
     m_pIdleCalculation.reset();
     DetachLeftViews(true);
     CWaitCursor wait;
-    BeginStatusProgress(QStringLiteral("Closing ") + GetTitle());
+    // A document whose open failed never had a title: its box said why, and
+    // " closed." would only puzzle the user.
+    const bool wasOpen = !GetTitle().isEmpty();
+    if (wasOpen) BeginStatusProgress(QStringLiteral("Closing ") + GetTitle());
     ReleaseDatabase();
     delete m_pProject;
     m_pProject = nullptr;
-    StepStatusProgress(GetTitle() + QStringLiteral(" closed."));
+    if (wasOpen) StepStatusProgress(GetTitle() + QStringLiteral(" closed."));
     if (m_pLockFile) m_pLockFile->Abort();
     m_pLockFile.reset();
     m_pStorage.reset();

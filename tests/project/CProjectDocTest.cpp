@@ -449,7 +449,17 @@ TEST_F(ProjectDocTest, AFileThatHoldsNoProjectIsRefusedAndLeftAsItWas) {
          {compound("empty-stream.qs5", {}), compound("never-set-up.qs5", CProject().SaveProject()), legacy}) {
         const std::string before = qs::test::ReadFile(path);
         qs::fw::MessageBoxScript boxes;
-        EXPECT_FALSE(Open(path, &m_services)) << path;
+        RecordingStatus status;
+        {
+            CProjectDoc doc;
+            m_services.Hand(doc);
+            doc.SetStatusSink(&status);
+            EXPECT_FALSE(doc.OnOpenDocument(QString::fromStdString(path))) << path;
+        }
+        // The box said why; a project that never opened is not reported closed.
+        EXPECT_EQ(status.Progress().filter(QStringLiteral("losing")) + status.Progress().filter(QStringLiteral("closed")),
+                  QStringList())
+            << path;
         ASSERT_EQ(boxes.Count(), 1u) << path;
         EXPECT_EQ(boxes.Last().text, QString::fromStdString("\nUnable to open file: " + path + "\nThe file holds no project."));
         EXPECT_EQ(qs::test::ReadFile(path), before) << path;
