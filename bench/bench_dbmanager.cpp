@@ -96,6 +96,9 @@ struct Database {
     DatabaseVantor* vantor = nullptr;
     ~Database() {
         if (db && project) db->ReleaseProject(project.get());
+        project.reset();
+        db.reset();
+        std::remove((FilePath() + ".qsdb").c_str());  // each run leaves /tmp as it found it
     }
 };
 

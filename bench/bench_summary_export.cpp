@@ -66,6 +66,11 @@ struct Database {
     qs::summary::SummaryExportRun run;
     ~Database() {
         if (db && project) db->ReleaseProject(project.get());
+        project.reset();
+        db.reset();
+        // Each run leaves /tmp as it found it.
+        std::remove((Base() + ".qsdb").c_str());
+        QDir(QString::fromStdString(Base())).removeRecursively();
     }
 };
 
