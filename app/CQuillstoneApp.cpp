@@ -448,6 +448,7 @@ public:
     CDocTemplate* ProjectTemplate() const override { return m_app.m_pProjectTemplate; }
     void ShowProjectInNavigator(CProjectDoc* doc) override { m_app.Files().ShowProjectInNavigator(doc); }
     QWidget* MainWindow() const override { return m_app.MainFrame(); }
+    void FitNavigator() override { m_app.Navigator().FitToClientArea(); }
     bool IsInteractive() const override { return m_app.m_bInteractive != 0; }
     void SetInteractive(bool on) override { m_app.m_bInteractive = on ? TRUE : FALSE; }
     std::string ScriptLogPath() const override {

@@ -1,6 +1,7 @@
 #include "automation/ImportAutomationDoc.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -129,6 +130,11 @@ BOOL CQuillstoneStandaloneDoc::ShowServerWindow(BOOL show) {
             main->show();
             main->raise();
             main->activateWindow();
+            // The client area takes its size once the window is shown and
+            // laid out; a navigator placed before then is fitted to it.
+            QTimer::singleShot(200, main, [host = g_host] {
+                if (host != nullptr && host == g_host) host->FitNavigator();
+            });
         } else {
             main->hide();
         }

@@ -19,6 +19,9 @@ public:
     virtual void ShowProjectInNavigator(CProjectDoc* doc) = 0;
     // The main window: shown or hidden by the client, parent of the dialog.
     virtual QWidget* MainWindow() const = 0;
+    // Lays the navigator out in the main window's client area again (placed
+    // while the window was hidden, it had the size of a hidden client area).
+    virtual void FitNavigator() {}
     // 1 while a person drives the program, 0 while a client does.
     virtual bool IsInteractive() const = 0;
     virtual void SetInteractive(bool on) = 0;

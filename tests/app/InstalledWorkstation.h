@@ -45,9 +45,12 @@ inline void InstallFreshWorkstation(const std::string& tag, std::string& root, q
 // every table, with data or without.
 class StartedAppTest : public ::testing::Test {
 protected:
-    void Start(const std::string& tag) {
+    // arguments: the program's command line ("/Automation": started by the
+    // bus for a client, the window hidden).
+    void Start(const std::string& tag, const QStringList& arguments = {}) {
         InstallFreshWorkstation(tag, root, layout);
         app = std::make_unique<CQuillstoneApp>();
+        app->m_arguments = arguments;
         ASSERT_TRUE(app->InitInstance());
         qs::app::Settings().showStartDialog = 0;
         app->WriteProfileInt("Tip", "StartUp", 1);

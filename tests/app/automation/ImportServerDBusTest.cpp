@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,6 +23,8 @@
 #include "CDocTemplate.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "navigator/CPrjListView.h"
+#include "navigator/CTreeFrame.h"
 #include "InstalledWorkstation.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
@@ -634,6 +638,41 @@ TEST_F(ImportServerTest, ShowServerWindowShowsAndHidesTheMainWindow) {
     EXPECT_FALSE(app->MainFrame()->isVisible());
     EXPECT_TRUE(BoolResult(Gdbus("ShowServerWindow", {"true"})));
     EXPECT_TRUE(app->MainFrame()->isVisible());
+}
+
+// The program the first call started (hidden, never shown yet) makes a
+// project: its navigator is placed in a client area that has no size yet.
+// Shown, the window lays the navigator out again, as high as the client
+// area and wide enough to read, listing the new project's tables.
+class HiddenImportServerTest : public ImportServerTest {
+protected:
+    void SetUp() override {
+        Start("imp-hidden", {QStringLiteral("/Automation")});
+        ASSERT_TRUE(app->m_standaloneServer.IsRegistered());
+        ASSERT_FALSE(app->MainFrame()->isVisible());
+        // The user's navigator shows only tables with data; a new project
+        // lists all its tables all the same.
+        qs::app::Settings().viewDataOnly = 1;
+        dir = QString::fromStdString(qs::test::MakeTempDir("files"));
+    }
+};
+
+TEST_F(HiddenImportServerTest, ANewProjectsNavigatorFillsTheWindowOnceItIsShown) {
+    const Opened made = OpenFile(dir + "/hidden.qs5");
+    ASSERT_GT(made.handle, 0) << made.error.toStdString();
+    EXPECT_TRUE(BoolResult(Gdbus("ShowServerWindow", {"true"})));
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    CTreeFrame* navigator = app->Navigator().NavigatorFrame();
+    ASSERT_NE(navigator, nullptr);
+    QMdiSubWindow* sub = navigator->GetSubWindow();
+    ASSERT_TRUE(sub != nullptr && sub->mdiArea() != nullptr);
+    const QWidget* area = sub->mdiArea()->viewport();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sub->height() >= area->height() && sub->width() >= std::min(520, area->width() / 2); }, 5000))
+        << sub->width() << "x" << sub->height() << " in " << area->width() << "x" << area->height();
+    ASSERT_NE(navigator->ListView(), nullptr);
+    EXPECT_GT(navigator->ListView()->GetListCtrl().topLevelItemCount(), 0);
+    EXPECT_TRUE(CloseProjectDocument(made.handle));
 }
 
 }  // namespace
