@@ -126,6 +126,31 @@ bool ParseGuard(const QString& text, GuardedStatement& out) {
     return true;
 }
 
+// What a user reads when the server went away: what happened, that this
+// step stored nothing, that the document stays, and what to do. Never the
+// driver's words ("server closed the connection unexpectedly ...").
+QString LostText(const QString& server) {
+    return QString("The connection to the database server %1 was lost: nothing of this step was stored. The open "
+                   "document is kept with its changes; try again once the server is back (the program connects "
+                   "again by itself).")
+        .arg(server);
+}
+
+QString NotReconnectedText(const QString& server) {
+    return QString("The connection to the database server %1 was lost and could not be made again: nothing of this "
+                   "step was stored. The open document is kept with its changes; try again once the server is back.")
+        .arg(server);
+}
+
+// A connection lost while its transaction was being committed: the server
+// may have stored it just before, or not.
+QString LostAtCommitText(const QString& server) {
+    return QString("The connection to the database server %1 was lost while the changes were being stored: they may "
+                   "or may not have been stored. The open document is kept with its changes; once the server is "
+                   "back, save again (a record that was stored is then told as changed since it was loaded).")
+        .arg(server);
+}
+
 QString OsAccountName() {
     if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
         return QString::fromLocal8Bit(pw->pw_name);
@@ -167,6 +192,12 @@ QSqlDatabase DatabaseManager::Database() const { return QSqlDatabase::database(m
 
 std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings& settings, bool createSchema,
                                                        QString* error) {
+    return Open(settings, createSchema, error, nullptr);
+}
+
+std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings& settings, bool createSchema,
+                                                       QString* error, bool* unreached) {
+    if (unreached) *unreached = false;
     std::shared_ptr<DatabaseManager> m(new DatabaseManager(settings));
     // Only a command that makes the schema makes a file (and its folder):
     // a program opening a file that is not there is told so.
@@ -175,7 +206,10 @@ std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings&
         if (error) *error = QString("The database file %1 does not exist.").arg(settings.file);
         return nullptr;
     }
-    if (!m->OpenConnection(error)) return nullptr;
+    if (!m->OpenConnection(error)) {
+        if (unreached) *unreached = true;
+        return nullptr;
+    }
     const int version = m->SchemaVersion();
     if (version < 0) {
         if (error) *error = m->m_lastError;
@@ -220,7 +254,11 @@ std::shared_ptr<DatabaseManager> DatabaseManager::OpenBare(const ConnectionSetti
 }
 
 std::shared_ptr<DatabaseManager> DatabaseManager::OpenSecond(QString* error) const {
-    std::shared_ptr<DatabaseManager> second = Open(m_settings, false, error);
+    bool unreached = false;
+    std::shared_ptr<DatabaseManager> second = Open(m_settings, false, error, &unreached);
+    // This login reached the server before: a server that does not answer
+    // now went away, which is told as such rather than in the driver's words.
+    if (unreached && error && m_settings.engine == Engine::PostgreSQL) *error = NotReconnectedText(m_settings.Describe());
     // A second connection writes for the same documents: it is retired with this one.
     if (second) second->m_retirement = m_retirement;
     return second;
@@ -249,38 +287,92 @@ bool DatabaseManager::OpenConnection(QString* error) {
         db.setPort(m_settings.port);
         db.setDatabaseName(m_settings.database);
         db.setUserName(m_settings.user.isEmpty() ? OsAccountName() : m_settings.user);
-        if (!m_settings.options.isEmpty()) db.setConnectOptions(m_settings.options);
+        // A server that cannot be reached (a network cut) is given up after
+        // a while instead of holding the window for the system's TCP timeout.
+        QString options = m_settings.options;
+        if (!options.contains(QLatin1String("connect_timeout")))
+            options = options.isEmpty() ? QStringLiteral("connect_timeout=10") : options + ";connect_timeout=10";
+        db.setConnectOptions(options);
     }
     if (!db.open()) {
         m_lastError = QString("Cannot open the database %1: %2").arg(m_settings.Describe(), db.lastError().text());
         if (error) *error = m_lastError;
         return false;
     }
-    QSqlQuery q(db);
-    if (sqlite) {
+    StartSession();
+    return true;
+}
+
+void DatabaseManager::StartSession() {
+    QSqlQuery q(Database());
+    if (m_settings.engine == Engine::SQLite) {
         q.exec("PRAGMA foreign_keys = ON");
+        if (m_busyWait != kBusyWaitMs) q.exec(QString("PRAGMA busy_timeout = %1").arg(m_busyWait));
     } else {
         // Keep our own names apart from any other schema the role can see.
         q.exec("SET client_min_messages TO WARNING");
         // A table another program holds is waited for as long as an SQLite
         // file is, then told as busy (not waited for without end).
-        q.exec(QString("SET lock_timeout = %1").arg(kBusyWaitMs));
+        q.exec(QString("SET lock_timeout = %1").arg(m_busyWait));
     }
-    return true;
 }
 
 void DatabaseManager::SetBusyWait(int milliseconds) {
+    // Kept, so that a connection made again waits as long.
+    m_busyWait = milliseconds;
+    if (!EnsureConnected()) return;
     QSqlQuery q(Database());
     if (m_settings.engine == Engine::SQLite) q.exec(QString("PRAGMA busy_timeout = %1").arg(milliseconds));
     else q.exec(QString("SET lock_timeout = %1").arg(milliseconds));
 }
 
+bool DatabaseManager::NoteLost(const QString& text) {
+    m_lost = true;
+    m_busy = false;
+    m_lastError = text;
+    if (m_depth > 0) m_rollbackOnly = true;
+    return false;
+}
+
+bool DatabaseManager::EnsureConnected() {
+    // An SQLite file has no connection to lose. libpq notices a lost server
+    // only when a statement fails; the connection is then no longer open.
+    if (m_settings.engine == Engine::SQLite || Database().isOpen()) return true;
+    // The server ended the transaction in hand with the connection: what ran
+    // of it is gone, and a new connection must not run the rest as if the
+    // start were there. It fails until the caller rolls back.
+    if (m_depth > 0) return NoteLost(LostText(m_settings.Describe()));
+    return Reconnect();
+}
+
+bool DatabaseManager::Reconnect() {
+    QSqlDatabase db = Database();
+    db.close();
+    // Once per statement that finds the connection lost: a server still
+    // down is told at once, and the next statement tries again.
+    if (!db.open()) return NoteLost(NotReconnectedText(m_settings.Describe()));
+    StartSession();
+    // The same settings reach the same role; the record of a login is
+    // kept only for that role (an administrator may have mapped another).
+    if (m_loggedIn) {
+        QSqlQuery q(db);
+        if (!q.exec("SELECT session_user") || !q.next() || q.value(0).toString() != m_login.loginName) {
+            db.close();
+            return NoteLost(NotReconnectedText(m_settings.Describe()));
+        }
+    }
+    m_lost = false;
+    return true;
+}
+
 bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
     m_lastError = error.text().trimmed().isEmpty() ? what : what + ": " + error.text().trimmed();
     // The driver's words mean nothing to a user: a database another program
-    // or user holds is told as that.
+    // or user holds is told as that, and so is a server that went away.
     m_busy = IsBusyError(error, m_settings.engine);
+    m_lost = false;
     if (m_busy) m_lastError = QString::fromUtf8(kBusyText);
+    else if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) NoteLost(LostText(m_settings.Describe()));
     if (m_depth > 0) m_rollbackOnly = true;
     return false;
 }
@@ -320,7 +412,7 @@ bool DatabaseManager::RefusedRetired(const QString& what) {
 }
 
 bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantList& args) {
-    if (RefusedRetired(WriteOf(sql))) {
+    if (RefusedRetired(WriteOf(sql)) || !EnsureConnected()) {
         query = QSqlQuery(Database());
         return false;
     }
@@ -332,7 +424,7 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
 }
 
 bool DatabaseManager::ExecStatement(const QString& sql) {
-    if (RefusedRetired(WriteOf(sql))) return false;
+    if (RefusedRetired(WriteOf(sql)) || !EnsureConnected()) return false;
     QSqlQuery query(Database());
     if (!query.exec(sql)) return Fail("A database statement failed", query.lastError());
     return true;
@@ -511,6 +603,7 @@ bool DatabaseManager::Migrate() {
 
 long DatabaseManager::BeginTransaction() {
     if (RefusedRetired(QStringLiteral("a transaction"))) return kFail;
+    if (m_depth == 0 && !EnsureConnected()) return kFail;
     if (m_depth++ > 0) return kOk;
     m_rollbackOnly = false;
     QSqlQuery q(Database());
@@ -537,6 +630,10 @@ long DatabaseManager::CommitTransaction() {
     const bool ok = m_settings.engine == Engine::SQLite ? q.exec("COMMIT") : Database().commit();
     if (!ok) {
         Fail("Cannot commit a transaction", m_settings.engine == Engine::SQLite ? q.lastError() : Database().lastError());
+        if (m_lost) {
+            m_lastError = LostAtCommitText(m_settings.Describe());
+            return kFail;
+        }
         QSqlQuery r(Database());
         if (m_settings.engine == Engine::SQLite) r.exec("ROLLBACK");
         else Database().rollback();
@@ -552,6 +649,8 @@ long DatabaseManager::RollbackTransaction() {
         return kOk;
     }
     m_rollbackOnly = false;
+    // A lost connection took its transaction with it: the server kept none of it.
+    if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) return kOk;
     QSqlQuery q(Database());
     const bool ok = m_settings.engine == Engine::SQLite ? q.exec("ROLLBACK") : Database().rollback();
     return ok ? kOk : kFail;
@@ -676,7 +775,10 @@ bool DatabaseManager::MayUpdateProfileData(QString* why) {
     }
     std::uint16_t word = 0;
     if (PermissionWord(kKindProfileData, 0, m_login.userId, word) != kOk) {
-        if (why) *why = m_busy ? m_lastError : QStringLiteral("The rights on profile data could not be read: ") + m_lastError;
+        // Busy and lost are told as what they are: the rights are not in question.
+        if (why)
+            *why = m_busy || m_lost ? m_lastError
+                                    : QStringLiteral("The rights on profile data could not be read: ") + m_lastError;
         return false;
     }
     if (word & kPermissionUpdate) return true;

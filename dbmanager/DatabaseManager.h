@@ -17,6 +17,12 @@
 //   it to a user id. Nothing here stores or compares a password.
 // - Results of the look-ups are HRESULT-like: 0 success, 1 "not found" where
 //   said, negative a failure (LastError tells why).
+// - A PostgreSQL server that goes away (a restart, a crash, the session
+//   ended by an administrator or a timeout) fails the statement in hand as
+//   lost (Lost, LastError in plain words). The next statement outside a
+//   transaction connects again, once, as the same login; a transaction the
+//   loss cut short is never carried on over a new connection: it can only
+//   roll back. The documents bound to the manager keep their records.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -103,6 +109,9 @@ public:
     bool Busy() const { return m_busy; }
     // The wait of this connection (kBusyWaitMs unless set).
     void SetBusyWait(int milliseconds);
+    // Whether the last failure was the connection to the server being lost
+    // (or not made again): LastError says so in plain words then.
+    bool Lost() const { return m_lost; }
 
     // ---- schema
     static int LatestSchemaVersion();
@@ -215,7 +224,19 @@ public:
 
 private:
     explicit DatabaseManager(const ConnectionSettings& settings);
+    // Open; unreached set when no connection could be made at all.
+    static std::shared_ptr<DatabaseManager> Open(const ConnectionSettings& settings, bool createSchema,
+                                                 QString* error, bool* unreached);
     bool OpenConnection(QString* error);
+    // What each new connection is told first (the engine's options, the wait).
+    void StartSession();
+    // Before a statement: true when the connection is there. A PostgreSQL
+    // connection found lost is made again here when no transaction is in
+    // hand (Reconnect); inside one the statement fails as lost.
+    bool EnsureConnected();
+    bool Reconnect();
+    // Notes a lost connection with text as the reason; always false.
+    bool NoteLost(const QString& text);
     // The key and value columns of SYSTEM_INFO_TBL on this database.
     bool VersionColumns(QString& key, QString& value);
     bool RunMigrationStatement(const QString& statement);
@@ -238,6 +259,8 @@ private:
     bool m_rollbackOnly = false;
     std::shared_ptr<Retirement> m_retirement = std::make_shared<Retirement>();
     bool m_busy = false;
+    bool m_lost = false;
+    int m_busyWait = kBusyWaitMs;
     LoginRecord m_login;
     bool m_loggedIn = false;
     long m_sessionTemplate = 0;

@@ -361,9 +361,9 @@ bool ProfileDataStore::Store(const QString& profile, double date, bool keepAsCur
     if (!ok) {
         // Another user's record that came in while this one was being
         // inserted (the key is unique) is told as such, not as the engine's
-        // refusal.
+        // refusal. A lost connection is not asked again: it is told as lost.
         QSqlQuery q;
-        if (find(q) && q.next() && m_known.count(q.value(0).toInt()) == 0) m_error = foreign;
+        if (!m_manager.Lost() && find(q) && q.next() && m_known.count(q.value(0).toInt()) == 0) m_error = foreign;
         return false;
     }
     m_known[id] = version;

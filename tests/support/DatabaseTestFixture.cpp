@@ -69,7 +69,8 @@ void DatabaseTest::SetUp() {
     static std::atomic<int> counter{0};
     if (IsServer()) {
         std::string why;
-        const PgServer* server = TestPgServer(why);
+        m_server = m_privateServer ? PrivatePgServer(why) : TestPgServer(why);
+        const PgServer* server = m_server;
         ASSERT_NE(server, nullptr) << why;
         m_databaseName = QString("qs%1_%2").arg(getpid()).arg(++counter);
         QString error;
@@ -89,8 +90,7 @@ void DatabaseTest::TearDown() {
     m_admin.reset();
     m_adminDb.reset();
     if (IsServer() && !m_databaseName.isEmpty()) {
-        std::string why;
-        if (const PgServer* server = TestPgServer(why)) {
+        if (const PgServer* server = m_server) {
             QString error;
             for (const QString& name : m_extraDatabases)
                 ServerStatement(*server, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", error);
@@ -102,9 +102,8 @@ void DatabaseTest::TearDown() {
 ConnectionSettings DatabaseTest::MakeEmptyDatabase() {
     if (!IsServer())
         return ConnectionSettings::SQLiteFile(QString::fromStdString(MakeTempDir("db")) + "/other.qsdb");
-    std::string why;
-    const PgServer* server = TestPgServer(why);
-    EXPECT_NE(server, nullptr) << why;
+    const PgServer* server = m_server;
+    EXPECT_NE(server, nullptr);
     if (server == nullptr) return m_adminSettings;
     const QString name = QString("%1_x%2").arg(m_databaseName).arg(m_extraDatabases.size() + 1);
     QString error;

@@ -5,6 +5,10 @@
 // QS_INSTANTIATE_ENGINES(Suite): its cases end in "/sqlite" and
 // "/postgres", and the build labels the latter "postgres".
 //
+// A fixture that stops or restarts its server sets m_privateServer in its
+// constructor: its PostgreSQL cases then run on a cluster of the test
+// process alone (PrivatePgServer), never on the run's shared one.
+//
 // Accounts: on PostgreSQL a user is a login role (named per database, so
 // parallel tests never share one); on SQLite it is the operating-system
 // account running the test, so a test there has one user only.
@@ -19,6 +23,7 @@
 #include "ConnectionSettings.h"
 #include "DatabaseAdmin.h"
 #include "DatabaseManager.h"
+#include "PgTestCluster.h"
 
 namespace qs::db {
 // Test names and messages show the engine by name.
@@ -50,6 +55,11 @@ protected:
     qs::db::DatabaseAdmin& Admin() { return *m_admin; }
     qs::db::DatabaseManager& AdminDb() { return *m_adminDb; }
 
+    // The cluster of the PostgreSQL cases (null on SQLite).
+    const PgServer* Server() const { return m_server; }
+
+    bool m_privateServer = false;
+    const PgServer* m_server = nullptr;
     qs::db::ConnectionSettings m_adminSettings;
     std::shared_ptr<qs::db::DatabaseManager> m_adminDb;
     std::unique_ptr<qs::db::DatabaseAdmin> m_admin;

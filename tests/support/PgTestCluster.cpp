@@ -74,6 +74,18 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// The server's options: loopback and the port, its socket beside the data.
+std::string ServerOptions(const std::string& folder, int port) {
+    std::ostringstream options;
+    options << "-c listen_addresses=127.0.0.1 -p " << port << " -c fsync=off -c synchronous_commit=off"
+            << " -c full_page_writes=off -c unix_socket_directories='" << folder << "' -c max_connections=200";
+    return options.str();
+}
+
+std::string FolderOf(const PgServer& server) {
+    return std::filesystem::path(server.dataDir).parent_path().string();
+}
+
 struct OwnCluster {
     std::string stateFile;
     PgServer server;
@@ -131,11 +143,8 @@ bool StartPgCluster(const std::string& stateFile, PgServer& server, std::string&
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         server.port = FreePort();
-        std::ostringstream options;
-        options << "-c listen_addresses=127.0.0.1 -p " << server.port << " -c fsync=off -c synchronous_commit=off"
-                << " -c full_page_writes=off -c unix_socket_directories='" << folder << "' -c max_connections=200";
-        if (RunAsOwner(bin + "/pg_ctl -D '" + server.dataDir + "' -l '" + serverLog + "' -w -t 60 -o \"" + options.str() +
-                           "\" start",
+        if (RunAsOwner(bin + "/pg_ctl -D '" + server.dataDir + "' -l '" + serverLog + "' -w -t 60 -o \"" +
+                           ServerOptions(folder, server.port) + "\" start",
                        log) == 0) {
             if (!WriteState(stateFile, server)) {
                 error = "cannot write " + stateFile;
@@ -170,10 +179,28 @@ bool StopPgCluster(const std::string& stateFile) {
     return true;
 }
 
-const PgServer* TestPgServer(std::string& error) {
-    static PgServer shared;
-    static bool haveShared = ReadState(PgStateFile(), shared);
-    if (haveShared) return &shared;
+bool StopPgServer(const PgServer& server, const std::string& mode, std::string& error) {
+    const std::string log = FolderOf(server) + "/setup.log";
+    if (RunAsOwner(BinDirOfPostgres() + "/pg_ctl -D '" + server.dataDir + "' -m " + mode + " -w -t 60 stop", log) == 0)
+        return true;
+    error = "the test server did not stop: " + ReadAll(log);
+    return false;
+}
+
+bool StartPgServer(const PgServer& server, std::string& error) {
+    const std::string folder = FolderOf(server);
+    const std::string log = folder + "/setup.log";
+    if (RunAsOwner(BinDirOfPostgres() + "/pg_ctl -D '" + server.dataDir + "' -l '" + folder + "/server.log' -w -t 60 -o \"" +
+                       ServerOptions(folder, server.port) + "\" start",
+                   log) == 0)
+        return true;
+    error = "the test server did not start again: " + ReadAll(folder + "/server.log") + ReadAll(log);
+    return false;
+}
+
+namespace {
+
+const PgServer* OwnPgServer(std::string& error) {
     static std::unique_ptr<OwnCluster> own;
     if (!own) {
         auto c = std::make_unique<OwnCluster>();
@@ -185,5 +212,16 @@ const PgServer* TestPgServer(std::string& error) {
     }
     return &own->server;
 }
+
+}  // namespace
+
+const PgServer* TestPgServer(std::string& error) {
+    static PgServer shared;
+    static bool haveShared = ReadState(PgStateFile(), shared);
+    if (haveShared) return &shared;
+    return OwnPgServer(error);
+}
+
+const PgServer* PrivatePgServer(std::string& error) { return OwnPgServer(error); }
 
 }  // namespace qs::test

@@ -29,4 +29,14 @@ bool StopPgCluster(const std::string& stateFile);
 // The cluster for this test process (see above); null with a reason.
 const PgServer* TestPgServer(std::string& error);
 
+// A cluster of this process alone, never the run's shared one: a test that
+// stops or restarts its server uses it, so that tests running beside it
+// keep theirs. Started on first use, stopped when the process exits.
+const PgServer* PrivatePgServer(std::string& error);
+// Stops the server of a cluster ("fast": an administrator's stop, open
+// sessions ended; "immediate": as a crash) and starts it again on the same
+// port. false with a reason.
+bool StopPgServer(const PgServer& server, const std::string& mode, std::string& error);
+bool StartPgServer(const PgServer& server, std::string& error);
+
 }  // namespace qs::test
