@@ -53,14 +53,22 @@ BOOL CProjectDoc::SaveProfileData() {
     if (manager == nullptr) return FALSE;
     // The copy goes through a second connection of the same login: the
     // database accepts it only with the login's own values.
+    // A database that cannot be reached (the server went away) is told, not
+    // passed over: the user would otherwise take the save for done.
+    const QString notSaved = QStringLiteral("Failure while saving data to the database");
     QString why;
     std::shared_ptr<qs::db::DatabaseManager> second = manager->OpenSecond(&why);
     if (!second || !second->VerifyLogin(gSecAttribs.userId, gSecAttribs.groupId,
                                         static_cast<std::uint16_t>(gSecAttribs.activeGroup),
-                                        {gSecAttribs.loginValues[0], gSecAttribs.loginValues[1]}, &why))
+                                        {gSecAttribs.loginValues[0], gSecAttribs.loginValues[1]}, &why)) {
+        ReportMessage(WithReason(notSaved, why.toStdString()));
         return FALSE;
+    }
     QString query;
-    if (second->GroupQuery(gSecAttribs.groupId, query) < 0) return FALSE;
+    if (second->GroupQuery(gSecAttribs.groupId, query) < 0) {
+        ReportMessage(WithReason(notSaved, second->LastError().toStdString()));
+        return FALSE;
+    }
     if (query.isEmpty()) {
         AfxMessageBox(QStringLiteral("File Import Aborted!\n\nNo group query exists for current active group."));
         return FALSE;
@@ -82,7 +90,9 @@ BOOL CProjectDoc::SaveProfileData() {
         else AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     };
-    if (second->GroupQuery(gSecAttribs.groupId, query) < 0 || query.isEmpty())
+    if (second->GroupQuery(gSecAttribs.groupId, query) < 0)
+        return refuse(WithReason(notSaved, second->LastError().toStdString()), true, *this);
+    if (query.isEmpty())
         return refuse(QStringLiteral("Save action aborted!\n\nNo group query exists for current active group."), false,
                       *this);
     if (!qs::db::MatchGroupQuery(profile, query))
