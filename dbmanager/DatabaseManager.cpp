@@ -126,6 +126,12 @@ bool ParseGuard(const QString& text, GuardedStatement& out) {
     return true;
 }
 
+// The server as its users know it: where it is and which database (not
+// the role, which Describe shows as "(login)" when it is the account's).
+QString ServerName(const ConnectionSettings& s) {
+    return QString("%1:%2 (database %3)").arg(s.host).arg(s.port).arg(s.database);
+}
+
 // What a user reads when the server went away: what happened, that this
 // step stored nothing, that the document stays, and what to do. Never the
 // driver's words ("server closed the connection unexpectedly ...").
@@ -258,7 +264,7 @@ std::shared_ptr<DatabaseManager> DatabaseManager::OpenSecond(QString* error) con
     std::shared_ptr<DatabaseManager> second = Open(m_settings, false, error, &unreached);
     // This login reached the server before: a server that does not answer
     // now went away, which is told as such rather than in the driver's words.
-    if (unreached && error && m_settings.engine == Engine::PostgreSQL) *error = NotReconnectedText(m_settings.Describe());
+    if (unreached && error && m_settings.engine == Engine::PostgreSQL) *error = NotReconnectedText(ServerName(m_settings));
     // A second connection writes for the same documents: it is retired with this one.
     if (second) second->m_retirement = m_retirement;
     return second;
@@ -341,7 +347,7 @@ bool DatabaseManager::EnsureConnected() {
     // The server ended the transaction in hand with the connection: what ran
     // of it is gone, and a new connection must not run the rest as if the
     // start were there. It fails until the caller rolls back.
-    if (m_depth > 0) return NoteLost(LostText(m_settings.Describe()));
+    if (m_depth > 0) return NoteLost(LostText(ServerName(m_settings)));
     return Reconnect();
 }
 
@@ -350,7 +356,7 @@ bool DatabaseManager::Reconnect() {
     db.close();
     // Once per statement that finds the connection lost: a server still
     // down is told at once, and the next statement tries again.
-    if (!db.open()) return NoteLost(NotReconnectedText(m_settings.Describe()));
+    if (!db.open()) return NoteLost(NotReconnectedText(ServerName(m_settings)));
     StartSession();
     // The same settings reach the same role; the record of a login is
     // kept only for that role (an administrator may have mapped another).
@@ -358,7 +364,7 @@ bool DatabaseManager::Reconnect() {
         QSqlQuery q(db);
         if (!q.exec("SELECT session_user") || !q.next() || q.value(0).toString() != m_login.loginName) {
             db.close();
-            return NoteLost(NotReconnectedText(m_settings.Describe()));
+            return NoteLost(NotReconnectedText(ServerName(m_settings)));
         }
     }
     m_lost = false;
@@ -372,7 +378,7 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
     m_busy = IsBusyError(error, m_settings.engine);
     m_lost = false;
     if (m_busy) m_lastError = QString::fromUtf8(kBusyText);
-    else if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) NoteLost(LostText(m_settings.Describe()));
+    else if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) NoteLost(LostText(ServerName(m_settings)));
     if (m_depth > 0) m_rollbackOnly = true;
     return false;
 }
@@ -631,7 +637,7 @@ long DatabaseManager::CommitTransaction() {
     if (!ok) {
         Fail("Cannot commit a transaction", m_settings.engine == Engine::SQLite ? q.lastError() : Database().lastError());
         if (m_lost) {
-            m_lastError = LostAtCommitText(m_settings.Describe());
+            m_lastError = LostAtCommitText(ServerName(m_settings));
             return kFail;
         }
         QSqlQuery r(Database());

@@ -181,6 +181,16 @@ bool StopPgCluster(const std::string& stateFile) {
 
 bool StopPgServer(const PgServer& server, const std::string& mode, std::string& error) {
     const std::string log = FolderOf(server) + "/setup.log";
+    // The test server acknowledges commits before their WAL is written
+    // (synchronous_commit=off): a crash would lose the last ones, which a
+    // real server keeps. They are made durable first, as a real server's are.
+    if (mode == "immediate" &&
+        RunAsOwner(BinDirOfPostgres() + "/psql -h " + server.host + " -p " + std::to_string(server.port) + " -U " +
+                       server.superuser + " -d postgres -c CHECKPOINT",
+                   log) != 0) {
+        error = "the test server could not write its commits: " + ReadAll(log);
+        return false;
+    }
     if (RunAsOwner(BinDirOfPostgres() + "/pg_ctl -D '" + server.dataDir + "' -m " + mode + " -w -t 60 stop", log) == 0)
         return true;
     error = "the test server did not stop: " + ReadAll(log);
