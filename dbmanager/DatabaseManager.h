@@ -24,6 +24,7 @@
 //   loss cut short is never carried on over a new connection: it can only
 //   roll back. The documents bound to the manager keep their records.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -139,6 +140,11 @@ public:
     // ---- statements
     // Prepares sql, binds args in order and runs it; false (LastError set) on failure.
     bool Exec(QSqlQuery& query, const QString& sql, const QVariantList& args = {});
+    // A statement that failed on a query of the caller's own over Database()
+    // (one prepared once and run many times): noted as Exec notes its
+    // failures, so LastError and Busy tell it in the same words and the
+    // transaction in hand can only roll back. Always false.
+    bool StatementFailed(const QString& what, const QSqlError& error) { return Fail(what, error); }
     // A statement that cannot be prepared (DDL on PostgreSQL) and takes no
     // values; sql must be built from checked names only.
     bool ExecStatement(const QString& sql);

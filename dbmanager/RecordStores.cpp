@@ -641,31 +641,58 @@ bool UdoStore::DeleteDataObjectsFromProfiles(const std::vector<long>& ids) { ret
 
 // ---------------------------------------------------------------- summary export lists
 
+bool SummExportListStore::Failed() {
+    m_error = m_manager.LastError();
+    return false;
+}
+
+bool SummExportListStore::InTransaction(const std::function<bool()>& change) {
+    if (m_manager.BeginTransaction() < 0) return Failed();
+    if (!change()) {
+        // The reason of the statement that failed (none for a list that is
+        // not there), not of the rollback.
+        const QString why = m_error;
+        m_manager.RollbackTransaction();
+        m_error = why;
+        return false;
+    }
+    return m_manager.CommitTransaction() >= 0 || Failed();
+}
+
 bool SummExportListStore::UpdateAllSummaryListsIfUdoNameIsModified(const std::vector<long>& ids,
                                                                    const std::vector<std::string>& names) {
+    m_error.clear();
     if (ids.size() != names.size()) return false;
-    QSqlQuery q;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (!m_manager.Exec(q, "UPDATE SUMMARY_EXPORT_ITEM_TBL SET TABLE_NAME = ? WHERE BASE_ID = ?",
-                            {QString::fromStdString(names[i]), static_cast<int>(GetLayerNeutralID(QSID(ids[i])))}))
-            return false;
-    return true;
+    return InTransaction([&] {
+        QSqlQuery q;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (!m_manager.Exec(q, "UPDATE SUMMARY_EXPORT_ITEM_TBL SET TABLE_NAME = ? WHERE BASE_ID = ?",
+                                {QString::fromStdString(names[i]), static_cast<int>(GetLayerNeutralID(QSID(ids[i])))}))
+                return Failed();
+        return true;
+    });
 }
 
 bool SummExportListStore::UpdateAllSummaryListsIfUdoIsDeleted(const std::vector<long>& ids) {
-    QSqlQuery q;
-    for (long id : ids)
-        if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE BASE_ID = ?",
-                            {static_cast<int>(GetLayerNeutralID(QSID(id)))}))
-            return false;
-    return true;
+    m_error.clear();
+    return InTransaction([&] {
+        QSqlQuery q;
+        for (long id : ids)
+            if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE BASE_ID = ?",
+                                {static_cast<int>(GetLayerNeutralID(QSID(id)))}))
+                return Failed();
+        return true;
+    });
 }
 
 bool SummExportListStore::WriteItems(long id, const CKDVSummExportListContent& content) {
-    if (content.ids.size() != content.names.size()) return false;
+    if (content.ids.size() != content.names.size()) {
+        m_error = QStringLiteral("The list's tables and their names do not match.");
+        return false;
+    }
     QSqlQuery q;
     if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}))
-        return false;
+        return Failed();
     for (std::size_t i = 0; i < content.ids.size(); ++i)
         if (!m_manager.Exec(q,
                             "INSERT INTO SUMMARY_EXPORT_ITEM_TBL (EXPORT_LIST_ID, POSITION, TABLE_ID, BASE_ID, "
@@ -673,7 +700,7 @@ bool SummExportListStore::WriteItems(long id, const CKDVSummExportListContent& c
                             {static_cast<int>(id), static_cast<int>(i), static_cast<int>(content.ids[i]),
                              static_cast<int>(GetLayerNeutralID(QSID(content.ids[i]))),
                              QString::fromStdString(content.names[i])}))
-            return false;
+            return Failed();
     return true;
 }
 
@@ -683,7 +710,7 @@ bool SummExportListStore::ReadItems(long id, CKDVSummExportListContent& content)
                         "SELECT TABLE_ID, TABLE_NAME FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ? "
                         "ORDER BY POSITION",
                         {static_cast<int>(id)}))
-        return false;
+        return Failed();
     content.ids.clear();
     content.names.clear();
     while (q.next()) {
@@ -696,56 +723,57 @@ bool SummExportListStore::ReadItems(long id, CKDVSummExportListContent& content)
 bool SummExportListStore::InsertSummExportListRecord(long& newId, long creatorId, const std::string& name,
                                                      const std::string& description,
                                                      const CKDVSummExportListContent& content) {
+    m_error.clear();
     newId = 0;
-    if (m_manager.BeginTransaction() < 0) return false;
     std::int32_t id = 0;
-    QSqlQuery q;
     const int group = m_manager.IsLoggedIn() ? m_manager.Login().groupId : 0;
-    bool ok = m_manager.NextId("SUMMARY_EXPORT_LIST_TBL", id) &&
-              m_manager.Exec(q,
-                             "INSERT INTO SUMMARY_EXPORT_LIST_TBL (EXPORT_LIST_ID, LIST_NAME, DESCRIPTION, CREATOR_ID, "
-                             "OWNER_GROUP_ID, LIST_VERSION, BLOB_VALUE, ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
-                             {id, QString::fromStdString(name), QString::fromStdString(description),
-                              static_cast<int>(creatorId), group ? QVariant(group) : QVariant(QMetaType(QMetaType::Int)),
-                              QString::fromStdString(content.version), content.blobValue}) &&
-              WriteItems(id, content);
-    if (!ok) {
-        m_manager.RollbackTransaction();
-        return false;
-    }
-    if (m_manager.CommitTransaction() < 0) return false;
-    newId = id;
-    return true;
+    const bool ok = InTransaction([&] {
+        QSqlQuery q;
+        if (!m_manager.NextId("SUMMARY_EXPORT_LIST_TBL", id) ||
+            !m_manager.Exec(q,
+                            "INSERT INTO SUMMARY_EXPORT_LIST_TBL (EXPORT_LIST_ID, LIST_NAME, DESCRIPTION, CREATOR_ID, "
+                            "OWNER_GROUP_ID, LIST_VERSION, BLOB_VALUE, ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
+                            {id, QString::fromStdString(name), QString::fromStdString(description),
+                             static_cast<int>(creatorId), group ? QVariant(group) : QVariant(QMetaType(QMetaType::Int)),
+                             QString::fromStdString(content.version), content.blobValue}))
+            return Failed();
+        return WriteItems(id, content);
+    });
+    if (ok) newId = id;
+    return ok;
 }
 
 bool SummExportListStore::UpdateSummExportListRecord(long id, const std::string& name, const std::string& description,
                                                      const CKDVSummExportListContent& content) {
-    if (m_manager.BeginTransaction() < 0) return false;
-    QSqlQuery q;
-    bool ok = m_manager.Exec(q,
-                             "UPDATE SUMMARY_EXPORT_LIST_TBL SET LIST_NAME = ?, DESCRIPTION = ?, LIST_VERSION = ?, "
-                             "BLOB_VALUE = ?, ROW_VERSION = ROW_VERSION + 1 WHERE EXPORT_LIST_ID = ?",
-                             {QString::fromStdString(name), QString::fromStdString(description),
-                              QString::fromStdString(content.version), content.blobValue, static_cast<int>(id)}) &&
-              q.numRowsAffected() == 1 && WriteItems(id, content);
-    if (!ok) {
-        m_manager.RollbackTransaction();
-        return false;
-    }
-    return m_manager.CommitTransaction() >= 0;
+    m_error.clear();
+    return InTransaction([&] {
+        QSqlQuery q;
+        if (!m_manager.Exec(q,
+                            "UPDATE SUMMARY_EXPORT_LIST_TBL SET LIST_NAME = ?, DESCRIPTION = ?, LIST_VERSION = ?, "
+                            "BLOB_VALUE = ?, ROW_VERSION = ROW_VERSION + 1 WHERE EXPORT_LIST_ID = ?",
+                            {QString::fromStdString(name), QString::fromStdString(description),
+                             QString::fromStdString(content.version), content.blobValue, static_cast<int>(id)}))
+            return Failed();
+        if (q.numRowsAffected() != 1) {
+            m_error = QStringLiteral("The summary export list was deleted by another user.");
+            return false;
+        }
+        return WriteItems(id, content);
+    });
 }
 
 bool SummExportListStore::ReadRecord(const QString& where, const QVariant& key, long& id, long& creatorId,
                                      std::string& name, std::string& description,
                                      CKDVSummExportListContent& content) {
+    m_error.clear();
     QSqlQuery q;
     // where is one of this file's own conditions; the key is bound.
     if (!m_manager.Exec(q,
                         "SELECT EXPORT_LIST_ID, CREATOR_ID, LIST_NAME, DESCRIPTION, LIST_VERSION, BLOB_VALUE FROM "
                         "SUMMARY_EXPORT_LIST_TBL WHERE " + where,
-                        {key}) ||
-        !q.next())
-        return false;
+                        {key}))
+        return Failed();
+    if (!q.next()) return false;  // not there: no reason
     CKDVSummExportListContent read;
     const long readId = q.value(0).toInt();
     read.version = q.value(4).toString().toStdString();
@@ -775,38 +803,37 @@ bool SummExportListStore::GetSummExportListRecord(long id, long& creatorId, std:
 }
 
 bool SummExportListStore::DeleteSummExportListRecord(long id) {
-    if (m_manager.BeginTransaction() < 0) return false;
-    QSqlQuery q;
-    const bool ok =
-        m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}) &&
-        m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}) &&
-        q.numRowsAffected() == 1;
-    if (!ok) {
-        m_manager.RollbackTransaction();
-        return false;
-    }
-    return m_manager.CommitTransaction() >= 0;
+    m_error.clear();
+    return InTransaction([&] {
+        QSqlQuery q;
+        if (!m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}) ||
+            !m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}))
+            return Failed();
+        return q.numRowsAffected() == 1;  // none: not there
+    });
 }
 
 bool SummExportListStore::LocateSummExportListByName(const std::string& name, long& id) {
+    m_error.clear();
     id = 0;
     QSqlQuery q;
     if (!m_manager.Exec(q, "SELECT EXPORT_LIST_ID FROM SUMMARY_EXPORT_LIST_TBL WHERE UPPER(LIST_NAME) = ?",
-                        {QString::fromStdString(name).toUpper()}) ||
-        !q.next())
-        return false;
+                        {QString::fromStdString(name).toUpper()}))
+        return Failed();
+    if (!q.next()) return false;
     id = q.value(0).toInt();
     return true;
 }
 
 bool SummExportListStore::ListSummExportLists(std::vector<CKDVSummExportListEntry>& entries) {
+    m_error.clear();
     entries.clear();
     QSqlQuery q;
     if (!m_manager.Exec(q,
                         "SELECT l.EXPORT_LIST_ID, l.LIST_NAME, l.DESCRIPTION, u.LOGIN_NAME, g.GROUP_NAME FROM "
                         "SUMMARY_EXPORT_LIST_TBL l LEFT JOIN USER_TBL u ON u.USER_ID = l.CREATOR_ID "
                         "LEFT JOIN GROUP_TBL g ON g.GROUP_ID = l.OWNER_GROUP_ID ORDER BY UPPER(l.LIST_NAME)"))
-        return false;
+        return Failed();
     while (q.next())
         entries.push_back({q.value(0).toInt(), q.value(1).toString().toStdString(),
                            q.value(2).toString().toStdString(), q.value(3).toString().toStdString(),
@@ -840,8 +867,10 @@ int SummExportListStore::ScriptsNamingSummExportList(const std::string& name, st
     QSqlQuery q;
     // The marker narrows the rows; the exact rule runs here.
     if (!m_manager.Exec(q, "SELECT SCRIPT_NAME, SCRIPT FROM SCRIPT_TBL WHERE UPPER(SCRIPT) LIKE ? ORDER BY SCRIPT_NAME",
-                        {QStringLiteral("%SUMM%EXP%LIST:%")}))
+                        {QStringLiteral("%SUMM%EXP%LIST:%")})) {
+        m_error = m_manager.LastError();
         return -1;
+    }
     const QString list = QString::fromStdString(name);
     while (q.next())
         if (ScriptNamesList(q.value(1).toString(), list)) scripts.push_back(q.value(0).toString().toStdString());

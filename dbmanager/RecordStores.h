@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -233,13 +234,20 @@ public:
     int ScriptsNamingSummExportList(const std::string& name, std::vector<std::string>& scripts) override;
     // Whether a script's text names the list (the rule above).
     static bool ScriptNamesList(const QString& script, const QString& listName);
+    std::string GetLastError() override { return m_error.toStdString(); }
 
 private:
+    // A statement failed: the manager's reason kept; false.
+    bool Failed();
+    // Runs a change of several statements in one transaction (joining the
+    // caller's): all of it or none; false with the reason kept.
+    bool InTransaction(const std::function<bool()>& change);
     bool WriteItems(long id, const CKDVSummExportListContent& content);
     bool ReadItems(long id, CKDVSummExportListContent& content);
     bool ReadRecord(const QString& where, const QVariant& key, long& id, long& creatorId, std::string& name,
                     std::string& description, CKDVSummExportListContent& content);
     DatabaseManager& m_manager;
+    QString m_error;
 };
 
 }  // namespace qs::db

@@ -68,14 +68,22 @@ QString LayerName(CProject* project, unsigned short layer) {
     return QString::number(layer);
 }
 
-// The stored lists into a chooser's list (name, creator, group; item data the id).
+// The stored lists into a chooser's list (name, creator, group; item data
+// the id). Lists that cannot be read are said so, not shown as none.
 void FillLists(CProject* project, QTreeWidget* list, std::map<long, QString>& descriptions) {
     list->clear();
     descriptions.clear();
     CKDVVantor* vantor = project ? project->GetCKDVVantor() : nullptr;
     CKDVSummExportList* store = vantor ? vantor->GetSummExportList() : nullptr;
     std::vector<CKDVSummExportListEntry> entries;
-    if (store == nullptr || !store->ListSummExportLists(entries)) return;
+    if (store == nullptr) return;
+    if (!store->ListSummExportLists(entries)) {
+        const QString why = QString::fromStdString(store->GetLastError());
+        AfxMessageBox(QStringLiteral("The Summary Export Lists could not be read.") +
+                          (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     for (const auto& e : entries) {
         auto* item = new QTreeWidgetItem(list, {QString::fromStdString(e.name), QString::fromStdString(e.creator),
                                                 QString::fromStdString(e.group)});
@@ -473,7 +481,9 @@ BOOL CSummExpListTblPage::Save() {
         if (stored && m_pProject) m_pProject->SetModifiedFlag();
     }
     if (!stored) {
-        AfxMessageBox(QStringLiteral("The Summary Export List [%1] could not be stored.").arg(m_list.m_strName),
+        const QString why = m_list.LastError();
+        AfxMessageBox(QStringLiteral("The Summary Export List [%1] could not be stored.").arg(m_list.m_strName) +
+                          (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why),
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -496,8 +506,7 @@ void CSummExpListTblPage::OnOpen() {
     m_list.m_strName = dialog.m_list.m_strName;
     CWaitCursor wait;
     if (!m_list.LoadSummExportList()) {
-        AfxMessageBox(QStringLiteral("The Summary Export List [%1] could not be read.").arg(m_list.m_strName),
-                      MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(m_list.LoadFailureText(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     for (std::size_t i = 0; i < m_list.m_arrTableIds.size(); ++i)
@@ -564,7 +573,8 @@ BOOL CSummExpListDBasePage::InitDatabase(CProjectDoc& doc) {
         AfxMessageBox(found == 0 ? QStringLiteral("Unable to initialize Summary Export table!\n\nNo table with name [%1] "
                                                   "found in the database.")
                                        .arg(m_strTable)
-                                 : QStringLiteral("Unable to initialize Summary Export table!"),
+                                 : QStringLiteral("Unable to initialize Summary Export table!\n\n%1")
+                                       .arg(m_pManager->LastError()),
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -574,10 +584,7 @@ BOOL CSummExpListDBasePage::InitDatabase(CProjectDoc& doc) {
 
 BOOL CSummExpListDBasePage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    if (!Refresh())
-        AfxMessageBox(QStringLiteral("Error while populating the summary export data entries.\n Please verify that the "
-                                     "export data table is accessible!"),
-                      MB_OK | MB_ICONEXCLAMATION);
+    Refresh();
     return TRUE;
 }
 
@@ -593,8 +600,15 @@ bool CSummExpListDBasePage::Refresh() {
     CWaitCursor wait;
     const auto& login = m_pManager->Login();
     const int group = login.activeGroup ? login.groupId : -1;
-    if (!qs::summary::ReadExportDataEntries(*m_pManager, m_strTable, group, m_pByTime->isChecked(), m_entries))
+    if (!qs::summary::ReadExportDataEntries(*m_pManager, m_strTable, group, m_pByTime->isChecked(), m_entries)) {
+        // Entries that cannot be read are said so (with the database's
+        // reason), never shown as an empty table.
+        AfxMessageBox(QStringLiteral("Error while populating the summary export data entries.\n Please verify that the "
+                                     "export data table is accessible!\n\n%1")
+                          .arg(m_pManager->LastError()),
+                      MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const auto& e = m_entries[i];
         auto* item = new QTreeWidgetItem(m_pList, {e.exportName, e.groupName, e.timeStamp});
@@ -746,7 +760,14 @@ void CSelectSummExpListDlg::OnDelete() {
     list.m_lSEL_ID = static_cast<long>(chosen.front()->data(0, Qt::UserRole).toLongLong());
     list.m_strName = name;
     CWaitCursor wait;
-    if (!list.DeleteSummExportList()) return;  // refused (the user was told) or failed
+    if (!list.DeleteSummExportList()) {
+        // Refused because scripts use it: the user was told. A failure is told here.
+        if (!list.LastError().isEmpty())
+            AfxMessageBox(QStringLiteral("The Summary Export List [%1] could not be deleted.\n\n%2")
+                              .arg(list.m_strName, list.LastError()),
+                          MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     delete chosen.front();
     SelectionChanged();
 }
@@ -805,7 +826,14 @@ void CSaveSummExpListDlg::OnOK() {
     m_list.m_strName = name;
     m_bReplace = false;
     DatabaseManager* db = ManagerOf(m_pProject);
-    if (m_list.FindSummExportListByName()) {
+    const bool exists = m_list.FindSummExportListByName() != 0;
+    if (!exists && !m_list.LastError().isEmpty()) {
+        // Whether the name is taken is not known: nothing is stored on a guess.
+        AfxMessageBox(QStringLiteral("The Summary Export Lists could not be read.\n\n%1").arg(m_list.LastError()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (exists) {
         const long existing = m_list.m_lSEL_ID;
         std::uint16_t word = 0;
         const long user = db ? db->Login().userId : 0;

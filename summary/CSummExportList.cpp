@@ -77,7 +77,18 @@ void CSummExportList::GetTables(std::vector<QSID>& ids, QStringList& names) cons
     names = m_arrTableNames;
 }
 
+int CSummExportList::Failed(CKDVSummExportList& store) {
+    m_strError = QString::fromStdString(store.GetLastError());
+    return 0;
+}
+
+QString CSummExportList::LoadFailureText() const {
+    if (m_strError.isEmpty()) return QStringLiteral("The summary export list [%1] is not in the database.").arg(m_strName);
+    return QStringLiteral("The summary export list [%1] could not be read: %2").arg(m_strName, m_strError);
+}
+
 int CSummExportList::CreateSummExportList() {
+    m_strError.clear();
     CKDVSummExportList* store = ListStore();
     if (store == nullptr) return 0;
     Trace("ARCHIVESTATUS CSummExportList::CreateSummExportList(IKDVDatabaseManager *pDBMan)", __LINE__);
@@ -85,24 +96,26 @@ int CSummExportList::CreateSummExportList() {
     if (!store->InsertSummExportListRecord(id, m_lCreatorID, m_strName.toStdString(), m_strDescription.toStdString(),
                                            ContentOf(*this)) ||
         id == 0)
-        return 0;
+        return Failed(*store);
     m_lSEL_ID = id;
     MarkListsChanged();
     return 1;
 }
 
 int CSummExportList::UpdateSummExportList() {
+    m_strError.clear();
     CKDVSummExportList* store = ListStore();
     if (store == nullptr) return 0;
     Trace("ARCHIVESTATUS CSummExportList::UpdateSummExportList(BSTR Name, BSTR Description, long *ID)", __LINE__);
     if (!store->UpdateSummExportListRecord(m_lSEL_ID, m_strName.toStdString(), m_strDescription.toStdString(),
                                            ContentOf(*this)))
-        return 0;
+        return Failed(*store);
     MarkListsChanged();
     return 1;
 }
 
 int CSummExportList::LoadSummExportList() {
+    m_strError.clear();
     CKDVSummExportList* store = ListStore();
     if (store == nullptr) return 0;
     Trace("ARCHIVESTATUS CSummExportList::LoadSummExportList(IKDVDatabaseManager *pDBMan)", __LINE__);
@@ -110,10 +123,11 @@ int CSummExportList::LoadSummExportList() {
     std::string name, description;
     CKDVSummExportListContent content;
     if (m_lSEL_ID == -1) {
-        if (!store->GetSummExportListByName(m_strName.toStdString(), id, creator, description, content)) return 0;
+        if (!store->GetSummExportListByName(m_strName.toStdString(), id, creator, description, content))
+            return Failed(*store);
         m_lSEL_ID = id;
     } else {
-        if (!store->GetSummExportListRecord(m_lSEL_ID, creator, name, description, content)) return 0;
+        if (!store->GetSummExportListRecord(m_lSEL_ID, creator, name, description, content)) return Failed(*store);
         m_strName = QString::fromStdString(name);
     }
     m_lCreatorID = creator;
@@ -123,21 +137,23 @@ int CSummExportList::LoadSummExportList() {
 }
 
 int CSummExportList::DeleteSummExportList() {
+    m_strError.clear();
     CKDVSummExportList* store = ListStore();
     if (store == nullptr) return 0;
     Trace("ARCHIVESTATUS CSummExportList::DeleteSummExportList(IKDVDatabaseManager *pDBMan)", __LINE__);
     if (CheckSummExpListInUse(*this)) return 0;
-    return store->DeleteSummExportListRecord(m_lSEL_ID) ? 1 : 0;
+    return store->DeleteSummExportListRecord(m_lSEL_ID) ? 1 : Failed(*store);
 }
 
 int CSummExportList::FindSummExportListByName() {
+    m_strError.clear();
     CKDVSummExportList* store = ListStore();
     if (store == nullptr) return 0;
     Trace("ARCHIVESTATUS CSummExportList::FindSummExportListByName(IKDVDatabaseManager *pDBMan)", __LINE__);
     long id = 0;
     const bool found = store->LocateSummExportListByName(m_strName.toStdString(), id);
     m_lSEL_ID = found ? id : 0;
-    return found ? 1 : 0;
+    return found ? 1 : Failed(*store);
 }
 
 std::function<void(const QString&)>& SummExportListMessageSink() {

@@ -42,6 +42,12 @@ public:
     int DeleteSummExportList();
     // 1 when a list of m_strName exists; m_lSEL_ID becomes its id (0: none).
     int FindSummExportListByName();
+    // Why the last operation answered 0 when the database failed (busy, a
+    // statement that failed); empty when the list was simply not there.
+    QString LastError() const { return m_strError; }
+    // What a person is told when LoadSummExportList answered 0: the list is
+    // not in the database, or it could not be read and why.
+    QString LoadFailureText() const;
 
     QString m_strName;
     QString m_strDescription;
@@ -59,7 +65,10 @@ public:
 
 private:
     CProject* Project() const;
+    // Keeps the store's reason for the operation that failed; returns 0.
+    int Failed(class CKDVSummExportList& store);
     CProject* m_pProject = nullptr;
+    QString m_strError;
 };
 
 // TRUE when stored scripts refer to the list; the user has been told, with

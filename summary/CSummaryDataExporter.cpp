@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 #include "CDataObject.h"
@@ -150,7 +151,7 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
         if (!ReadTableName()) return false;
         if (!OpenSummaryTable()) return FailPrepare();
         if (m_run.preparedCount == 0) {
-            MakeTimeStamp();
+            if (!MakeTimeStamp()) return FailPrepare();
             Log(QStringLiteral("Table Name:  ") + m_strTableName);
             Log(QStringLiteral("Export Name: ") + m_strExportName);
             Log(QStringLiteral("Export Type: ") +
@@ -211,14 +212,19 @@ bool CSummaryDataExporter::OpenSummaryTable() {
     // The name goes into the statements (a table cannot be bound): a plain
     // name of a table that exists, nothing else.
     static const QRegularExpression plain(R"(^[A-Za-z_][A-Za-z0-9_]{0,127}$)");
-    if (!plain.match(m_strTableName).hasMatch() || m_pManager->TableExists(m_strTableName) != 1) {
+    // A look-up that failed is told by its reason (FailPrepare), never as a
+    // table that is not there.
+    const long exists = plain.match(m_strTableName).hasMatch() ? m_pManager->TableExists(m_strTableName) : 0;
+    if (exists < 0) return false;
+    if (exists != 1) {
         Log(QStringLiteral("Error: Unable to open Summary Export table [%1]!").arg(m_strTableName));
         return false;
     }
     QSqlQuery q;
     if (!m_pManager->Exec(q, "SELECT TABLE_NAME FROM PRIMARY_KEY_STORAGE_TBL WHERE UPPER(TABLE_NAME) = ?",
-                          {m_strTableName.toUpper()}) ||
-        !q.next()) {
+                          {m_strTableName.toUpper()}))
+        return false;
+    if (!q.next()) {
         Log(QStringLiteral("Error: Unable to find Summary Export table [%1] in Primary Key Storage table!")
                 .arg(m_strTableName));
         return false;
@@ -245,16 +251,17 @@ bool CSummaryDataExporter::ConnectAndReadGroup() {
     return true;
 }
 
-void CSummaryDataExporter::MakeTimeStamp() {
+bool CSummaryDataExporter::MakeTimeStamp() {
     // The rows of an export are told apart by their name, group and time
     // stamp: a run of another program in the same second (a script that
     // started the program again) takes the next second.
     QDateTime latest;
     QSqlQuery q;
-    if (m_pManager->Exec(q, QStringLiteral("SELECT MAX(TIME_STAMP) FROM %1 WHERE EXPORT_NAME = ? AND GROUP_ID = ?")
-                                .arg(m_strTableName),
-                         {m_strExportName, m_nGroupId}) &&
-        q.next() && !q.value(0).isNull()) {
+    if (!m_pManager->Exec(q, QStringLiteral("SELECT MAX(TIME_STAMP) FROM %1 WHERE EXPORT_NAME = ? AND GROUP_ID = ?")
+                                 .arg(m_strTableName),
+                          {m_strExportName, m_nGroupId}))
+        return false;
+    if (q.next() && !q.value(0).isNull()) {
         // The stamp is written as local wall-clock text: it is read back as
         // that, whatever zone a driver gives the value.
         const QDateTime stored = q.value(0).toDateTime();
@@ -265,6 +272,7 @@ void CSummaryDataExporter::MakeTimeStamp() {
     const QDateTime now = m_run.NextTimeStamp(latest);
     m_run.timeStamp = now;
     m_run.timeStampText = FormatTime(now, "%x %X");
+    return true;
 }
 
 bool CSummaryDataExporter::LoadLabels() {
@@ -378,10 +386,8 @@ bool CSummaryDataExporter::ExportAllTables() {
             break;
         }
         if (result == Result::Done) {
-            if (m_bXmlMode || InsertCells(id))
-                ++exported;
-            else
-                Log(QStringLiteral("Table %1 could not be inserted to SummaryDB table.").arg(m_strName));
+            if (!m_bXmlMode) KeepCells(id);
+            ++exported;
         }
         m_strShape.clear();
         m_strName.clear();
@@ -389,9 +395,11 @@ bool CSummaryDataExporter::ExportAllTables() {
         m_strKind.clear();
         m_cells.clear();
     }
-    if (m_bCancelled) return true;
-    if (exported == 0) m_run.succeeded = false;
-    return exported > 0;
+    // The tables collected before a cancel are written: the cancel drops the
+    // table in hand only.
+    const bool written = m_bXmlMode || WriteRows();
+    if (!written || (!m_bCancelled && exported == 0)) m_run.succeeded = false;
+    return written && (m_bCancelled || exported > 0);
 }
 
 CSummaryDataExporter::Result CSummaryDataExporter::ExportTable(QSID id) {
@@ -571,10 +579,12 @@ bool CSummaryDataExporter::CollectUltimateColumn(const CDataObject& table) {
 
 // ---------------------------------------------------------------- rows
 
-bool CSummaryDataExporter::InsertCells(QSID id) {
+void CSummaryDataExporter::KeepCells(QSID id) {
     if (m_cells.empty() || m_strName.isEmpty() || m_strLayer.isEmpty() || m_strKind.isEmpty() ||
         m_strShape.isEmpty() || m_rowLabels.isEmpty() || m_classValues.isEmpty())
-        return true;
+        return;
+    PendingTable table{m_strName, m_strLayer, m_strKind, m_strShape, {}, {}, std::move(m_cells)};
+    m_cells.clear();
     // Data type 7 tables (interpolated factors) are labelled by the ages
     // they were interpolated at: each cell by its own column's age.
     QStringList ages;
@@ -592,7 +602,56 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
             }
         }
     }
-    const int count = static_cast<int>(m_cells.size());
+    for (const QString& label : m_rowLabels) table.rowLabels << label;
+    int widest = 0;
+    for (const Cell& cell : table.cells) widest = std::max(widest, cell.col + 1);
+    for (int c = 0; c < widest; ++c)
+        table.colLabels << (!ages.isEmpty() ? (c < ages.size() ? ages[c] : QString())
+                                            : ColumnLabel(c, m_colLabels, m_nPeriodMonths));
+    m_pending.push_back(std::move(table));
+}
+
+bool CSummaryDataExporter::WriteRows() {
+    std::vector<PendingTable> pending = std::move(m_pending);
+    m_pending.clear();
+    long long count = 0;
+    for (const PendingTable& table : pending) count += static_cast<long long>(table.cells.size());
+    if (count == 0) return true;
+    const auto fail = [this](const QString& action) {
+        LogDatabaseError(action, m_pManager->LastError());
+        Log(QStringLiteral("Nothing of the export [%1] was kept: it stops at the first statement that fails.")
+                .arg(m_strExportName));
+        gbLogFileContainsError = true;
+        return false;
+    };
+    // The keys are drawn (and kept drawn) in a short transaction of their
+    // own before the rows go in: a run that fails burns its keys rather than
+    // handing them to the next, and holds no other user's export back while
+    // it writes.
+    std::int32_t key = 0;
+    if (count > std::numeric_limits<std::int32_t>::max() ||
+        !m_pManager->NextIds(m_strKeyName, static_cast<int>(count), key)) {
+        Log(QStringLiteral("Error: Unable to retrieve a new primary key for export table!"));
+        return fail(QStringLiteral("Insert summary data table record"));
+    }
+    // One transaction for the run: the rows of every table or none of them.
+    if (m_pManager->BeginTransaction() < 0) return fail(QStringLiteral("Insert summary data table record"));
+    for (const PendingTable& table : pending) {
+        if (!InsertTable(table, key)) {
+            if (m_pManager->InTransaction()) m_pManager->RollbackTransaction();
+            Log(QStringLiteral("Table %1 could not be inserted to SummaryDB table.").arg(table.name));
+            return fail(QStringLiteral("Insert summary data table record"));
+        }
+        key += static_cast<std::int32_t>(table.cells.size());
+    }
+    if (m_pManager->CommitTransaction() < 0) return fail(QStringLiteral("Insert summary data table record"));
+    m_nRows += static_cast<long>(count);
+    m_run.rowsWritten += static_cast<long>(count);
+    return true;
+}
+
+bool CSummaryDataExporter::InsertTable(const PendingTable& table, std::int32_t firstKey) {
+    const int count = static_cast<int>(table.cells.size());
     QString columns = QStringLiteral("PRIMARY_KEY, EXPORT_NAME");
     for (const QString& name : m_classNames) columns += QStringLiteral(", ") + m_pManager->QuoteName(DatabaseManager::ClassColumnName(name));
     columns += QStringLiteral(", EVAL_DATE, NAME, LAYER, SOURCE, ROW_LABEL, COLUMN_LABEL, SHAPE, DATA, TIME_STAMP, "
@@ -627,35 +686,15 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
         }
         return sql + QStringLiteral(" ) AS v");
     };
-
-    QVariantList rowLabels, colLabels;
-    for (const QString& label : m_rowLabels) rowLabels << label;
-    int widest = 0;
-    for (const Cell& cell : m_cells) widest = std::max(widest, cell.col + 1);
-    for (int c = 0; c < widest; ++c)
-        colLabels << (!ages.isEmpty() ? (c < ages.size() ? ages[c] : QString()) : ColumnLabel(c, m_colLabels, m_nPeriodMonths));
     const QVariant noLabel{QString()};
 
-    int executed = 0;
-    // The keys are drawn (and kept drawn) before the rows go in, so a table
-    // that fails burns its keys rather than handing them to the next one.
-    std::int32_t key = 0;
-    if (!m_pManager->NextIds(m_strKeyName, count, key)) {
-        Log(QStringLiteral("Error: Unable to retrieve a new primary key for export table!"));
-        gbLogFileContainsError = true;
-        return false;
-    }
-    bool ok = m_pManager->BeginTransaction() >= 0;
     QSqlQuery q(m_pManager->Database());
     int prepared = 0;  // the rows the prepared statement takes
-    for (int first = 0; ok && first < count; first += block) {
+    for (int first = 0; first < count; first += block) {
         const int rows = std::min(block, count - first);
         if (rows != prepared) {
             q = QSqlQuery(m_pManager->Database());
-            if (!q.prepare(statement(rows))) {
-                ok = false;
-                break;
-            }
+            if (!q.prepare(statement(rows))) return m_pManager->StatementFailed(QStringLiteral("Cannot prepare a statement"), q.lastError());
             prepared = rows;
             // What the rows share, in the order of the select list; bound
             // values stay bound from one execution to the next.
@@ -665,41 +704,25 @@ bool CSummaryDataExporter::InsertCells(QSID id) {
                 q.bindValue(at++, k < m_classValues.size() ? m_classValues[k] : QString());
             q.bindValue(at++, m_evalDate.isValid() ? QVariant(m_evalDate.toString(Qt::ISODate))
                                                    : QVariant(QMetaType(QMetaType::QString)));
-            q.bindValue(at++, m_strName);
-            q.bindValue(at++, m_strLayer);
-            q.bindValue(at++, m_strKind);
-            q.bindValue(at++, m_strShape);
+            q.bindValue(at++, table.name);
+            q.bindValue(at++, table.layer);
+            q.bindValue(at++, table.kind);
+            q.bindValue(at++, table.shape);
             q.bindValue(at++, m_run.timeStamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             q.bindValue(at++, m_nGroupId);
             q.bindValue(at++, m_strGroupName);
         }
         int at = sharedValues;
         for (int i = first; i < first + rows; ++i) {
-            const Cell& cell = m_cells[static_cast<std::size_t>(i)];
-            q.bindValue(at++, key + i);
-            q.bindValue(at++, cell.row < rowLabels.size() ? rowLabels[cell.row] : noLabel);
-            q.bindValue(at++, cell.col >= 0 && cell.col < colLabels.size() ? colLabels[cell.col] : noLabel);
+            const Cell& cell = table.cells[static_cast<std::size_t>(i)];
+            q.bindValue(at++, firstKey + i);
+            q.bindValue(at++, cell.row < table.rowLabels.size() ? table.rowLabels[cell.row] : noLabel);
+            q.bindValue(at++, cell.col >= 0 && cell.col < table.colLabels.size() ? table.colLabels[cell.col] : noLabel);
             q.bindValue(at++, DataText(cell.value));
         }
-        if (!q.exec()) {
-            ok = false;
-            break;
-        }
-        executed += rows;
+        if (!q.exec()) return m_pManager->StatementFailed(QStringLiteral("A database statement failed"), q.lastError());
     }
-    const QString why = q.lastError().text().trimmed().isEmpty() ? m_pManager->LastError() : q.lastError().text();
-    if (ok && m_pManager->CommitTransaction() >= 0) {
-        m_nRows += executed;
-        m_run.rowsWritten += executed;
-        return true;
-    }
-    // One table, one transaction: nothing of a failed table stays.
-    if (m_pManager->InTransaction()) m_pManager->RollbackTransaction();
-    LogDatabaseError(QStringLiteral("Insert summary data table record"), why);
-    if (executed != count)
-        Log(QStringLiteral("Data object count mismatch for %1: [%2]!").arg(m_strShape, m_strName));
-    gbLogFileContainsError = true;
-    return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- XML

@@ -8,8 +8,12 @@
 //
 // What a department relies on:
 // - every value is bound, never spliced into a statement;
-// - a table's rows are inserted in one transaction: a table that fails or
-//   is cancelled leaves none of its rows, and the next table goes on;
+// - an export's rows go in all or none: the tables are collected first and
+//   their rows then inserted in one transaction; the first statement that
+//   fails ends the run, takes back every row it wrote and makes Export()
+//   false, with the reason in the log in plain words (a database another
+//   program or user holds is told as busy). A table that cannot be exported
+//   for want of data is left out, with its line, and the next goes on;
 // - DATA is the value rounded once, half away from zero, to 7 places;
 // - Export() is false when no table could be exported;
 // - a cancelled table (the profile's [BATCH RUN] "Cancel Flag" set to "1")
@@ -19,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,8 +53,9 @@ public:
     // The tables of a list (ids with their layers, 0 for every layer, and
     // their names): ids is rebuilt in place with the ids to export.
     void SetTables(std::vector<QSID>& ids, const QStringList& names);
-    // Exports every table; false when there was none or none could be
-    // exported. A cancel ends the run with true.
+    // Exports every table; false when there was none, none could be
+    // exported, or a statement failed (nothing of the run is then kept). A
+    // cancel ends the run with true, the tables before it written.
     virtual bool Export();
 
     bool IsXmlMode() const { return m_bXmlMode; }
@@ -84,9 +91,19 @@ private:
     bool ReadTableName();
     bool OpenSummaryTable();
     bool ConnectAndReadGroup();
-    void MakeTimeStamp();
+    bool MakeTimeStamp();
     bool LoadLabels();
-    bool InsertCells(QSID id);
+    // What a table collected, kept until the run writes it with the others.
+    struct PendingTable {
+        QString name, layer, kind, shape;
+        QVariantList rowLabels, colLabels;
+        std::vector<Cell> cells;
+    };
+    void KeepCells(QSID id);
+    // Every kept table's rows in one transaction; false (logged, nothing
+    // kept) at the first statement that fails.
+    bool WriteRows();
+    bool InsertTable(const PendingTable& table, std::int32_t firstKey);
     bool CancelSeen();
     bool TakeCell(const CDataObject& table, int row, int col);
     void LogDatabaseError(const QString& action, const QString& description) const;
@@ -121,5 +138,6 @@ private:
     QStringList m_rowLabels, m_colLabels;
     int m_nPeriodMonths = 12;
     std::vector<Cell> m_cells;
+    std::vector<PendingTable> m_pending;
     QElapsedTimer m_cancelClock;
 };

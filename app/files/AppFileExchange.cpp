@@ -227,10 +227,14 @@ bool FileServices::GenerateSummaryData(const QString& listName, CProjectDoc* doc
     try {
         std::vector<QSID> ids;
         QStringList names;
-        if (!m_summaryExport.loadList || !m_summaryExport.loadList(listName, ids, names))
-            throw std::runtime_error(QStringLiteral("The summary export list [%1] is not in the database.")
-                                         .arg(listName)
-                                         .toStdString());
+        // A list that could not be read is told as that (the database busy,
+        // say), never as missing: the user would make again a list that exists.
+        QString why;
+        if (!m_summaryExport.loadList || !m_summaryExport.loadList(listName, ids, names, why))
+            throw std::runtime_error(
+                (why.isEmpty() ? QStringLiteral("The summary export list [%1] is not in the database.").arg(listName)
+                               : why)
+                    .toStdString());
         if (ids.empty()) {
             status(QStringLiteral("No tables to export."));
             return true;

@@ -34,11 +34,14 @@ void FileServices::BindSummaryExport() {
         navigator->GetProjectDocuments(docs);
         return docs.empty() ? nullptr : docs.back()->GetProject();
     };
-    m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names) {
+    m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names, QString& why) {
         CSummExportList list;
         list.m_strName = name;
         list.m_lSEL_ID = -1;
-        if (!list.LoadSummExportList()) return false;
+        if (!list.LoadSummExportList()) {
+            why = list.LoadFailureText();
+            return false;
+        }
         list.GetTables(ids, names);
         return true;
     };

@@ -129,8 +129,11 @@ public:
     bool GenerateSummaryData(const QString& listName, CProjectDoc* doc, const QString& exportName = QString(),
                              int option = 0);
     struct SummaryExport {
-        // The list's table ids and names; false when the list cannot be loaded.
-        std::function<bool(const QString& listName, std::vector<QSID>& ids, QStringList& names)> loadList;
+        // The list's table ids and names; false when the list cannot be
+        // loaded, with what to tell in why (the list is not there, or the
+        // database's reason it could not be read).
+        std::function<bool(const QString& listName, std::vector<QSID>& ids, QStringList& names, QString& why)>
+            loadList;
         // The document's summary export batch (CProjectDoc::RunSummaryExportBatch):
         // true when it ran to its end.
         std::function<bool(CProjectDoc& doc, const std::vector<QSID>& ids, const QStringList& names,

@@ -264,6 +264,9 @@ public:
         scripts.clear();
         return -1;
     }
+    // Why the last operation failed (the database busy, a statement that
+    // failed); empty when it failed because the list is not there.
+    virtual std::string GetLastError() { return {}; }
 };
 
 // Development factor libraries kept as records.

@@ -273,26 +273,72 @@ TEST_P(SummaryExportTest, QuotesInNamesAreStoredAsTheyAre) {
     EXPECT_EQ(rows[0].exportName, "It's");
 }
 
-TEST_P(SummaryExportTest, ATableFailingHalfwayLeavesNoneOfItsRows) {
-    // A row already holding the third key the paid table will draw makes its third insert fail.
+// An export's rows go in all or none: the first statement that fails ends
+// the run, takes back the tables already inserted and answers false.
+TEST_P(SummaryExportTest, AStatementFailingEndsTheExportAndKeepsNoneOfItsRows) {
+    // A row already holding the key the scaling factor will draw (the paid
+    // table's 13 come first) makes the run's last insert fail.
     QSqlQuery q;
     ASSERT_TRUE(AdminDb().Exec(q, "SELECT NEXT_ID FROM PRIMARY_KEY_STORAGE_TBL WHERE TABLE_NAME = 'EXPORT_DATA_TBL'") && q.next());
-    const int third = q.value(0).toInt() + 2;
+    const int last = q.value(0).toInt() + 13;
     ASSERT_TRUE(AdminDb().Exec(q,
                                "INSERT INTO EXPORT_DATA_TBL (PRIMARY_KEY, EXPORT_NAME, NAME, LAYER, SOURCE, SHAPE, DATA, "
                                "TIME_STAMP, GROUP_ID) VALUES (?, 'planted', 'x', 'NET', 'ARRAY', 'ROW', 0, "
                                "'2020-01-01 00:00:00', 0)",
-                               {third}))
+                               {last}))
         << AdminDb().LastError().toStdString();
-    // Alone, the failing table makes the whole export a failure.
-    EXPECT_FALSE(Run({Layered(kPaid, NET)}, {"Paid Loss"}));
+    EXPECT_FALSE(Run({Layered(kPaid, NET), kScaling}, {"Paid Loss", ""}));
     EXPECT_EQ(m_status.back(), "Export not completed successfully. Please see the log file");
-    EXPECT_EQ(Rows().size(), 1u);  // the planted row only
-    EXPECT_NE(Log().indexOf("Table Paid Loss could not be inserted to SummaryDB table."), -1) << Log().toStdString();
-    // With another table after it, the other is exported whole.
-    ASSERT_TRUE(Run({Layered(kPaid, NET), kScaling}, {"Paid Loss", ""}));
+    EXPECT_FALSE(m_run.succeeded);
+    EXPECT_EQ(Rows().size(), 1u);  // the planted row only: the paid table was taken back
+    EXPECT_NE(Log().indexOf("could not be inserted to SummaryDB table."), -1) << Log().toStdString();
+    EXPECT_NE(Log().indexOf("Nothing of the export [Quarter] was kept"), -1) << Log().toStdString();
+    EXPECT_NE(Log().indexOf("0 records written"), -1) << Log().toStdString();
+    // The next run writes every row: the failed run's keys are not drawn again.
+    ASSERT_TRUE(Run({Layered(kPaid, NET), kScaling}, {"Paid Loss", ""})) << Log().toStdString();
+    EXPECT_EQ(Rows().size(), 1u + 13u + 1u);
+}
+
+// Another program holds the export table past the wait (PostgreSQL: locked
+// for writing, or for reading as well; SQLite: the file in an exclusive
+// transaction): the export answers false, says the database is busy in
+// plain words, and leaves no row under its name; once the lock ends the
+// same export writes all its rows.
+TEST_P(SummaryExportTest, AnExportTableHeldPastTheWaitIsToldBusyAndKeepsNothing) {
+    m_db->SetBusyWait(300);
+    const std::vector<QSID> ids{Layered(kPaid, NET), Layered(qsmethods::StandardExhibitID(1), NET),
+                                Layered(qsmethods::StandardMethodID(qsmethods::kPaidDevelopment), NET), kScaling};
+    const QStringList names{"Paid Loss", "", "", ""};
+    const std::vector<const char*> holds =
+        IsServer() ? std::vector<const char*>{"LOCK TABLE EXPORT_DATA_TBL IN EXCLUSIVE MODE",
+                                              "LOCK TABLE EXPORT_DATA_TBL IN ACCESS EXCLUSIVE MODE"}
+                   : std::vector<const char*>{"BEGIN EXCLUSIVE"};
+    for (const char* hold : holds) {
+        SCOPED_TRACE(hold);
+        m_run = SummaryExportRun{};  // a fresh run, as a script's first export
+        m_run.userFolder = m_run.windowsFolder = m_dir;
+        QFile::remove(m_dir + "/export.log");
+        {
+            QSqlQuery other(AdminDb().Database());
+            if (IsServer()) {
+                ASSERT_TRUE(other.exec("BEGIN"));
+            }
+            ASSERT_TRUE(other.exec(hold)) << other.lastError().text().toStdString();
+            EXPECT_FALSE(Run(ids, names));
+            EXPECT_TRUE(other.exec(IsServer() ? "ROLLBACK" : "COMMIT"));
+        }
+        const QString log = Log();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(qs::db::kBusyText))) << log.toStdString();
+        for (const char* wrong : {"lock timeout", "database is locked", "QPSQL", "QSQLITE", "55P03", "mismatch",
+                                  "Unable to open"})
+            EXPECT_FALSE(log.contains(QLatin1String(wrong), Qt::CaseInsensitive)) << wrong << "\n" << log.toStdString();
+        EXPECT_TRUE(Rows().empty());
+    }
+    ASSERT_TRUE(Run(ids, names)) << Log().toStdString();
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 1u + 13u + 1u);  // its keys were not drawn again: the second run passes them
+    EXPECT_GT(rows.size(), 13u);
+    for (const Row& r : rows) EXPECT_EQ(r.exportName, "Quarter");
+    EXPECT_NE(Log().indexOf(QString("%1 records written").arg(rows.size())), -1) << Log().toStdString();
 }
 
 TEST_P(SummaryExportTest, ACancelledBatchSaysSoAndWritesNothing) {
@@ -612,6 +658,50 @@ TEST_P(SummaryExportTest, AListIsSavedReopenedRefusedWhileAScriptNamesItAndDelet
     EXPECT_EQ(byName.DeleteSummExportList(), 1);
     EXPECT_EQ(byName.FindSummExportListByName(), 0);
     SummExportListMessageSink() = nullptr;
+}
+
+// A list that cannot be read because another program holds the database
+// (PostgreSQL: the list table locked; SQLite: the file in an exclusive
+// transaction) is told as busy, never as a list that is not there; once the
+// lock ends it loads. A list that is not there is told as that.
+TEST_P(SummaryExportTest, AListThatCannotBeReadIsToldBusyNotMissing) {
+    CSummExportList stored;
+    stored.SetProject(m_project.get());
+    stored.m_strName = "Quarter Export";
+    stored.m_arrTableIds = {Layered(kPaid, NET)};
+    stored.m_arrTableNames = {"Paid Loss"};
+    ASSERT_EQ(stored.CreateSummExportList(), 1);
+    m_db->SetBusyWait(300);
+    CSummExportList list;
+    list.SetProject(m_project.get());
+    list.m_strName = "Quarter Export";
+    {
+        QSqlQuery other(AdminDb().Database());
+        if (IsServer()) {
+            ASSERT_TRUE(other.exec("BEGIN"));
+            ASSERT_TRUE(other.exec("LOCK TABLE SUMMARY_EXPORT_LIST_TBL IN ACCESS EXCLUSIVE MODE"))
+                << other.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE")) << other.lastError().text().toStdString();
+        }
+        list.m_lSEL_ID = -1;
+        EXPECT_EQ(list.LoadSummExportList(), 0);
+        EXPECT_EQ(list.LoadFailureText(), QStringLiteral("The summary export list [Quarter Export] could not be read: ") +
+                                              QString::fromUtf8(qs::db::kBusyText));
+        EXPECT_EQ(list.FindSummExportListByName(), 0);
+        EXPECT_EQ(list.LastError(), QString::fromUtf8(qs::db::kBusyText));
+        EXPECT_TRUE(other.exec(IsServer() ? "ROLLBACK" : "COMMIT"));
+    }
+    list.m_lSEL_ID = -1;
+    ASSERT_EQ(list.LoadSummExportList(), 1) << list.LastError().toStdString();
+    EXPECT_EQ(list.m_arrTableIds, stored.m_arrTableIds);
+    EXPECT_TRUE(list.LastError().isEmpty());
+    CSummExportList missing;
+    missing.SetProject(m_project.get());
+    missing.m_strName = "No Such List";
+    missing.m_lSEL_ID = -1;
+    EXPECT_EQ(missing.LoadSummExportList(), 0);
+    EXPECT_EQ(missing.LoadFailureText(), "The summary export list [No Such List] is not in the database.");
 }
 
 TEST(SummExpListInfo, KeepsTheWholeNumber) {

@@ -188,8 +188,13 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
     ASSERT_NE(doc, nullptr);
     const auto pending = [this] { return app->MainFrame()->PendingStatusText(); };
     std::vector<QSID> ran;
-    app->Files().m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names) {
+    app->Files().m_summaryExport.loadList = [](const QString& name, std::vector<QSID>& ids, QStringList& names,
+                                               QString& why) {
         if (name == "missing") return false;
+        if (name == "busy") {
+            why = QStringLiteral("The summary export list [busy] could not be read: the database is busy.");
+            return false;
+        }
         if (name == "empty") return true;
         ids = {101000001};
         names = {"Paid Loss"};
@@ -217,7 +222,9 @@ TEST_F(AppFileExchangeTest, SummaryDataIsDoneOnlyWhenItRan) {
     app->Files().m_summaryExport.runBatch = [](CProjectDoc&, const std::vector<QSID>&, const QStringList&, const QString&,
                                        int) -> bool { throw std::runtime_error("the batch stopped"); };
     // The box says the run stopped and why: the list that is missing, or what stopped the batch.
-    const std::pair<const char*, const char*> stops[] = {{"missing", "missing"}, {"list", "the batch stopped"}};
+    const std::pair<const char*, const char*> stops[] = {{"missing", "[missing] is not in the database."},
+                                                         {"busy", "[busy] could not be read: the database is busy."},
+                                                         {"list", "the batch stopped"}};
     for (const auto& [list, reason] : stops) {
         SCOPED_TRACE(list);
         MessageBoxScript boxes;
