@@ -376,23 +376,34 @@ int PrintListStore::Fail(const QString& why, int result) {
 
 long PrintListStore::GetOwnerGroup() { return m_manager.Login().groupId; }
 
-bool PrintListStore::CanModify() {
+bool PrintListStore::CanModify() { return MayModify() == 0; }
+
+int PrintListStore::MayModify() {
+    m_error.clear();
     const LoginRecord& login = m_manager.Login();
     const auto it = login.accessLevels.find(kKindPrintLists);
     const int level = it == login.accessLevels.end() ? 1 : it->second;
-    if (level < 0) return false;
-    if (level == 0) return true;
+    if (level < 0) return 1;
+    if (level == 0) return 0;
     std::uint16_t word = 0;
-    if (m_manager.PermissionWord(kKindPrintLists, 0, login.userId, word) < 0) return false;
-    return (word & kPermissionUpdate) != 0;
+    // Rights that cannot be read (the database busy) are no refusal.
+    if (m_manager.PermissionWord(kKindPrintLists, 0, login.userId, word) < 0) return Fail(m_manager.LastError());
+    return (word & kPermissionUpdate) != 0 ? 0 : 1;
+}
+
+int PrintListStore::MayChange() {
+    const int may = MayModify();
+    return may == 1 ? Fail("You have not been granted permission to change print lists.", 1) : may;
 }
 
 int PrintListStore::InsertPrintListRecord(long& newId, long ownerGroup, const std::string& name,
                                           const std::string& description, const std::vector<std::uint8_t>& data) {
     m_error.clear();
     newId = 0;
-    if (!CanModify()) return Fail("You have not been granted permission to change print lists.", 1);
-    if (GetPrintListID(name) > 0) return Fail(QString("A print list named \"%1\" exists already.").arg(Q(name)), 1);
+    if (const int may = MayChange(); may != 0) return may;
+    const long existing = GetPrintListID(name);
+    if (existing < 0) return -1;
+    if (existing > 0) return Fail(QString("A print list named \"%1\" exists already.").arg(Q(name)), 1);
     if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
     std::int32_t id = 0;
     QSqlQuery q;
@@ -420,7 +431,7 @@ long PrintListStore::GetPrintListID(const std::string& name) {
 int PrintListStore::UpdatePrintListRecord(long id, const std::string& name, const std::string& description,
                                           const std::vector<std::uint8_t>& data) {
     m_error.clear();
-    if (!CanModify()) return Fail("You have not been granted permission to change print lists.", 1);
+    if (const int may = MayChange(); may != 0) return may;
     const long other = GetPrintListID(name);
     if (other < 0) return -1;
     if (other > 0 && other != id) return Fail(QString("A print list named \"%1\" exists already.").arg(Q(name)), 1);
@@ -434,7 +445,7 @@ int PrintListStore::UpdatePrintListRecord(long id, const std::string& name, cons
 
 int PrintListStore::DeletePrintListRecord(long id) {
     m_error.clear();
-    if (!CanModify()) return Fail("You have not been granted permission to change print lists.", 1);
+    if (const int may = MayChange(); may != 0) return may;
     QSqlQuery q;
     if (!m_manager.Exec(q, "DELETE FROM PRINT_LIST_TBL WHERE PRINT_LIST_ID = ?", {static_cast<int>(id)}))
         return Fail(m_manager.LastError());

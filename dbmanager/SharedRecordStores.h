@@ -126,6 +126,11 @@ public:
     std::string GetLastError() override { return m_error.toStdString(); }
 
 private:
+    // 0 when the login may change print lists, 1 when it may not,
+    // negative when its rights cannot be read (the reason kept).
+    int MayModify();
+    // The same, a refusal with its reason kept.
+    int MayChange();
     int Fail(const QString& why, int result = -1);
     DatabaseManager& m_manager;
     QString m_error;

@@ -144,9 +144,11 @@ void CBatchListPage::OnEdit() {
     const QString entry = Strings().at(rows.front());
     // A database list is named by its record's name, not by a file: it is
     // read by that name, the way the batch prints it.
-    if (dynamic_cast<CEnterprisePrintList*>(list.get()) != nullptr &&
-        !entry.endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive)) {
+    if (auto* stored = dynamic_cast<CEnterprisePrintList*>(list.get());
+        stored != nullptr && !entry.endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive)) {
         if (!list->loadByName(entry)) {
+            // A read that failed has told its reason: the list may well be there.
+            if (stored->readFailed()) return;
             ::AfxMessageBox(QStringLiteral("The print list \"%1\" is not in the database.").arg(entry),
                             MB_OK | MB_ICONEXCLAMATION);
             return;

@@ -216,7 +216,15 @@ BOOL CEnterprisePrintList::loadByName(const QString& name) {
     long id = 0, group = 0;
     std::string description;
     std::vector<std::uint8_t> blob;
-    if (store->GetPrintListByName(Std(name), id, group, description, blob) != 0) return FALSE;
+    m_bReadFailed = false;
+    const int found = store->GetPrintListByName(Std(name), id, group, description, blob);
+    if (found < 0) {
+        // A read that failed (the database busy, say) is no missing list.
+        m_bReadFailed = true;
+        Report(QStringLiteral("The print list \"%1\" could not be read: %2").arg(name, FromStd(store->GetLastError())));
+        return FALSE;
+    }
+    if (found != 0) return FALSE;
     if (!ProcessPrintListBlob(blob, true)) {
         Report(QStringLiteral("The print list \"%1\" in the database is damaged and could not be read.").arg(name));
         return FALSE;
@@ -234,7 +242,14 @@ BOOL CEnterprisePrintList::loadById(long id) {
     long group = 0;
     std::string name, description;
     std::vector<std::uint8_t> blob;
-    if (store->GetPrintListRecord(id, group, name, description, blob) != 0) return FALSE;
+    m_bReadFailed = false;
+    const int found = store->GetPrintListRecord(id, group, name, description, blob);
+    if (found < 0) {
+        m_bReadFailed = true;
+        Report(QStringLiteral("The print list could not be read: %1").arg(FromStd(store->GetLastError())));
+        return FALSE;
+    }
+    if (found != 0) return FALSE;
     if (!ProcessPrintListBlob(blob, true)) {
         Report(QStringLiteral("The print list \"%1\" in the database is damaged and could not be read.")
                    .arg(FromStd(name)));
@@ -500,13 +515,21 @@ void CPrintListSaveAsDlg::OnOK() {
     CKDVPrintList* store = m_pPrintList->Store();
     const bool mayCreate = gSecAttribs.activeGroup != 0;
     const long existing = m_pPrintList->GetPrintListID(name);
+    if (existing < 0 && store != nullptr) {
+        // Whether the name is taken is not known: nothing is stored on a guess.
+        ::AfxMessageBox(QStringLiteral("The print lists could not be read: %1").arg(FromStd(store->GetLastError())),
+                        MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (existing >= 1) {
         if (store == nullptr) {
             ::AfxMessageBox(QStringLiteral("Error while validating object permissions! "), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
         if (!store->CanModify()) {
-            ::AfxMessageBox(QString::fromLatin1(kNotGranted), MB_OK);
+            // Rights that could not be read are told as that, not as a refusal.
+            const QString why = FromStd(store->GetLastError());
+            ::AfxMessageBox(why.isEmpty() ? QString::fromLatin1(kNotGranted) : why, MB_OK);
             return;
         }
         if (existing != m_pPrintList->recordId() &&

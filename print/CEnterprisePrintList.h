@@ -27,8 +27,11 @@ public:
     CEnterprisePrintList(const CEnterprisePrintList&) = default;
 
     BOOL edit() override;
+    // FALSE when the list is not there, or could not be read (the reason
+    // told: readFailed() is then true).
     BOOL loadByName(const QString& name) override;
     BOOL loadById(long id) override;
+    bool readFailed() const { return m_bReadFailed; }
     BOOL open() override;
     BOOL save() override;
     BOOL saveAs() override;
@@ -78,6 +81,7 @@ private:
     long m_nOwnerGroup = 0;
     QString m_strBlobVersion;
     int m_nLoaded = 0;
+    bool m_bReadFailed = false;
 };
 
 // "Select a Print List...": the stored lists with their descriptions; Open

@@ -30,6 +30,7 @@ struct MemoryPrintLists : CKDVPrintList {
     std::map<long, Record> records;
     std::vector<std::string> scripts;
     bool mayModify = true;
+    bool busy = false;  // reads fail as on a database another program holds
     long nextJob = 1;
     int InsertPrintListRecord(long& newId, long, const std::string& name, const std::string& description,
                               const std::vector<std::uint8_t>& data) override {
@@ -52,6 +53,7 @@ struct MemoryPrintLists : CKDVPrintList {
     int DeletePrintListRecord(long id) override { return records.erase(id) == 1 ? 0 : 1; }
     int GetPrintListByName(const std::string& name, long& id, long& group, std::string& description,
                            std::vector<std::uint8_t>& data) override {
+        if (busy) return -1;
         id = GetPrintListID(name);
         if (id == 0) return 1;
         std::string stored;
@@ -81,6 +83,9 @@ struct MemoryPrintLists : CKDVPrintList {
     }
     long GetOwnerGroup() override { return 3; }
     bool CanModify() override { return mayModify; }
+    std::string GetLastError() override {
+        return busy ? "The database is busy: another program or user is holding it. Try again in a moment." : "";
+    }
 };
 
 struct PrintListVantor : CKDVVantor {
@@ -308,6 +313,17 @@ TEST_F(EnterprisePrintListTest, BatchEditOfADatabaseEntryOpensItsRecord) {
     EXPECT_TRUE(none.Dialogs().empty());
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Last().text, "The print list \"Gone\" is not in the database.");
+    // A list that cannot be read (the database busy) is told as that, once,
+    // never as a list that is not there.
+    m_vantor.lists.busy = true;
+    m_boxes.Clear();
+    lists->m_pList->clearSelection();
+    lists->m_pList->item(0)->setSelected(true);
+    lists->OnEdit();
+    EXPECT_TRUE(none.Dialogs().empty());
+    ASSERT_EQ(m_boxes.Count(), 1u) << m_boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(m_boxes.Last().text, "The print list \"Quarter end\" could not be read: The database is busy: another "
+                                   "program or user is holding it. Try again in a moment.");
 }
 
 }  // namespace
