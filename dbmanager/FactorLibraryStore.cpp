@@ -40,44 +40,65 @@ int FactorLibraryStore::CloseToGetFactorSetRecords() {
     return 0;
 }
 
-bool FactorLibraryStore::FindLibrary(const std::string& name, long& id) {
+bool FactorLibraryStore::Failed() {
+    m_error = m_manager.LastError();
+    return false;
+}
+
+int FactorLibraryStore::Locate(const std::string& name, long& id) {
     QSqlQuery q;
-    if (!m_manager.Exec(q, "SELECT DFL_ID FROM DFL_TBL WHERE UPPER(DFL_NAME) = UPPER(?)", {QString::fromStdString(name)}) ||
-        !q.next())
-        return false;
+    if (!m_manager.Exec(q, "SELECT DFL_ID FROM DFL_TBL WHERE UPPER(DFL_NAME) = UPPER(?)",
+                        {QString::fromStdString(name)})) {
+        Failed();
+        return -1;
+    }
+    if (!q.next()) return 0;
     id = q.value(0).toInt();
-    return true;
+    return 1;
+}
+
+bool FactorLibraryStore::FindLibrary(const std::string& name, long& id) {
+    m_error.clear();
+    return Locate(name, id) == 1;
 }
 
 bool FactorLibraryStore::LibraryName(long id, std::string& name) {
+    m_error.clear();
     QSqlQuery q;
-    if (!m_manager.Exec(q, "SELECT DFL_NAME FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}) || !q.next())
-        return false;
+    if (!m_manager.Exec(q, "SELECT DFL_NAME FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)})) return Failed();
+    if (!q.next()) return false;
     name = q.value(0).toString().toStdString();
     return true;
 }
 
 bool FactorLibraryStore::LoadLibraryBytes(long id, std::vector<std::uint8_t>& bytes) {
+    m_error.clear();
     QSqlQuery q;
-    if (!m_manager.Exec(q, "SELECT DFL_NAME, DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}) ||
-        !q.next())
-        return false;
+    if (!m_manager.Exec(q, "SELECT DFL_NAME, DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}))
+        return Failed();
+    if (!q.next()) return false;
     CFSLib library;
     library.SetName(q.value(0).toString().toStdString());
     library.SetDescription(q.value(1).toString().toStdString());
     if (!m_manager.Exec(q, "SELECT CONTENT FROM FACTOR_SET_TBL WHERE DFL_ID = ? ORDER BY FACTOR_SET_ID",
                         {static_cast<int>(id)}))
-        return false;
+        return Failed();
     bool any = false;
     while (q.next()) {
         const QByteArray b = q.value(0).toByteArray();
         CFSLib one;
-        if (one.FromBytes(std::vector<std::uint8_t>(b.begin(), b.end())) != 0 || one.GetCount() != 1) return false;
+        if (one.FromBytes(std::vector<std::uint8_t>(b.begin(), b.end())) != 0 || one.GetCount() != 1) {
+            m_error = QStringLiteral("A factor set of the library in the database is damaged.");
+            return false;
+        }
         QSStringArray names;
         one.GetFactorSetNames(names);
         CFactorSet* set = nullptr;
         one.GetFactorSet(names.at(0), set);
-        if (!set || library.AddFactorSet(*set) != 0) return false;
+        if (!set || library.AddFactorSet(*set) != 0) {
+            m_error = QStringLiteral("A factor set of the library in the database is damaged.");
+            return false;
+        }
         any = true;
     }
     if (!any) return false;  // a library without sets offers nothing to load
@@ -86,14 +107,19 @@ bool FactorLibraryStore::LoadLibraryBytes(long id, std::vector<std::uint8_t>& by
 }
 
 bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
-    if (m_manager.BeginTransaction() < 0) return false;
+    m_error.clear();
+    if (m_manager.BeginTransaction() < 0) return Failed();
     auto fail = [this] {
+        // The first statement's reason, not what the aborted transaction said after it.
+        if (m_error.isEmpty()) m_error = m_manager.LastError();
         m_manager.RollbackTransaction();
         return false;
     };
     QSqlQuery q;
     long existing = -1;
-    if (FindLibrary(library.GetName(), existing)) {
+    const int found = Locate(library.GetName(), existing);
+    if (found < 0) return fail();
+    if (found == 1) {
         if (!m_manager.Exec(q, "DELETE FROM FACTOR_SET_TBL WHERE DFL_ID = ?", {static_cast<int>(existing)}) ||
             !m_manager.Exec(q, "UPDATE DFL_TBL SET DESCRIPTION = ?, ROW_VERSION = ROW_VERSION + 1 WHERE DFL_ID = ?",
                             {QString::fromStdString(library.GetDescription()), static_cast<int>(existing)}))
@@ -116,7 +142,10 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
         source.GetFactorSet(name, set);
         CFSLib one;
         one.SetName(library.GetName());
-        if (!set || one.AddFactorSet(*set) != 0) return fail();
+        if (!set || one.AddFactorSet(*set) != 0) {
+            m_error = QStringLiteral("The factor set [%1] could not be stored.").arg(QString::fromStdString(name));
+            return fail();
+        }
         std::int32_t setId = 0;
         if (!m_manager.NextId("FACTOR_SET_TBL", setId) ||
             !m_manager.Exec(q, "INSERT INTO FACTOR_SET_TBL (FACTOR_SET_ID, DFL_ID, FACTOR_SET_NAME, CONTENT, "
@@ -124,24 +153,28 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
                             {setId, static_cast<int>(id), QString::fromStdString(name), ToQ(one.ToBytes())}))
             return fail();
     }
-    return m_manager.CommitTransaction() >= 0;
+    return m_manager.CommitTransaction() >= 0 || Failed();
 }
 
 bool FactorLibraryStore::DeleteLibrary(long id) {
+    m_error.clear();
     QSqlQuery q;
-    if (m_manager.BeginTransaction() < 0) return false;
+    if (m_manager.BeginTransaction() < 0) return Failed();
     if (!m_manager.Exec(q, "DELETE FROM FACTOR_SET_TBL WHERE DFL_ID = ?", {static_cast<int>(id)}) ||
         !m_manager.Exec(q, "DELETE FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(id)})) {
+        Failed();
         m_manager.RollbackTransaction();
         return false;
     }
-    return m_manager.CommitTransaction() >= 0;
+    return m_manager.CommitTransaction() >= 0 || Failed();
 }
 
 bool FactorLibraryStore::DeleteFactorSet(long libraryId, const std::string& setName) {
+    m_error.clear();
     QSqlQuery q;
     return m_manager.Exec(q, "DELETE FROM FACTOR_SET_TBL WHERE DFL_ID = ? AND UPPER(FACTOR_SET_NAME) = UPPER(?)",
-                          {static_cast<int>(libraryId), QString::fromStdString(setName)});
+                          {static_cast<int>(libraryId), QString::fromStdString(setName)}) ||
+           Failed();
 }
 
 }  // namespace qs::db

@@ -2,6 +2,7 @@
 // Development factor libraries kept in the database: DFL_TBL names the
 // library, FACTOR_SET_TBL holds each set (as a one-set ".dfl" body).
 #include <QSqlQuery>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -34,9 +35,15 @@ public:
     bool SaveLibrary(const CFSLib& library, long& id);
     bool DeleteLibrary(long id);
     bool DeleteFactorSet(long libraryId, const std::string& setName) override;
+    std::string GetLastError() override { return m_error.toStdString(); }
 
 private:
+    // A statement failed: the manager's reason kept; false.
+    bool Failed();
+    // 1 found, 0 not there, -1 the look-up failed.
+    int Locate(const std::string& name, long& id);
     DatabaseManager& m_manager;
+    QString m_error;
     QSqlQuery m_cursor;
     bool m_eod = true;
 };

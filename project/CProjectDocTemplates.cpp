@@ -304,6 +304,19 @@ BOOL CProjectDoc::CheckReferencedFactorSets(ReferencedFactorSets& refs) {
     std::map<std::string, std::unique_ptr<CFSLib>> loaded;  // by library name
     // "Continue batch processing?": No stops the check at once.
     auto carryOn = [](const QString& text) { return Ask(text, kCaptionError, MB_YESNO | MB_ICONQUESTION) == IDYES; };
+    // A library that could not be read (the database busy, say) is no
+    // missing library: the check stops and the template keeps its references.
+    CKDVDevFactLibrary* store = m_pProject->GetDBManager() ? m_pProject->GetDBManager()->GetDevFactLibrary() : nullptr;
+    const auto unreadable = [&](const QString& library) {
+        const QString why = store ? QString::fromStdString(store->GetLastError()) : QString();
+        if (why.isEmpty()) return false;
+        MessageBox(Foreground(),
+                   QStringLiteral("DFL [%1] could not be read from the database: %2\nThe template's references to it "
+                                  "were kept.")
+                       .arg(library, why),
+                   QString::fromUtf8(kCaptionError), MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    };
     for (std::size_t i = 0; i < refs.sets.size(); ++i) {
         const std::string& libraryName = refs.libraries[i];
         const QString library = QString::fromStdString(libraryName);
@@ -313,6 +326,7 @@ BOOL CProjectDoc::CheckReferencedFactorSets(ReferencedFactorSets& refs) {
             auto lib = std::make_unique<CFSLib>();
             lib->InitProjectWithDBManager(m_pProject->GetDBManager());
             if (!lib->GetDFLfromDB(libraryName)) {
+                if (unreadable(library)) return FALSE;
                 refs.sets[i].reset();
                 if (Services().program.ApplicationMode() == 2 || Services().program.ApplicationMode() == 3) {
                     MessageBox(Foreground(),
@@ -328,6 +342,7 @@ BOOL CProjectDoc::CheckReferencedFactorSets(ReferencedFactorSets& refs) {
                 continue;
             }
             if (!lib->LoadFactorSetsFromDB(lib->GetID())) {
+                if (unreadable(library)) return FALSE;
                 refs.sets[i].reset();
                 if (!carryOn(QStringLiteral("No factor sets found in DFL [%1]!\nAny reference to this DFL will be "
                                             "removed from the template. \n\n\tContinue batch processing?")

@@ -382,13 +382,20 @@ bool CProjectDoc::SaveEditedUserObject(QSID id, bool nameChanged, const std::str
     std::vector<long> dependents;
     std::vector<std::string> dependentNames;
     store->RetrieveDependentQsidsForExhibitsAndMethods(id, dependents, dependentNames);
+    CKDVSummExportList* lists = SummaryListsOf(*m_pProject);
     const bool saved = RunUserObjectTransaction(
         [&] {
             if (nameChanged) {
                 if (!store->UpdateUdoObjectNames({long(id)})) return false;
                 if (!dependents.empty() && !store->UpdateUdoObjectNames(dependents)) return false;
-                // The profiles' copies of the name follow; they are not part of the check.
+                // The profiles' copies of the name follow (a statement of
+                // theirs that fails takes the whole change back).
                 store->EditNamesOfDataObjectsFromProfiles({long(WithLayer(id, 1))}, dependents, newName);
+                // The summary export lists name the table too: renamed in the
+                // same transaction, so no list keeps a name the table lost.
+                if (lists != nullptr && (!lists->UpdateAllSummaryListsIfUdoNameIsModified({long(id)}, {newName}) ||
+                                         !lists->UpdateAllSummaryListsIfUdoNameIsModified(dependents, dependentNames)))
+                    return false;
             }
             return store->SaveAllUdos();
         },
@@ -396,11 +403,6 @@ bool CProjectDoc::SaveEditedUserObject(QSID id, bool nameChanged, const std::str
         {}, undoKernel);
     if (!saved) return false;
     store->CheckIntegrity();
-    CKDVSummExportList* lists = SummaryListsOf(*m_pProject);
-    if (nameChanged && lists != nullptr) {
-        lists->UpdateAllSummaryListsIfUdoNameIsModified({long(id)}, {newName});
-        lists->UpdateAllSummaryListsIfUdoNameIsModified(dependents, dependentNames);
-    }
     return true;
 }
 
@@ -497,13 +499,18 @@ void CProjectDoc::DeleteUserObject(int /*category*/, QSID id, BOOL confirm) {
 bool CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>& dependents,
                                                const std::vector<std::string>& /*dependentNames*/) {
     CKDVUdo* store = UdoStoreOf(*m_pProject);
+    CKDVSummExportList* lists = SummaryListsOf(*m_pProject);
     const bool allArrays = std::all_of(dependents.begin(), dependents.end(), [](long d) { return IsArrayId(QSID(d)); });
     const bool saved = RunUserObjectTransaction(
         [&] {
+            // The summary export lists let the table go in the same
+            // transaction: no list names a table the database no longer has.
             return store != nullptr && store->DeleteDataObjectsFromProfiles({long(id)}) &&
                    (dependents.empty() || !allArrays || store->DeleteDataObjectsFromProfiles(dependents)) &&
                    store->DeleteUdoObjectNames({long(id)}) &&
-                   (dependents.empty() || store->DeleteUdoObjectNames(dependents)) && store->SaveAllUdos();
+                   (dependents.empty() || store->DeleteUdoObjectNames(dependents)) && store->SaveAllUdos() &&
+                   (lists == nullptr || (lists->UpdateAllSummaryListsIfUdoIsDeleted({long(id)}) &&
+                                         lists->UpdateAllSummaryListsIfUdoIsDeleted(dependents)));
         },
         QStringLiteral("Error while Deleting User Defined Table"), false,
         // The project lets the table go last, once the database has: a
@@ -515,9 +522,5 @@ bool CProjectDoc::DeleteUserObjectFromDatabase(QSID id, const std::vector<long>&
         });
     if (!saved) return false;
     store->CheckIntegrity();
-    if (CKDVSummExportList* lists = SummaryListsOf(*m_pProject)) {
-        lists->UpdateAllSummaryListsIfUdoIsDeleted({long(id)});
-        lists->UpdateAllSummaryListsIfUdoIsDeleted(dependents);
-    }
     return true;
 }

@@ -288,6 +288,9 @@ public:
     // Deletes the record of the library's set of that name (letter case
     // ignored); true when no such record is left.
     virtual bool DeleteFactorSet(long /*libraryId*/, const std::string& /*setName*/) { return false; }
+    // Why the last look-up or change failed (the database busy, a statement
+    // that failed); empty when it failed because the library is not there.
+    virtual std::string GetLastError() { return {}; }
 };
 
 // The facade: one per database project, owning its record stores. A store

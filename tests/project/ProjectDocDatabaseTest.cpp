@@ -4,6 +4,7 @@
 // Data As, the close prompt), and two users saving one record at once.
 #include <QDir>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include "CKDVVantor.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "CSummExportList.h"
 #include "DatabaseTestFixture.h"
 #include "DatabaseVantor.h"
 #include "FactorLibraryStore.h"
@@ -649,6 +651,33 @@ TEST_P(FactorSetCheckTest, AMissingLibraryWhileMakingATemplateIsOnlyReported) {
     EXPECT_TRUE(Names(*doc->GetProject()).empty());
 }
 
+// A library that cannot be read (another program holds the database past
+// the wait) is no missing library: the check stops, saying why, and the
+// template keeps every reference.
+TEST_P(FactorSetCheckTest, ALibraryThatCannotBeReadStopsTheCheckAndKeepsTheReferences) {
+    auto doc = BoundDoc();
+    Prepare(*doc);
+    m_mode = 1;
+    dynamic_cast<DatabaseManager*>(doc->GetProject()->GetDBManager())->SetBusyWait(300);
+    qs::fw::MessageBoxScript boxes({IDYES, IDYES, IDYES, IDYES, IDYES});
+    {
+        QSqlQuery other(AdminDb().Database());
+        if (IsServer()) {
+            ASSERT_TRUE(other.exec("BEGIN"));
+            ASSERT_TRUE(other.exec("LOCK TABLE DFL_TBL IN ACCESS EXCLUSIVE MODE")) << other.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE")) << other.lastError().text().toStdString();
+        }
+        EXPECT_FALSE(doc->CheckFactorSetChanges());
+        EXPECT_TRUE(other.exec(IsServer() ? "ROLLBACK" : "COMMIT"));
+    }
+    ASSERT_EQ(boxes.Count(), 1u) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(boxes.Texts()[0], "DFL [Industry] could not be read from the database: The database is busy: another "
+                                "program or user is holding it. Try again in a moment.\nThe template's references to "
+                                "it were kept.");
+    EXPECT_EQ(Names(*doc->GetProject()), (std::vector<std::string>{"Same", "Changed", "Deleted", "Monthly"}));
+}
+
 TEST_P(ProjectDocDatabaseTest, CategoryFieldNamesComeFromTheDatabase) {
     ASSERT_TRUE(Admin().AddCategory("State"));
     ASSERT_TRUE(Admin().AddCategory("line"));
@@ -798,6 +827,41 @@ TEST_P(UserTablesDatabaseTest, AFailingDatabaseLeavesProjectAndDatabaseAsTheyWer
     ann->RunTableWizard(-1);
     EXPECT_TRUE(none.Dialogs().empty());
     EXPECT_TRUE(boxes.Last().text.startsWith("There were errors in previous user defined operations."));
+}
+
+// A rename the summary export lists cannot follow (the database refuses to
+// change their items) is taken back whole: the table keeps its name in the
+// database and in the project, and the lists name it as before.
+TEST_P(UserTablesDatabaseTest, ARenameTheExportListsCannotFollowIsTakenBack) {
+    auto ann = BoundDoc();
+    StoreTemplate(*ann, "Auto");
+    const QSID id = AddTable(*ann, "Kept");
+    ASSERT_NE(id, 0);
+    CSummExportList list;
+    list.SetProject(ann->GetProject());
+    list.m_strName = "Quarter Export";
+    list.m_arrTableIds = {id};
+    list.m_arrTableNames = {"Kept"};
+    ASSERT_EQ(list.CreateSummExportList(), 1);
+    QSqlQuery q(AdminDb().Database());
+    if (IsServer())
+        ASSERT_TRUE(q.exec(QString("REVOKE UPDATE ON SUMMARY_EXPORT_ITEM_TBL FROM \"%1\"").arg(m_login)));
+    else
+        ASSERT_TRUE(q.exec("CREATE TRIGGER REFUSE_UPDATE BEFORE UPDATE ON SUMMARY_EXPORT_ITEM_TBL BEGIN SELECT "
+                           "RAISE(ABORT, 'refused'); END"));
+    CFormula* edited = nullptr;
+    ASSERT_EQ(ann->GetProject()->BeginEditObject(id, edited), 0);
+    edited->SetIDLongName("Renamed");
+    ASSERT_EQ(ann->GetProject()->EndEditObject(edited, 1, 0), 0);
+    bool undone = false;
+    qs::fw::MessageBoxScript boxes;
+    EXPECT_FALSE(ann->SaveEditedUserObject(id, true, "Renamed", [&] { undone = true; }));
+    EXPECT_TRUE(undone);
+    EXPECT_EQ(UdoRows("Kept"), 1);
+    EXPECT_EQ(UdoRows("Renamed"), 0);
+    ASSERT_TRUE(AdminDb().Exec(q, "SELECT TABLE_NAME FROM SUMMARY_EXPORT_ITEM_TBL"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Kept");
 }
 
 QS_INSTANTIATE_ENGINES(UserTablesDatabaseTest);
