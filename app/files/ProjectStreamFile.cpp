@@ -68,8 +68,10 @@ void CProjectStreamFile::Abort() {
 std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path) {
     ReleaseStorage();
     auto storage = std::make_unique<CompoundFile>();
+    // Nothing is committed here: an empty "QS1" at the target's name would
+    // stand in for the project until the stream closes, and a crash meanwhile
+    // would leave no project where one was.
     if (storage->Create(path) != CompoundFile::OpenResult::Ok) return nullptr;
-    if (!storage->WriteStream(kProjectStreamName, {}) || !storage->Commit()) return nullptr;
 
     HeldProjectStorage& held = Held();
     held.storage = std::move(storage);

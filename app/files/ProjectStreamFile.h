@@ -1,14 +1,17 @@
 #pragma once
-// The compound project file written by a save: a new compound file holding
-// one stream "QS1" that an archive in store mode fills.
+// The compound project file written by a save: a compound file holding one
+// stream "QS1" that an archive in store mode fills.
 //
-// CreateProjectStreamFile creates the file on disk at once (with an empty
-// "QS1"), so a path that cannot be written fails here and not after the
-// archive has run. The application keeps the storage held (and the file
-// locked against other writers) until ReleaseStorage or the next
-// CreateProjectStreamFile. The stream's bytes reach the disk when the stream
-// file is flushed or closed, and in any case when the storage is released:
-// each of these writes the stream and commits the file atomically.
+// CreateProjectStreamFile starts the file and checks that it can be written
+// (its folder writable, no other writer holding an existing file), so such a
+// path fails here and not after the archive has run; it writes nothing yet.
+// The application keeps the storage held (and an existing file locked against
+// other writers) until ReleaseStorage or the next CreateProjectStreamFile.
+// The stream's bytes reach the disk when the stream file is flushed or
+// closed, and in any case when the storage is released: each of these writes
+// the whole file beside the target and renames it over the target, so the
+// path holds the file that was there before, or the complete new one, at
+// every moment (never a file whose project is still to come).
 #include "CMemFile.h"
 
 #include <memory>

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <filesystem>
+
 #include "CArchive.h"
 #include "CException.h"
 #include "CompoundFile.h"
@@ -24,8 +26,7 @@ TEST(ProjectStreamFile, WritesTheStreamOnCloseAndHoldsTheStorageUntilReleased) {
     const std::string path = qs::test::MakeTempDir() + "/p.qs5";
     auto stream = CreateProjectStreamFile(path);
     ASSERT_TRUE(stream);
-    EXPECT_TRUE(CompoundFile::IsCompoundFile(path));  // on disk at once, empty stream
-    EXPECT_TRUE(StreamOf(path).empty());
+    EXPECT_FALSE(std::filesystem::exists(path));  // nothing at the name before the project is complete
     {
         CArchive ar(stream.get(), CArchive::store);
         ar << int32_t(42) << std::string("Reserve");
@@ -42,6 +43,41 @@ TEST(ProjectStreamFile, WritesTheStreamOnCloseAndHoldsTheStorageUntilReleased) {
     ReleaseStorage();
     EXPECT_FALSE(IsProjectStorageHeld());
     EXPECT_EQ(other.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::Ok);
+}
+
+// A save over a project is a replacement: at every moment before the
+// stream closes (a crash could come at any of them) the name holds the old
+// project, and then the whole new one. It held a compound file with an empty
+// "QS1" from the create until the close.
+TEST(ProjectStreamFile, ReplacingAFileLeavesTheOldOneUntilTheNewOneIsWhole) {
+    const std::string path = qs::test::MakeTempDir() + "/p.qs5";
+    const std::vector<uint8_t> old = {7, 7, 7, 7};
+    {
+        CompoundFile file;
+        ASSERT_EQ(file.Create(path), CompoundFile::OpenResult::Ok);
+        ASSERT_TRUE(file.WriteStream("QS1", old));
+        ASSERT_TRUE(file.Commit());
+    }
+    auto stream = CreateProjectStreamFile(path);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(StreamOf(path), old) << "after the create";
+    {
+        CArchive ar(stream.get(), CArchive::store, 4);
+        ar << int32_t(42) << std::string("Reserve");
+        EXPECT_EQ(StreamOf(path), old) << "while the archive writes";
+        ar.Close();
+    }
+    EXPECT_EQ(StreamOf(path), old) << "after the archive closed";
+    stream->Close();
+    const auto bytes = StreamOf(path);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 42);
+    ReleaseStorage();
+    // No stray file beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"p.qs5"});
 }
 
 TEST(ProjectStreamFile, ReleaseWritesAnUnclosedStreamAndANewCreateReleasesTheOld) {

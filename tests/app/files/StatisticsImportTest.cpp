@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,7 +13,13 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
+#include <set>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CArchive.h"
 #include "CDataObject.h"
@@ -224,6 +231,64 @@ TEST_F(StatisticsImportTest, ExistingTargetsFollowTheUsersAnswer) {
     m_host.askConflict = [](const QString&) { return 4; };
     EXPECT_TRUE(qs::app::RunStatisticsImport(Choices({kAlder}, {kAuto}, true), m_host).empty());
     EXPECT_EQ(m_log.last(), "Import operation cancelled by the user.");
+}
+
+// An import that replaces projects and dies at any moment (a kill, a power
+// cut) leaves every target a project that loads: the old one or the new one.
+// Each save gave the target's name to a file with an empty project stream
+// until the project was written; kills across the run found such a file.
+TEST_F(StatisticsImportTest, AKilledImportLeavesEveryReplacedProjectLoading) {
+    const auto choices = Choices({kComposite, kAlder, kBirchwood, kCobalt}, {kAuto, kComp, kHome}, true);
+    QElapsedTimer clock;
+    clock.start();
+    const auto targets = qs::app::RunStatisticsImport(choices, m_host);
+    const qint64 runNs = clock.nsecsElapsed();
+    ASSERT_EQ(targets.size(), 12u);
+    m_host.askConflict = [](const QString&) { return 1; };  // Replace All
+    m_host.write = [](const QString&) {};
+
+    // A replacement is a new file under the old name: the children got that
+    // far when names moved to other files.
+    const auto fileIds = [&targets] {
+        std::set<ino_t> ids;
+        for (const QString& target : targets) {
+            struct stat st {};
+            if (::stat(target.toLocal8Bit().constData(), &st) == 0) ids.insert(st.st_ino);
+        }
+        return ids;
+    };
+    const std::set<ino_t> before = fileIds();
+
+    constexpr int kKills = 30;
+    int killedInTheRun = 0;
+    for (int k = 0; k < kKills; ++k) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            const char go = 'g';
+            if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+            qs::app::RunStatisticsImport(choices, m_host);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        // Moments spread over the length of a whole run.
+        const qint64 delayUs = runNs / 1000 * k / kKills;
+        if (delayUs > 0) ::usleep(static_cast<useconds_t>(delayUs));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) ++killedInTheRun;
+        for (const QString& target : targets)
+            EXPECT_TRUE(Reopen(target)) << target.toStdString() << " after " << delayUs << " us";
+    }
+    EXPECT_GT(killedInTheRun, kKills / 2);
+    EXPECT_NE(fileIds(), before);
 }
 
 TEST_F(StatisticsImportTest, ATargetOpenAsAProjectIsNeverOverwritten) {
