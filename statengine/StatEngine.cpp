@@ -557,6 +557,8 @@ bool Like(const std::string& text, const std::string& pattern) {
 
 // ---- folder
 
+std::string ProductFile(const std::string& product) { return ProductPath(product); }
+
 std::string ProductFolder() {
     if (const char* d = std::getenv("QS_STAT_DIR"); d && *d) return d;
     Dl_info info{};

@@ -26,6 +26,9 @@ namespace statengine {
 // Where the product files live: $QS_STAT_DIR, else the folder "statistics"
 // beside the library that holds the engine.
 std::string ProductFolder();
+// The file that holds product ("<PRODUCT>.sdb" in the product folder),
+// whether or not it is there.
+std::string ProductFile(const std::string& product);
 
 // ---- product mapper
 int Mapper_Init();

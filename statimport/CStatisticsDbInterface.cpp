@@ -1,5 +1,6 @@
 #include "CStatisticsDbInterface.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +9,14 @@
 #include <QWidget>
 
 #include "CDataObject.h"
+#include "CFile.h"
 #include "CProject.h"
 #include "CWinApp.h"
 #include "CWnd.h"
 #include "KernelIds.h"
 #include "Ktb.h"
 #include "QsEnvironment.h"
+#include "StatEngine.h"
 #include "StatusSink.h"
 
 namespace {
@@ -57,9 +60,19 @@ void CStatisticsDbInterface::CloseTables() {
 
 int CStatisticsDbInterface::OpenSession() {
     m_startError.clear();
+    const std::string requested = g_product;  // KtbInit empties it when it fails
     const int status = KtbInit(g_product, 0);
     if (status != KTB_SUCCESS && status != KTB_INVALID_PRODUCT) {
-        m_startError = "The statistics session could not start: " + StatusText(status) + ".";
+        // The engine's status says only that it failed; a product file that
+        // is there and cannot be read (a pipe, a folder, no permission) is
+        // named with the reason, as a map file is.
+        const std::string file = statengine::ProductFile(requested);
+        CFile product;
+        int err = 0;
+        if (!product.Open(file, CFile::modeRead | CFile::shareDenyNone, &err) && err != ENOENT)
+            m_startError = "The statistics product " + file + " cannot be read: " + FileErrorText(err) + ".";
+        else
+            m_startError = "The statistics session could not start: " + StatusText(status) + ".";
         return -1;
     }
     if (ReadDataYear() != 0) return -1;

@@ -1,5 +1,6 @@
 #include "ImportMaps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -130,20 +131,28 @@ int CLOBMap::Load(const std::string& path) {
     MapReader in(path, 255, m_error);
     if (!in.IsOpen() || !in.ReadVersion()) return -1;
     std::string line;
+    std::vector<int> lines;  // the line of each row, for a code given twice
     while (in.Next(line)) {
         const auto f = SplitFields(line);
         bool sound = true;
+        // The code names the project file and the variables: a second line
+        // of one code would import into the first one's file again.
+        const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&f](const Row& r) { return r.code == f[0]; });
         if (f.size() != 3)
             sound = in.Refuse("it has " + std::to_string(f.size()) +
                               " fields where a code, a short name and a long name are expected");
         // The code goes into every variable name: without one, other variables would be read.
         else if (Trimmed(f[0]).empty())
             sound = in.Refuse("the line of business has no code");
+        else if (same != m_rows.end())
+            sound = in.Refuse("the code \"" + f[0] + "\" is given by line " +
+                              std::to_string(lines[std::size_t(same - m_rows.begin())]) + " already");
         // The map holds kCapacity rows; a longer file is refused rather than overrun.
         else if (static_cast<int>(m_rows.size()) >= kCapacity)
             sound = in.Refuse("the map holds no more than " + std::to_string(kCapacity) + " lines of business");
         if (!sound) return -1;
         m_rows.push_back({f[0], f[1], f[2]});
+        lines.push_back(in.Line());
     }
     return in.Failed() ? -1 : 0;
 }

@@ -30,8 +30,9 @@ class CLOBMap final : public ILOBMap {
 public:
     static constexpr int kCapacity = 50;
     // 0 when the whole file was read; -1 when it cannot be opened, its version
-    // line is wrong, a row has other than three fields or an empty code, or
-    // it holds more than kCapacity rows (the rows read before stay).
+    // line is wrong, a row has other than three fields, an empty code or the
+    // code of a row before, or it holds more than kCapacity rows (the rows
+    // read before stay).
     int Load(const std::string& path);
     // Why a file that is there could not be read (file and line); empty
     // after a load that read it whole or found no file.

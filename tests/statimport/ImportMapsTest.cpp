@@ -134,6 +134,7 @@ TEST(ImportMapsTest, AMapThatDoesNotParseIsRefusedWithItsFileAndLine) {
         {Utility, "Version,1\nP12AB,P13CD*\n", "line 2: the pattern \"P12AB\" has no '*'"},
         {Lob, "Version,1\nA,b,c\nB,c,d,e\n", "line 3: it has 4 fields where a code, a short name and a long name are expected"},
         {Lob, "Version,1\n ,PPA,Auto\n", "line 2: the line of business has no code"},
+        {Lob, "Version,1\nHO,HO,Homeowners\n; again\nHO,HO2,Homeowners 2\n", "line 4: the code \"HO\" is given by line 2 already"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteMap(c.text);

@@ -267,6 +267,21 @@ TEST_F(StatisticsImportDamageTest, ASessionThatCannotStartSaysWhy) {
     }
 }
 
+// A product file that cannot be read is named with the reason, as a map
+// file is; the session said only "Unexpected failure".
+TEST_F(StatisticsImportDamageTest, AProductThatIsNoFileIsNamedWithTheReason) {
+    const std::string folder = m_dir + "/pipe";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string product = folder + "/ZID_IVI.sdb";
+    Outcome o;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(product, [&] { o = Import(folder); }));
+    ASSERT_GE(o.log.size(), 2) << o.log.join("\n").toStdString();
+    EXPECT_EQ(o.log[o.log.size() - 2],
+              QString::fromStdString("ERROR:  The statistics product " + product + " cannot be read: it is not a regular file."));
+    EXPECT_EQ(o.log.last(), "ERROR:  Could not obtain the statistics database interface pointer.  Import aborted");
+    EXPECT_TRUE(o.written.empty());
+}
+
 // The entity table lists Birchwood twice: the second entry (index 4, after
 // the three companies) shares the first's code and is refused.
 TEST_F(StatisticsImportDamageTest, OneCodeIsOneCompany) {
@@ -345,6 +360,7 @@ TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAnd
          "line 2: it has 3 fields where a pattern and a replacement are expected"},
         {"lob.map", "Version,1\nA,PPA,Private Passenger Auto Liability\nWC;WC,Workers Compensation\n",
          "line 3: it has 2 fields where a code, a short name and a long name are expected"},
+        {"lob.map", "Version,1\nA,Auto,PPA\nA,Auto again,PPB\n", "line 3: the code \"A\" is given by line 2 already"},
         {"lob.map", "Version,1\nA,PPA\n", "line 2: it has 2 fields where a code, a short name and a long name are expected",
          "var2.map", "Version,1\n1,2,3,0,1,T,+\n", "line 2: it has 7 fields where 6 or 10 are expected"},
     };
@@ -374,15 +390,16 @@ TEST_F(StatisticsImportDamageTest, AMapThatDoesNotParseStopsTheRunWithItsFileAnd
     }
 }
 
-// Two lines of business of one code name one target file: the second pair
-// asks before it replaces what the first wrote in the same run.
+// Two lines of business whose codes name one target file (a one-letter code
+// takes an underscore): the second pair asks before it replaces what the
+// first wrote in the same run.
 TEST_F(StatisticsImportDamageTest, TwoPairsOfOneRunNeverWriteOneFileWithoutAsking) {
     const std::string folder = Product("lob", nullptr);
     const std::string system = m_dir + "/system";
     QDir().mkpath(QString::fromStdString(system));
     for (const char* map : {"var1.map", "var2.map", "utility.map"})
         QFile::copy(QString::fromStdString(qs::test::BinDir() + "/" + map), QString::fromStdString(system + "/" + map));
-    qs::test::WriteFile(system + "/lob.map", "Version,1\nA,Auto,PPA\nA,Auto again,PPB\n");
+    qs::test::WriteFile(system + "/lob.map", "Version,1\nA,Auto,PPA\nA_,Auto again,PPB\n");
     m_app.WriteProfileString("Settings", "System Directory", QString::fromStdString(system));
     qs::test::SetEnv("QS_STAT_DIR", folder);
     QStringList log, asked;
