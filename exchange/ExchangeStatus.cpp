@@ -28,7 +28,16 @@ QString ImportFailureText(QSSTATUS status) { return Common(status, true) + QStri
 QString ExportFailureText(QSSTATUS status) { return Common(status, false); }
 
 void ShowFileError(const QString& path, const QString& why) {
-    AfxMessageBox(QStringLiteral("%1 could not be accessed.\n%2").arg(path, why), MB_ICONEXCLAMATION);
+    // One sentence, the reason after the file ("... could not be accessed:
+    // it is not a regular file.").
+    QString clause = why.trimmed();
+    while (clause.endsWith(u'.')) clause.chop(1);
+    if (clause.isEmpty()) {
+        AfxMessageBox(QStringLiteral("%1 could not be accessed.").arg(path), MB_ICONEXCLAMATION);
+        return;
+    }
+    clause[0] = clause[0].toLower();
+    AfxMessageBox(QStringLiteral("%1 could not be accessed: %2.").arg(path, clause), MB_ICONEXCLAMATION);
 }
 
 }  // namespace qs::exchange

@@ -278,20 +278,15 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
         if (readOnlyPlace ||
             storage->Open(LocalPath(path), CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok) {
             const CompoundFile::OpenResult r = storage->Open(LocalPath(path), CompoundFile::Mode::ReadOnly);
-            if (r != CompoundFile::OpenResult::Ok) {
-                ReportMessage(QStringLiteral("\nUnable to open file: ") + path + QLatin1Char('\n') + OpenFailureText(int(r)));
-                return FALSE;
-            }
+            if (r != CompoundFile::OpenResult::Ok) return RefuseOpen(path, OpenFailureText(int(r)));
             m_bReadOnly = TRUE;
             lockedByOther = true;
         }
         m_pStorage = std::move(storage);
         SetModifiedFlag(TRUE);
-        if (!ReadStorageStream("QS1", [this](CArchive& ar) { Serialize(ar); })) {
-            ReportMessage(QStringLiteral("\nUnable to open file: ") + path +
-                          QStringLiteral("\nThe project inside the file is damaged or was not written by Quillstone."));
-            return FALSE;
-        }
+        if (!ReadStorageStream("QS1", [this](CArchive& ar) { Serialize(ar); }))
+            return RefuseOpen(path,
+                              QStringLiteral("The project inside the file is damaged or was not written by Quillstone."));
         // The graph streams are optional, but one that is there and cannot be
         // read would be dropped by the next save: keep the file from being
         // overwritten and tell the user.
@@ -317,10 +312,8 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     // An empty project stream (a cut copy, a crash of another program) or a
     // project stored before it was set up leaves nothing to work in, and
     // what would be saved from it could not be opened again.
-    if ((status == 0 || status == 4) && !IsProjectSetUp(*m_pProject)) {
-        ReportMessage(QStringLiteral("\nUnable to open file: ") + path + QString::fromUtf8(text::kHoldsNoProject));
-        return FALSE;
-    }
+    if ((status == 0 || status == 4) && !IsProjectSetUp(*m_pProject))
+        return RefuseOpen(path, QString::fromUtf8(text::kHoldsNoProject));
     if (lockedByOther && m_bReadOnly)
         ReportMessage(QString::fromUtf8(readOnlyPlace ? text::kReadOnlyPlace : text::kInUse));
 
@@ -335,15 +328,22 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     }
     QString why;
     switch (status) {
-    case 1: why = QStringLiteral("\nAn error occurred during file load."); break;
-    case 2: why = QStringLiteral("\nThis is an unsupported file format."); break;
+    case 1: why = QStringLiteral("An error occurred during file load."); break;
+    case 2: why = QStringLiteral("This is an unsupported file format."); break;
     case 3:
-        why = QStringLiteral("\nAn error occured while loading file.\nTry closing other applications and or files and try again.");
+        why = QStringLiteral("An error occured while loading file.\nTry closing other applications and or files and try again.");
         break;
-    case 5: why = QStringLiteral("\nAn error occurred during conversion of the PC5 file."); break;
+    case 5: why = QStringLiteral("An error occurred during conversion of the PC5 file."); break;
     default: break;
     }
-    ReportMessage(QStringLiteral("\nUnable to open file: ") + path + why);
+    return RefuseOpen(path, why);
+}
+
+BOOL CProjectDoc::RefuseOpen(const QString& path, const QString& why) {
+    ReportMessage(QStringLiteral("\nUnable to open file: ") + path + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
+    // Under automation no box shows: whoever opened the file through the
+    // template can still say why.
+    if (auto* projects = dynamic_cast<CProjectDocTemplate*>(m_pDocTemplate)) projects->NoteOpenRefusal(why);
     return FALSE;
 }
 
@@ -482,10 +482,7 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         }
         const CompoundFile::OpenResult r = created->Create(LocalPath(path));
         if (r != CompoundFile::OpenResult::Ok) {
-            if (r == CompoundFile::OpenResult::AccessDenied || r == CompoundFile::OpenResult::LockedByOther)
-                AfxMessageBoxIfVisible(QStringLiteral("Access Denied!"));
-            else
-                ReportSaveFailure(path, OpenFailureText(int(r)));
+            ReportSaveFailure(path, CreateFailureText(path, int(r)));
             return FALSE;
         }
     }
@@ -542,15 +539,15 @@ BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
                 if (!interactive) return FALSE;
                 continue;
             }
-            bool clash = false;
+            CDocument* clash = nullptr;
             if (m_pDocTemplate) {
                 for (CDocument* other : m_pDocTemplate->Documents())
-                    if (other != this && other->GetPathName() == name) clash = true;
+                    if (other != this && other->GetPathName() == name) clash = other;
                 // Nor the name of another open project in another folder.
-                if (interactive && OpenProjectOfSameName(m_pDocTemplate, name, this) != nullptr) clash = true;
+                if (clash == nullptr && interactive) clash = OpenProjectOfSameName(m_pDocTemplate, name, this);
             }
-            if (!clash) break;
-            ReportMessage(QString::fromUtf8(text::kSameNameAsOpen));
+            if (clash == nullptr) break;
+            ReportMessage(SameNameAsOpenRefusal(name, *clash));
         }
     }
 
@@ -913,6 +910,23 @@ QString CProjectDoc::OpenFailureText(int result) {
     case CompoundFile::OpenResult::AccessDenied: return QStringLiteral("Access denied.");
     default: return QStringLiteral("The file cannot be read or written.");
     }
+}
+
+QString CProjectDoc::CreateFailureText(const QString& path, int result) {
+    const QFileInfo target(path);
+    if (target.isDir()) return QStringLiteral("A folder has that name.");
+    if (static_cast<CompoundFile::OpenResult>(result) == CompoundFile::OpenResult::AccessDenied) {
+        if (target.exists() && !target.isWritable()) return QStringLiteral("The file is read-only.");
+        return QStringLiteral("The folder %1 cannot be written.").arg(QDir::toNativeSeparators(target.absolutePath()));
+    }
+    return OpenFailureText(result);
+}
+
+QString CProjectDoc::SameNameAsOpenRefusal(const QString& path, const CDocument& open) {
+    const QString where = open.GetPathName().isEmpty() ? open.GetTitle() : open.GetPathName();
+    return QStringLiteral("Cannot save this file as %1:\nthe open project %2 has the same name.\n\nClose that project "
+                          "first, or choose another name.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(where));
 }
 
 void CProjectDoc::ReportSaveFailure(const QString& path, const QString& why) {

@@ -57,6 +57,15 @@ private:
     BOOL CreateProjectStructure(const QString& titleSuffix);
     // Why a compound file could not be opened or created (an OpenResult).
     static QString OpenFailureText(int result);
+    // Why a new file could not be started at path (an OpenResult of Create):
+    // names the folder that cannot be written.
+    static QString CreateFailureText(const QString& path, int result);
+    // Why a save under path is refused while the open project open has that
+    // name (or a file name differing from it only in case or folder).
+    static QString SameNameAsOpenRefusal(const QString& path, const CDocument& open);
+    // Reports that the file at path cannot be opened, and why (a sentence, or
+    // empty); FALSE.
+    BOOL RefuseOpen(const QString& path, const QString& why);
     // Tells the user (and the status bar) that a save wrote nothing.
     void ReportSaveFailure(const QString& path, const QString& why);
 
@@ -494,10 +503,9 @@ inline const char* const kReadOnlyPlace =
 inline const char* const kGraphsUnreadable =
     "The graphs or graph styles stored in this file could not be read.\nThe file will be opened as \"Read Only\" "
     "so that they are not lost.  Changes can only be saved to a different file.";
-inline const char* const kHoldsNoProject = "\nThe file holds no project.";
+inline const char* const kHoldsNoProject = "The file holds no project.";
 inline const char* const kCannotSaveReadOnly = "Quillstone cannot save to a read-only file.";
 inline const char* const kCannotSaveReadOnlyAuto = "QSEE cannot save to a read-only file.";
-inline const char* const kSameNameAsOpen = "Cannot save this file with the same name as an open document.";
 inline const char* const kNoPermission =
     "You have not been granted permission to perform this task on this component.\nSee component's Access "
     "Properties for more information.";

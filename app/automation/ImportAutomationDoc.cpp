@@ -10,6 +10,7 @@
 #include "DocumentFrames.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "CProjectDocTemplate.h"
 #include "CPrjSheet.h"
 #include "ProjectPeriods.h"
 #include "WaitCursor.h"
@@ -178,10 +179,11 @@ std::optional<ImportDispatchException> CQuillstoneStandaloneDoc::FillStructureAr
 // ---------------------------------------------------------------- finding the file
 
 CProjectDoc* CQuillstoneStandaloneDoc::FindOrOpenProject(const QString& path, bool& alreadyOpen, bool& failed,
-                                                         QString& foundPath) {
+                                                         QString& foundPath, QString& refusal) {
     alreadyOpen = false;
     failed = false;
     foundPath.clear();
+    refusal.clear();
     CDocTemplate* tmpl = g_host ? g_host->ProjectTemplate() : nullptr;
     if (tmpl == nullptr) {
         failed = true;
@@ -211,7 +213,10 @@ CProjectDoc* CQuillstoneStandaloneDoc::FindOrOpenProject(const QString& path, bo
         }
     }
     auto* doc = static_cast<CProjectDoc*>(tmpl->OpenDocumentFile(foundPath, FALSE));
-    if (doc == nullptr) failed = true;
+    if (doc == nullptr) {
+        failed = true;
+        if (auto* projects = dynamic_cast<CProjectDocTemplate*>(tmpl)) refusal = projects->LastOpenRefusal();
+    }
     return doc;
 }
 
@@ -286,12 +291,14 @@ std::int32_t CQuillstoneStandaloneDoc::OpenFile(const ImportStructure& values, c
 
     bool alreadyOpen = false;
     bool failed = false;
-    QString foundPath;
-    CProjectDoc* doc = FindOrOpenProject(path, alreadyOpen, failed, foundPath);
+    QString foundPath, refusal;
+    CProjectDoc* doc = FindOrOpenProject(path, alreadyOpen, failed, foundPath, refusal);
     if (doc == nullptr) {
         if (failed) {
             // A file that is there but cannot be read is never replaced by a new one.
-            Log(QStringLiteral("Unable to open file for import: %1").arg(foundPath));
+            // With the reason File > Open gives in its box.
+            Log(QStringLiteral("Unable to open file for import: %1").arg(foundPath) +
+                (refusal.isEmpty() ? QString() : QStringLiteral(". ") + QString(refusal).replace(u'\n', u' ')));
             ReturnToUserWhenDone();
             return -1;
         }

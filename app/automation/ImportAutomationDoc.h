@@ -79,8 +79,10 @@ private:
     CProjectDoc* FindProjectDoc(std::int32_t handle);
     // The project file of path in any generation: the open document of it
     // (alreadyOpen), or the file opened without being shown. Null when no
-    // generation exists, or when the file exists but cannot be read (failed).
-    CProjectDoc* FindOrOpenProject(const QString& path, bool& alreadyOpen, bool& failed, QString& foundPath);
+    // generation exists, or when the file exists but cannot be read (failed,
+    // with the document's reason in refusal when it gave one).
+    CProjectDoc* FindOrOpenProject(const QString& path, bool& alreadyOpen, bool& failed, QString& foundPath,
+                                   QString& refusal);
     CProjectDoc* CreateImportProject(const ImportStructure& values, const QString& fileName);
     // Closes a document this call opened, without a question.
     void Discard(CProjectDoc* doc);

@@ -42,11 +42,14 @@ QString WorkingFile(const char* name) {
     return QString::fromStdString(Settings().workingDirectory) + QLatin1Char('/') + QLatin1String(name);
 }
 
-// The framework's message for a file it could not create or open.
+// The message for a file the report could not create or open: one
+// sentence, the reason after the file.
 void ReportFileError(const QString& path, int error) {
     QString why = error != 0 ? QString::fromStdString(FileErrorText(error)) : QString();
-    AfxMessageBox(QStringLiteral("Unable to access the file %1.").arg(QFileInfo(path).absoluteFilePath()) +
-                      (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
+    if (!why.isEmpty()) why[0] = why[0].toLower();  // the system's words start a sentence of their own
+    const QString file = QFileInfo(path).absoluteFilePath();
+    AfxMessageBox(why.isEmpty() ? QStringLiteral("Unable to access the file %1.").arg(file)
+                                : QStringLiteral("Unable to access the file %1: %2.").arg(file, why),
                   MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -92,7 +92,7 @@ TEST_F(EnhancedAsciiImportTest, APipeChosenIsRefusedAtOnceWithTheReason) {
     MessageBoxScript boxes{IDOK};
     EXPECT_TRUE(ReturnsBesideAPipe(Path("pipe.dat").toStdString(), [&] { Import({"pipe.dat"}); }));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, Path("pipe.dat") + " could not be accessed.\nit is not a regular file");
+    EXPECT_EQ(boxes.Last().text, Path("pipe.dat") + " could not be accessed: it is not a regular file.");
     EXPECT_TRUE(m_log.isEmpty()) << LogText().toStdString();
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "CArchive.h"
+#include "CDocTemplate.h"
 #include "CDataObject.h"
 #include "CException.h"
 #include "CFile.h"
@@ -308,6 +309,79 @@ TEST_F(ProjectDocTest, AReadOnlyFileOrFolderIsSaidToBeReadOnly) {
     }
     chmod(dir.c_str(), 0755);
     std::filesystem::remove_all(dir);
+}
+
+// Save As into a folder that cannot be written names the folder (it said
+// only "Access Denied!"), and writes nothing.
+TEST_F(ProjectDocTest, SaveAsIntoAReadOnlyFolderNamesTheFolder) {
+    char pattern[] = "/tmp/qs-readonly-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const QString path = QString::fromStdString(dir + "/new.qs5");
+    // Permissions do not stop root: the save runs in a child that has given
+    // up its rights (or here, for an ordinary user).
+    const auto body = [&] {
+        qs::fw::MessageBoxScript boxes;
+        CProjectDoc doc;
+        if (!MakeProject(*doc.GetProject()) || doc.OnSaveDocument(path)) return 1;
+        if (boxes.Count() != 1) return 2;
+        return boxes.Last().text == "Unable to save " + path + "\nThe folder " + QString::fromStdString(dir) +
+                                        " cannot be written."
+                   ? 0
+                   : 3;
+    };
+    int code = 0;
+    if (geteuid() != 0) {
+        code = body();
+    } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+            _exit(body());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    chmod(dir.c_str(), 0755);
+    std::filesystem::remove_all(dir);
+}
+
+// Save As onto the name of another open project, in its folder or another,
+// is refused naming both files (it named neither), and the chooser comes back.
+TEST_F(ProjectDocTest, SaveAsOntoAnOpenProjectsNameNamesBothFiles) {
+    const std::string alpha = SaveSample(m_dir, "Alpha.qs5");
+    const std::string elsewhere = qs::test::MakeTempDir("elsewhere");
+    CMultiDocTemplate projects(224, RUNTIME_CLASS(CProjectDoc), nullptr, nullptr);
+    auto open = Open(alpha, &m_services);
+    ASSERT_TRUE(open);
+    projects.AddDocument(open.get());
+    for (const std::string& typed : {alpha, elsewhere + "/ALPHA.qs5"}) {
+        SCOPED_TRACE(typed);
+        int asked = 0;
+        qs::test::TestDocumentServices services;
+        services.chooseSaveFile = [&](QString& name, unsigned, unsigned, CDocTemplate*) {
+            if (++asked > 1) return false;  // the user gives up the second time
+            name = QString::fromStdString(typed);
+            return true;
+        };
+        qs::fw::MessageBoxScript boxes;
+        CProjectDoc doc;
+        services.Hand(doc);
+        ASSERT_TRUE(MakeProject(*doc.GetProject()));
+        projects.AddDocument(&doc);
+        EXPECT_FALSE(doc.DoSave(QString(), TRUE));
+        EXPECT_EQ(asked, 2);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, QString::fromStdString("Cannot save this file as " + typed + ":\nthe open project " +
+                                                            alpha + " has the same name.\n\nClose that project first, "
+                                                                    "or choose another name."));
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/ALPHA.qs5"));
 }
 
 // A document whose archive fails part-way through a store.

@@ -23,6 +23,7 @@
 #include "CDocTemplate.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "CompoundFile.h"
 #include "navigator/CPrjListView.h"
 #include "navigator/CTreeFrame.h"
 #include "InstalledWorkstation.h"
@@ -418,8 +419,23 @@ TEST_F(ImportServerTest, BadPathsDamagedFilesAndBadStructureArguments) {
     EXPECT_EQ(o.handle, -1);
     EXPECT_EQ(o.outcome, 1);
     EXPECT_TRUE(noQuestion.Dialogs().empty());
-    EXPECT_EQ(LogLines(), QStringList{"Unable to open file for import: " + damaged});
+    EXPECT_EQ(LogLines(),
+              QStringList{"Unable to open file for import: " + damaged + ". This is not a Quillstone project file."});
     EXPECT_EQ(qs::test::ReadFile(damaged.toStdString()), std::string(4096, 'x'));
+    EXPECT_EQ(OpenCount(), open);
+    // A project file with no project in it says so, as File > Open does.
+    const QString empty = dir + "/Empty.qs5";
+    {
+        CompoundFile file;
+        ASSERT_EQ(file.Create(empty.toStdString()), CompoundFile::OpenResult::Ok);
+        ASSERT_TRUE(file.WriteStream("QS1", {}));
+        ASSERT_TRUE(file.Commit());
+    }
+    const std::string emptyBytes = qs::test::ReadFile(empty.toStdString());
+    std::filesystem::remove(qs::app::DefaultScriptLogPath());
+    EXPECT_EQ(OpenFile(empty).handle, -1);
+    EXPECT_EQ(LogLines(), QStringList{"Unable to open file for import: " + empty + ". The file holds no project."});
+    EXPECT_EQ(qs::test::ReadFile(empty.toStdString()), emptyBytes);
     EXPECT_EQ(OpenCount(), open);
     EXPECT_EQ(OpenDoc(user), doc);
     EXPECT_TRUE(doc->IsModified());

@@ -169,7 +169,7 @@ TEST_F(ProjectServicesTest, APipeForTheReportFileIsRefusedAtOnce) {
     EXPECT_TRUE(qs::test::ReturnsBesideAPipe((m_dir + "/PrjInfo.txt").toStdString(),
                                              [&] { doc->OnCmdMsg(32869, CN_COMMAND, nullptr, nullptr); }));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/PrjInfo.txt.\nit is not a regular file");
+    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/PrjInfo.txt: it is not a regular file.");
     EXPECT_FALSE(qs::app::IsStatusWindowVisible());
 
     StatusWindowOpen("Log");
@@ -178,7 +178,7 @@ TEST_F(ProjectServicesTest, APipeForTheReportFileIsRefusedAtOnce) {
                                              [&] { loaded = qs::app::LoadTextFileIntoView(m_dir + "/pipe.txt"); }));
     EXPECT_FALSE(loaded);
     ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/pipe.txt.\nit is not a regular file");
+    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/pipe.txt: it is not a regular file.");
 }
 
 TEST_F(ProjectServicesTest, AMissingWorkingDirectoryStopsTheReportWithAMessage) {
