@@ -10,6 +10,7 @@
 
 #include "CFile.h"
 #include "ValueArrays.h"
+#include "QsFileLinks.h"
 
 namespace qs::exchange {
 
@@ -120,7 +121,9 @@ AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path) {
     return layout;
 }
 
-bool SaveAsciiRecordLayout(const std::string& path, const AsciiRecordLayout& layout, std::string* error) {
+bool SaveAsciiRecordLayout(const std::string& given, const AsciiRecordLayout& layout, std::string* error) {
+    // Through a symbolic link the file it points to is replaced, not the link.
+    const std::string path = qs::env::FollowLinks(given);
     const std::vector<std::uint8_t> bytes = layout.Serialize();
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const auto fail = [&](const char* what, int err) {

@@ -20,6 +20,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "ExchangeStatus.h"
+#include "QsFileLinks.h"
 #include "MessageBox.h"
 
 using qs::exchange::BatchBusy;
@@ -27,11 +28,13 @@ using qs::exchange::DatScan;
 
 namespace {
 
-// A file written beside its target and renamed over it only when complete.
+// A file written beside its target and renamed over it only when complete;
+// through a symbolic link, beside and over the file the link points to.
 class StagedFile {
 public:
-    explicit StagedFile(QString target)
-        : m_target(std::move(target)), m_temp(m_target + QStringLiteral(".tmp%1").arg(::getpid())) {}
+    explicit StagedFile(const QString& target)
+        : m_target(QString::fromLocal8Bit(qs::env::FollowLinks(target.toLocal8Bit().toStdString()).c_str())),
+          m_temp(m_target + QStringLiteral(".tmp%1").arg(::getpid())) {}
     ~StagedFile() {
         if (m_file.IsOpen()) m_file.Abort();
         if (!m_committed) std::remove(m_temp.toLocal8Bit().constData());

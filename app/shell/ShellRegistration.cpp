@@ -6,12 +6,15 @@
 
 #include "core/AppRegistry.h"
 #include "QsEnvironment.h"
+#include "QsFileLinks.h"
 
 namespace qs::app {
 
 namespace {
 
-bool WriteAtomically(const std::string& path, const std::string& text) {
+bool WriteAtomically(const std::string& given, const std::string& text) {
+    // Through a symbolic link the file it points to is replaced, not the link.
+    const std::string path = qs::env::FollowLinks(given);
     const std::string temp = path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

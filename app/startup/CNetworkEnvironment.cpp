@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <system_error>
 
+#include "QsFileLinks.h"
 #include "QsProfile.h"
 #include "SystemInfo.h"
 #include "startup/WorkstationSettings.h"
@@ -196,8 +197,10 @@ bool CNetworkEnvironment::CopyFileRaw(const std::string& source, const std::stri
         return false;
     }
     // Written beside the target and renamed, so a failed copy never leaves a
-    // half file that a later start would take for the user's own copy.
-    const std::string temp = destination + ".part";
+    // half file that a later start would take for the user's own copy;
+    // through a symbolic link, beside and over the file it points to.
+    const std::string target = qs::env::FollowLinks(destination);
+    const std::string temp = target + ".part";
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) {
         std::fclose(in);
@@ -215,7 +218,7 @@ bool CNetworkEnvironment::CopyFileRaw(const std::string& source, const std::stri
     if (std::ferror(in)) ok = false;
     std::fclose(in);
     if (std::fclose(out) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), destination.c_str()) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
         std::remove(temp.c_str());
         ExclaimNet("Error writing output file: \n[" + destination + "] ");

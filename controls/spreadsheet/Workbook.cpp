@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <future>
 
+#include "QsFileLinks.h"
+
 namespace qs::ss {
 
 namespace {
@@ -412,7 +414,9 @@ bool Workbook::Write(const QString& path, int fileType, QString* error, const st
         return stopped;
     };
     if (fileType != kFileTypeExcel) return fail(QStringLiteral("Unsupported file type %1.").arg(fileType));
-    const QFileInfo info(path);
+    // Through a symbolic link the book replaces the file the link points to.
+    const QString target = QFile::decodeName(qs::env::FollowLinks(QFile::encodeName(path).toStdString()).c_str());
+    const QFileInfo info(target);
     if (!info.dir().exists()) return fail(QStringLiteral("The folder of %1 does not exist.").arg(path));
     // A temporary name in the target folder, so the final rename is atomic.
     QString tempPath;
@@ -515,8 +519,8 @@ bool Workbook::Write(const QString& path, int fileType, QString* error, const st
     // gets (or what the file it replaces had).
     const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                             QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(tempPath, QFileInfo::exists(path) ? QFileInfo(path).permissions() : shared);
-    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+    QFile::setPermissions(tempPath, QFileInfo::exists(target) ? QFileInfo(target).permissions() : shared);
+    if (std::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(tempPath);
         return fail(QStringLiteral("Cannot write to file %1.").arg(path));
     }

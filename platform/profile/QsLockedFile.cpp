@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "QsFileLinks.h"
+
 namespace qs::files {
+
+using qs::env::FollowLinks;
 
 namespace {
 
@@ -58,7 +62,8 @@ std::string ParentOf(const std::string& path) {
 }
 
 SiblingLock::SiblingLock(const std::string& path) {
-    int fd = ::open(LockFileNameFor(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // One lock for the file whatever link it is reached through.
+    int fd = ::open(LockFileNameFor(FollowLinks(path)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     int rc;
     do {
@@ -100,7 +105,9 @@ bool ReadWhole(const std::string& path, std::string& out, bool* exists) {
     return true;
 }
 
-bool ReplaceAtomically(const std::string& path, const std::string& bytes) {
+bool ReplaceAtomically(const std::string& given, const std::string& bytes) {
+    // Through a symbolic link the file it points to is replaced, not the link.
+    const std::string path = FollowLinks(given);
     std::string tmp = ParentOf(path) + "/.qstmp-XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;

@@ -33,7 +33,8 @@ private:
 bool ReadWhole(const std::string& path, std::string& out, bool* exists = nullptr);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk
-// and renames it over `path`. An existing file keeps its permission bits.
+// and renames it over `path` (through a symbolic link, over the file it points
+// to). An existing file keeps its permission bits.
 // The folder must exist. False on failure (errno set); `path` is then
 // untouched.
 bool ReplaceAtomically(const std::string& path, const std::string& bytes);

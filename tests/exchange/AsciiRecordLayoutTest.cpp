@@ -90,6 +90,19 @@ TEST_F(AsciiRecordLayoutTest, FileRoundTripsByteForByte) {
     EXPECT_EQ(qs::test::ReadFile(m_path), bytes);
 }
 
+// A layout file that is a symbolic link is saved through it: the file the
+// link points to takes the layout and the link stays.
+TEST_F(AsciiRecordLayoutTest, SavesThroughASymbolicLink) {
+    const std::string shared = qs::test::MakeTempDir("ascrec-shared") + "/ascrec.dat";
+    ASSERT_EQ(symlink(shared.c_str(), m_path.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(qs::exchange::SaveAsciiRecordLayout(m_path, AsciiRecordLayout::Defaults(), &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(lstat(m_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(qs::test::ReadFile(shared).size(), 33u);
+}
+
 TEST_F(AsciiRecordLayoutTest, OldVersionAndForeignFilesAreReadAsThePartSays) {
     // Version 0: 26 widths; fields 16, 17 and the flag keep their defaults.
     std::string v0("\xFF\xFF\x00\x00", 4);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -428,6 +429,31 @@ TEST_F(PrintListPrintingTest, AnExistingFileIsReplacedOnlyByAJobThatPrints) {
                   QStringList{QStringLiteral("existing.pdf")});
     }
     setup = before;
+}
+
+// A PDF file named through a symbolic link is printed to the file the link
+// points to (in another folder here); the link stays a link, and nothing is
+// left beside either of them.
+TEST_F(PrintListPrintingTest, PrintingOntoASymbolicLinkPrintsToTheFileItPointsTo) {
+    ASSERT_TRUE(QDir().mkpath(Path("kept")));
+    const QString file = Path("kept/quarter.pdf"), link = Path("quarter.pdf");
+    qs::test::WriteFile(file.toStdString(), "the printout the user had");
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/quarter.pdf"), link));
+    m_context.preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(link);
+        return true;
+    };
+    CFilePrintList list(m_doc.get(), m_context);
+    list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
+    list.print();
+    ASSERT_TRUE(list.isAtEnd());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(file).absoluteFilePath());
+    EXPECT_TRUE(qs::test::PdfText(file).contains(QStringLiteral("Paid Loss Gross")));
+    EXPECT_EQ(QDir(Path("kept")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quarter.pdf")});
+    EXPECT_EQ(QDir(Path("")).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("quarter.pdf")});
 }
 
 // A long job reports each page to its busy window with the share of the

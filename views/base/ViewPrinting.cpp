@@ -17,6 +17,7 @@
 #include "CPrintInfo.h"
 #include "CPrintPageState.h"
 #include "FaceFonts.h"
+#include "QsFileLinks.h"
 
 namespace qs::views {
 
@@ -46,7 +47,8 @@ bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name
 PdfReplacement::PdfReplacement(QPrinter& printer) : m_printer(printer) {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
     m_target = printer.outputFileName();
-    const QFileInfo target(m_target);
+    m_replaced = QFile::decodeName(qs::env::FollowLinks(QFile::encodeName(m_target).toStdString()).c_str());
+    const QFileInfo target(m_replaced);
     // A name of its own in the target's folder, so that taking the target's
     // place is a rename within one file system. Hidden: a printout the
     // program never finished is no file the user chose.
@@ -71,14 +73,14 @@ bool PdfReplacement::Commit() {
     if (m_temporary.isEmpty()) return !m_target.isEmpty() && QFile::exists(m_target);
     if (m_committed) return true;
     if (!QFile::exists(m_temporary)) return false;
-    const bool existed = QFile::exists(m_target);
-    const QFileDevice::Permissions permissions = existed ? QFile::permissions(m_target) : QFileDevice::Permissions();
+    const bool existed = QFile::exists(m_replaced);
+    const QFileDevice::Permissions permissions = existed ? QFile::permissions(m_replaced) : QFileDevice::Permissions();
     // rename() replaces the target in one step: there is never a moment
     // without a file under the user's name.
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_replaced).constData()) != 0)
         return false;
     m_committed = true;
-    if (existed) QFile::setPermissions(m_target, permissions);
+    if (existed) QFile::setPermissions(m_replaced, permissions);
     return true;
 }
 

@@ -40,6 +40,8 @@ bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name
 // while this object lives the printer writes a temporary file beside the
 // one the user named, Commit() puts it in that file's place, and a printout
 // that fails or is cancelled (no Commit) leaves whatever was there before.
+// A name that is a symbolic link prints to the file the link points to; the
+// link stays.
 // A printer that prints on paper is left as it is.
 class PdfReplacement {
 public:
@@ -58,6 +60,8 @@ public:
 private:
     QPrinter& m_printer;
     QString m_target;
+    // The file the rename replaces: the target, its links followed.
+    QString m_replaced;
     QString m_temporary;
     bool m_committed = false;
 };

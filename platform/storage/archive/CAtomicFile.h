@@ -1,7 +1,8 @@
 #pragma once
 // A file written as a whole or not at all: Open creates a hidden temporary
 // beside the target, Commit() flushes it to the disk and renames it over the
-// target. Until then the target keeps its old content; Abort(), Close() or the
+// target (through a symbolic link, the file it points to). Until then the
+// target keeps its old content; Abort(), Close() or the
 // destructor without a commit remove the temporary. For the small settings and
 // list files written through an archive:
 //
@@ -30,4 +31,6 @@ public:
 
 private:
     std::string m_tempPath;
+    // The file the rename replaces: the path opened, its links followed.
+    std::string m_target;
 };

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "QsFileLinks.h"
+
 namespace {
 
 const uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -648,8 +650,10 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
         }
         d.lockFd = fd;
     }
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    // The commit writes beside the file a link points to.
+    const std::string target = qs::env::FollowLinks(path);
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     if (::access(dir.c_str(), W_OK) != 0) {
         OpenResult r = ResultFromErrno(errno);
         d.lastError = "cannot write in " + dir + ": " + std::strerror(errno);
@@ -834,12 +838,9 @@ bool CompoundFile::Commit()
     if (!d.dirty)
         return true;
 
-    // Through a symbolic link the file it points at is replaced, not the link.
-    std::string target = d.path;
-    if (char* real = ::realpath(d.path.c_str(), nullptr)) {
-        target = real;
-        ::free(real);
-    }
+    // Through a symbolic link the file it points at is replaced, not the
+    // link; a link to a file not made yet makes that file.
+    const std::string target = qs::env::FollowLinks(d.path);
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -144,6 +144,27 @@ TEST(Workbook, RefusesBadInputAndNeverLeavesAHalfWrittenFile) {
     EXPECT_TRUE(qs::test::ReadZipMember(path.toStdString(), "xl/workbook.xml").size() > 0);
 }
 
+// A workbook named through a symbolic link replaces the file the link
+// points to (in another folder); the link stays.
+TEST(Workbook, WritesThroughASymbolicLink) {
+    const QString dir = QString::fromStdString(qs::test::MakeTempDir("xlsxlink"));
+    ASSERT_TRUE(QDir(dir).mkdir("kept"));
+    {
+        QFile f(dir + "/kept/book.xlsx");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    const QString link = dir + "/book.xlsx";
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/book.xlsx"), link));
+    Workbook book;
+    book.SetNumber(1, 1, 1);
+    QString error;
+    ASSERT_TRUE(book.Write(link, Workbook::kFileTypeExcel, &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(qs::test::ReadZipMember((dir + "/kept/book.xlsx").toStdString(), "xl/workbook.xml").empty());
+    EXPECT_EQ(QDir(dir + "/kept").entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
+}
+
 // A caller may stop the write whenever it is asked, also while the book
 // is compressed at the end: a stopped write says so and leaves neither the
 // workbook nor a temporary behind; one never stopped writes the book.

@@ -298,6 +298,20 @@ TEST_F(ProfileTest, ReplacesTheFileAtomically) {
     EXPECT_EQ(torn, 0);
 }
 
+// A profile reached through a symbolic link is written through it: the file
+// the link points to takes the change, and the link stays a link.
+TEST_F(ProfileTest, WritesThroughASymbolicLink) {
+    const std::string shared = qs::test::MakeTempDir("shared") + "/qstone5.ini";
+    WriteFile(shared, "[Settings]\nScale=100\n");
+    const std::string link = m_dir + "/linked.ini";
+    ASSERT_EQ(symlink(shared.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(qs::profile::WriteString(link, "Settings", "Scale", "75"));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(qs::profile::ReadString(shared, "Settings", "Scale"), "75");
+}
+
 TEST_F(ProfileTest, ConcurrentWritersInProcessesAndThreadsLoseNothing) {
     const int kProcesses = 4, kThreads = 2, kKeys = 25;
     std::vector<pid_t> children;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace archive_test;
@@ -459,4 +460,41 @@ TEST(ArchiveEncoding, AtomicFileReplacesOnlyOnCommit)
     CAtomicFile nowhere;
     EXPECT_FALSE(nowhere.Open(dir + "/missing-folder/file.def", CFile::modeCreate, &err));
     EXPECT_EQ(err, ENOENT);
+}
+
+// A name that is a symbolic link (to a file in another folder, by an
+// absolute or a relative name, or through a chain of links) is written
+// through: the file it points to takes the new content and the link stays.
+// A link to a file not made yet makes that file.
+TEST(ArchiveEncoding, AtomicFileWritesThroughSymbolicLinks)
+{
+    const std::string dir = qs::test::MakeTempDir();
+    ASSERT_EQ(mkdir((dir + "/real").c_str(), 0777), 0);
+    const struct {
+        const char* what;
+        std::string link;     // the name written
+        std::string pointsTo; // what the link holds
+        std::string file;     // the file that takes the content
+        bool fileExists;
+    } cases[] = {
+        {"absolute", dir + "/abs.def", dir + "/real/abs.def", dir + "/real/abs.def", true},
+        {"relative", dir + "/rel.def", "real/rel.def", dir + "/real/rel.def", true},
+        {"chain", dir + "/chain.def", "abs.def", dir + "/real/abs.def", true},
+        {"dangling", dir + "/new.def", "real/new.def", dir + "/real/new.def", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fileExists && access(c.file.c_str(), F_OK) != 0)
+            qs::test::WriteFile(c.file, "old");
+        ASSERT_EQ(symlink(c.pointsTo.c_str(), c.link.c_str()), 0);
+        CAtomicFile f;
+        ASSERT_TRUE(f.Open(c.link));
+        EXPECT_EQ(f.GetTempPath().rfind(dir + "/real/", 0), 0u) << f.GetTempPath();
+        f.Write("new", 3);
+        f.Commit();
+        char held[512] = {};
+        ASSERT_GT(readlink(c.link.c_str(), held, sizeof held - 1), 0) << "the link is gone";
+        EXPECT_EQ(std::string(held), c.pointsTo);
+        EXPECT_EQ(qs::test::ReadFile(c.file), "new");
+    }
 }

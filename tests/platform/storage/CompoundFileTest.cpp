@@ -257,6 +257,23 @@ TEST(CompoundFile, CommitThroughALinkReplacesItsTarget)
     Bytes got;
     ASSERT_TRUE(cf.ReadStream("QS1", got));
     EXPECT_EQ(got, Pattern(20, 2));
+    cf.Close();
+
+    // A new file saved through a link to a file not made yet (in another
+    // folder, by a relative name) makes that file; the link stays.
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0777), 0);
+    const std::string pending = dir + "/pending.qs5";
+    ASSERT_EQ(symlink("sub/new.qs5", pending.c_str()), 0);
+    ASSERT_EQ(cf.Create(pending), CompoundFile::OpenResult::Ok) << cf.GetLastError();
+    ASSERT_TRUE(cf.WriteStream("QS1", Pattern(5, 3)));
+    ASSERT_TRUE(cf.Commit()) << cf.GetLastError();
+    cf.Close();
+    struct stat st {};
+    ASSERT_EQ(lstat(pending.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(cf.Open(dir + "/sub/new.qs5", CompoundFile::Mode::ReadOnly), CompoundFile::OpenResult::Ok);
+    ASSERT_TRUE(cf.ReadStream("QS1", got));
+    EXPECT_EQ(got, Pattern(5, 3));
 }
 
 TEST(CompoundFile, RejectsBadNames)
