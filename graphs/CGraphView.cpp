@@ -397,13 +397,16 @@ void CGraphView::OnDesigner() {
 void CGraphView::OnEnableZoom(bool on) {
     if (m_pGraph == nullptr) return;
     if (on && !m_bZoom) {
-        // Zooming works on an XY chart whose Y axis follows the data.
+        // Zooming works on an XY chart whose Y axis follows the data, unless
+        // the person fixed its scale in the designer: that scale holds.
         SaveAppearanceToMemory(true);
         m_pChart->ClearData();
         m_pChart->SetChartType(kChartXY);
-        qs::chart::ValueScale y = m_pChart->AxisScale(qs::chart::AxisY);
-        y.automatic = true;
-        m_pChart->SetAxisScale(qs::chart::AxisY, y);
+        if (!m_pChart->GetAppearance().axes[qs::chart::AxisY].scaleSet) {
+            qs::chart::ValueScale y = m_pChart->AxisScale(qs::chart::AxisY);
+            y.automatic = true;
+            m_pChart->SetAxisScale(qs::chart::AxisY, y);
+        }
     }
     m_bZoom = on;
     m_pChart->SetZoomEnabled(on);
@@ -412,8 +415,19 @@ void CGraphView::OnEnableZoom(bool on) {
 
 void CGraphView::OnResetZoom() {
     if (m_pGraph == nullptr) return;
+    // The Y axis follows the data again, or goes back to the scale the
+    // person fixed in the designer (kept with the appearance saved when the
+    // zoom began; a band zoom since has changed the chart's own).
     qs::chart::ValueScale y = m_pChart->AxisScale(qs::chart::AxisY);
     y.automatic = true;
+    if (m_pChart->GetAppearance().axes[qs::chart::AxisY].scaleSet) {
+        qs::chart::Appearance saved;
+        if (!m_savedAppearance.isEmpty() && qs::chart::Appearance::FromBytes(m_savedAppearance, &saved) &&
+            saved.axes[qs::chart::AxisY].scaleSet)
+            y = saved.axes[qs::chart::AxisY].scale;
+        else
+            y = m_pChart->AxisScale(qs::chart::AxisY);
+    }
     m_pChart->SetAxisScale(qs::chart::AxisY, y);
     // One row or none still makes a drawable axis of one division.
     const int rows = m_pGraph->GetNumDataRows();

@@ -383,6 +383,56 @@ TEST_F(GraphViewTest, RubberBandZoomsAndResetShowsEveryRow) {
     EXPECT_EQ(chart->AxisScale(qs::chart::AxisX).majorDivisions, 9);
 }
 
+// A Y scale the person fixed in the designer holds while zoom is on (it
+// showed as the automatic one), comes back with Reset Zoom after a band
+// zoom, and stays when the zoom ends.
+TEST_F(GraphViewTest, ADesignersFixedScaleHoldsWhileZoomIsOn) {
+    CGraphView* view = Open(GetGraphIDOf(kPaidLoss));
+    ASSERT_NE(view, nullptr);
+    CGraphChartWnd* chart = view->Chart();
+    {
+        ModalScript script;
+        script.Then<qs::chart::ChartEditDialog>([](qs::chart::ChartEditDialog& d) {
+            d.AutomaticCheck(qs::chart::AxisY)->setChecked(false);
+            d.Minimum(qs::chart::AxisY)->setValue(0);
+            d.Maximum(qs::chart::AxisY)->setValue(2000000);
+            d.MajorDivisions(qs::chart::AxisY)->setValue(4);
+            d.accept();
+        });
+        view->OnDesigner();
+        ASSERT_TRUE(script.AllHandled());
+    }
+    const auto fixed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const qs::chart::ValueScale y = chart->AxisScale(qs::chart::AxisY);
+        EXPECT_FALSE(y.automatic);
+        EXPECT_EQ(y.minimum, 0.0);
+        EXPECT_EQ(y.maximum, 2000000.0);
+        EXPECT_EQ(y.majorDivisions, 4);
+        double low = -1, high = -1;
+        chart->AxisRange(qs::chart::AxisY, &low, &high);
+        EXPECT_EQ(low, 0.0);
+        EXPECT_EQ(high, 2000000.0);
+    };
+    fixed("designed");
+    view->OnEnableZoom(true);
+    ASSERT_EQ(chart->ChartType(), qs::chart::kChartXY);
+    fixed("zoom on");
+    view->RefreshGraph(FALSE);
+    fixed("zoom on, drawn again");
+    const QRect plot = chart->PlotRect();
+    const QPoint from(plot.left() + plot.width() / 4, plot.top() + plot.height() / 4);
+    const QPoint to(plot.left() + plot.width() * 3 / 4, plot.top() + plot.height() * 3 / 4);
+    chart->OnLButtonDown(from);
+    chart->OnMouseMove(to, true);
+    chart->OnLButtonUp(to);
+    EXPECT_LT(chart->AxisScale(qs::chart::AxisY).maximum, 2000000.0) << "the band zooms";
+    view->OnResetZoom();
+    fixed("reset");
+    view->OnEnableZoom(false);
+    fixed("zoom off");
+}
+
 // File > Print belongs to the application (the Print List dialog) with a
 // graph active, zoom or not; Print direct prints the graph (through the
 // application's direct print) and waits for the zoom to end.
