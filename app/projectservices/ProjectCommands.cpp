@@ -84,6 +84,10 @@ void OnAddNewEvaluation(CProjectDoc& doc) {
         if (AfxMessageBox(QStringLiteral("All windows must be closed before continuing.\nClose them now?"), MB_YESNO) != IDYES)
             return;
         if (ServicesHost().closeAllWindows) ServicesHost().closeAllWindows();
+        // A window that stayed open (Cancel to the question whether to
+        // save another project's changes) stops the command: nothing is
+        // asked further and the project is left as it was.
+        if (ServicesHost().hasOpenWindows()) return;
     }
     const int answer = AfxMessageBox(QStringLiteral("Clear all selecteds and method variables?"), MB_YESNOCANCEL | MB_DEFBUTTON2);
     if (answer == IDCANCEL) return;

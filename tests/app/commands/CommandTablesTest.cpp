@@ -44,6 +44,7 @@
 #include "CMDIChildWnd.h"
 #include "CObjectView.h"
 #include "CProject.h"
+#include "QsCommandIds.h"
 #include "CPropertySheet.h"
 #include "CProjectDoc.h"
 #include "CQuillstoneApp.h"
@@ -479,6 +480,47 @@ TEST_F(CommandTablesTest, CloseAllWindowsLeavesTheNavigatorAndEndsWhenAWindowRef
     EXPECT_NE(app->Navigator().NavigatorFrame(), nullptr);
     EXPECT_EQ(app->m_pDFLTemplate->Documents().size(), 1u);
     library->SetModifiedFlag(FALSE);
+}
+
+// File Update with two changed projects open closes every window first;
+// Cancel to the question whether to save the other project, whose last
+// window that closes, stops the File Update: nothing more is asked and the
+// project gets no new evaluation.
+TEST_F(CommandTablesTest, CancelWhileFileUpdateClosesTheWindowsStopsIt) {
+    CProjectDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    const std::string interim = layout.workingDirectory + "/data/sampleinterim.qs5";
+    auto* other = static_cast<CProjectDoc*>(app->OpenDocumentFile(QString::fromStdString(interim)));
+    QApplication::processEvents();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(doc->OpenObjectView(kPaidLoss, NET), nullptr);
+    ASSERT_NE(other->OpenObjectView(kPaidLoss, NET), nullptr);
+    QApplication::processEvents();
+    doc->SetModifiedFlag(TRUE);
+    other->SetModifiedFlag(TRUE);
+    const std::uint16_t rows = doc->GetProject()->GetStructure().numExp;
+    {
+        MessageBoxScript boxes{IDYES, IDCANCEL};
+        doc->OnCmdMsg(qs::cmd::kFileUpdate, CN_COMMAND, nullptr, nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.Count(), 2u) << boxes.Texts().join(" | ").toStdString();
+        EXPECT_EQ(boxes.Texts().front(), QStringLiteral("All windows must be closed before continuing.\nClose them now?"));
+        EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("Save changes to "))) << boxes.Last().text.toStdString();
+    }
+    EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(other->IsModified());
+    // With nothing left to refuse, File Update goes on as before.
+    other->SetModifiedFlag(FALSE);
+    {
+        MessageBoxScript boxes{IDYES, IDNO, IDOK};
+        doc->OnCmdMsg(qs::cmd::kFileUpdate, CN_COMMAND, nullptr, nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes.Texts().contains(QStringLiteral("Clear all selecteds and method variables?")))
+            << boxes.Texts().join(" | ").toStdString();
+    }
+    EXPECT_EQ(doc->GetProject()->GetStructure().numExp, rows + 1);
+    doc->SetModifiedFlag(FALSE);
 }
 
 TEST_F(CommandTablesTest, ThePdfRunnerStartsFromTheSystemDirectoryOrSaysWhyNot) {
