@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 #include "CView.h"
 #include "KernelTypes.h"
@@ -165,7 +166,8 @@ public:
     virtual void OnPrepareDC(QPainter* pDC, CPrintInfo* pInfo);
     virtual void OnPrint(QPainter* pDC, CPrintInfo* pInfo);
     // Puts the screen layout back after a print job changed the grid
-    // (heading row and column, switches, print scale); the print driver calls it.
+    // (heading row and column, switches, print scale, the selection and the
+    // cell cursor); the print driver calls it.
     void RestoreScreenAfterPrinting();
 
     // ---- commands
@@ -264,6 +266,10 @@ private:
         // The cell at the top left of the window: the headings the print
         // makes cells of would shift it one row and one column.
         int topRow = 1, leftCol = 1;
+        // The cells the user selected and the cell cursor: the print
+        // selects cells of its own to format them.
+        std::vector<qs::ss::Range> selection;
+        int activeRow = 1, activeCol = 1;
         bool gridSwitches[10] = {};
         bool printSwitches[3] = {};
     } m_printScreen;

@@ -82,6 +82,8 @@ void CObjectView::PreparePrinting(CPrintInfo* pInfo) {
         m_printScreen.printScale = ctrl->PrintScale();
         m_printScreen.topRow = ctrl->TopRow();
         m_printScreen.leftCol = ctrl->LeftCol();
+        m_printScreen.selection.assign(ctrl->Selection().begin(), ctrl->Selection().end());
+        ctrl->GetActiveCell(m_printScreen.activeRow, m_printScreen.activeCol);
         for (int i = 0; i < 10; ++i) m_printScreen.gridSwitches[i] = ctrl->GridSwitch(i + 1);
         for (int i = 0; i < 3; ++i) m_printScreen.printSwitches[i] = ctrl->PrintSwitch(i + 1);
     }
@@ -403,10 +405,22 @@ void CObjectView::RestoreScreenAfterPrinting() {
     ctrl->SetPrintScale(m_printScreen.printScale);
     for (int i = 0; i < 10; ++i) ctrl->SetGridSwitch(i + 1, m_printScreen.gridSwitches[i]);
     for (int i = 0; i < 3; ++i) ctrl->SetPrintSwitch(i + 1, m_printScreen.printSwitches[i]);
-    ctrl->EnableNotify(SSN_SelChange, m_printScreen.selChangeNotify);
     ctrl->SetRedraw(true);
     ctrl->verticalScrollBar()->setValue(m_printScreen.topRow);
     ctrl->horizontalScrollBar()->setValue(m_printScreen.leftCol);
+    const PrintScreenState screen = std::move(m_printScreen);
     m_printScreen = PrintScreenState{};
     if (OnFormat(nullptr)) OnUpdateData(FALSE);
+    // The cell cursor stays where the user put it, with the cells selected
+    // around it: the print selected the first cell last.
+    if (!screen.selection.empty() &&
+        ctrl->SetSelection(screen.selection.front().row1, screen.selection.front().col1, screen.selection.front().row2,
+                           screen.selection.front().col2) == SS_OK) {
+        for (std::size_t i = 1; i < screen.selection.size(); ++i) {
+            const qs::ss::Range& r = screen.selection[i];
+            ctrl->AddSelection(r.row1, r.col1, r.row2, r.col2);
+        }
+        ctrl->SetActiveCell(screen.activeRow, screen.activeCol);
+    }
+    ctrl->EnableNotify(SSN_SelChange, screen.selChangeNotify);
 }

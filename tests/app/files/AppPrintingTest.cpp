@@ -19,6 +19,7 @@
 
 #include "CInfoView.h"
 #include "CMDIChildWnd.h"
+#include "CObjectView.h"
 #include "CPageSetupDlg.h"
 #include "CPrintList.h"
 #include "CPrintListDlg.h"
@@ -29,6 +30,7 @@
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ModalScript.h"
+#include "SpreadsheetControl.h"
 #include "files/ProgramPrintContext.h"
 #include "QsCommandIds.h"
 #include "files/FileServices.h"
@@ -205,6 +207,56 @@ TEST_F(AppPrintingTest, PrintingAListLeavesTheWindowsAsTheyWere) {
     EXPECT_EQ(app->MainFrame()->MDIGetActive(), open);
     EXPECT_EQ(app->MainFrame()->GetChildFrames().size(), windows);
     EXPECT_EQ(app->MainFrame()->windowTitle(), title);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Printing leaves each printed window's cell cursor, and the cells
+// selected around it, where the user put them: Print Active Table on the
+// window in front, and a list that prints every open window.
+TEST_F(AppPrintingTest, PrintingLeavesTheCellCursorWhereTheUserPutIt) {
+    struct Window {
+        const char* what;
+        QSID id;
+        qs::ss::Range selected;
+        int row, col;
+        CObjectView* view = nullptr;
+    };
+    Window windows[] = {
+        {"triangle", kPaidLoss, {3, 2, 5, 4}, 4, 3},
+        {"exhibit", 301001001, {4, 3, 4, 3}, 4, 3},
+        {"method", qsmethods::StandardMethodID(qsmethods::kPaidDevelopment), {2, 2, 6, 2}, 6, 2},
+    };
+    CFilePrintList list(doc, app->Files().PrintingContext());
+    for (Window& w : windows) {
+        QSID id = w.id;
+        SetIDLayer(id, 1);
+        CFrameWnd* frame = doc->OpenObjectView(id, 1);
+        ASSERT_NE(frame, nullptr) << w.what;
+        QApplication::processEvents();
+        w.view = dynamic_cast<CObjectView*>(frame->GetActiveView());
+        ASSERT_NE(w.view, nullptr) << w.what;
+        qs::ss::SpreadsheetControl* grid = w.view->GetCtrl();
+        ASSERT_EQ(grid->SetSelection(w.selected.row1, w.selected.col1, w.selected.row2, w.selected.col2), qs::ss::SS_OK);
+        ASSERT_EQ(grid->SetActiveCell(w.row, w.col), qs::ss::SS_OK) << w.what;
+        list.addEntry(id, w.what);
+    }
+    const auto unmoved = [&](const char* when) {
+        for (const Window& w : windows) {
+            SCOPED_TRACE(std::string(when) + ", " + w.what);
+            int row = 0, col = 0;
+            w.view->GetCtrl()->GetActiveCell(row, col);
+            EXPECT_EQ(row, w.row);
+            EXPECT_EQ(col, w.col);
+            EXPECT_EQ(w.view->GetCtrl()->Selection(), QList<qs::ss::Range>{w.selected});
+        }
+    };
+    app->RouteCommand(qs::cmd::kPrintActiveTable);
+    ASSERT_EQ(pdfs.size(), 1u);
+    unmoved("Print Active Table");
+    list.print();
+    ASSERT_EQ(pdfs.size(), 2u);
+    ASSERT_TRUE(list.isAtEnd());
+    unmoved("a list");
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
