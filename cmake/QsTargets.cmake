@@ -190,7 +190,8 @@ function(qs_add_gtest name)
   endif()
   qs_moc_if_needed(${name})
   qs_unity(${name})
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QS_BUILD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QS_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  set(env "QT_QPA_PLATFORM=offscreen" "QS_BUILD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+          "QS_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
   # Labels pick a quick subset: `ctest -L kernel` runs the kernel's tests
   # alone, `-LE gui` leaves out the ones with windows, `-L dbus` the ones
   # under a private session bus.
@@ -204,9 +205,6 @@ function(qs_add_gtest name)
   if(name MATCHES "^test_kernel_")
     list(APPEND labels kernel)
   endif()
-  if(labels)
-    list(APPEND props LABELS "${labels}")
-  endif()
   if(A_DBUS)
     # Discovery and every test case run inside a private session bus whose
     # service folder is the build's, so activation finds our servers and no
@@ -215,22 +213,39 @@ function(qs_add_gtest name)
       CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with-session-bus;${CMAKE_BINARY_DIR}/dbus-services")
   endif()
   if(A_ENGINES)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}."
-      TEST_FILTER "-*/postgres"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ${props})
     set(pg_labels ${labels} postgres)
-    set(pg_props ${props} LABELS "${pg_labels}" FIXTURES_REQUIRED pgcluster)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}."
-      TEST_FILTER "*/postgres"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ${pg_props})
-    return()
+    qs_discover_gtests(${name} "-*/postgres" "${env}" "${labels}")
+    qs_discover_gtests(${name} "*/postgres" "${env}" "${pg_labels}" FIXTURES_REQUIRED pgcluster)
+  else()
+    qs_discover_gtests(${name} "" "${env}" "${labels}")
+  endif()
+endfunction()
+
+# qs_discover_gtests(<program> <gtest filter> <environment> <labels> [property value]...)
+# Registers the program's test cases, found when ctest starts, each with the
+# whole environment and every label. Discovery hands its properties on as one
+# flat list and splits it again eight times on the way to a test (three times
+# here, five in the script it runs when ctest starts): a list value such as
+# "A=1;B=2" would reach a test as ENVIRONMENT "A=1" and a stray property
+# "B=2", and every label after the first would be lost. Each split takes one
+# backslash off an escaped semicolon, so the semicolons inside a value get
+# eight (as CMake 3.25's GoogleTest module splits; test_registration checks
+# what every test got, and fails if another version splits otherwise).
+function(qs_discover_gtests name filter env labels)
+  set(sep "\\\\\\\\\\\\\\\\;")
+  list(JOIN env "${sep}" env)
+  list(JOIN labels "${sep}" labels)
+  set(props ENVIRONMENT "${env}")
+  if(labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
+  set(only)
+  if(filter)
+    set(only TEST_FILTER "${filter}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
+    ${only}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+    PROPERTIES ${props} ${ARGN})
 endfunction()
