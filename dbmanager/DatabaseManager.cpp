@@ -418,15 +418,30 @@ bool DatabaseManager::RefusedRetired(const QString& what) {
 }
 
 bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantList& args) {
-    if (RefusedRetired(WriteOf(sql)) || !EnsureConnected()) {
+    const QString write = WriteOf(sql);
+    if (RefusedRetired(write) || !EnsureConnected()) {
         query = QSqlQuery(Database());
         return false;
     }
-    query = QSqlQuery(Database());
-    if (!query.prepare(sql)) return Fail("Cannot prepare a statement", query.lastError());
-    for (const QVariant& a : args) query.addBindValue(a);
-    if (!query.exec()) return Fail("A database statement failed", query.lastError());
-    return true;
+    // A read outside a transaction that finds the connection gone (the
+    // session ended while idle, the server restarted since the last call)
+    // changed nothing: it is asked once more over a new connection, so the
+    // first call after the server is back works. A write is not: it may
+    // have reached the server.
+    const bool mayRetry = write.isEmpty() && m_depth == 0;
+    for (int attempt = 0;; ++attempt) {
+        query = QSqlQuery(Database());
+        bool ok = query.prepare(sql);
+        if (ok) {
+            for (const QVariant& a : args) query.addBindValue(a);
+            ok = query.exec();
+            if (!ok) Fail("A database statement failed", query.lastError());
+        } else {
+            Fail("Cannot prepare a statement", query.lastError());
+        }
+        if (ok) return true;
+        if (!m_lost || !mayRetry || attempt > 0 || !Reconnect()) return false;
+    }
 }
 
 bool DatabaseManager::ExecStatement(const QString& sql) {
@@ -615,7 +630,14 @@ long DatabaseManager::BeginTransaction() {
     QSqlQuery q(Database());
     // SQLite: take the write lock at once, so two writers queue up instead of
     // both reading and then failing to upgrade their locks.
-    const bool ok = m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction();
+    bool ok = m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction();
+    // Nothing ran yet: a connection found gone here is made again, once.
+    if (!ok && m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) {
+        m_depth = 0;
+        if (!Reconnect()) return kFail;
+        m_depth = 1;
+        ok = Database().transaction();
+    }
     if (!ok) {
         m_depth = 0;
         Fail("Cannot begin a transaction", m_settings.engine == Engine::SQLite ? q.lastError() : Database().lastError());

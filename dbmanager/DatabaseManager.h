@@ -17,12 +17,14 @@
 //   it to a user id. Nothing here stores or compares a password.
 // - Results of the look-ups are HRESULT-like: 0 success, 1 "not found" where
 //   said, negative a failure (LastError tells why).
-// - A PostgreSQL server that goes away (a restart, a crash, the session
-//   ended by an administrator or a timeout) fails the statement in hand as
-//   lost (Lost, LastError in plain words). The next statement outside a
-//   transaction connects again, once, as the same login; a transaction the
-//   loss cut short is never carried on over a new connection: it can only
-//   roll back. The documents bound to the manager keep their records.
+// - A PostgreSQL connection found gone (the server restarted or crashed,
+//   the session ended by an administrator or a timeout) is made again,
+//   once, as the same login, by the next statement outside a transaction; a
+//   read or the start of a transaction that found it gone is then run again
+//   (nothing of it ran). What cannot be, fails as lost (Lost, LastError in
+//   plain words): a write, a server still down. A transaction the loss cut
+//   short is never carried on over a new connection: it can only roll back.
+//   The documents bound to the manager keep their records.
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

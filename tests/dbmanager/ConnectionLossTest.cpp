@@ -86,25 +86,25 @@ const LossCase kLosses[] = {
     {"session ended", Loss::SessionEnded},
 };
 
-TEST_P(ConnectionLossTest, TheStatementInHandIsToldAsLostAndTheNextConnectsAgainAsTheSameLogin) {
+TEST_P(ConnectionLossTest, ACallWhileTheServerIsDownIsToldAsLostAndTheNextConnectsAgainAsTheSameLogin) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
-    for (const LossCase& c : kLosses) {
-        SCOPED_TRACE(c.name);
+    for (const char* mode : {"fast", "immediate"}) {
+        SCOPED_TRACE(mode);
         std::shared_ptr<DatabaseManager> db = Connect(login);
         ASSERT_TRUE(db);
         db->SetBusyWait(1500);
         QString query;
         ASSERT_EQ(db->GroupQuery(db->Login().groupId, query), kOk);
-        std::uint16_t word = 0;
-        Lose(c.loss, login, [&] {
-            // The first look-up of a save: its rights are not in question.
-            QString why;
-            EXPECT_FALSE(db->MayUpdateProfileData(&why));
-            EXPECT_EQ(why, db->LastError());
-            ExpectToldAsLost(*db);
-            EXPECT_EQ(why.indexOf("rights"), -1) << why.toStdString();
-        });
+        StopServer(mode);
+        // The first look-up of a save: its rights are not in question.
+        QString why;
+        EXPECT_FALSE(db->MayUpdateProfileData(&why));
+        EXPECT_EQ(why, db->LastError());
+        ExpectToldAsLost(*db);
+        EXPECT_EQ(why.indexOf("rights"), -1) << why.toStdString();
+        StartServer();
         // Back: the next call connects again, as ann, with the wait it had.
+        std::uint16_t word = 0;
         EXPECT_EQ(db->PermissionWord(kKindProfileData, 0, db->Login().userId, word), kOk)
             << db->LastError().toStdString();
         EXPECT_FALSE(db->Lost());
@@ -114,6 +114,26 @@ TEST_P(ConnectionLossTest, TheStatementInHandIsToldAsLostAndTheNextConnectsAgain
         EXPECT_EQ(rows, std::vector<QString>{"1500ms"});
         EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk);
         EXPECT_EQ(query, "/Auto/East");
+    }
+}
+
+// A connection that died while nobody used it (the session ended by an idle
+// timeout, the server restarted overnight): the first call afterwards works,
+// its read and its transaction asked again over a new connection.
+TEST_P(ConnectionLossTest, TheFirstCallAfterAnUnnoticedLossWorksAtOnce) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    for (const LossCase& c : kLosses) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<DatabaseManager> db = Connect(login);
+        ASSERT_TRUE(db);
+        Lose(c.loss, login, [] {});
+        QString why;
+        EXPECT_TRUE(db->MayUpdateProfileData(&why)) << why.toStdString();
+        EXPECT_EQ(db->AccountName(), login);
+        Lose(c.loss, login, [] {});
+        std::int32_t id = 0;
+        EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
+        EXPECT_FALSE(db->Lost());
     }
 }
 
@@ -158,13 +178,13 @@ TEST_P(ConnectionLossTest, AServerStillDownIsToldPlainlyAndARetiredManagerStaysR
     db->Retire([&](const QString& line) { refusals << line; });
     StopServer("fast");
     QSqlQuery q;
-    EXPECT_FALSE(db->Exec(q, "SELECT COUNT(*) FROM USER_TBL"));
-    ExpectToldAsLost(*db);
-    // Not again as lost, but as not made again: the server does not answer.
-    EXPECT_FALSE(db->Exec(q, "SELECT COUNT(*) FROM USER_TBL"));
-    EXPECT_TRUE(db->Lost());
-    EXPECT_TRUE(db->LastError().contains("could not be made again")) << db->LastError().toStdString();
-    EXPECT_EQ(db->LastError().indexOf("Connection refused"), -1) << db->LastError().toStdString();
+    // Each call tries once to connect again and says it could not.
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_FALSE(db->Exec(q, "SELECT COUNT(*) FROM USER_TBL"));
+        ExpectToldAsLost(*db);
+        EXPECT_TRUE(db->LastError().contains("could not be made again")) << db->LastError().toStdString();
+        EXPECT_EQ(db->LastError().indexOf("Connection refused"), -1) << db->LastError().toStdString();
+    }
     QString why;
     EXPECT_FALSE(db->OpenSecond(&why));
     EXPECT_TRUE(why.contains("could not be made again")) << why.toStdString();

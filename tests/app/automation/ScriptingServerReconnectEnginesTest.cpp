@@ -1,8 +1,9 @@
 // A script's document over a PostgreSQL server that goes away and comes
 // back (an administrator's restart, a crash, the session ended alone): the
-// save tried meanwhile is told as a lost connection, never as rights nor in
-// the driver's words, and keeps the document; with no new login the same
-// document then saves, one version further, and a template loads again. A
+// save tried while the server is down is told as a lost connection, never
+// as rights nor in the driver's words, and keeps the document; with no new
+// login the same document then saves, one version further (after an ended
+// session at once), and a template loads again. A
 // person's File > Save Data in the window meets the same. The server is
 // stopped, so the cases run on a cluster of their own process.
 #include <QFile>
@@ -188,9 +189,12 @@ protected:
 
         Lose(loss);
         const qsizetype before = Log().size();
-        EXPECT_FALSE(m_server->SaveData(doc));
-        ExpectToldAsLost(Log().mid(before));
-        ComeBack(loss);
+        // An ended session is made again at once; a server down is told.
+        if (loss != Loss::SessionEnded) {
+            EXPECT_FALSE(m_server->SaveData(doc));
+            ExpectToldAsLost(Log().mid(before));
+            ComeBack(loss);
+        }
 
         // The document is the one the user typed in; the record is as it was.
         ASSERT_EQ(m_server->FindProjectDoc(doc), d);
@@ -218,15 +222,15 @@ protected:
         m_main.show();
         qs::fw::SetMainWindow(m_main.GetWidget());
         Lose(loss);
-        {
-            qs::fw::MessageBoxScript boxes{IDOK};
-            d->OnSaveData();
-            ASSERT_EQ(boxes.Count(), 1u);
-            ExpectToldAsLost(boxes.Last().text);
-        }
-        // Save Data As asks the server for the profiles first: with the
-        // server down it says so (it returned without a word).
         if (loss != Loss::SessionEnded) {
+            {
+                qs::fw::MessageBoxScript boxes{IDOK};
+                d->OnSaveData();
+                ASSERT_EQ(boxes.Count(), 1u);
+                ExpectToldAsLost(boxes.Last().text);
+            }
+            // Save Data As asks the server for the profiles first: with the
+            // server down it says so (it returned without a word).
             qs::fw::MessageBoxScript boxes{IDOK};
             EXPECT_FALSE(d->SaveProfileData());
             ASSERT_EQ(boxes.Count(), 1u);
