@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
@@ -268,6 +269,45 @@ TEST_P(QuarterEndScript, RunsTheQuarterEndOfAProfile) {
         (QStringList{"Selected Development Factors Flood Fill Operation Completed!", "Table Name:  EXPORT_DATA_TBL",
                      "Export Name: Quarter", "Export Type: All diagonals",
                      QStringLiteral("Script Command Export Totals:  %1 record(s)  |  1 permutation(s)").arg(rows)}));
+}
+
+// Another program holds the database past the wait while a script exports
+// (the program's own wait, ten seconds): with the export table held the
+// export answers FALSE, says busy in plain words and leaves no row; with the
+// export lists' table held (an SQLite file held whole) it says busy, never
+// that the list is not in the database. Once the lock ends the same export
+// writes all its rows.
+TEST_P(QuarterEndScript, ABusyDatabaseStopsTheExportAndTheSameExportLaterWritesAll) {
+    Expect("LoadDatabaseMangager", Database(), B(true));
+    const long doc = Handle("LoadTemplate", {I(m_template)});
+    Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
+    const QStringList holds = IsServer() ? QStringList{"LOCK TABLE EXPORT_DATA_TBL IN ACCESS EXCLUSIVE MODE",
+                                                       "LOCK TABLE SUMMARY_EXPORT_LIST_TBL IN ACCESS EXCLUSIVE MODE"}
+                                         : QStringList{"BEGIN EXCLUSIVE"};
+    for (const QString& hold : holds) {
+        SCOPED_TRACE(hold.toStdString());
+        const qsizetype from = LogLineCount();
+        {
+            QSqlQuery other(AdminDb().Database());
+            if (IsServer()) {
+                ASSERT_TRUE(other.exec("BEGIN"));
+            }
+            ASSERT_TRUE(other.exec(hold)) << other.lastError().text().toStdString();
+            Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(false));
+            EXPECT_TRUE(other.exec(IsServer() ? "ROLLBACK" : "COMMIT"));
+        }
+        const QString told = NewLines(from).join(u'\n');
+        EXPECT_TRUE(told.contains(QString::fromUtf8(qs::db::kBusyText))) << told.toStdString();
+        for (const char* wrong : {"not in the database", "lock timeout", "database is locked", "QPSQL", "mismatch"})
+            EXPECT_FALSE(told.contains(QLatin1String(wrong), Qt::CaseInsensitive)) << wrong << "\n" << told.toStdString();
+        EXPECT_EQ(ExportRows(), 0);
+    }
+    Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(true));
+    const int rows = ExportRows();
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(Log().contains(QStringLiteral("%1 records written").arg(rows))) << Log().toStdString();
+    Expect("CloseProjectDocument", {I(doc)}, B(true));
+    Expect("UnloadDatabaseMangager", {}, B(true));
 }
 
 TEST_P(QuarterEndScript, FailuresGiveTheFailureResultAndALogLineAndLoseNothing) {
