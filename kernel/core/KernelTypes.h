@@ -76,11 +76,31 @@ enum MATCH_PROJECT : std::uint32_t {
 // of the object with "XREFRESH": kind 0 re-layout, 1 reload all, 2 row,
 // 3 column, 4 cell; code = row * 10000 + column (from 0; CellKey::Notice).
 // Calls arrive on the thread that changed the object.
+//
+// The link between a window and the objects it is registered with cannot
+// dangle from either end: the kernel keeps it on both sides, a window that
+// is destroyed takes itself off every object still holding it, and an
+// object that is destroyed lets go of its windows, telling each through
+// KernelObjectGone so that it drops its pointer. A window need not outlive
+// its objects nor the objects their windows; a copy of a window is
+// registered nowhere.
 class CFormula;
 class IKernelWindow {
 public:
-    virtual ~IKernelWindow() = default;
+    IKernelWindow() = default;
+    IKernelWindow(const IKernelWindow&) {}
+    IKernelWindow& operator=(const IKernelWindow&) { return *this; }
+    virtual ~IKernelWindow();  // defined with CFormula
     virtual void XRefresh(CFormula* object, int kind, long code) = 0;
+    // The object is being destroyed: the window is already off its list and
+    // must not reach it again. Called from the object's destructor.
+    virtual void KernelObjectGone(CFormula* /*object*/) {}
+    // The objects that hold this window now.
+    const std::vector<CFormula*>& RegisteredWith() const { return m_registeredWith; }
+
+private:
+    friend class CFormula;
+    std::vector<CFormula*> m_registeredWith;
 };
 constexpr const char* kXRefreshMessage = "XREFRESH";
 enum XREFRESH_KIND : int { XR_LAYOUT = 0, XR_RELOAD = 1, XR_ROW = 2, XR_COLUMN = 3, XR_CELL = 4 };

@@ -159,7 +159,15 @@ CGraph& CGraph::operator=(const CGraph& other) {
     return *this;
 }
 
-CGraph::~CGraph() = default;
+CGraph::~CGraph() {
+    const std::vector<CGraphAttrEvent*> receivers = m_receivers;
+    while (!m_receivers.empty()) RemoveEventReceiver(m_receivers.back());
+    for (CGraphAttrEvent* r : receivers) r->OnGraphGone(this);
+}
+
+CGraphAttrEvent::~CGraphAttrEvent() {
+    while (!m_receivingFrom.empty()) m_receivingFrom.back()->RemoveEventReceiver(this);
+}
 
 std::unique_ptr<CFormula> CGraph::Clone() const { return std::make_unique<CGraph>(*this); }
 
@@ -737,12 +745,18 @@ void CGraph::Unlock() {
 }
 
 void CGraph::SetEventReceiver(CGraphAttrEvent* receiver) {
-    if (receiver && std::find(m_receivers.begin(), m_receivers.end(), receiver) == m_receivers.end())
+    if (receiver && std::find(m_receivers.begin(), m_receivers.end(), receiver) == m_receivers.end()) {
         m_receivers.push_back(receiver);
+        receiver->m_receivingFrom.push_back(this);
+    }
 }
 
 void CGraph::RemoveEventReceiver(CGraphAttrEvent* receiver) {
-    m_receivers.erase(std::remove(m_receivers.begin(), m_receivers.end(), receiver), m_receivers.end());
+    const auto it = std::find(m_receivers.begin(), m_receivers.end(), receiver);
+    if (it == m_receivers.end()) return;
+    m_receivers.erase(it);
+    auto& from = receiver->m_receivingFrom;
+    from.erase(std::remove(from.begin(), from.end(), this), from.end());
 }
 
 void CGraph::Fire(int event) {

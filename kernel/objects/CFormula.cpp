@@ -55,7 +55,15 @@ CFormula& CFormula::operator=(const CFormula& o) {
     return *this;
 }
 
-CFormula::~CFormula() { DetachGraph(); }
+CFormula::~CFormula() {
+    // Windows still registered hear that the object goes, so none keeps a
+    // pointer to it (a window whose close never reached the kernel, a view
+    // open on an object that is deleted or replaced).
+    const std::vector<IKernelWindow*> windows = m_windows;
+    RemoveAllWindows();
+    for (IKernelWindow* w : windows) w->KernelObjectGone(this);
+    DetachGraph();
+}
 
 std::unique_ptr<CFormula> CFormula::Clone() const { return std::make_unique<CFormula>(*this); }
 
@@ -99,12 +107,26 @@ QSSTATUS CFormula::SetDecimals(short decimals) {
 }
 
 void CFormula::AddWindow(IKernelWindow* window) {
-    if (window && std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+    if (window && std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end()) {
         m_windows.push_back(window);
+        window->m_registeredWith.push_back(this);
+    }
 }
 
 void CFormula::RemoveWindow(IKernelWindow* window) {
-    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+    const auto it = std::find(m_windows.begin(), m_windows.end(), window);
+    if (it == m_windows.end()) return;
+    m_windows.erase(it);
+    auto& held = window->m_registeredWith;
+    held.erase(std::remove(held.begin(), held.end(), this), held.end());
+}
+
+void CFormula::RemoveAllWindows() {
+    while (!m_windows.empty()) RemoveWindow(m_windows.back());
+}
+
+IKernelWindow::~IKernelWindow() {
+    while (!m_registeredWith.empty()) m_registeredWith.back()->RemoveWindow(this);
 }
 
 void CFormula::NotifyAll(int kind, long code) {

@@ -101,9 +101,11 @@ public:
     const std::vector<std::string>& GetMessages() const { return m_messages; }
 
     // --- windows
+    // A window may be added once; removing one that is not there is harmless.
+    // The window learns of the object's destruction (IKernelWindow).
     void AddWindow(IKernelWindow* window);
     void RemoveWindow(IKernelWindow* window);
-    void RemoveAllWindows() { m_windows.clear(); }
+    void RemoveAllWindows();
     int GetViewedCount() const { return static_cast<int>(m_windows.size()); }
     // Tells every window; kind and code as "XREFRESH".
     void NotifyAll(int kind, long code = 0);
