@@ -54,6 +54,17 @@ void CGraphDataBar::SetGraph(CGraph* graph) {
     }
 }
 
+void CGraphDataBar::OnGraphGone(CGraph* graph) {
+    if (graph != m_pGraph) return;
+    m_pGraph = nullptr;
+    m_bInitialised = false;
+    Clear();
+    m_tables.reset();
+    m_types.reset();
+    m_series.reset();
+    m_labels.reset();
+}
+
 std::vector<QAbstractButton*> CGraphDataBar::Entries(int pane) const {
     std::vector<QAbstractButton*> out;
     if (pane < 0 || pane > 3) return out;

@@ -55,6 +55,9 @@ public:
     void OnGraphLocked(CGraph*) override { m_bRebuildPending = false; }
     void OnGraphUnlocked(CGraph*) override { m_bRebuildPending = false; }
     void OnGraphCatalogued(CGraph*) override;
+    // The graph went with its project: the panes, whose entries point into
+    // it, go too.
+    void OnGraphGone(CGraph* graph) override;
 
 private:
     void Clear();

@@ -122,13 +122,17 @@ CGraphView::CGraphView(QWidget* parent) : CView(parent) {
     });
 }
 
-CGraphView::~CGraphView() {
-    if (m_pGraph != nullptr) {
-        m_pGraph->RemoveEventReceiver(this);
-        if (m_pDataBar != nullptr && m_pDataBar->GetGraph() == m_pGraph) m_pDataBar->SetGraph(nullptr);
-        if (CProject* project = GetProject()) project->ReleaseGraphObject(m_pGraph, this);
-        m_pGraph = nullptr;
-    }
+CGraphView::~CGraphView() { ReleaseGraph(); }
+
+void CGraphView::ReleaseGraph() {
+    if (m_pGraph == nullptr) return;
+    m_pGraph->RemoveEventReceiver(this);
+    if (m_pDataBar != nullptr && m_pDataBar->GetGraph() == m_pGraph) m_pDataBar->SetGraph(nullptr);
+    // Not through the document: a closing frame has taken the view off it.
+    if (m_pOpenedIn != nullptr) m_pOpenedIn->ReleaseGraphObject(m_pGraph, this);
+    else m_pGraph->RemoveWindow(this);
+    m_pGraph = nullptr;
+    m_pOpenedIn = nullptr;
 }
 
 IObjectViewDocument* CGraphView::GetObjectDocument() const {
@@ -165,6 +169,7 @@ int CGraphView::OnCreate() {
     m_nLayer = doc->GetPendingLayer();
     m_pGraph = project->GetGraphObject(m_lObjectId, this, m_nLayer);
     if (m_pGraph == nullptr) return -1;
+    m_pOpenedIn = project;
     if (GetIDDOType(m_lObjectId) == 8 && GetIDInstance(m_lObjectId) == 0) {
         CGraphTableInserter& inserter = m_pGraph->GetTableInserter();
         CSelectDataSourceDlg dialog(project, nullptr, &inserter, this);
@@ -292,6 +297,13 @@ void CGraphView::OnGraphModified(CGraph*) {
 }
 
 void CGraphView::XRefresh(CFormula*, int, long) { OnXRefresh(); }
+
+void CGraphView::KernelObjectGone(CFormula* object) {
+    // The data bar let go of the graph itself (CGraphDataBar::OnGraphGone).
+    if (object == nullptr || object != static_cast<CFormula*>(m_pGraph)) return;
+    m_pGraph = nullptr;
+    m_pOpenedIn = nullptr;
+}
 
 void CGraphView::OnXRefresh() {
     if (m_bRefreshing || m_pGraph == nullptr) return;

@@ -111,11 +111,16 @@ public:
     void SetKernelLink(CFormula* object) override;
     IKernelWindow* KernelWindow() override { return this; }
     void RefreshAfterReattach() override;
+    // Closing: the working graph goes back to its project at once, so no
+    // change reaches the window that is going.
+    void LeaveProject() override { ReleaseGraph(); }
 
     // ---- kernel events
     void OnGraphChanged(CGraph*) override { RefreshGraph(TRUE); }
     void OnGraphModified(CGraph*) override;
     void XRefresh(CFormula* object, int kind, long code) override;
+    // The working graph went with its project (the window outlived it).
+    void KernelObjectGone(CFormula* object) override;
     void OnXRefresh();
 
     // ---- commands
@@ -211,6 +216,8 @@ protected:
 
 private:
     friend struct GraphPrinting;
+    // Gives the working graph back to the project that handed it out.
+    void ReleaseGraph();
     QWidget* FrameControl(int id) const;
     QComboBox* StyleList() const;
     void SaveAppearanceToMemory(bool keepExisting);
@@ -237,6 +244,9 @@ private:
     unsigned short m_nLayer = 0;
     QSID m_lObjectId = 0;
     CGraph* m_pGraph = nullptr;
+    // The project that handed out m_pGraph: the window gives the graph back
+    // to it when it closes, when it has already left its document.
+    CProject* m_pOpenedIn = nullptr;
     bool m_bStyleChanged = false;
     QByteArray m_savedAppearance;  // the chart's appearance saved to memory; empty = none
     bool m_bCloseWithoutQuestions = false;

@@ -22,6 +22,9 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void XRefresh(CFormula*, int, long) override {}
+    void KernelObjectGone(CFormula* object) override {
+        if (object == m_pObject) m_pObject = nullptr;
+    }
 
     // Results after OK.
     int m_nIndex = 0;

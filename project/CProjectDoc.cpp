@@ -808,6 +808,7 @@ void CProjectDoc::DetachLeftViews(bool all) {
             if (m_pProject != nullptr) m_pProject->CloseObject(object, link->KernelWindow());
             link->SetKernelLink(nullptr);
         }
+        link->LeaveProject();
     }
     if (all) m_knownViews.clear();
 }

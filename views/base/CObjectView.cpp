@@ -279,6 +279,10 @@ void CObjectView::ShowFootnoteStatus() {
 
 void CObjectView::XRefresh(CFormula*, int kind, long code) { OnRefresh(WPARAM(kind), LPARAM(code)); }
 
+void CObjectView::KernelObjectGone(CFormula* object) {
+    if (object != nullptr && object == m_pObject) SetKernelLink(nullptr);
+}
+
 LRESULT CObjectView::OnRefresh(WPARAM kind, LPARAM position) {
     g_bObjectRefreshed = 1;
     const long pos = long(position);

@@ -211,6 +211,9 @@ public:
     void SetKernelLink(CFormula* object) override { m_pObject = object; }
     IKernelWindow* KernelWindow() override { return this; }
     void RefreshAfterReattach() override;
+    // The object went (deleted, replaced, or with its project) while shown:
+    // the view is detached from it as the document detaches it.
+    void KernelObjectGone(CFormula* object) override;
 
     // ---- state
     CFormula* GetObject() const { return m_pObject; }

@@ -49,6 +49,10 @@ public:
     // The window leaves its document (it is closing) and is about to let go
     // of its kernel object.
     virtual void BeforeDetach() {}
+    // The window has left its document: it lets go of whatever else it holds
+    // from the project (a graph window's working graph), while the project
+    // is still there.
+    virtual void LeaveProject() {}
 };
 
 }  // namespace qs::project

@@ -97,6 +97,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     qs::project::ObjectViewKind ViewKind() const override { return qs::project::ObjectViewKind::Exhibit; }
+    // The exhibit went while shown: the rows planned from it go too.
+    void KernelObjectGone(CFormula* object) override;
 
     BOOL Format(const CPageSetup* pageSetup) override;
     BOOL UpdateData(BOOL bSave) override;
