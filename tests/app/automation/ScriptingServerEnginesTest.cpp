@@ -5,7 +5,6 @@
 // script's later writes are refused (a template whose factor-set check the
 // user stopped counts as that), and a break over an imported file that could
 // not be stored keeps the data and says so.
-#include <QFile>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,78 +13,20 @@
 #include <functional>
 #include <utility>
 
-#include "CDFLView.h"
 #include "CDataObject.h"
-#include "CDocTemplate.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
 #include "CKDVVantor.h"
-#include "DatabaseVantor.h"
 #include "FactorLibraryStore.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
-#include "CFrameWnd.h"
-#include "CProject.h"
-#include "CProjectDoc.h"
-#include "CWinApp.h"
-#include "DatabaseTestFixture.h"
-#include "KernelGlobals.h"
-#include "MessageBox.h"
 #include "ProjectOperations.h"
-#include "TestEnvironment.h"
-#include "automation/CQuillstoneAutomationDoc.h"
-
-using qs::test::DatabaseTest;
+#include "ScriptingServerDatabaseTest.h"
 
 namespace {
 
-class ScriptingServerEnginesTest : public DatabaseTest {
+class ScriptingServerEnginesTest : public qs::test::ScriptingServerDatabaseTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure()) return;
-        gSecAttribs = QSSecAttribs{};
-        m_log = QString::fromStdString(qs::test::MakeTempDir("login")) + "/script.log";
-        m_host.mainWindow = [this]() -> CWnd* { return &m_main; };
-        m_host.interactive = [] { return false; };
-        m_host.logFilePath = [this] { return m_logPath; };
-        m_host.setLogFilePath = [this](const std::string& path) { m_logPath = path; };
-        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
-        m_app = std::make_unique<CWinApp>(QStringLiteral("Qstone"));
-        m_projects =
-            new CMultiDocTemplate(224, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
-        m_app->AddDocTemplate(m_projects);
-        m_host.projectTemplate = [this] { return m_projects; };
-        m_host.openProjectDocument = [this](const QString&) -> CProjectDoc* {
-            auto* doc = dynamic_cast<CProjectDoc*>(m_projects->CreateNewDocument());
-            if (doc != nullptr) doc->m_bAutoDelete = FALSE;
-            return doc;
-        };
-        m_server = std::make_unique<CQuillstoneAutomationDoc>(&m_host);
-    }
-    void TearDown() override {
-        while (!m_projects->Documents().empty()) {
-            CDocument* doc = m_projects->Documents().back();
-            m_projects->RemoveDocument(doc);
-            delete doc;
-        }
-        m_server.reset();
-        m_app.reset();
-        gSecAttribs = QSSecAttribs{};
-        DatabaseTest::TearDown();
-    }
-    // The database as a script names it.
-    bool LoadManager() {
-        if (!IsServer()) return m_server->LoadDatabaseMangager(1, m_adminSettings.file, m_log, QString()) != FALSE;
-        const qs::db::ConnectionSettings s = SettingsOf(m_login);
-        const QString spec =
-            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(s.host).arg(s.port).arg(s.database, s.user);
-        return m_server->LoadDatabaseMangager(2, spec, m_log, QString()) != FALSE;
-    }
-    QString Log() const {
-        QFile f(QString::fromStdString(m_logPath));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
     // A stored template "Auto" and, at 12/31/2024, the data of each profile
     // (the group query admits them while they are stored, then goes back to
     // what it was); the template's id.
@@ -97,13 +38,7 @@ protected:
         }
         EXPECT_TRUE(Admin().SetGroupQuery("Auto", "/Auto/East;/Other/A"));
         CProjectDoc maker;
-        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
-        PRDLENGTH len = PRD_YEAR;
-        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
-        EXPECT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
-        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
-        EXPECT_GE(maker.InitWithDatabaseManager(&manager), 0);
-        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
+        qs::db::DatabaseVantor* vantor = NewProject(maker);
         if (vantor == nullptr) return 0;
         vantor->Template().SetName("Auto");
         EXPECT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
@@ -139,29 +74,6 @@ protected:
             lines << line.section(QStringLiteral("  "), 1);
         return lines;
     }
-    // A template stored by the analyst, as a project of five annual periods.
-    long StoreTemplate(const std::string& name) {
-        CProjectDoc maker;
-        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
-        PRDLENGTH len = PRD_YEAR;
-        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
-        EXPECT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
-        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
-        EXPECT_GE(maker.InitWithDatabaseManager(&manager), 0);
-        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
-        if (vantor == nullptr) return 0;
-        vantor->Template().SetName(name);
-        EXPECT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
-        return vantor->Template().GetID();
-    }
-
-    std::unique_ptr<CWinApp> m_app;
-    CMultiDocTemplate* m_projects = nullptr;
-    CFrameWnd m_main;
-    qs::app::ScriptingHost m_host;
-    std::unique_ptr<CQuillstoneAutomationDoc> m_server;
-    QString m_log, m_login;
-    std::string m_logPath;
 };
 
 TEST_P(ScriptingServerEnginesTest, ASecondLoginAsAnotherUserIsRefusedAndTheRecordStays) {
@@ -400,17 +312,11 @@ TEST_P(ScriptingServerEnginesTest, AStoppedFactorSetCheckClosesTheTemplatesDocum
         long libraryId = 0;
         ASSERT_TRUE(dynamic_cast<qs::db::FactorLibraryStore*>(AdminDb().GetDevFactLibrary())->SaveLibrary(lib, libraryId));
         CProjectDoc maker;
-        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
-        PRDLENGTH len = PRD_YEAR;
-        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
-        ASSERT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
-        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
-        ASSERT_GE(maker.InitWithDatabaseManager(&manager), 0);
+        qs::db::DatabaseVantor* vantor = NewProject(maker);
+        ASSERT_NE(vantor, nullptr);
         ASSERT_EQ(maker.GetProject()->SetFSList({set("Same"), set("Deleted")}, {"Industry", "Industry"},
                                                 {"Same", "Deleted"}),
                   0);
-        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
-        ASSERT_NE(vantor, nullptr);
         vantor->Template().SetName("With a gone set");
         ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
         templateId = vantor->Template().GetID();

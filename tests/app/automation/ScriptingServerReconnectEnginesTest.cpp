@@ -6,96 +6,40 @@
 // session at once), and a template loads again. A
 // person's File > Save Data in the window meets the same. The server is
 // stopped, so the cases run on a cluster of their own process.
-#include <QFile>
 #include <QSqlQuery>
 
 #include <utility>
 
-#include "CDFLView.h"
 #include "CDataObject.h"
-#include "CDocTemplate.h"
-#include "CFrameWnd.h"
-#include "CProject.h"
-#include "CProjectDoc.h"
-#include "CWinApp.h"
-#include "DatabaseTestFixture.h"
-#include "DatabaseVantor.h"
-#include "KernelGlobals.h"
-#include "MessageBox.h"
-#include "TestEnvironment.h"
-#include "automation/CQuillstoneAutomationDoc.h"
-
-using qs::test::DatabaseTest;
+#include "ScriptingServerDatabaseTest.h"
 
 namespace {
 
 enum class Loss { FastRestart, ImmediateRestart, SessionEnded };
 
-class ScriptingServerReconnectEnginesTest : public DatabaseTest {
+class ScriptingServerReconnectEnginesTest : public qs::test::ScriptingServerDatabaseTest {
 protected:
     ScriptingServerReconnectEnginesTest() { m_privateServer = true; }
 
     void SetUp() override {
-        DatabaseTest::SetUp();
+        ScriptingServerDatabaseTest::SetUp();
         if (HasFatalFailure()) return;
-        gSecAttribs = QSSecAttribs{};
-        m_log = QString::fromStdString(qs::test::MakeTempDir("reconnect")) + "/script.log";
-        m_host.mainWindow = [this]() -> CWnd* { return &m_main; };
-        m_host.interactive = [] { return false; };
-        m_host.logFilePath = [this] { return m_logPath; };
-        m_host.setLogFilePath = [this](const std::string& path) { m_logPath = path; };
-        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
-        m_app = std::make_unique<CWinApp>(QStringLiteral("Qstone"));
-        m_projects =
-            new CMultiDocTemplate(224, RUNTIME_CLASS(CProjectDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CDFLView));
-        m_app->AddDocTemplate(m_projects);
-        m_host.projectTemplate = [this] { return m_projects; };
-        m_host.openProjectDocument = [this](const QString&) -> CProjectDoc* {
-            auto* doc = dynamic_cast<CProjectDoc*>(m_projects->CreateNewDocument());
-            if (doc != nullptr) doc->m_bAutoDelete = FALSE;
-            return doc;
-        };
-        m_server = std::make_unique<CQuillstoneAutomationDoc>(&m_host);
         m_template = StoreTemplateWithEast();
     }
     void TearDown() override {
-        while (m_projects != nullptr && !m_projects->Documents().empty()) {
-            CDocument* doc = m_projects->Documents().back();
-            m_projects->RemoveDocument(doc);
-            delete doc;
-        }
-        m_server.reset();
-        m_app.reset();
-        gSecAttribs = QSSecAttribs{};
-        gbLogFileContainsError = false;
-        qs::fw::SetMainWindow(nullptr);
         // A case that failed while its server was down leaves it running
         // for the next case of this process.
         std::string why;
-        if (m_down) EXPECT_TRUE(qs::test::StartPgServer(*Server(), why)) << why;
-        DatabaseTest::TearDown();
+        if (m_down) {
+            EXPECT_TRUE(qs::test::StartPgServer(*Server(), why)) << why;
+        }
+        ScriptingServerDatabaseTest::TearDown();
     }
 
-    bool LoadManager() {
-        const qs::db::ConnectionSettings s = SettingsOf(m_login);
-        const QString spec =
-            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(s.host).arg(s.port).arg(s.database, s.user);
-        return m_server->LoadDatabaseMangager(2, spec, m_log, QString()) != FALSE;
-    }
-    QString Log() const {
-        QFile f(QString::fromStdString(m_logPath));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
     // The template "Auto" and the data of /Auto/East at 12/31/2024, stored by ann.
     long StoreTemplateWithEast() {
         CProjectDoc maker;
-        std::uint16_t gen = 5, numExp = 5, firstYear = 2020, interval = 1, numDev = 5, firstAge = 12;
-        PRDLENGTH len = PRD_YEAR;
-        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
-        EXPECT_EQ(maker.GetProject()->Create(gen, numExp, len, firstYear, interval, numDev, len, firstAge, c1, c2), 0);
-        std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
-        EXPECT_GE(maker.InitWithDatabaseManager(&manager), 0);
-        auto* vantor = dynamic_cast<qs::db::DatabaseVantor*>(maker.GetProject()->GetCKDVVantor());
+        qs::db::DatabaseVantor* vantor = NewProject(maker);
         if (vantor == nullptr) return 0;
         vantor->Template().SetName("Auto");
         EXPECT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
@@ -244,13 +188,6 @@ protected:
         EXPECT_EQ(East(), std::make_pair(2, 777.0));
     }
 
-    std::unique_ptr<CWinApp> m_app;
-    CMultiDocTemplate* m_projects = nullptr;
-    CFrameWnd m_main;
-    qs::app::ScriptingHost m_host;
-    std::unique_ptr<CQuillstoneAutomationDoc> m_server;
-    QString m_log, m_login;
-    std::string m_logPath;
     long m_template = 0;
     bool m_down = false;
 };
