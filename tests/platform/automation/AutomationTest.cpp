@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -229,6 +230,20 @@ TEST_F(Automation, WindowMessagesCrossProcesses) {
     window.Unexport();
     EXPECT_FALSE(client.Call("SendToWindow", {handle, 0xC123, 1}).ok);
     client.Call("Quit");
+}
+
+// Qt's bus thread drops its hold on its own bookkeeping only as it ends, and
+// Qt Core stops running that last step among its exit handlers: a server that
+// ended before its bus thread lost it (the leak checker's report at the exit
+// of about one server in thirty). The probe's bus thread takes a second to end.
+TEST_F(Automation, ServerEndsAfterItsBusThread) {
+    QProcess probe;
+    probe.start(QString::fromStdString(qs::test::BinDir() + "/qs_bus_exit_probe"), {});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("bus thread ended\n")) << err.toStdString();
 }
 
 }  // namespace
