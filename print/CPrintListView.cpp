@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinterInfo>
 #include <QTextDocument>
@@ -53,6 +54,57 @@ int TextHeight(QPainter* dc, const QRect& rect, int alignment, const QString& te
 
 QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
+// An engine that draws nothing and does all a painter asks (so the painter
+// emulates nothing on its behalf).
+class NoDrawingEngine final : public QPaintEngine {
+public:
+    NoDrawingEngine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawEllipse(const QRect&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPoints(const QPoint*, int) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    Type type() const override { return User; }
+};
+
+// The printer as the job's layout sees it (its page, as the page settings
+// turn it, and its resolution), with nothing drawn: the job laid out on it
+// takes exactly the pages it takes on the printer.
+class LayoutOnlyDevice final : public QPaintDevice {
+public:
+    explicit LayoutOnlyDevice(const QPrinter& printer) : m_printer(printer) {}
+    ~LayoutOnlyDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        // Every measure is the printer's own.
+        struct Reader : QPaintDevice {
+            static int Metric(const QPaintDevice& device, PaintDeviceMetric metric) {
+                return (device.*&Reader::metric)(metric);
+            }
+        };
+        return Reader::Metric(m_printer, metric);
+    }
+
+private:
+    const QPrinter& m_printer;
+    mutable NoDrawingEngine m_engine;
+};
+
 }  // namespace
 
 namespace qs::print {
@@ -96,18 +148,8 @@ void CPrintListView::print() {
     auto& viewSettings = qs::views::Settings();
     const bool wasPrintingList = viewSettings.printingList;
     viewSettings.printingList = true;
-    CProject* project = m_pList->project();
-    m_pList->setPendingPageSetup(project != nullptr ? &project->GetPageSetup() : nullptr);
-    m_pList->setPendingPageNumber(0);
     const bool summary = m_pList->m_bPrintFileSummary != 0 && m_context.CanWriteProjectInfo() && m_pDocument != nullptr;
-    bool any = m_pList->moveFirst();
-    // Objects nothing can print (a graph the project does not keep, a view
-    // that cannot open) are passed over before a printer is asked for.
-    while (!m_pList->isAtEnd()) {
-        CPrintListItem* item = m_pList->currentItem();
-        if (item == nullptr || item->Prints()) break;
-        m_pList->moveNext();
-    }
+    bool any = Rewind();
     if (any && m_pList->isAtEnd() && !summary) {
         if (m_context.IsInteractive())
             ::AfxMessageBox(QStringLiteral("Nothing was printed: no object of this print list can be printed in this "
@@ -119,47 +161,46 @@ void CPrintListView::print() {
         // A PDF file the user agreed to replace goes only when the job has
         // printed to its end.
         qs::views::PdfReplacement pdf(m_printer);
-        OnBeginPrinting();
-        CPrintInfo info;
-        info.m_pPrinter = &m_printer;
-        info.m_lpUserData = &m_state;
-        info.m_bDirect = m_pList->isDirect() ? TRUE : FALSE;
-        info.SetMinPage(1);
-        info.SetMaxPage(kMaxPages);
-        QPainter painter;
-        m_pPainter = &painter;
+        QString summaryText;
+        bool haveSummary = false;
         if (summary) {
             // The project summary comes ahead of the list's objects.
             const QString path = m_context.WorkingFile(QStringLiteral("PrjInfo.txt"));
             QFile file(path);
-            if (m_context.WriteProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly))
-                PrintSummaryPages(painter, QString::fromUtf8(file.readAll()));
+            if (m_context.WriteProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly)) {
+                summaryText = QString::fromUtf8(file.readAll());
+                haveSummary = true;
+            }
         }
         std::unique_ptr<PrintProgress> progress =
             m_context.OpenProgress(m_pDocument != nullptr ? m_pDocument->GetTitle() : QString());
-        // The summary is a printout of its own: the list's pages count from 1.
-        UINT page = 1;
-        while (m_nPages < int(kMaxPages) && info.m_bContinuePrinting) {
-            info.m_nCurPage = page;
-            if (!OnPrepareDC(&info)) break;
-            if (!StartPage(painter)) break;
-            OnPrint(&painter, &info);
-            m_nLastListPage = info.m_nCurPage;
-            page = info.m_nCurPage + 1;
-            if (progress && !progress->PagePrinted(m_nPages, PercentDone())) {
-                info.m_bAborted = TRUE;  // cancelled: what was printed goes
-                break;
+        m_pProgress = progress.get();
+        m_nTotal = 0;
+        bool printed = true;
+        if (progress) {
+            // How many pages the job takes is known only once it is laid
+            // out (tables go in parts the page and their rows and columns
+            // size, graphs share pages, page settings change between
+            // objects): it is laid out whole first, drawing nothing. A job
+            // cancelled or stopped there prints nothing.
+            const QPageLayout layout = m_printer.pageLayout();
+            LayoutOnlyDevice device(m_printer);
+            m_pCountDevice = &device;
+            printed = RunJob(haveSummary ? &summaryText : nullptr);
+            m_pCountDevice = nullptr;
+            // The page settings turned the page: the job starts as it was.
+            m_printer.setPageLayout(layout);
+            if (printed) {
+                m_nTotal = m_nPages;
+                Rewind();
             }
         }
+        if (printed) printed = RunJob(haveSummary ? &summaryText : nullptr);
         progress.reset();
+        m_pProgress = nullptr;
         // A job a view stopped (a table too big for the page) is no print:
         // its file goes rather than stand for the list.
-        const bool failed = info.m_bAborted || !m_pList->isAtEnd();
-        if (!failed) OnEndPrinting(&painter, &info);
-        m_context.graphs.forgetProgress(m_state);
-        if (painter.isActive()) painter.end();
-        m_pPainter = nullptr;
-        if (failed) m_nPages = 0;
+        if (!printed) m_nPages = 0;
         if (m_nPages > 0 && !pdf.Target().isEmpty() && !pdf.Commit()) {
             if (m_context.IsInteractive())
                 ::AfxMessageBox(QStringLiteral("The printout could not be written to %1.")
@@ -171,6 +212,69 @@ void CPrintListView::print() {
             m_context.JobPrinted(m_nPages, pdf.Target().isEmpty() ? m_printer.printerName() : pdf.Target());
     }
     viewSettings.printingList = wasPrintingList;
+}
+
+bool CPrintListView::Rewind() {
+    CProject* project = m_pList->project();
+    m_pList->setPendingPageSetup(project != nullptr ? &project->GetPageSetup() : nullptr);
+    m_pList->setPendingPageNumber(0);
+    const bool any = m_pList->moveFirst();
+    // Objects nothing can print (a graph the project does not keep, a view
+    // that cannot open) are passed over before a printer is asked for.
+    while (!m_pList->isAtEnd()) {
+        CPrintListItem* item = m_pList->currentItem();
+        if (item == nullptr || item->Prints()) break;
+        m_pList->moveNext();
+    }
+    return any;
+}
+
+bool CPrintListView::RunJob(const QString* summary) {
+    OnBeginPrinting();
+    m_nPages = 0;
+    m_nLastListPage = 0;
+    m_nStalledPages = 0;
+    m_bJobStarted = false;
+    CPrintInfo info;
+    info.m_pPrinter = &m_printer;
+    info.m_lpUserData = &m_state;
+    info.m_bDirect = m_pList->isDirect() ? TRUE : FALSE;
+    info.SetMinPage(1);
+    info.SetMaxPage(kMaxPages);
+    QPainter painter;
+    m_pPainter = &painter;
+    if (summary != nullptr) PrintSummaryPages(painter, *summary);
+    // The summary is a printout of its own: the list's pages count from 1.
+    UINT page = 1;
+    while (m_nPages < int(kMaxPages) && info.m_bContinuePrinting) {
+        info.m_nCurPage = page;
+        if (!OnPrepareDC(&info)) break;
+        if (!StartPage(painter)) break;
+        OnPrint(&painter, &info);
+        m_nLastListPage = info.m_nCurPage;
+        page = info.m_nCurPage + 1;
+        if (!PageDone(&info)) break;  // cancelled: what was printed goes
+    }
+    bool failed = info.m_bAborted || !m_pList->isAtEnd();
+    if (!failed) {
+        OnEndPrinting(&painter, &info);
+        failed = info.m_bAborted;
+    }
+    m_context.graphs.forgetProgress(m_state);
+    if (painter.isActive()) painter.end();
+    m_pPainter = nullptr;
+    return !failed;
+}
+
+bool CPrintListView::PageDone(CPrintInfo* info) {
+    if (info->m_bAborted) return false;
+    if (m_pProgress == nullptr) return true;
+    bool goOn = true;
+    if (m_pCountDevice != nullptr) goOn = m_pProgress->PagesCounted(m_nPages, PercentDone());
+    else if (m_nTotal > 0) goOn = m_pProgress->PagePrinted(m_nPages, m_nTotal, std::min(100, 100 * m_nPages / m_nTotal));
+    else goOn = m_pProgress->PagePrinted(m_nPages, 0, PercentDone());
+    if (!goOn) info->m_bAborted = TRUE;
+    return goOn;
 }
 
 bool CPrintListView::OnPreparePrinting() {
@@ -214,9 +318,10 @@ bool CPrintListView::OnPrepareDC(CPrintInfo* info) {
 
 bool CPrintListView::StartPage(QPainter& painter) {
     if (!m_bJobStarted) {
-        if (!painter.begin(&m_printer)) return false;
+        if (!painter.begin(m_pCountDevice != nullptr ? m_pCountDevice : static_cast<QPaintDevice*>(&m_printer)))
+            return false;
         m_bJobStarted = true;
-    } else if (!m_printer.newPage()) {
+    } else if (m_pCountDevice == nullptr && !m_printer.newPage()) {
         return false;
     }
     // A page-setup change may have turned the page.
@@ -455,7 +560,7 @@ void CPrintListView::PrintTextPages(QPainter* dc, CPrintInfo* info, const QStrin
         const QString shown = line.isEmpty() ? QStringLiteral(" ") : line;
         if (PrintLine(dc, info->m_rectDraw, Qt::AlignLeft, shown)) continue;
         dc->restore();
-        if (m_nPages >= int(kMaxPages) || !StartPage(*dc)) return;
+        if (!PageDone(info) || m_nPages >= int(kMaxPages) || !StartPage(*dc)) return;
         info->m_nCurPage = info->m_nCurPage + 1;
         PreparePageArea(dc, info);
         dc->save();
@@ -468,6 +573,7 @@ void CPrintListView::PrintTextPages(QPainter* dc, CPrintInfo* info, const QStrin
         }
     }
     dc->restore();
+    PageDone(info);
 }
 
 void CPrintListView::PrintSummaryPages(QPainter& painter, QString text) {

@@ -10,6 +10,10 @@
 // an id no printer handles, a view that declines on a fresh page or makes no
 // progress on one) is ended and the list moves on, so a job never runs on
 // with empty pages; at most kMaxPages pages are printed.
+//
+// With a busy window the job is first laid out on a device that draws
+// nothing, through the same code, so the window can show the page of the
+// whole count; the pages are then printed.
 #include <QPrinter>
 #include <QRect>
 #include <QString>
@@ -21,9 +25,11 @@ class CExhibitView;
 class CPrintList;
 class CProjectDoc;
 class QPainter;
+class QPaintDevice;
 
 namespace qs::print {
 class PrintContext;
+class PrintProgress;
 }
 
 class CPrintListView {
@@ -51,6 +57,16 @@ public:
     static void UnderLine(QPainter* dc, QRect& rect, int spacing);
 
 private:
+    // Puts the list at its first object that prints, the project's page
+    // settings pending; false when the list has no object.
+    bool Rewind();
+    // The job's pages from the project summary (when given) to the cell
+    // notes, onto the printer, or onto m_pCountDevice while counting. False
+    // when it did not print to its end (cancelled, or a view stopped it).
+    bool RunJob(const QString* summary);
+    // A page is done: the busy window hears of it; false (the job aborted)
+    // once the user cancelled there.
+    bool PageDone(CPrintInfo* info);
     bool OnPreparePrinting();
     void OnBeginPrinting();
     // False when the job ends here.
@@ -93,6 +109,12 @@ private:
     // Device units.
     int m_nMarginLeft = 0, m_nMarginTop = 0, m_nMarginRight = 0, m_nMarginBottom = 0;
     bool m_bJobStarted = false;
+    // Set while the job is counted: the pages go there, drawn nowhere.
+    QPaintDevice* m_pCountDevice = nullptr;
+    // The job's busy window (none: nobody is told, and nothing is counted).
+    qs::print::PrintProgress* m_pProgress = nullptr;
+    // The pages the count found (0: not counted).
+    int m_nTotal = 0;
     // An item that printed nothing on a fresh page in a row.
     int m_nStalledPages = 0;
 };

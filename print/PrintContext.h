@@ -44,13 +44,18 @@ struct GraphItemPrinting {
 // The graph view's printing (graphs/).
 GraphItemPrinting GraphViewPrinting();
 
-// The busy window of a print job: told after each page how many pages are
-// printed and how much of the job is done (percent); false once the user
-// pressed its Cancel (the job then stops and leaves no file).
+// The busy window of a print job. Before anything is printed the job is
+// laid out once without drawing, to count its pages: told after each page
+// laid out how many there are so far and how far the count is (percent).
+// Then told after each printed page how many pages are printed, of how many
+// (total: 0 when the job was not counted) and how much of the job is done
+// (percent). Both answer false once the user pressed its Cancel (the job
+// then stops and leaves no file).
 class PrintProgress {
 public:
     virtual ~PrintProgress() = default;
-    virtual bool PagePrinted(int pages, int percent) = 0;
+    virtual bool PagesCounted(int pages, int percent) = 0;
+    virtual bool PagePrinted(int pages, int total, int percent) = 0;
 };
 
 class PrintContext {

@@ -50,14 +50,26 @@ std::vector<std::unique_ptr<CProjectDoc>>& BatchDocuments() {
 namespace {
 
 // A print job's busy window: the wait cursor from the start, and, once the
-// job has run for a moment, a window with the page count and Cancel.
+// job has run for a moment, a window with Cancel that counts the job's pages
+// while it is laid out, then the page printed of the whole count.
 class PrintBusyWindow : public qs::print::PrintProgress {
 public:
     PrintBusyWindow(QString title, CWnd* owner) : m_title(std::move(title)), m_owner(owner) { m_clock.start(); }
     ~PrintBusyWindow() override {
         if (m_dialog) m_dialog->DestroyWindow();
     }
-    bool PagePrinted(int pages, int percent) override {
+    bool PagesCounted(int pages, int percent) override {
+        return Show(QStringLiteral("Counting the pages to print (%1 so far)...").arg(pages), percent);
+    }
+    bool PagePrinted(int pages, int total, int percent) override {
+        // A job that was not counted has no total to show.
+        return Show(total > 0 ? QStringLiteral("Printing page %1 of %2...").arg(pages).arg(total)
+                              : QStringLiteral("Printing page %1...").arg(pages),
+                    percent);
+    }
+
+private:
+    bool Show(const QString& message, int percent) {
         constexpr qint64 kShowAfterMs = 400;
         if (!m_dialog && m_clock.elapsed() >= kShowAfterMs) {
             m_dialog = std::make_unique<CBusyDialog>();
@@ -65,13 +77,12 @@ public:
             else m_dialog->setWindowTitle(QStringLiteral("Printing %1").arg(m_title));
         }
         if (!m_dialog) return true;
-        m_dialog->SetMessage(QStringLiteral("Printing page %1...").arg(pages));
+        m_dialog->SetMessage(message);
         m_dialog->SetPos(percent);
         m_dialog->PumpMessages();
         return !m_dialog->CheckCancel();
     }
 
-private:
     QString m_title;
     CWnd* m_owner;
     QElapsedTimer m_clock;

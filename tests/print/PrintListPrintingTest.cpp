@@ -371,16 +371,34 @@ TEST_F(PrintListPrintingTest, APrintedMethodShowsEveryValueWhole) {
 // Margins that leave no room (set before the dialog refused them, or by a
 // script): the table cannot print, the user is told why, and no file is
 // left to pass for the printout.
+// With a busy window the job is counted first and stops there: the user is
+// told once, and no page is printed.
 TEST_F(PrintListPrintingTest, AJobThatFailsLeavesNoFile) {
     m_doc->GetProject()->GetPageSetup().m_dLeftMargin = 20.0;
-    CFilePrintList list(m_doc.get(), m_context);
-    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
-    list.print();
-    ASSERT_EQ(m_pdfs.size(), 1u);
-    EXPECT_FALSE(QFile::exists(m_pdfs.back()));
-    EXPECT_FALSE(list.isAtEnd());
-    ASSERT_GE(m_boxes.Count(), 1u);
-    EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("too big"))) << m_boxes.Last().text.toStdString();
+    struct Watch : PrintProgress {
+        int& printed;
+        explicit Watch(int& p) : printed(p) {}
+        bool PagesCounted(int, int) override { return true; }
+        bool PagePrinted(int, int, int) override { return ++printed, true; }
+    };
+    for (const bool busyWindow : {false, true}) {
+        SCOPED_TRACE(busyWindow ? "with a busy window" : "without a busy window");
+        int printed = 0;
+        m_context.openProgress = [&](const QString&) -> std::unique_ptr<PrintProgress> {
+            if (!busyWindow) return nullptr;
+            return std::make_unique<Watch>(printed);
+        };
+        const std::size_t boxes = m_boxes.Count();
+        CFilePrintList list(m_doc.get(), m_context);
+        list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+        list.print();
+        ASSERT_FALSE(m_pdfs.empty());
+        EXPECT_FALSE(QFile::exists(m_pdfs.back()));
+        EXPECT_FALSE(list.isAtEnd());
+        ASSERT_EQ(m_boxes.Count(), boxes + 1);
+        EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("too big"))) << m_boxes.Last().text.toStdString();
+        EXPECT_EQ(printed, 0);
+    }
 }
 
 // A printout over a PDF file the user agreed to replace: the old file stays
@@ -395,7 +413,8 @@ TEST_F(PrintListPrintingTest, AnExistingFileIsReplacedOnlyByAJobThatPrints) {
         return true;
     };
     struct CancelAtOnce : PrintProgress {
-        bool PagePrinted(int, int) override { return false; }
+        bool PagesCounted(int, int) override { return false; }
+        bool PagePrinted(int, int, int) override { return false; }
     };
     CPageSetup& setup = m_doc->GetProject()->GetPageSetup();
     const CPageSetup before = setup;
@@ -456,33 +475,57 @@ TEST_F(PrintListPrintingTest, PrintingOntoASymbolicLinkPrintsToTheFileItPointsTo
               QStringList{QStringLiteral("quarter.pdf")});
 }
 
-// A long job reports each page to its busy window with the share of the
-// job done; Cancel there stops the job after that page and leaves no file.
+// A long job is counted, then reports each page to its busy window with
+// the share of the job done; Cancel there, while the job is counted or
+// after a printed page, stops it and leaves no file.
 TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
     struct Progress : PrintProgress {
         std::vector<int>& pages;
         std::vector<int>& percents;
-        int cancelAt;
-        Progress(std::vector<int>& p, std::vector<int>& c, int at) : pages(p), percents(c), cancelAt(at) {}
-        bool PagePrinted(int printed, int percent) override {
+        int& counted;
+        int cancelCountAt, cancelAt;
+        Progress(std::vector<int>& p, std::vector<int>& c, int& n, int countAt, int at)
+            : pages(p), percents(c), counted(n), cancelCountAt(countAt), cancelAt(at) {}
+        bool PagesCounted(int laidOut, int) override {
+            counted = laidOut;
+            return laidOut != cancelCountAt;
+        }
+        bool PagePrinted(int printed, int, int percent) override {
             pages.push_back(printed);
             percents.push_back(percent);
             return printed != cancelAt;
         }
     };
     std::vector<int> pages, percents;
-    int cancelAt = 2;
-    m_context.openProgress = [&](const QString&) { return std::make_unique<Progress>(pages, percents, cancelAt); };
+    int counted = 0, cancelCountAt = 0, cancelAt = 0;
+    m_context.openProgress = [&](const QString&) {
+        return std::make_unique<Progress>(pages, percents, counted, cancelCountAt, cancelAt);
+    };
     CFilePrintList list(m_doc.get(), m_context);
     for (unsigned short layer : {1, 2, 5}) {
         list.addEntry(Layered(kPaid, layer), "  1 - Paid Loss");
         list.addEntry(PageBreakEntryId(0), "");
     }
-    list.print();
-    EXPECT_EQ(pages, (std::vector<int>{1, 2}));
-    ASSERT_EQ(m_pdfs.size(), 1u);
-    EXPECT_FALSE(QFile::exists(m_pdfs.back()));
-    EXPECT_FALSE(list.isAtEnd());
+    const struct {
+        const char* what;
+        int countAt, at;
+        std::vector<int> printed;
+    } cancels[] = {
+        {"while the job is counted", 2, 0, {}},
+        {"after a printed page", 0, 2, {1, 2}},
+    };
+    for (const auto& c : cancels) {
+        SCOPED_TRACE(c.what);
+        cancelCountAt = c.countAt;
+        cancelAt = c.at;
+        pages.clear();
+        const std::size_t jobs = m_pdfs.size();
+        list.print();
+        EXPECT_EQ(pages, c.printed);
+        ASSERT_EQ(m_pdfs.size(), jobs + 1);
+        EXPECT_FALSE(QFile::exists(m_pdfs.back()));
+        EXPECT_FALSE(list.isAtEnd());
+    }
 
     // Without Cancel the same list prints whole, one call a page, the share
     // done rising to the whole at the last page.
@@ -492,7 +535,7 @@ TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
         EXPECT_LT(percents.front(), percents.back());
         EXPECT_EQ(percents.back(), 100);
     };
-    cancelAt = 0;
+    cancelCountAt = cancelAt = 0;
     pages.clear();
     percents.clear();
     list.print();
@@ -511,6 +554,104 @@ TEST_F(PrintListPrintingTest, CancelInTheBusyWindowStopsTheJobAndLeavesNoFile) {
     large.print();
     EXPECT_TRUE(large.isAtEnd());
     rising();
+}
+
+// The busy window shows the page printed of the job's whole count, which is
+// the pages the printout has: the count is made before the first page, over
+// the project summary, a table in parts, a change of page setup, a page
+// break that renumbers, an exhibit with its tail-factor pages, and the cell
+// notes over several pages after the list.
+TEST_F(PrintListPrintingTest, TheBusyWindowShowsThePagePrintedOfTheWholeCount) {
+    struct Heard {
+        std::vector<int> counted, printed, totals, percents;
+    };
+    struct Progress : PrintProgress {
+        Heard& heard;
+        explicit Progress(Heard& h) : heard(h) {}
+        bool PagesCounted(int pages, int) override {
+            EXPECT_TRUE(heard.printed.empty()) << "counted after a page was printed";
+            heard.counted.push_back(pages);
+            return true;
+        }
+        bool PagePrinted(int pages, int total, int percent) override {
+            heard.printed.push_back(pages);
+            heard.totals.push_back(total);
+            heard.percents.push_back(percent);
+            return true;
+        }
+    };
+    Heard heard;
+    m_context.openProgress = [&](const QString&) { return std::make_unique<Progress>(heard); };
+    m_context.writeProjectInfo = [&](CProjectDoc*, const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("Summary of the sample project\n") > 0;
+    };
+    auto* exhibit = dynamic_cast<CExhibit*>(m_doc->GetProject()->FindObject(Layered(kPaidExhibit, 1), 1));
+    ASSERT_NE(exhibit, nullptr);
+    exhibit->InitCRXObject();
+    CTailFactorAnalysis* analysis = nullptr;
+    exhibit->GetCRXObject(analysis);
+    ASSERT_NE(analysis, nullptr);
+    analysis->SetInitialAge(12);
+    analysis->SetAgeIncrement(12);
+    analysis->SetNumPoints(4);
+    for (int curve = 0; curve < 3; ++curve) {
+        analysis->EnableCurve(curve, true);
+        for (int i = 0; i < 4; ++i) analysis->SetValue(curve, true, i, 1.8 - 0.2 * i);
+        analysis->SetCutoff(curve, 120);
+    }
+    // A note in each cell of the triangle: the notes take more than a page.
+    CDataObject* notes = m_doc->GetProject()->FindDataObject(kPaid, 1);
+    for (int row = 0, n = 0; row < 10; ++row)
+        for (int col = 0; col + row < 10; ++col)
+            notes->SetNoteInCell(row, col, "Reopened claim " + std::to_string(++n));
+
+    CPageSetup& setup = m_doc->GetProject()->GetPageSetup();
+    CPageSetup landscape = setup;
+    landscape.m_nKeyValue = 1;
+    landscape.m_nOrientation = 0;
+    setup.m_bWholeSize = 0;
+    setup.m_bManualScale = 1;
+    setup.m_nScalePercent = 400;
+    CFilePrintList list(m_doc.get(), m_context);
+    list.m_bPrintFileSummary = 1;
+    list.m_bPrintCellNotes = 1;
+    list.m_bPrintCRX = 1;
+    list.addPageSetup(landscape);
+    list.addEntry(Layered(kPaid, 1), "  1 - Paid Loss");
+    list.addEntry(PageSetupEntryId(1), "");
+    list.addEntry(Layered(kPaidExhibit, 1), "  1 - Paid Loss Development");
+    list.addEntry(PageBreakEntryId(5), "");
+    list.addEntry(Layered(kPaid, 2), "  1 - Paid Loss");
+    const QStringList pages = PrintAndRead(list);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    ASSERT_TRUE(list.isAtEnd());
+    // The summary, a table in parts, the tail-factor pages and the notes
+    // over several pages are all there.
+    const QString all = pages.join(QLatin1Char('\f'));
+    EXPECT_TRUE(pages.front().contains(QStringLiteral("Summary of the sample project")));
+    EXPECT_TRUE(all.contains(QStringLiteral("(Part 2)")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Duvi Rozire Vididaze")));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Reopened claim 55")));
+    EXPECT_GE(pages.filter(QStringLiteral("Reopened claim")).size(), 2);
+    ASSERT_FALSE(heard.counted.empty());
+    EXPECT_EQ(heard.counted.back(), pages.size());
+    ASSERT_FALSE(heard.printed.empty());
+    EXPECT_EQ(heard.totals, std::vector<int>(heard.printed.size(), int(pages.size())));
+    EXPECT_EQ(heard.printed.back(), pages.size());
+    EXPECT_TRUE(std::is_sorted(heard.printed.begin(), heard.printed.end()));
+    EXPECT_TRUE(std::is_sorted(heard.percents.begin(), heard.percents.end()));
+    EXPECT_EQ(heard.percents.back(), 100);
+    // The count left the printer as the job found it: the summary and the
+    // list's first pages print upright, the pages after the change across.
+    const std::vector<QSizeF> sizes = PageSizes(m_pdfs.back());
+    ASSERT_EQ(sizes.size(), std::size_t(pages.size()));
+    EXPECT_LT(sizes.front().width(), sizes.front().height());
+    EXPECT_GT(sizes.back().width(), sizes.back().height());
+
+    // Without a busy window nothing is counted: the same printout.
+    m_context.openProgress = nullptr;
+    EXPECT_EQ(PrintAndRead(list), pages);
 }
 
 TEST_F(PrintListPrintingTest, ItemsThatPrintNothingEndAndTheJobMovesOn) {

@@ -63,7 +63,8 @@ public:
         if (!pagePrinted) return ProgramPrintContext::OpenProgress(title);
         struct Watch : qs::print::PrintProgress {
             std::function<void()> call;
-            bool PagePrinted(int, int) override {
+            bool PagesCounted(int, int) override { return true; }
+            bool PagePrinted(int, int, int) override {
                 call();
                 return true;
             }

@@ -19,6 +19,7 @@
 #include "CFileDialog.h"
 #include "CGraph.h"
 #include "CPrintList.h"
+#include "PrintListIds.h"
 #include "TestPrintContext.h"
 #include "CGraphChartWnd.h"
 #include "CGraphDataBar.h"
@@ -210,6 +211,66 @@ TEST_F(GraphFramesTest, GraphsPrintInsideAPrintListTwoToAPage) {
     EXPECT_EQ(printed.count(QChar('\f')), 1) << printed.toStdString();
     EXPECT_TRUE(printed.contains("12-24")) << printed.toStdString();  // the exhibit graph
     EXPECT_TRUE(printed.contains("1990"));   // the losses' legend
+}
+
+// The busy window of a list with graphs shows the page printed of the
+// job's whole count, and that count is the printout's: a table in parts,
+// two graphs sharing a page, a change of page setup, a graph alone and a
+// table after it.
+TEST_F(GraphFramesTest, APrintedListsCountIsItsPages) {
+    const QString pdf = QString::fromStdString(qs::test::MakeTempDir("pdf")) + "/count.pdf";
+    qs::test::TestPrintContext context;
+    context.preparePrinter = [&](QPrinter& printer, CProjectDoc*, const QString&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    struct Heard {
+        int counted = 0;
+        std::vector<int> printed, totals;
+    };
+    struct Progress : qs::print::PrintProgress {
+        Heard& heard;
+        explicit Progress(Heard& h) : heard(h) {}
+        bool PagesCounted(int pages, int) override {
+            heard.counted = pages;
+            return true;
+        }
+        bool PagePrinted(int pages, int total, int) override {
+            heard.printed.push_back(pages);
+            heard.totals.push_back(total);
+            return true;
+        }
+    };
+    Heard heard;
+    context.openProgress = [&](const QString&) { return std::make_unique<Progress>(heard); };
+    CPageSetup& setup = doc->GetProject()->GetPageSetup();
+    CPageSetup across = setup;
+    across.m_nKeyValue = 1;
+    across.m_nOrientation = 0;
+    setup.m_nTablesPerPage = 2;
+    setup.m_bFitColumns = setup.m_bFitRows = 1;
+    setup.m_bWholeSize = 0;
+    setup.m_bManualScale = 1;
+    setup.m_nScalePercent = 400;
+    CFilePrintList list(doc, context);
+    QSID paid = kPaidLoss, exhibit = qsmethods::StandardExhibitID(1);
+    SetIDLayer(paid, NET);
+    SetIDLayer(exhibit, NET);
+    list.addPageSetup(across);
+    list.addEntry(paid, "Paid Loss");
+    list.addEntry(GetGraphIDOf(paid), "Paid Loss");
+    list.addEntry(GetGraphIDOf(exhibit), "Paid Loss Development");
+    list.addEntry(qs::print::PageSetupEntryId(1), "");
+    list.addEntry(GetGraphIDOf(paid), "Paid Loss");
+    list.addEntry(exhibit, "Paid Loss Development");
+    EXPECT_TRUE(list.print());
+    const int pages = int(PdfText(pdf).count(QChar('\f')));
+    ASSERT_GE(pages, 4);
+    EXPECT_EQ(heard.counted, pages);
+    ASSERT_FALSE(heard.printed.empty());
+    EXPECT_EQ(heard.printed.back(), pages);
+    EXPECT_EQ(heard.totals, std::vector<int>(heard.printed.size(), pages));
 }
 
 // On paper as on screen a graph's legend names every series whole: the
