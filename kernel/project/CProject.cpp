@@ -383,8 +383,9 @@ int CProject::IsViewed(QSID id) const {
     const ObjectEntry* e = FindEntry(id);
     if (!e) return 0;
     int n = 0;
+    // A graph window shows a kept graph through a working copy of it.
     for (const auto& inst : e->inst)
-        if (inst) n += inst->GetViewedCount();
+        if (inst) n += inst->GetViewedCount() + m_graphs.WindowsShowing(inst.get());
     return n;
 }
 

@@ -55,6 +55,14 @@ void ProjectGraphs::ForgetMaster(const CFormula* master) {
         if (static_cast<const CFormula*>(g->m_master) == master) g->m_master = nullptr;
 }
 
+int ProjectGraphs::WindowsShowing(const CFormula* master) const {
+    int windows = 0;
+    if (master == nullptr) return windows;
+    for (const auto& g : m_working)
+        if (static_cast<const CFormula*>(g->m_master) == master) windows += g->GetViewedCount();
+    return windows;
+}
+
 void ProjectGraphs::Refresh(int kind) {
     for (auto& g : m_working) {
         g->Catalogue(true);

@@ -364,12 +364,17 @@ TEST_F(GraphTest, NavigatorGraphsAreKeptNamedAndStored) {
     EXPECT_EQ(h->GetNumTables(), 1);
     EXPECT_EQ(h->GetNumDataColumns(), 5);
 
-    // Deleting the kept graph leaves the working copy without a master.
+    // The kept graph is not deleted while a window shows it; deleted once
+    // the window is gone, it leaves a working copy without a master.
+    EXPECT_EQ(q->DeleteObject(id), qsk::kInUse);
+    EXPECT_EQ(h->GetMaster(), q->FindObject(id));
+    CGraph* unshown = q->GetGraphObject(id, nullptr, NET);
+    ASSERT_NE(unshown, nullptr);
+    q->ReleaseGraphObject(h, &window);
     ASSERT_EQ(q->DeleteObject(id), 0);
-    EXPECT_EQ(h->GetMaster(), nullptr);
+    EXPECT_EQ(unshown->GetMaster(), nullptr);
     EXPECT_TRUE(q->GraphList().empty());
     EXPECT_NE(q->GetNameFromID(id, name), 0);
-    q->ReleaseGraphObject(h, &window);
     auto r = std::make_unique<CProject>();
     ASSERT_EQ(r->LoadGraphData(graphs.data(), graphs.size()), CProject::LS_OK);
     CGraph* w2 = r->GetGraphObject(id, &window, NET);

@@ -10,6 +10,7 @@
 #include "CGraph.h"
 #include "CGraphAttrEvent.h"
 #include "KernelIds.h"
+#include "ProjectFixture.h"
 
 namespace {
 
@@ -88,6 +89,33 @@ TEST(KernelWindowLink, GraphReceiversAreLinkedBothWays) {
     ASSERT_EQ(second.gone.size(), 1u);
     EXPECT_EQ(second.gone.front(), was);
     EXPECT_TRUE(second.gone.front() != &copy);
+}
+
+// A kept graph is shown through a working copy of it: while a window shows
+// one, the graph counts as viewed and cannot be deleted under it.
+TEST(KernelWindowLink, AKeptGraphShownInAWindowIsViewed) {
+    auto p = MakeTestProject();
+    ASSERT_NE(p, nullptr);
+    Window first, second;
+    CGraph* drawn = p->GetGraphObject(p->GetNextTempGraphID(), &first, NET);
+    ASSERT_NE(drawn, nullptr);
+    drawn->GetTableInserter().Add(kPaidLoss);
+    drawn->GetTableInserter().Finalize();
+    ASSERT_EQ(p->SaveGraphToNavigator(drawn, 501, "Paid graph", "", -1), 0);
+    const QSID id = MakeID(8, 1, 0, 0, 501);
+    EXPECT_EQ(p->IsViewed(id), 1);
+    CGraph* reopened = p->GetGraphObject(id, &second, GROSS);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(p->IsViewed(id), 2);
+    EXPECT_EQ(p->DeleteObject(id), qsk::kInUse);
+
+    ASSERT_EQ(p->ReleaseGraphObject(drawn, &first), 0);
+    EXPECT_EQ(p->IsViewed(id), 1);
+    EXPECT_EQ(p->DeleteObject(id), qsk::kInUse);
+    ASSERT_EQ(p->ReleaseGraphObject(reopened, &second), 0);
+    EXPECT_EQ(p->IsViewed(id), 0);
+    EXPECT_EQ(p->DeleteObject(id), 0);
+    EXPECT_EQ(p->FindObject(id), nullptr);
 }
 
 }  // namespace
