@@ -1,7 +1,10 @@
 // A window that closes, however it closes, lets go of every kernel object it
-// showed: the data it showed can then change (a typed cell, Table Math, new
-// labels) without the kernel telling the window that is gone, and the
-// program goes on. Freed windows are only caught for certain under the
+// showed: the data it showed can then change (a typed cell, Table Math, File
+// Add, new labels) without the kernel telling the window that is gone, and
+// the program goes on. A window left open while its project changes under it
+// (data moved to another layer, an evaluation appended, File Update, the
+// project closed) is either closed or shown its project's object again, never
+// one that is gone. Freed windows are only caught for certain under the
 // sanitizer build (scripts/sanitize); without it the tests still see the
 // window left on the object's list.
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -34,9 +38,13 @@
 #include "MessageBox.h"
 #include "MethodTemplates.h"
 #include "ModalScript.h"
+#include "ObjectViewLink.h"
+#include "ProjectOperations.h"
 #include "QsCommandIds.h"
 #include "SpreadsheetControl.h"
+#include "dialogs/ProjectDialogs.h"
 #include "frames/CMainFrame.h"
+#include "projectservices/ProjectServices.h"
 
 using qs::fw::MessageBoxScript;
 using qs::fw::ModalScript;
@@ -44,9 +52,13 @@ using qs::fw::ModalScript;
 namespace {
 
 constexpr QSID kPaid = 101000001;
+// The sample's loss summary report.
+constexpr QSID kReport = 301003003;
+// What File > Update opens: the pass over the arrays that take data.
+constexpr QSID kUpdatePass = -1;
 
 enum class Closing { Box, CtrlF4, WindowMenu };
-enum class Shown { Graph, Exhibit, Method, GrossTable };
+enum class Shown { Graph, Exhibit, Method, GrossTable, Report, UpdatePass };
 
 struct Case {
     const char* name;
@@ -60,17 +72,21 @@ QSID WindowId(Shown shown) {
     case Shown::Exhibit: return qsmethods::StandardExhibitID(1);
     case Shown::Method: return qsmethods::StandardMethodID(qsmethods::kPaidDevelopment);
     case Shown::GrossTable: return kPaid;
+    case Shown::Report: return kReport;
+    case Shown::UpdatePass: return kUpdatePass;
     }
     return 0;
 }
 
 unsigned short WindowLayer(Shown shown) { return shown == Shown::GrossTable ? GROSS : NET; }
 
-// Every question is answered No (keep no graph, save no project), every
-// notice with its default.
+// Every question is answered No (keep no graph, save no project, clear no
+// selecteds, keep the project open after its update pass), every notice with
+// its default; but File Update may close the windows it needs closed.
 void AnswerNo(MessageBoxScript& boxes) {
     boxes.SetResponder([](const qs::fw::MessageBoxRecord& r) {
-        return std::find(r.buttons.begin(), r.buttons.end(), IDNO) != r.buttons.end() ? IDNO : r.defaultAnswer;
+        if (r.text.startsWith(QStringLiteral("All windows must be closed"))) return int(IDYES);
+        return std::find(r.buttons.begin(), r.buttons.end(), IDNO) != r.buttons.end() ? int(IDNO) : r.defaultAnswer;
     });
 }
 
@@ -84,6 +100,13 @@ double Cell(CProject& project, int row, int col) {
     std::uint8_t flags = 0;
     project.FindDataObject(kPaid, NET)->GetAt(row, col, value, flags);
     return value;
+}
+
+double FirstCellOf(const QString& path) {
+    CProjectDoc file;
+    file.m_bAutoDelete = FALSE;
+    EXPECT_TRUE(file.OnOpenDocument(path)) << path.toStdString();
+    return file.GetProject() != nullptr ? Cell(*file.GetProject(), 0, 0) : -1;
 }
 
 // Graphs are dependents of the tables they draw: a graph window's working
@@ -113,6 +136,17 @@ protected:
         return opened;
     }
     CMainFrame* Main() const { return app->MainFrame(); }
+
+    // Opens the window of kind shown (a report with its stored options).
+    CFrameWnd* OpenShown(CProjectDoc& project, Shown shown) {
+        return project.OpenObjectView(WindowId(shown), WindowLayer(shown), TRUE, TRUE, TRUE);
+    }
+    // The object the window in frame shows, when it shows one.
+    static CFormula* ShownIn(CFrameWnd* frame) {
+        for (CView* v : frame->GetViews())
+            if (auto* link = dynamic_cast<qs::project::ObjectViewLink*>(v)) return link->KernelLink();
+        return nullptr;
+    }
 
     void CloseActive(Closing closing) {
         CMDIChildWnd* child = Main()->MDIGetActive();
@@ -164,6 +198,33 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // File > Add... of the project file at path.
+    void AddFile(CProjectDoc& project, const QString& path) {
+        auto& host = qs::app::ServicesHost();
+        const auto choose = host.chooseProjectFiles;
+        host.chooseProjectFiles = [path](const QString&, const QString&, QStringList& paths) {
+            paths = QStringList{path};
+            return true;
+        };
+        project.OnCmdMsg(qs::cmd::kFileAdd, CN_COMMAND, nullptr, nullptr);
+        host.chooseProjectFiles = choose;
+        QCoreApplication::processEvents();
+    }
+
+    // The changes of a session, each told to every open window of the
+    // project: a typed cell, Table Math, File Add of the file at operand
+    // (its first cell at operandCell), new labels.
+    void ChangeTheData(CProjectDoc& project, const QString& operand, double operandCell) {
+        CProject& kernel = *project.GetProject();
+        Type(project, QStringLiteral("500000"));
+        EXPECT_EQ(Cell(kernel, 0, 0), 500000.0);
+        MultiplyByTwo(project);
+        EXPECT_EQ(Cell(kernel, 0, 0), 1000000.0);
+        AddFile(project, operand);
+        EXPECT_EQ(Cell(kernel, 0, 0), 1000000.0 + operandCell);
+        LabelsOk(project);
+    }
+
     // File > Labels..., OK: every object and window is told to reload.
     void LabelsOk(CProjectDoc& project) {
         ModalScript script;
@@ -186,14 +247,19 @@ TEST_P(EachWindowClosedEachWay, LetsGoOfWhatItShowedBeforeTheDataChanges) {
     doc->OpenObjectView(kPaid, NET);
     const int graphsBefore = GraphsDrawing(project);
 
-    CFrameWnd* frame = doc->OpenObjectView(WindowId(c.shown), WindowLayer(c.shown));
+    CFrameWnd* frame = OpenShown(*doc, c.shown);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(static_cast<CFrameWnd*>(Main()->MDIGetActive()), frame);
     CFormula* shown = nullptr;
+    int viewed = 0;  // the update pass may show the table open beside it
     if (c.shown != Shown::Graph) {
-        shown = project.FindObject(WindowId(c.shown), WindowLayer(c.shown));
+        shown = ShownIn(frame);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->GetViewedCount(), 1);
+        if (c.shown != Shown::UpdatePass) {
+            EXPECT_EQ(shown, project.FindObject(WindowId(c.shown), WindowLayer(c.shown)));
+        }
+        viewed = shown->GetViewedCount();
+        EXPECT_EQ(viewed, shown == project.FindObject(kPaid, NET) ? 2 : 1);
     } else {
         EXPECT_EQ(GraphsDrawing(project), graphsBefore + 1);
     }
@@ -201,17 +267,17 @@ TEST_P(EachWindowClosedEachWay, LetsGoOfWhatItShowedBeforeTheDataChanges) {
     CloseActive(c.closing);
     ASSERT_TRUE(alive.isNull()) << "the window did not close";
 
-    if (shown != nullptr) EXPECT_EQ(shown->GetViewedCount(), 0);
+    if (shown != nullptr) {
+        EXPECT_EQ(shown->GetViewedCount(), viewed - 1);
+    }
     EXPECT_EQ(GraphsDrawing(project), graphsBefore);
 
-    Type(*doc, QStringLiteral("500000"));
-    EXPECT_EQ(Cell(project, 0, 0), 500000.0);
-    MultiplyByTwo(*doc);
-    EXPECT_EQ(Cell(project, 0, 0), 1000000.0);
-    LabelsOk(*doc);
+    const QString operand = QString::fromStdString(root) + "/operand.qs5";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5"), operand));
+    ChangeTheData(*doc, operand, FirstCellOf(operand));
 
     // The program goes on: the window opens again, shows the change and closes.
-    frame = doc->OpenObjectView(WindowId(c.shown), WindowLayer(c.shown));
+    frame = OpenShown(*doc, c.shown);
     ASSERT_NE(frame, nullptr);
     if (c.shown == Shown::Graph) {
         auto* view = dynamic_cast<CGraphView*>(frame->GetActiveView());
@@ -246,9 +312,211 @@ const Case kCases[] = {
     {"CalculatedLayerByItsBox", Shown::GrossTable, Closing::Box},
     {"CalculatedLayerByCtrlF4", Shown::GrossTable, Closing::CtrlF4},
     {"CalculatedLayerByWindowMenu", Shown::GrossTable, Closing::WindowMenu},
+    {"ReportByItsBox", Shown::Report, Closing::Box},
+    {"ReportByCtrlF4", Shown::Report, Closing::CtrlF4},
+    {"ReportByWindowMenu", Shown::Report, Closing::WindowMenu},
+    {"UpdatePassByItsBox", Shown::UpdatePass, Closing::Box},
+    {"UpdatePassByCtrlF4", Shown::UpdatePass, Closing::CtrlF4},
+    {"UpdatePassByWindowMenu", Shown::UpdatePass, Closing::WindowMenu},
 };
 INSTANTIATE_TEST_SUITE_P(Windows, EachWindowClosedEachWay, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ---- a window left open while its project changes under it
+
+// Data moved to another layer (Move Layer), the window opened in the other
+// layer and the first one closed, an evaluation appended, File Update, the
+// project closed.
+enum class Road { LayerMoved, OtherLayer, EvaluationAppended, FileUpdate, ProjectClosed };
+
+struct RoadCase {
+    const char* name;
+    Shown shown;
+    Road road;
+};
+
+// Every open object window of project shows an object of the project and is
+// on that object's list (a graph window: on its working graph's).
+void ExpectWindowsOnTheirObjects(CProjectDoc& project, const char* when) {
+    for (CView* view : project.Views()) {
+        auto* link = dynamic_cast<qs::project::ObjectViewLink*>(view);
+        if (link == nullptr) continue;
+        IKernelWindow* window = link->KernelWindow();
+        ASSERT_NE(window, nullptr) << when;
+        CFormula* object = link->KernelLink();
+        if (auto* graph = dynamic_cast<CGraphView*>(view)) object = graph->GetGraph();
+        ASSERT_NE(object, nullptr) << when << ": an open window shows no object";
+        if (dynamic_cast<CGraphView*>(view) == nullptr) {
+            EXPECT_EQ(object, project.GetProject()->FindObject(link->ViewObjectId(), link->ViewLayer()))
+                << when << ": the window shows an object its project does not hold";
+        }
+        const auto& held = window->RegisteredWith();
+        EXPECT_NE(std::find(held.begin(), held.end(), object), held.end()) << when << ": the object does not know it";
+    }
+}
+
+// Every object of the project counts no window.
+void ExpectNoObjectViewed(CProject& project, const char* when) {
+    int viewed = 0;
+    project.ForEachObject([&](QSID, unsigned short, CFormula* object) { viewed += object->GetViewedCount(); });
+    EXPECT_EQ(viewed, 0) << when;
+}
+
+class EachWindowOnEachRoad : public ClosedWindowsTest, public ::testing::WithParamInterface<RoadCase> {
+protected:
+    // Closes every object window of project by its box.
+    void CloseWindowsOf(CProjectDoc& project) {
+        std::vector<QPointer<QWidget>> frames;
+        for (CView* view : project.Views())
+            if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+                child != nullptr && dynamic_cast<qs::project::ObjectViewLink*>(view) != nullptr)
+                frames.emplace_back(child);
+        for (const QPointer<QWidget>& frame : frames)
+            if (auto* child = dynamic_cast<CMDIChildWnd*>(frame.data()); child != nullptr && child->GetSubWindow())
+                child->GetSubWindow()->close();
+        LetDeferredDeletesRun();
+        EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](const QPointer<QWidget>& f) { return f.isNull(); }));
+    }
+
+    // Tools > Move Layer: the Net data to the first layer that takes it.
+    void MoveNetData(CProjectDoc& project) {
+        ModalScript script;
+        script.Then<CMoveLayerDataDlg>([](CMoveLayerDataDlg& d) {
+            d.FromList()->setCurrentIndex(NET - 1);
+            for (int i = 0; i < d.ToList()->count(); ++i)
+                if (d.ToList()->itemData(i).toInt() != NET) {
+                    d.ToList()->setCurrentIndex(i);
+                    break;
+                }
+            d.OnOK();
+        });
+        project.OnCmdMsg(qs::cmd::kMoveLayer, CN_COMMAND, nullptr, nullptr);
+        EXPECT_TRUE(script.AllHandled());
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(EachWindowOnEachRoad, ShowsItsProjectsObjectOrCloses) {
+    const RoadCase& c = GetParam();
+    MessageBoxScript boxes;
+    AnswerNo(boxes);
+    CProjectDoc* other = Open("other.qs5");
+    ASSERT_NE(other, nullptr);
+    const int graphsBefore = GraphsDrawing(*other->GetProject());
+    // The other project shows the same kind of window (an update pass is one at a time).
+    ASSERT_NE(OpenShown(*other, c.shown == Shown::UpdatePass ? Shown::Graph : c.shown), nullptr);
+    CFrameWnd* const shownFrame = OpenShown(*doc, c.shown);
+    ASSERT_NE(shownFrame, nullptr);
+    ASSERT_NE(doc->OpenObjectView(kPaid, NET), nullptr);
+
+    CProjectDoc* changed = doc;
+    switch (c.road) {
+    case Road::LayerMoved: MoveNetData(*doc); break;
+    case Road::OtherLayer: {
+        const unsigned short other = WindowLayer(c.shown) == NET ? GROSS : NET;
+        ASSERT_NE(doc->OpenObjectView(WindowId(c.shown), other, TRUE, TRUE, TRUE), nullptr);
+        QPointer<QWidget> first(shownFrame);
+        dynamic_cast<CMDIChildWnd&>(*shownFrame).GetSubWindow()->close();
+        LetDeferredDeletesRun();
+        EXPECT_TRUE(first.isNull());
+        break;
+    }
+    case Road::EvaluationAppended: {
+        const auto result = qs::project::ProjectOperations(*doc).AppendNewEvaluation(false, false, false);
+        EXPECT_TRUE(result.Succeeded()) << result.text.toStdString();
+        break;
+    }
+    case Road::FileUpdate:
+        doc->OnCmdMsg(qs::cmd::kFileUpdate, CN_COMMAND, nullptr, nullptr);
+        LetDeferredDeletesRun();
+    {
+        // Every window went; the update pass is open.
+        std::vector<qs::project::ObjectViewKind> open;
+        for (CView* view : doc->Views())
+            if (auto* link = dynamic_cast<qs::project::ObjectViewLink*>(view)) open.push_back(link->ViewKind());
+        EXPECT_EQ(open, std::vector<qs::project::ObjectViewKind>{qs::project::ObjectViewKind::Update});
+        break;
+    }
+    case Road::ProjectClosed:
+        doc->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+        doc = nullptr;
+        changed = other;
+        break;
+    }
+    LetDeferredDeletesRun();
+    if (doc != nullptr) ExpectWindowsOnTheirObjects(*doc, "after the road");
+    ExpectWindowsOnTheirObjects(*other, "the other project");
+
+    // The data changes, every open window is told, the program goes on.
+    const QString operand = QString::fromStdString(root) + "/operand.qs5";
+    ASSERT_TRUE(changed->OnSaveDocument(operand));
+    const double operandCell = Cell(*changed->GetProject(), 0, 0);
+    ChangeTheData(*changed, operand, operandCell);
+    if (doc != nullptr) ExpectWindowsOnTheirObjects(*doc, "after the changes");
+    ExpectWindowsOnTheirObjects(*other, "the other project after the changes");
+
+    for (CProjectDoc* project : {doc, other}) {
+        if (project == nullptr) continue;
+        CloseWindowsOf(*project);
+        ExpectNoObjectViewed(*project->GetProject(), "every window closed");
+    }
+    EXPECT_EQ(GraphsDrawing(*other->GetProject()), graphsBefore);
+}
+
+const RoadCase kRoads[] = {
+    {"GraphLayerMoved", Shown::Graph, Road::LayerMoved},
+    {"GraphOtherLayer", Shown::Graph, Road::OtherLayer},
+    {"GraphEvaluationAppended", Shown::Graph, Road::EvaluationAppended},
+    {"GraphFileUpdate", Shown::Graph, Road::FileUpdate},
+    {"GraphProjectClosed", Shown::Graph, Road::ProjectClosed},
+    {"ExhibitLayerMoved", Shown::Exhibit, Road::LayerMoved},
+    {"ExhibitOtherLayer", Shown::Exhibit, Road::OtherLayer},
+    {"ExhibitEvaluationAppended", Shown::Exhibit, Road::EvaluationAppended},
+    {"ExhibitFileUpdate", Shown::Exhibit, Road::FileUpdate},
+    {"ExhibitProjectClosed", Shown::Exhibit, Road::ProjectClosed},
+    {"MethodLayerMoved", Shown::Method, Road::LayerMoved},
+    {"MethodOtherLayer", Shown::Method, Road::OtherLayer},
+    {"MethodEvaluationAppended", Shown::Method, Road::EvaluationAppended},
+    {"MethodFileUpdate", Shown::Method, Road::FileUpdate},
+    {"MethodProjectClosed", Shown::Method, Road::ProjectClosed},
+    {"CalculatedLayerLayerMoved", Shown::GrossTable, Road::LayerMoved},
+    {"CalculatedLayerOtherLayer", Shown::GrossTable, Road::OtherLayer},
+    {"CalculatedLayerEvaluationAppended", Shown::GrossTable, Road::EvaluationAppended},
+    {"CalculatedLayerFileUpdate", Shown::GrossTable, Road::FileUpdate},
+    {"CalculatedLayerProjectClosed", Shown::GrossTable, Road::ProjectClosed},
+    {"ReportLayerMoved", Shown::Report, Road::LayerMoved},
+    {"ReportEvaluationAppended", Shown::Report, Road::EvaluationAppended},
+    {"ReportFileUpdate", Shown::Report, Road::FileUpdate},
+    {"ReportProjectClosed", Shown::Report, Road::ProjectClosed},
+    {"UpdatePassLayerMoved", Shown::UpdatePass, Road::LayerMoved},
+    {"UpdatePassEvaluationAppended", Shown::UpdatePass, Road::EvaluationAppended},
+    {"UpdatePassProjectClosed", Shown::UpdatePass, Road::ProjectClosed},
+};
+INSTANTIATE_TEST_SUITE_P(Windows, EachWindowOnEachRoad, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// A graph kept in the navigator is shown through a working copy of it: it is
+// not deleted while its window is open, as an open table is not.
+TEST_F(ClosedWindowsTest, AKeptGraphIsNotDeletedUnderItsWindow) {
+    MessageBoxScript boxes;
+    AnswerNo(boxes);
+    CProject& project = *doc->GetProject();
+    CFrameWnd* frame = doc->OpenObjectView(GetGraphIDOf(kPaid), NET);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CGraphView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(project.SaveGraphToNavigator(view->GetGraph(), 501, "Paid graph", "", -1), 0);
+    const QSID kept = MakeID(8, 1, 0, 0, 501);
+
+    doc->DeleteUserObject(0, kept, FALSE);
+    EXPECT_NE(project.FindObject(kept), nullptr);
+    EXPECT_EQ(view->GetGraph()->GetMaster(), project.FindObject(kept));
+
+    CloseActive(Closing::Box);
+    EXPECT_EQ(project.IsViewed(kept), 0);
+    doc->DeleteUserObject(0, kept, FALSE);
+    EXPECT_EQ(project.FindObject(kept), nullptr);
+}
 
 // The long session: two changed projects open, a graph window opened and
 // closed in each, one project closed with its windows (File > Close), then
