@@ -1,8 +1,10 @@
 #include "PgTestCluster.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,85 @@ bool StopPgCluster(const std::string& stateFile) {
         std::filesystem::remove_all(std::filesystem::path(s.dataDir).parent_path(), ec);
     std::filesystem::remove(stateFile, ec);
     return true;
+}
+
+namespace {
+
+// When a process started (ticks since boot), so that a process id the
+// system gave again to another process is not taken for the run; empty
+// when no such process runs.
+std::string StartTimeOf(int pid) {
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    // After the name: state is the 3rd field, starttime the 22nd.
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return fields ? field : std::string();
+}
+
+// The runs holding a state file's cluster: a file each, named by the run's
+// process and holding its start time.
+std::string RunsFolder(const std::string& stateFile) { return stateFile + ".runs"; }
+
+// Forgets the runs that ended without leaving (killed, interrupted); true
+// while a run still holds the cluster.
+bool PruneRuns(const std::string& stateFile) {
+    bool held = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(RunsFolder(stateFile), ec)) {
+        const std::string started = StartTimeOf(std::atoi(e.path().filename().c_str()));
+        if (!started.empty() && started == ReadAll(e.path().string())) held = true;
+        else std::filesystem::remove(e.path(), ec);
+    }
+    return held;
+}
+
+// Joining and leaving go one at a time, across processes. The server a
+// join starts must not inherit the lock, or it would hold it for its life.
+class StateLock {
+public:
+    explicit StateLock(const std::string& stateFile)
+        : m_fd(::open((stateFile + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    }
+    ~StateLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+bool JoinPgCluster(const std::string& stateFile, int run, PgServer& server, std::string& error) {
+    StateLock lock(stateFile);
+    std::error_code ec;
+    std::filesystem::create_directories(RunsFolder(stateFile), ec);
+    // Another run's cluster is shared as long as it runs; one nobody holds
+    // is what an interrupted run left, and StartPgCluster replaces it.
+    if (!(PruneRuns(stateFile) && ReadState(stateFile, server)) && !StartPgCluster(stateFile, server, error))
+        return false;
+    std::ofstream hold(RunsFolder(stateFile) + "/" + std::to_string(run), std::ios::trunc);
+    hold << StartTimeOf(run);
+    hold.close();
+    if (!hold) {
+        error = "cannot write into " + RunsFolder(stateFile);
+        return false;
+    }
+    return true;
+}
+
+bool LeavePgCluster(const std::string& stateFile, int run) {
+    StateLock lock(stateFile);
+    std::error_code ec;
+    std::filesystem::remove(RunsFolder(stateFile) + "/" + std::to_string(run), ec);
+    return PruneRuns(stateFile) || StopPgCluster(stateFile);
 }
 
 bool StopPgServer(const PgServer& server, const std::string& mode, std::string& error) {

@@ -6,9 +6,11 @@
 // server runs as the unprivileged "postgres" account.
 //
 // One cluster serves a whole ctest run: the "pgcluster" fixture starts it
-// and writes its state file (PgStateFile()); tests find it there. A test
-// program run by hand, without that file, starts one of its own on first
-// use and stops it when the process exits.
+// and writes its state file (PgStateFile()); tests find it there. Runs of
+// ctest in the same build folder at the same time share that one cluster:
+// each joins it at its start and leaves it at its end, and the last to
+// leave stops it. A test program run by hand, without that file, starts one
+// of its own on first use and stops it when the process exits.
 #include <string>
 
 namespace qs::test {
@@ -26,6 +28,12 @@ std::string PgStateFile();
 bool StartPgCluster(const std::string& stateFile, PgServer& server, std::string& error);
 // Stops the cluster of a state file and removes its folder and the file.
 bool StopPgCluster(const std::string& stateFile);
+// The run of process run joins the cluster of a state file: the running one
+// when another live run holds it, else a new one (one left by an
+// interrupted run is stopped first). false with a reason.
+bool JoinPgCluster(const std::string& stateFile, int run, PgServer& server, std::string& error);
+// The run leaves it; the cluster is stopped when no live run holds it.
+bool LeavePgCluster(const std::string& stateFile, int run);
 // The cluster for this test process (see above); null with a reason.
 const PgServer* TestPgServer(std::string& error);
 
