@@ -291,21 +291,7 @@ TEST_F(ProjectDocTest, AReadOnlyFileOrFolderIsSaidToBeReadOnly) {
                        ? 0
                        : 2;
         };
-        int code = 0;
-        if (geteuid() != 0) {
-            code = body();
-        } else {
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-                _exit(body());
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-        }
-        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(qs::test::AsUnprivileged(body), 0) << c.what;
     }
     chmod(dir.c_str(), 0755);
     std::filesystem::remove_all(dir);
@@ -331,21 +317,7 @@ TEST_F(ProjectDocTest, SaveAsIntoAReadOnlyFolderNamesTheFolder) {
                    ? 0
                    : 3;
     };
-    int code = 0;
-    if (geteuid() != 0) {
-        code = body();
-    } else {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-            _exit(body());
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(qs::test::AsUnprivileged(body), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     chmod(dir.c_str(), 0755);
     std::filesystem::remove_all(dir);

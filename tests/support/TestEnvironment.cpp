@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "QsEnvironment.h"
@@ -35,6 +36,19 @@ struct RootRemover {
 } g_remover;
 
 }  // namespace
+
+int AsUnprivileged(const std::function<int()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t child = ::fork();
+    if (child < 0) return 101;
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
 
 bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds) {
     if (::mkfifo(fifo.c_str(), 0600) != 0) return false;

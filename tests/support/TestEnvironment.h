@@ -35,6 +35,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // reader takes what a writer writes) so the test fails instead of hanging.
 bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds = 10);
 
+// Runs body where writing to a folder without write permission fails: as
+// root (which permissions do not stop) in a child process that has given up
+// its rights. Returns body's result (100 when the rights could not be given
+// up, 101 when the child did not exit).
+int AsUnprivileged(const std::function<int()>& body);
+
 // Sets or clears an environment variable for the rest of the process.
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);

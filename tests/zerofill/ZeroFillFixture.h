@@ -114,20 +114,7 @@ inline std::vector<std::vector<double>> Cells(const CProject& p, QSID id, unsign
     return rows;
 }
 
-// Runs body where writing to a folder without write permission fails: as
-// root (which permissions do not stop) in a child process that has given up
-// its rights. Returns body's result.
-inline int AsUnprivileged(const std::function<int()>& body) {
-    if (::geteuid() != 0) return body();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
+using qs::test::AsUnprivileged;
 
 // A folder under /tmp that an unprivileged child can read.
 inline std::string PublicTempDir() {
