@@ -271,7 +271,9 @@ bool CPrintListView::PageDone(CPrintInfo* info) {
     if (m_pProgress == nullptr) return true;
     bool goOn = true;
     if (m_pCountDevice != nullptr) goOn = m_pProgress->PagesCounted(m_nPages, PercentDone());
-    else if (m_nTotal > 0) goOn = m_pProgress->PagePrinted(m_nPages, m_nTotal, std::min(100, 100 * m_nPages / m_nTotal));
+    // A page beyond the count (a header whose time changed its height
+    // between the passes) leaves the total untold rather than wrong.
+    else if (m_nTotal > 0 && m_nTotal >= m_nPages) goOn = m_pProgress->PagePrinted(m_nPages, m_nTotal, std::min(100, 100 * m_nPages / m_nTotal));
     else goOn = m_pProgress->PagePrinted(m_nPages, 0, PercentDone());
     if (!goOn) info->m_bAborted = TRUE;
     return goOn;
