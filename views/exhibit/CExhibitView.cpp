@@ -284,6 +284,17 @@ CExhibitView::PlanOptions CExhibitView::ReadPlanOptions(CProject& project, CExhi
     return options;
 }
 
+void CExhibitView::SetKernelLink(CFormula* object) {
+    CObjectView::SetKernelLink(object);
+    // The exhibit and the rows laid out from it point into the object: a
+    // window that leaves it (its document or project going first) keeps
+    // none of them; a new object is laid out again before it is shown.
+    if (object == nullptr || object != static_cast<CFormula*>(m_pExhibit)) {
+        m_pExhibit = nullptr;
+        m_layout = Layout{};
+    }
+}
+
 void CExhibitView::KernelObjectGone(CFormula* object) {
     CObjectView::KernelObjectGone(object);
     if (object == nullptr || object != static_cast<CFormula*>(m_pExhibit)) return;

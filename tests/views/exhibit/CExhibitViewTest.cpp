@@ -229,6 +229,20 @@ TEST_F(ExhibitViewTest, RowsComeInOrderForEachCombinationOfSwitches) {
     }
 }
 
+// A window that leaves its exhibit (its document or project going before the
+// window is deleted) keeps no pointer into it: neither the exhibit nor the
+// rows laid out from it.
+TEST_F(ExhibitViewTest, AWindowThatLeavesItsExhibitKeepsNothingOfIt) {
+    auto view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetExhibit(), Exhibit());
+    ASSERT_FALSE(view->Plan().empty());
+    view->SetKernelLink(nullptr);
+    EXPECT_EQ(view->KernelLink(), nullptr);
+    EXPECT_EQ(view->GetExhibit(), nullptr);
+    EXPECT_TRUE(view->Plan().empty());
+}
+
 TEST_F(ExhibitViewTest, TypedFactorsReachTheKernelAndTheMethods) {
     SelectVolumeWeighted();
     auto view = Open();
