@@ -74,6 +74,20 @@ struct PrintListPrintingTest : qs::test::PrintListFixture {
         for (const auto& [id, name] : entries) alone.addEntry(id, name);
         return PrintAndRead(alone).size();
     }
+    // The paid exhibit's tail-factor analysis, made for four ages from 12
+    // by 12 (its curves are the test's to fill).
+    CTailFactorAnalysis* PaidTailAnalysis() {
+        auto* exhibit = dynamic_cast<CExhibit*>(m_doc->GetProject()->FindObject(Layered(kPaidExhibit, 1), 1));
+        if (exhibit == nullptr) return nullptr;
+        exhibit->InitCRXObject();
+        CTailFactorAnalysis* analysis = nullptr;
+        exhibit->GetCRXObject(analysis);
+        if (analysis == nullptr) return nullptr;
+        analysis->SetInitialAge(12);
+        analysis->SetAgeIncrement(12);
+        analysis->SetNumPoints(4);
+        return analysis;
+    }
 };
 
 }  // namespace
@@ -277,15 +291,8 @@ TEST_F(PrintListPrintingTest, TheListCountsFromOneAfterTheSummaryAndTheNotesFoll
 }
 
 TEST_F(PrintListPrintingTest, TheTailFactorPagesFollowTheirExhibitOnlyWithTheOption) {
-    auto* exhibit = dynamic_cast<CExhibit*>(m_doc->GetProject()->FindObject(Layered(kPaidExhibit, 1), 1));
-    ASSERT_NE(exhibit, nullptr);
-    exhibit->InitCRXObject();
-    CTailFactorAnalysis* analysis = nullptr;
-    exhibit->GetCRXObject(analysis);
+    CTailFactorAnalysis* analysis = PaidTailAnalysis();
     ASSERT_NE(analysis, nullptr);
-    analysis->SetInitialAge(12);
-    analysis->SetAgeIncrement(12);
-    analysis->SetNumPoints(4);
     const double factors[4] = {1.8, 1.3, 1.12, 1.05};
     for (int curve = 0; curve < 3; ++curve) {
         analysis->EnableCurve(curve, curve != 2);
@@ -319,12 +326,8 @@ TEST_F(PrintListPrintingTest, TheTailFactorPagesFollowTheirExhibitOnlyWithTheOpt
 }
 
 TEST_F(PrintListPrintingTest, ATailAnalysisWithoutAForwardStepPrintsNoRows) {
-    auto* exhibit = dynamic_cast<CExhibit*>(m_doc->GetProject()->FindObject(Layered(kPaidExhibit, 1), 1));
-    ASSERT_NE(exhibit, nullptr);
-    exhibit->InitCRXObject();
-    CTailFactorAnalysis* analysis = nullptr;
-    exhibit->GetCRXObject(analysis);
-    analysis->SetInitialAge(12);
+    CTailFactorAnalysis* analysis = PaidTailAnalysis();
+    ASSERT_NE(analysis, nullptr);
     analysis->SetAgeIncrement(0);
     analysis->SetNumPoints(2);
     analysis->EnableCurve(0, true);
@@ -586,15 +589,8 @@ TEST_F(PrintListPrintingTest, TheBusyWindowShowsThePagePrintedOfTheWholeCount) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write("Summary of the sample project\n") > 0;
     };
-    auto* exhibit = dynamic_cast<CExhibit*>(m_doc->GetProject()->FindObject(Layered(kPaidExhibit, 1), 1));
-    ASSERT_NE(exhibit, nullptr);
-    exhibit->InitCRXObject();
-    CTailFactorAnalysis* analysis = nullptr;
-    exhibit->GetCRXObject(analysis);
+    CTailFactorAnalysis* analysis = PaidTailAnalysis();
     ASSERT_NE(analysis, nullptr);
-    analysis->SetInitialAge(12);
-    analysis->SetAgeIncrement(12);
-    analysis->SetNumPoints(4);
     for (int curve = 0; curve < 3; ++curve) {
         analysis->EnableCurve(curve, true);
         for (int i = 0; i < 4; ++i) analysis->SetValue(curve, true, i, 1.8 - 0.2 * i);
