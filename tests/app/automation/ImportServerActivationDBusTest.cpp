@@ -16,6 +16,17 @@ namespace {
 
 constexpr char kService[] = "org.quillstone.Quillstone_Automation";
 
+// The ten numbers of a project's structure, typed: the first call starts the
+// program, and gdbus asks the program for a method's argument types for only
+// three seconds. A program slower to come up (a loaded machine) gets the
+// untyped numbers as 32-bit integers, and no OpenFile takes those.
+QStringList Shape() {
+    QStringList shape;
+    for (const char* n : {"5", "12", "2015", "1", "5", "12", "12", "0", "2", "5"})
+        shape << QStringLiteral("int16 ") + QLatin1String(n);
+    return shape;
+}
+
 QString Call(const QString& method, const QStringList& args, int* exitCode = nullptr) {
     QProcess client;
     client.start("gdbus", QStringList{"call", "--session", "--timeout", "120", "--dest", kService, "--object-path",
@@ -45,7 +56,7 @@ TEST(ImportServerActivation, AScriptStartsTheProgramAndRunsInIt) {
     const QString dir = QString::fromStdString(qs::test::MakeTempDir("files"));
     const QString path = dir + "/Auto.qs5";
     const QString structure = "<@ai [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]>";
-    const QStringList shape{"5", "12", "2015", "1", "5", "12", "12", "0", "2", "5"};
+    const QStringList shape = Shape();
     EXPECT_EQ(Call("OpenFile", shape + QStringList{"'" + path + "'", structure, "false"}),
               "(1, <[0, 0, 0, 0, 0, 0, 0, 0, 0, 0]>, 1)");
     EXPECT_TRUE(qs::automation::IsServerRunning("Quillstone.Automation"));
@@ -84,7 +95,7 @@ TEST(ImportServerActivation, AProjectTheScriptHoldsKeepsTheProgram) {
         {"QS_WINDOWS_DIR", "QS_MACHINE_DIR", "QS_DATA_DIR", "QS_USER_DIR", "QS_INSTALL_DIR", "QS_IPC_NAMESPACE",
          "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "QT_QPA_PLATFORM", "QS_AUTOMATION_IDLE_MS"}));
     const QString path = QString::fromStdString(qs::test::MakeTempDir("files")) + "/Held.qs5";
-    const QStringList shape{"5", "12", "2015", "1", "5", "12", "12", "0", "2", "5"};
+    const QStringList shape = Shape();
     const QString opened =
         Call("OpenFile", shape + QStringList{"'" + path + "'", "<@ai [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]>", "false"});
     ASSERT_TRUE(opened.startsWith("(1, ")) << opened.toStdString();

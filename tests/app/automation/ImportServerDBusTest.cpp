@@ -69,8 +69,13 @@ QString Quoted(const QString& text) {
 
 // The structure of the test projects: 5 annual exposure periods from 2015,
 // 5 annual ages from 12 months, no all-prior row, Gross and Assumed calculated.
+// Typed, as a script that starts the program must pass them: gdbus asks for
+// the argument types for only three seconds and otherwise sends 32-bit
+// integers.
 QStringList Structure(int exposures = 5, int ages = 5) {
-    return {QString::number(exposures), "12", "2015", "1", QString::number(ages), "12", "12", "0", "2", "5"};
+    QStringList values{QString::number(exposures), "12", "2015", "1", QString::number(ages), "12", "12", "0", "2", "5"};
+    for (QString& value : values) value.prepend(QStringLiteral("int16 "));
+    return values;
 }
 
 struct Opened {
@@ -542,7 +547,7 @@ TEST_F(ImportServerTest, TargetsAndStructuresThatCannotMakeAFileAreRefusedAtOnce
     const QString fresh = dir + "/Fresh.qs5";
     const auto with = [](int index, const char* value) {
         QStringList s = Structure();
-        s[index] = value;
+        s[index] = QStringLiteral("int16 ") + QLatin1String(value);
         return s;
     };
     const QString unable = "Unable to create file for import: " + fresh + ": ";
