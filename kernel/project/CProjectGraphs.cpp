@@ -112,7 +112,14 @@ QSSTATUS CProject::RevertGraphToNavigator(CGraph* graph, const GraphNavigatorIde
     const QSID made = graph->GetIDNum();
     const ObjectEntry* e = FindEntry(made);
     if (!e || graph->m_master != e->inst[0].get()) return qsk::kFail;
-    if (const QSSTATUS st = DeleteObject(made)) return st;
+    // The window that asked to keep the graph goes on showing it as it was,
+    // not the kept graph that goes: it does not hold that one in place.
+    const auto kept = graph->m_master;
+    graph->m_master = before.master;
+    if (const QSSTATUS st = DeleteObject(made)) {
+        graph->m_master = kept;
+        return st;
+    }
     graph->SetIDNum(before.id);
     // Names of its own again, empty ones included (a name set is never empty).
     const CGraph unnamed;

@@ -556,7 +556,11 @@ TEST_F(GraphViewTest, SavingIntoAVanishedMasterSaysSoInsteadOfSaved) {
         MessageBoxScript boxes{IDOK};
         view->OnSaveGraph();
     }
-    ASSERT_EQ(Project()->DeleteObject(MakeID(8, 1, 0, 0, 501)), 0);
+    // A kept graph is not deleted while shown; a reload of the user graphs
+    // from the database drops it all the same.
+    ASSERT_NE(Project()->DeleteObject(MakeID(8, 1, 0, 0, 501)), 0);
+    ASSERT_EQ(Project()->CleanUpUdoGraphs(), 0);
+    ASSERT_EQ(Project()->FindObject(MakeID(8, 1, 0, 0, 501)), nullptr);
     view->GetGraph()->SetAdjustYAxis(1);  // a change to save
     MessageBoxScript boxes{IDOK};
     view->OnSaveGraph();
