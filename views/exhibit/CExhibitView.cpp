@@ -295,13 +295,6 @@ void CExhibitView::SetKernelLink(CFormula* object) {
     }
 }
 
-void CExhibitView::KernelObjectGone(CFormula* object) {
-    CObjectView::KernelObjectGone(object);
-    if (object == nullptr || object != static_cast<CFormula*>(m_pExhibit)) return;
-    m_pExhibit = nullptr;
-    m_layout = Layout{};
-}
-
 bool CExhibitView::PlanRows() {
     CProject* project = GetProject();
     m_pExhibit = dynamic_cast<CExhibit*>(m_pObject);

@@ -99,7 +99,6 @@ public:
     qs::project::ObjectViewKind ViewKind() const override { return qs::project::ObjectViewKind::Exhibit; }
     // The exhibit went while shown: the rows planned from it go too.
     void SetKernelLink(CFormula* object) override;
-    void KernelObjectGone(CFormula* object) override;
 
     BOOL Format(const CPageSetup* pageSetup) override;
     BOOL UpdateData(BOOL bSave) override;
