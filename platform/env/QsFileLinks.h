@@ -11,8 +11,12 @@ namespace qs::env {
 // The name a write to `path` should replace: `path` with every symbolic link
 // on its last component followed (a relative link against the folder that
 // holds it), until a name that is no link. That name need not exist yet: a
-// link to a file not yet made names the file to make. A chain of links that
-// loops, or is too long to follow, leaves `path` as given.
-std::string FollowLinks(const std::string& path);
+// link to a file not yet made names the file to make.
+//
+// A chain the system itself would refuse (a loop, or more than its 40 links)
+// or a link that cannot be read gives an empty name, with *osError (when
+// given) ELOOP or the read's errno: such a name must be refused, never
+// written over, as its first link is not the file meant.
+std::string FollowLinks(const std::string& path, int* osError = nullptr);
 
 }  // namespace qs::env

@@ -63,7 +63,13 @@ std::string ParentOf(const std::string& path) {
 
 SiblingLock::SiblingLock(const std::string& path) {
     // One lock for the file whatever link it is reached through.
-    int fd = ::open(LockFileNameFor(FollowLinks(path)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int linkError = 0;
+    const std::string target = FollowLinks(path, &linkError);
+    if (target.empty()) {
+        errno = linkError;
+        return;
+    }
+    int fd = ::open(LockFileNameFor(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     int rc;
     do {
@@ -107,7 +113,12 @@ bool ReadWhole(const std::string& path, std::string& out, bool* exists) {
 
 bool ReplaceAtomically(const std::string& given, const std::string& bytes) {
     // Through a symbolic link the file it points to is replaced, not the link.
-    const std::string path = FollowLinks(given);
+    int linkError = 0;
+    const std::string path = FollowLinks(given, &linkError);
+    if (path.empty()) {
+        errno = linkError;
+        return false;
+    }
     std::string tmp = ParentOf(path) + "/.qstmp-XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;

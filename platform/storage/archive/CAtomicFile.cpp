@@ -33,7 +33,14 @@ bool CAtomicFile::Open(const std::string& path, unsigned, int* osError)
     // Through a symbolic link the file it points to is replaced, and the
     // temporary is made beside that file, so the rename stays within its
     // file system.
-    const std::string target = qs::env::FollowLinks(path);
+    int linkError = 0;
+    const std::string target = qs::env::FollowLinks(path, &linkError);
+    if (target.empty()) {
+        if (osError)
+            *osError = linkError;
+        errno = linkError;
+        return false;
+    }
     // A target held deny-write by another opener may not be replaced.
     int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (held >= 0) {

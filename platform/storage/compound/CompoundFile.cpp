@@ -651,7 +651,13 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
         d.lockFd = fd;
     }
     // The commit writes beside the file a link points to.
-    const std::string target = qs::env::FollowLinks(path);
+    int linkError = 0;
+    const std::string target = qs::env::FollowLinks(path, &linkError);
+    if (target.empty()) {
+        d.lastError = std::string("cannot follow the links of ") + path + ": " + std::strerror(linkError);
+        d.ReleaseLock();
+        return ResultFromErrno(linkError);
+    }
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     if (::access(dir.c_str(), W_OK) != 0) {
@@ -840,7 +846,12 @@ bool CompoundFile::Commit()
 
     // Through a symbolic link the file it points at is replaced, not the
     // link; a link to a file not made yet makes that file.
-    const std::string target = qs::env::FollowLinks(d.path);
+    int linkError = 0;
+    const std::string target = qs::env::FollowLinks(d.path, &linkError);
+    if (target.empty()) {
+        d.lastError = std::string("cannot follow the links of ") + d.path + ": " + std::strerror(linkError);
+        return false;
+    }
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

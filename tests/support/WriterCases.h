@@ -1,0 +1,90 @@
+#pragma once
+// One table of cases run against every writer that replaces a file: a full
+// disk (at no byte free and part way, through QS_TEST_WRITE_FAULT and, where
+// the test may mount one, on a small tmpfs), a pipe given and through a link,
+// a character device through a link, a link loop, a chain of 45 links, a
+// read-only folder, a link to a plain file and a dangling link.
+//
+// A writer is a row: a call that writes a given name as its command does and
+// answers as the command answers (ok, and the text it shows or hands to a
+// script). For each case the table checks that the call returns within a few
+// seconds, that the old file is byte for byte as it was or the whole new file
+// is there, that links, pipes and devices stay what they were, that a failure
+// is answered as one with a message naming the file and the cause, and that
+// nothing is left beside the target.
+//
+//   class AsciiExportCases : public qs::test::WriterCaseTest {
+//   protected:
+//       qs::test::WriterRow Row() override
+//       {
+//           qs::test::WriterRow row;
+//           row.fileName = "quarter.asc";
+//           row.write = [](const std::string& path) { ...; return qs::test::WriterAnswer{ok, text}; };
+//           return row;
+//       }
+//   };
+//   QS_WRITER_CASES(AsciiExportCases);
+//
+// Each case becomes a test of its own ("Cases/AsciiExportCases.Case/LinkLoop").
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qs::test {
+
+struct WriterAnswer {
+    bool ok = false;
+    std::string message;  // what the command shows or answers on failure
+};
+
+struct WriterRow {
+    // The name the cases give the file (an extension the writer expects).
+    std::string fileName = "target.out";
+    // Writes `path` as the writer's command does.
+    std::function<WriterAnswer(const std::string& path)> write;
+    // Puts an old file at `path` that the writer may replace (for Save, the
+    // project it saves). Default: a few lines of text.
+    std::function<void(const std::string& path)> makeOld;
+    // Whether the bytes are a whole new file. Default: equal to what the
+    // writer writes to a plain new name in a folder of its own.
+    std::function<bool(const std::string& bytes)> isWhole;
+    // Names the writer leaves beside the target by design (a lock file).
+    std::function<bool(const std::string& name)> mayLeave;
+    // Cases that do not apply to this writer (Save cannot open a pipe), by
+    // name; each is reported as skipped.
+    std::set<std::string> skip;
+};
+
+struct WriterCase {
+    const char* name;
+    bool succeeds;       // the whole new file is written (a link to a file, a dangling link)
+    const char* cause;   // on failure, words the message must hold
+};
+
+inline void PrintTo(const WriterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Every case of the table.
+const std::vector<WriterCase>& WriterCases();
+std::string WriterCaseName(const ::testing::TestParamInfo<WriterCase>& info);
+
+// Runs one case against a row; failures are reported through Google Test.
+void RunWriterCase(const WriterCase& c, const WriterRow& row);
+
+class WriterCaseTest : public ::testing::TestWithParam<WriterCase> {
+protected:
+    virtual WriterRow Row() = 0;
+    void RunCase() { RunWriterCase(GetParam(), Row()); }
+};
+
+}  // namespace qs::test
+
+#define QS_WRITER_CASES(Fixture)                                                                        \
+    TEST_P(Fixture, Case) { RunCase(); }                                                                \
+    INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(::qs::test::WriterCases()),            \
+                             ::qs::test::WriterCaseName)
