@@ -21,8 +21,8 @@
 
 namespace {
 
-// The product the session asks for; KtbInit writes back the product actually
-// mapped (up to ten characters and the terminator).
+// The product the session asks for: the product last mapped (up to ten
+// characters and the terminator).
 char g_product[11] = "ZID_IVI";
 
 constexpr const char* kDatabase = "VEZIR";
@@ -31,6 +31,23 @@ std::string StatusText(int status) {
     char text[50] = {};
     KtbGetErrText(status, text);
     return text[0] ? std::string(text) : "status " + std::to_string(status);
+}
+
+// Why the session could not start on the product requested: the engine's
+// status says only that it failed, so a product file that is there and
+// cannot be read (a pipe, a folder, no permission) or holds nothing is named
+// with the reason, as a map file is. Opened without blocking: a pipe named
+// as the product never holds the start.
+std::string ProductStartError(const std::string& requested, int status) {
+    const std::string file = statengine::ProductFile(requested);
+    CFile product;
+    int err = 0;
+    if (!product.Open(file, CFile::modeRead | CFile::shareDenyNone, &err)) {
+        if (err != ENOENT) return "The statistics product " + file + " cannot be read: " + FileErrorText(err) + ".";
+    } else if (product.GetLength() == 0) {
+        return "The statistics product " + file + " is empty.";
+    }
+    return "The statistics session could not start: " + StatusText(status) + ".";
 }
 
 }  // namespace
@@ -60,21 +77,17 @@ void CStatisticsDbInterface::CloseTables() {
 
 int CStatisticsDbInterface::OpenSession() {
     m_startError.clear();
-    const std::string requested = g_product;  // KtbInit empties it when it fails
-    const int status = KtbInit(g_product, 0);
+    // KtbInit writes the product it mapped into its buffer, and empties it
+    // when it fails: a failed start must not change what the next one asks
+    // for (an empty name asks the user to choose).
+    char product[sizeof g_product];
+    std::memcpy(product, g_product, sizeof product);
+    const int status = KtbInit(product, 0);
     if (status != KTB_SUCCESS && status != KTB_INVALID_PRODUCT) {
-        // The engine's status says only that it failed; a product file that
-        // is there and cannot be read (a pipe, a folder, no permission) is
-        // named with the reason, as a map file is.
-        const std::string file = statengine::ProductFile(requested);
-        CFile product;
-        int err = 0;
-        if (!product.Open(file, CFile::modeRead | CFile::shareDenyNone, &err) && err != ENOENT)
-            m_startError = "The statistics product " + file + " cannot be read: " + FileErrorText(err) + ".";
-        else
-            m_startError = "The statistics session could not start: " + StatusText(status) + ".";
+        m_startError = ProductStartError(g_product, status);
         return -1;
     }
+    if (product[0] != 0) std::memcpy(g_product, product, sizeof g_product);
     if (ReadDataYear() != 0) return -1;
     m_dataYear = std::atoi(m_dataYearText);
     // A missing variable or utility map is an empty one; a map that is there

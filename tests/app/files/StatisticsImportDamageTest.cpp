@@ -11,7 +11,9 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <vector>
@@ -267,19 +269,67 @@ TEST_F(StatisticsImportDamageTest, ASessionThatCannotStartSaysWhy) {
     }
 }
 
-// A product file that cannot be read is named with the reason, as a map
-// file is; the session said only "Unexpected failure".
-TEST_F(StatisticsImportDamageTest, AProductThatIsNoFileIsNamedWithTheReason) {
-    const std::string folder = m_dir + "/pipe";
-    QDir().mkpath(QString::fromStdString(folder));
-    const std::string product = folder + "/ZID_IVI.sdb";
-    Outcome o;
-    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(product, [&] { o = Import(folder); }));
-    ASSERT_GE(o.log.size(), 2) << o.log.join("\n").toStdString();
-    EXPECT_EQ(o.log[o.log.size() - 2],
-              QString::fromStdString("ERROR:  The statistics product " + product + " cannot be read: it is not a regular file."));
-    EXPECT_EQ(o.log.last(), "ERROR:  Could not obtain the statistics database interface pointer.  Import aborted");
-    EXPECT_TRUE(o.written.empty());
+// A product file that cannot be read, or holds nothing, is named with the
+// reason, as a map file is, at every start of the session in the process:
+// the session said only "Unexpected failure" (from its second start on also
+// for a product it had named), and an empty product was never named.
+TEST_F(StatisticsImportDamageTest, AProductThatIsNoFileIsNamedWithTheReasonAtEveryStart) {
+    const auto expectNamed = [](const Outcome& o, const std::string& reason) {
+        ASSERT_GE(o.log.size(), 2) << o.log.join("\n").toStdString();
+        EXPECT_EQ(o.log[o.log.size() - 2].toStdString(), "ERROR:  The statistics product " + reason);
+        EXPECT_EQ(o.log.last().toStdString(), "ERROR:  Could not obtain the statistics database interface pointer.  Import aborted");
+        EXPECT_TRUE(o.written.empty());
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;  // null: a pipe
+        const char* reason;
+    } cases[] = {
+        {"pipe", nullptr, " cannot be read: it is not a regular file."},
+        {"folder", [](const std::string& p) { QDir().mkpath(QString::fromStdString(p)); }, " cannot be read: it is a folder."},
+        {"empty", [](const std::string& p) { qs::test::WriteFile(p, ""); }, " is empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_dir + "/" + c.name;
+        QDir().mkpath(QString::fromStdString(folder));
+        const std::string product = folder + "/ZID_IVI.sdb";
+        const auto twice = [&] {
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE(start);
+                expectNamed(Import(folder), product + c.reason);
+            }
+        };
+        if (c.make) {
+            c.make(product);
+            twice();
+        } else {
+            EXPECT_TRUE(qs::test::ReturnsBesideAPipe(product, twice));
+        }
+    }
+}
+
+// A product the user may not read is named with the reason at every start.
+// Permissions do not stop root: the import runs in a child that has given up
+// its rights, in a folder it may enter.
+TEST_F(StatisticsImportDamageTest, AnUnreadableProductIsNamedWithTheReasonAtEveryStart) {
+    char pattern[] = "/tmp/qs-product-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, product = folder + "/ZID_IVI.sdb";
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    Product("copy", nullptr);
+    qs::test::WriteFile(product, qs::test::ReadFile(m_dir + "/copy/ZID_IVI.sdb"));
+    ASSERT_EQ(chmod(product.c_str(), 0), 0);
+    const QString named = QString::fromStdString("ERROR:  The statistics product " + product + " cannot be read: ");
+    const int code = qs::test::AsUnprivileged([&] {
+        for (int start = 1; start <= 2; ++start) {
+            const Outcome o = Import(folder);
+            if (o.log.size() < 2 || !o.log[o.log.size() - 2].startsWith(named) || !o.written.empty()) return start;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "the start that did not name the product";
+    std::filesystem::remove_all(folder);
 }
 
 // The entity table lists Birchwood twice: the second entry (index 4, after
