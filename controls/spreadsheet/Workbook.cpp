@@ -1,24 +1,95 @@
 #include "Workbook.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <future>
+#include <string>
 
-#include "QsFileLinks.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileReplacement.h"
 
 namespace qs::ss {
 
 namespace {
+
+// n bytes of the file from offset at; fewer at its end.
+std::string ReadAt(int fd, off_t at, std::size_t n) {
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, at + off_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += std::size_t(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::uint32_t Le(const std::string& b, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(b[at + std::size_t(i)]);
+    return v;
+}
+
+// Whether the zip file open at fd is whole. The writing library writes the
+// book by name and says no more than "Zip generic error" of a write the disk
+// refused, so the file is read back: it ends with its end record, the central
+// directory lies where that says and ends where the record starts, and every
+// member's local header is where the directory says, named as it says (a
+// part the disk refused in the middle moves what follows it).
+bool ZipIsWhole(int fd, std::string& why) {
+    why = "the workbook came out incomplete";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    constexpr std::size_t kEnd = 22, kCentral = 46, kLocal = 30;
+    const off_t size = st.st_size;
+    if (size < off_t(kEnd)) return false;
+    // The writer adds no comment: the end record is the file's last bytes.
+    const std::string end = ReadAt(fd, size - off_t(kEnd), kEnd);
+    if (end.size() != kEnd || Le(end, 0, 4) != 0x06054b50u) return false;
+    const std::uint32_t entries = Le(end, 10, 2), directorySize = Le(end, 12, 4), directoryAt = Le(end, 16, 4);
+    if (entries == 0 || off_t(directoryAt) + off_t(directorySize) != size - off_t(kEnd)) return false;
+    const std::string directory = ReadAt(fd, off_t(directoryAt), directorySize);
+    if (directory.size() != directorySize) return false;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (at + kCentral > directory.size() || Le(directory, at, 4) != 0x02014b50u) return false;
+        const std::uint32_t packed = Le(directory, at + 20, 4), nameSize = Le(directory, at + 28, 2),
+                            extraSize = Le(directory, at + 30, 2), commentSize = Le(directory, at + 32, 2),
+                            localAt = Le(directory, at + 42, 4);
+        if (at + kCentral + nameSize > directory.size()) return false;
+        const std::string name = directory.substr(at + kCentral, nameSize);
+        const std::string local = ReadAt(fd, off_t(localAt), kLocal + nameSize);
+        if (local.size() != kLocal + nameSize || Le(local, 0, 4) != 0x04034b50u || local.compare(kLocal, nameSize, name) != 0)
+            return false;
+        const off_t dataEnd = off_t(localAt) + off_t(kLocal) + off_t(nameSize) + off_t(Le(local, 28, 2)) + off_t(packed);
+        if (dataEnd > off_t(directoryAt)) return false;
+        at += kCentral + nameSize + extraSize + commentSize;
+    }
+    if (at != directory.size()) return false;
+    why.clear();
+    return true;
+}
+
+// The library's text for an error, as the end of a sentence.
+std::string LibraryReason(lxw_error error) {
+    std::string text = lxw_strerror(error);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+    return text;
+}
 
 lxw_color_t ToLxw(const QColor& c) { return lxw_color_t(c.rgb() & 0xFFFFFF); }
 
@@ -414,29 +485,21 @@ bool Workbook::Write(const QString& path, int fileType, QString* error, const st
         return stopped;
     };
     if (fileType != kFileTypeExcel) return fail(QStringLiteral("Unsupported file type %1.").arg(fileType));
-    // Through a symbolic link the book replaces the file the link points to.
-    const QString target = QFile::decodeName(qs::env::FollowLinks(QFile::encodeName(path).toStdString()).c_str());
-    const QFileInfo info(target);
-    if (!info.dir().exists()) return fail(QStringLiteral("The folder of %1 does not exist.").arg(path));
-    // A temporary name in the target folder, so the final rename is atomic.
-    QString tempPath;
-    {
-        QTemporaryFile probe(info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        probe.setAutoRemove(false);
-        if (!probe.open()) return fail(QStringLiteral("Cannot write to %1.").arg(info.dir().path()));
-        tempPath = probe.fileName();
-    }
-    const QByteArray tempName = QFile::encodeName(tempPath);
+    // The book is written beside its target and takes its place only whole:
+    // through a symbolic link it replaces the file the link points to, and a
+    // name that is no plain file (a pipe, a device, a folder, a loop of
+    // links) is refused without being opened.
+    qs::storage::FileReplacement out(QFile::encodeName(path).toStdString());
+    out.SetWholeCheck(ZipIsWhole);
+    if (!out.Begin()) return fail(QString::fromStdString(out.ErrorMessage()));
+    const QByteArray tempName = QByteArray::fromStdString(out.TemporaryPath());
     // Cells are written row by row, so the writer can
     // stream each row out as the next begins instead of keeping every cell;
     // texts are then stored in their cells rather than in a shared table.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(tempName.constData(), &options);
-    if (!wb) {
-        QFile::remove(tempPath);
-        return fail(QStringLiteral("Cannot create the workbook %1.").arg(path));
-    }
+    if (!wb) return fail(QStringLiteral("Cannot create the workbook %1.").arg(path));
     QString problem;
     // One format of the file for each look, whatever sheet shows it; the
     // default look is written without one.
@@ -485,7 +548,7 @@ bool Workbook::Write(const QString& path, int fileType, QString* error, const st
         if (problem.isEmpty() && workbook_define_name(wb, name.toUtf8().constData(), reference.toUtf8().constData()) != LXW_NO_ERROR)
             problem = QStringLiteral("Invalid name %1.").arg(name);
     const auto stoppedHere = [&] {
-        QFile::remove(tempPath);
+        out.Abort();
         if (cancelled) *cancelled = true;
         return fail(QStringLiteral("The workbook %1 was not written: the export was cancelled.").arg(path));
     };
@@ -510,20 +573,20 @@ bool Workbook::Write(const QString& path, int fileType, QString* error, const st
         closed = closing.get();
         if (ask()) return stoppedHere();
     }
-    if (problem.isEmpty() && closed != LXW_NO_ERROR) problem = QString::fromUtf8(lxw_strerror(closed));
-    if (!problem.isEmpty()) {
-        QFile::remove(tempPath);
-        return fail(problem);
+    if (!problem.isEmpty()) return fail(problem);
+    if (closed != LXW_NO_ERROR) {
+        // The library tells a write the disk refused as no more than "Zip
+        // generic error": the file is taken as cut, and the replacement
+        // names the cause (a full disk), or else the library's reason.
+        const std::string reason = closed == LXW_ERROR_CREATING_TMPFILE
+                                       ? std::string("its working files could not be made in the temporary folder")
+                                       : LibraryReason(closed);
+        out.SetWholeCheck([reason](int, std::string& why) {
+            why = reason;
+            return false;
+        });
     }
-    // The temporary was made private; the workbook gets what a new file
-    // gets (or what the file it replaces had).
-    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(tempPath, QFileInfo::exists(target) ? QFileInfo(target).permissions() : shared);
-    if (std::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(tempPath);
-        return fail(QStringLiteral("Cannot write to file %1.").arg(path));
-    }
+    if (!out.Commit()) return fail(QString::fromStdString(out.ErrorMessage()));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "Workbook.h"
+#include "WriterCases.h"
 #include "ZipMember.h"
 
 #include <QDir>
@@ -8,9 +9,79 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace qs::ss;
 
 namespace {
+
+// A book of some size: a full disk can meet it part way.
+void FillBook(Workbook& book) {
+    for (int r = 1; r <= 300; ++r)
+        for (int c = 1; c <= 12; ++c) book.SetNumber(r, c, r * 1000.0 + c * 7.25);
+    book.SetText(1, 1, "Paid losses of the quarter");
+}
+
+// Whether bytes, as a file, are a whole book as FillBook makes it.
+bool IsWholeBook(const std::string& bytes) {
+    const std::string path = qs::test::MakeTempDir("book") + "/whole.xlsx";
+    qs::test::WriteFile(path, bytes);
+    bool ok = false;
+    const std::string sheet = qs::test::ReadZipMember(path, "xl/worksheets/sheet1.xml", &ok);
+    return ok && sheet.find("Paid losses of the quarter") != std::string::npos &&
+           sheet.find("<c r=\"L300\"") != std::string::npos;
+}
+
+// The workbook writer against the table of cases every writer meets: the old
+// book byte for byte or the whole new one, and a failure told with the file
+// and the cause.
+class WorkbookWriterCases : public qs::test::WriterCaseTest {
+protected:
+    qs::test::WriterRow Row() override {
+        qs::test::WriterRow row;
+        row.fileName = "quarter.xlsx";
+        row.write = [](const std::string& path) {
+            Workbook book;
+            FillBook(book);
+            QString error;
+            const bool ok = book.Write(QString::fromStdString(path), Workbook::kFileTypeExcel, &error);
+            return qs::test::WriterAnswer{ok, error.toStdString()};
+        };
+        row.isWhole = IsWholeBook;
+        return row;
+    }
+};
+
+QS_WRITER_CASES(WorkbookWriterCases);
+
+// The library writes the book by name and tells a write the disk refused as
+// no more than "Zip generic error": the book is read back before it takes the
+// target's place, so one the disk cut anywhere is never committed, and the
+// user hears of the full disk, not of the zip.
+TEST(Workbook, ABookTheDiskCutAnywhereIsNeverCommitted) {
+    Workbook book;
+    FillBook(book);
+    const std::string dir = qs::test::MakeTempDir("xlsxcut");
+    const QString path = QString::fromStdString(dir + "/kept.xlsx");
+    QString error;
+    ASSERT_TRUE(book.Write(path, Workbook::kFileTypeExcel, &error)) << error.toStdString();
+    const std::string old = qs::test::ReadFile(path.toStdString());
+    const std::size_t size = old.size();
+    for (const std::size_t room : {std::size_t(0), std::size_t(30), size / 4, size / 2, size - 100, size - 22, size - 1}) {
+        SCOPED_TRACE(room);
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC:" + std::to_string(room));
+        EXPECT_FALSE(book.Write(path, Workbook::kFileTypeExcel, &error));
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        EXPECT_EQ(error, "Could not write " + path + ": there is no space left on the disk.");
+        EXPECT_TRUE(qs::test::ReadFile(path.toStdString()) == old);
+        EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+    }
+}
 
 TEST(Workbook, WritesSheetsCellsFormatsWidthsAndNames) {
     Workbook book;
@@ -163,6 +234,39 @@ TEST(Workbook, WritesThroughASymbolicLink) {
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(qs::test::ReadZipMember((dir + "/kept/book.xlsx").toStdString(), "xl/workbook.xml").empty());
     EXPECT_EQ(QDir(dir + "/kept").entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
+}
+
+// An export killed while the book was written leaves its temporary beside
+// the file (it lay there for ever); the next write there removes it once its
+// process is gone.
+TEST(Workbook, AnExportKilledHalfWayLeavesNothingForEver) {
+    Workbook book;
+    FillBook(book);
+    const std::string dir = qs::test::MakeTempDir("xlsxkilled");
+    const QString path = QString::fromStdString(dir + "/kept.xlsx");
+    qs::test::WriteFile(path.toStdString(), "the book the user had");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed the first time the writer asks whether to go on.
+        book.Write(path, Workbook::kFileTypeExcel, nullptr, [] { return ::raise(SIGKILL) == 1; });
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(qs::test::ReadFile(path.toStdString()), "the book the user had");
+    QStringList left = QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("kept.xlsx"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.front().startsWith(QStringLiteral(".kept.xlsx.tmp-%1-").arg(child))) << left.front().toStdString();
+    // As if the export had been killed a while ago.
+    const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/" + left.front().toStdString()).c_str(), longAgo, 0), 0);
+    QString error;
+    ASSERT_TRUE(book.Write(path, Workbook::kFileTypeExcel, &error)) << error.toStdString();
+    EXPECT_TRUE(IsWholeBook(qs::test::ReadFile(path.toStdString())));
+    EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.xlsx")});
 }
 
 // A caller may stop the write whenever it is asked, also while the book
