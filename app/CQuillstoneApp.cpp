@@ -261,7 +261,9 @@ qs::app::ScriptingHost MakeScriptingHost(CQuillstoneApp& app) {
     h.batchCancel = [a] { a->OnBatchExit(); };
     h.closeAllWindows = [a] { qs::app::OnCloseAllChildWindows(a->MainFrame()); };
     h.managePrinting = [a](CProjectDoc* doc) { a->Files().ManagePrintLists(doc); };
-    h.printNamedList = [a](const QString& name, CProjectDoc* doc) { return a->Files().PrintNamedList(name, doc); };
+    h.printNamedList = [a](const QString& name, CProjectDoc* doc, QString* why) {
+        return a->Files().PrintNamedList(name, doc, why);
+    };
     h.generateSummaryData = [a](const QString& list, CProjectDoc* doc, const QString& exportName, int option) {
         return a->Files().GenerateSummaryData(list, doc, exportName, option);
     };

@@ -28,6 +28,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "ViewPrinting.h"
 #include "SpreadsheetControl.h"
 #include "SpreadsheetPrinter.h"
 #include "ViewSettings.h"
@@ -97,7 +98,23 @@ int CDFLView::PrintLibrary() {
         QPrintDialog dialog(&printer, this);
         if (qs::fw::RunModal(dialog) != IDOK) return 0;
     }
-    return PrintLibraryTo(printer);
+    // A PDF file chosen as the printer is replaced only by a whole printout.
+    qs::views::PdfReplacement pdf(printer);
+    QString failure;
+    int printed = 0;
+    if (!pdf.Ready()) {
+        failure = pdf.ErrorMessage();
+    } else if (printed = PrintLibraryTo(printer); printed < 0) {
+        failure = qs::views::PrinterRefusedMessage(pdf, printer);
+    } else if (printed > 0 && !pdf.Commit()) {
+        failure = pdf.ErrorMessage();
+        printed = -1;
+    }
+    if (!failure.isEmpty()) {
+        ::MessageBox(this, failure, QString(), MB_OK | MB_ICONSTOP);
+        return -1;
+    }
+    return printed;
 }
 
 int CDFLView::PrintLibraryTo(QPrinter& printer) {

@@ -183,8 +183,8 @@ BOOL CPrintList::saveDefault() { return writeFile(defaultFileName()); }
 BOOL CPrintList::print() {
     const TraceScope trace(context(), "CPrintList::print()");
     CPrintListView view(*this);
-    view.print();
-    return isAtEnd();
+    // A job whose file or printer refused it did not print, whatever it got through.
+    return view.print() && isAtEnd();
 }
 
 QString CPrintList::defaultFileName() const { return context().WorkingFile(QStringLiteral("default.lst")); }

@@ -142,9 +142,10 @@ QString CPrintListView::Expand(const QString& text, CPrintInfo* info) const {
     return m_context.ExpandPrintFields(text, info, m_pDocument, nullptr);
 }
 
-void CPrintListView::print() {
+bool CPrintListView::print() {
     const TraceScope trace(m_context, "CPrintListView::print()");
-    if (m_pList == nullptr) return;
+    if (m_pList == nullptr) return true;
+    m_bFailed = false;
     auto& viewSettings = qs::views::Settings();
     const bool wasPrintingList = viewSettings.printingList;
     viewSettings.printingList = true;
@@ -159,8 +160,14 @@ void CPrintListView::print() {
     }
     if ((any || summary) && OnPreparePrinting()) {
         // A PDF file the user agreed to replace goes only when the job has
-        // printed to its end.
+        // printed to its end, whole.
         qs::views::PdfReplacement pdf(m_printer);
+        if (!pdf.Ready()) {
+            JobFailed(pdf.ErrorMessage());
+            viewSettings.printingList = wasPrintingList;
+            return false;
+        }
+        m_bPrinterRefused = false;
         QString summaryText;
         bool haveSummary = false;
         if (summary) {
@@ -201,17 +208,23 @@ void CPrintListView::print() {
         // A job a view stopped (a table too big for the page) is no print:
         // its file goes rather than stand for the list.
         if (!printed) m_nPages = 0;
-        if (m_nPages > 0 && !pdf.Target().isEmpty() && !pdf.Commit()) {
-            if (m_context.IsInteractive())
-                ::AfxMessageBox(QStringLiteral("The printout could not be written to %1.")
-                                    .arg(QDir::toNativeSeparators(pdf.Target())),
-                                MB_OK | MB_ICONSTOP);
-            m_nPages = 0;
-        }
+        if (m_bPrinterRefused)
+            JobFailed(qs::views::PrinterRefusedMessage(pdf, m_printer));
+        else if (m_nPages > 0 && !pdf.Commit())
+            JobFailed(pdf.ErrorMessage());
         if (m_nPages > 0)
             m_context.JobPrinted(m_nPages, pdf.Target().isEmpty() ? m_printer.printerName() : pdf.Target());
     }
     viewSettings.printingList = wasPrintingList;
+    return !m_bFailed;
+}
+
+void CPrintListView::JobFailed(const QString& why) {
+    m_bFailed = true;
+    m_nPages = 0;
+    if (m_context.IsInteractive()) ::AfxMessageBox(why, MB_OK | MB_ICONSTOP);
+    m_context.lastJobFailure = why;
+    m_context.JobFailed(why);
 }
 
 bool CPrintListView::Rewind() {
@@ -320,10 +333,13 @@ bool CPrintListView::OnPrepareDC(CPrintInfo* info) {
 
 bool CPrintListView::StartPage(QPainter& painter) {
     if (!m_bJobStarted) {
-        if (!painter.begin(m_pCountDevice != nullptr ? m_pCountDevice : static_cast<QPaintDevice*>(&m_printer)))
+        if (!painter.begin(m_pCountDevice != nullptr ? m_pCountDevice : static_cast<QPaintDevice*>(&m_printer))) {
+            m_bPrinterRefused = m_pCountDevice == nullptr;
             return false;
+        }
         m_bJobStarted = true;
     } else if (m_pCountDevice == nullptr && !m_printer.newPage()) {
+        m_bPrinterRefused = true;
         return false;
     }
     // A page-setup change may have turned the page.

@@ -39,7 +39,9 @@ public:
     CPrintListView(const CPrintListView&) = delete;
     CPrintListView& operator=(const CPrintListView&) = delete;
 
-    void print();
+    // False when the job could not print where it was to go (its PDF file
+    // or its printer); the user and the context have been told why.
+    bool print();
 
     // Pages of the job (0 when nothing printed), for the status line and tests.
     int PagesPrinted() const { return m_nPages; }
@@ -76,6 +78,9 @@ private:
     void Print(QPainter* dc, CPrintInfo* info);
     // Starts the next page (the painter when it is the first).
     bool StartPage(QPainter& painter);
+    // The job could not print where it was to go: nothing counts as
+    // printed; the user (when there is one) and the context are told why.
+    void JobFailed(const QString& why);
     // How much of the job is printed, 0 to 100: the objects done, and of a
     // table under way the parts done.
     int PercentDone() const;
@@ -109,6 +114,9 @@ private:
     // Device units.
     int m_nMarginLeft = 0, m_nMarginTop = 0, m_nMarginRight = 0, m_nMarginBottom = 0;
     bool m_bJobStarted = false;
+    // The printer or its file refused the job's first or a new page.
+    bool m_bPrinterRefused = false;
+    bool m_bFailed = false;
     // Set while the job is counted: the pages go there, drawn nowhere.
     QPaintDevice* m_pCountDevice = nullptr;
     // The job's busy window (none: nobody is told, and nothing is counted).

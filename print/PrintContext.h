@@ -73,6 +73,9 @@ public:
     QString lastFileFolder;
     // Graph items of a print list.
     GraphItemPrinting graphs = GraphViewPrinting();
+    // Why the last job that failed could not print (as JobFailed hears it),
+    // for a caller that tells a script; the caller empties it.
+    QString lastJobFailure;
 
     // workingDirectory joined with a file name.
     QString WorkingFile(const QString& fileName) const;
@@ -94,6 +97,11 @@ public:
     // A job has printed: its pages and where they went (a printer's name or
     // a PDF file).
     virtual void JobPrinted(int /*pages*/, const QString& /*where*/) {}
+    // A job could not print where it was to go (its PDF file cannot be made
+    // or came out cut, the printer cannot be opened): why, one sentence
+    // naming the file or the printer and the cause. A person at the program
+    // has been shown it already.
+    virtual void JobFailed(const QString& /*why*/) {}
     // The application's printer set-up command.
     virtual void PrinterSetup() {}
     // Disables and enables the main window while a list or a batch prints.

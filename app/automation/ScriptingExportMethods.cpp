@@ -50,12 +50,15 @@ BOOL CQuillstoneAutomationDoc::Print(const QString& printList) {
     if (!folder.isEmpty()) QDir().mkpath(folder);
     qs::app::ScriptPdfFile() =
         QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(safe + QStringLiteral(".pdf"));
-    const int printed = m_host->printNamedList ? m_host->printNamedList(printList, doc) : 0;
+    QString why;
+    const int printed = m_host->printNamedList ? m_host->printNamedList(printList, doc, &why) : 0;
     qs::app::ScriptPdfFile().clear();
     if (printed == 0) {
-        // A list that is missing or did not print to its end is no success.
-        Report(
-            QStringLiteral("Printing of %1 failed: the print list is missing or could not be printed.").arg(printList));
+        // A list that is missing or did not print to its end is no success;
+        // a file or printer that refused the job is named with the cause.
+        Report(why.isEmpty()
+                   ? QStringLiteral("Printing of %1 failed: the print list is missing or could not be printed.").arg(printList)
+                   : QStringLiteral("Printing of %1 failed. %2").arg(printList, why));
         return FALSE;
     }
     if (m_host->stepProgress) m_host->stepProgress(QStringLiteral("Completed printing of %1.").arg(printList));

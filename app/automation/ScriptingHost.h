@@ -66,8 +66,10 @@ struct ScriptingHost {
     // Print-list management for the project: a new list of it (stored in
     // the database) in the Print List dialog.
     std::function<void(CProjectDoc*)> managePrinting;
-    // Prints the named print list of doc: 1 printed to its end, else 0.
-    std::function<int(const QString& name, CProjectDoc* doc)> printNamedList;
+    // Prints the named print list of doc: 1 printed to its end, else 0,
+    // with *why the reason the job could not print where it was to go
+    // (empty: the list is missing or did not print to its end).
+    std::function<int(const QString& name, CProjectDoc* doc, QString* why)> printNamedList;
     // The summary export list's tables exported by doc's batch; false when
     // the list cannot be loaded or the batch did not run to its end.
     std::function<bool(const QString& list, CProjectDoc* doc, const QString& exportName, int option)>

@@ -273,12 +273,17 @@ void FileServices::OnBatchPrint() {
     job.EditJob();
 }
 
-int FileServices::PrintNamedList(const QString& name, CProjectDoc* doc) {
+int FileServices::PrintNamedList(const QString& name, CProjectDoc* doc, QString* why) {
+    if (why != nullptr) why->clear();
     if (doc == nullptr) return 0;
-    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, PrintingContext());
+    qs::print::PrintContext& context = PrintingContext();
+    std::unique_ptr<CPrintList> list = CPrintList::createNewPrintList(doc, context);
     // A list that does not exist, or does not print to its end, is a failure.
     if (!list->loadByName(name)) return 0;
-    return list->print() ? 1 : 0;
+    context.lastJobFailure.clear();
+    const bool printed = list->print() != FALSE;
+    if (why != nullptr) *why = context.lastJobFailure;
+    return printed ? 1 : 0;
 }
 
 bool FileServices::PreparePrinter(QPrinter& printer, CProjectDoc* doc, const QString& jobTitle) const {

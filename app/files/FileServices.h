@@ -163,8 +163,10 @@ public:
     void OnBatchPrint();
     void OnFilePrintSetup();
     // Prints the print list of that name for doc: 1 when it was found and
-    // printed to its end, else 0.
-    int PrintNamedList(const QString& name, CProjectDoc* doc);
+    // printed to its end, else 0, with *why (when given) the reason the job
+    // could not print where it was to go (empty: the list is missing or did
+    // not print to its end).
+    int PrintNamedList(const QString& name, CProjectDoc* doc, QString* why = nullptr);
     // Header, footer and title fields ("&[Page]" ...); info, doc and object
     // may be null.
     QString ExpandPrintFields(const QString& text, CPrintInfo* info, CProjectDoc* doc, CFormula* object) const;

@@ -357,6 +357,26 @@ TEST_F(FactorLibraryTest, PrintingPutsEverySetAndLayerInThePdfAndLeavesTheShownR
     EXPECT_TRUE(text.contains(QStringLiteral("Format: Age to Age")));
     EXPECT_TRUE(text.contains(QStringLiteral("Date: ")));
 
+    // Printed again over that file on a full disk: the printout came out cut
+    // (Qt's printer does not tell), so the user is told and the file stays.
+    const std::string before = qs::test::ReadFile(pdf.toStdString());
+    qs::views::Settings().preparePrinter = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    {
+        MessageBoxScript boxes;
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC:2000");
+        view->OnFilePrintDirect();
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Could not write ") + pdf + QStringLiteral(": there is no space left on the disk."));
+    }
+    qs::views::Settings().preparePrinter = nullptr;
+    EXPECT_TRUE(qs::test::ReadFile(pdf.toStdString()) == before);
+    EXPECT_EQ(QDir(Path("")).entryList({QStringLiteral("*Library.pdf*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Library.pdf")});
+
     // The next edit still goes to the row on screen.
     EXPECT_EQ(view->m_pShownRow, shown);
     EXPECT_TRUE(Type(view, 2, QStringLiteral("1.1")));

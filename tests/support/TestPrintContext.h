@@ -19,6 +19,7 @@ public:
     std::function<bool(QPrinter&, CProjectDoc*, const QString&)> preparePrinter;
     std::function<std::unique_ptr<qs::print::PrintProgress>(const QString&)> openProgress;
     std::function<void(int, const QString&)> jobPrinted;
+    std::function<void(const QString&)> jobFailed;
     std::function<void()> printerSetup;
     std::function<void(bool)> enableMainWindow;
     std::function<void(CProjectDoc*)> defaultPageSetup;
@@ -41,6 +42,9 @@ public:
     }
     void JobPrinted(int pages, const QString& where) override {
         if (jobPrinted) jobPrinted(pages, where);
+    }
+    void JobFailed(const QString& why) override {
+        if (jobFailed) jobFailed(why);
     }
     void PrinterSetup() override {
         if (printerSetup) printerSetup();

@@ -117,16 +117,21 @@ void CInfoView::OnFilePrint() {
     }
     CPrintInfo info;
     info.m_pPrinter = &printer;
-    bool printed = false;
+    QString failure;
     {
         // A PDF file the user agreed to replace goes only once the report
-        // has printed.
+        // has printed whole.
         qs::views::PdfReplacement pdf(printer);
-        if (OnPreparePrinting(&info)) printed = PrintTo(printer, info.GetFromPage(), info.GetToPage()) >= 0;
-        if (printed && !pdf.Target().isEmpty()) printed = pdf.Commit();
+        if (!pdf.Ready()) {
+            failure = pdf.ErrorMessage();
+        } else if (!OnPreparePrinting(&info) || PrintTo(printer, info.GetFromPage(), info.GetToPage()) < 0) {
+            failure = qs::views::PrinterRefusedMessage(pdf, printer);
+        } else if (!pdf.Commit()) {
+            failure = pdf.ErrorMessage();
+        }
     }
-    if (!printed) ::MessageBox(this, QStringLiteral("The report could not be printed: the printer or the file could not be opened."),
-                               QString(), MB_OK | MB_ICONSTOP);
+    if (!failure.isEmpty())
+        ::MessageBox(this, QStringLiteral("The report could not be printed.\n\n") + failure, QString(), MB_OK | MB_ICONSTOP);
     SetWordWrap(shown);
 }
 

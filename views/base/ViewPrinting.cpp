@@ -6,10 +6,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CFileDialog.h"
 #include "CLOGFONT.h"
@@ -17,9 +20,79 @@
 #include "CPrintInfo.h"
 #include "CPrintPageState.h"
 #include "FaceFonts.h"
-#include "QsFileLinks.h"
+#include "FileReplacement.h"
 
 namespace qs::views {
+
+namespace {
+
+// n bytes of the file from offset at; fewer at its end.
+std::string ReadAt(int fd, off_t at, std::size_t n) {
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, at + off_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += std::size_t(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The decimal number at text[at] after blanks; false when there is none.
+bool NumberAt(const std::string& text, std::size_t& at, long long& value) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\r' || text[at] == '\n')) ++at;
+    const std::size_t start = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 18) value = value * 10 + (text[at++] - '0');
+    return at > start;
+}
+
+}  // namespace
+
+bool PdfIsWhole(int fd, std::string& why) {
+    why = "the PDF file came out incomplete";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 32 || ReadAt(fd, 0, 5) != "%PDF-") return false;
+    const off_t size = st.st_size;
+    // The end: "startxref", the offset of the cross-reference table, "%%EOF".
+    const off_t tailAt = std::max<off_t>(0, size - 1024);
+    const std::string tail = ReadAt(fd, tailAt, std::size_t(size - tailAt));
+    std::size_t end = tail.size();
+    while (end > 0 && (tail[end - 1] == '\n' || tail[end - 1] == '\r' || tail[end - 1] == ' ')) --end;
+    if (end < 5 || tail.compare(end - 5, 5, "%%EOF") != 0) return false;
+    const std::size_t startxref = tail.rfind("startxref", end - 5);
+    if (startxref == std::string::npos) return false;
+    std::size_t at = startxref + 9;
+    long long tableAt = 0;
+    if (!NumberAt(tail, at, tableAt) || tableAt <= 0 || tableAt >= tailAt + off_t(startxref)) return false;
+    // The table, and every object it lists where it says: a part of the file
+    // the disk refused in the middle moves what follows it.
+    const std::string table = ReadAt(fd, off_t(tableAt), std::size_t(tailAt + off_t(startxref) - off_t(tableAt)));
+    if (table.compare(0, 4, "xref") != 0) return false;
+    at = 4;
+    long long first = 0, count = 0;
+    bool any = false;
+    while (NumberAt(table, at, first) && NumberAt(table, at, count)) {
+        while (at < table.size() && (table[at] == ' ' || table[at] == '\r' || table[at] == '\n')) ++at;
+        constexpr std::size_t kEntry = 20;
+        if (count < 0 || std::size_t(count) > (table.size() - at) / kEntry) return false;
+        for (long long i = 0; i < count; ++i, at += kEntry) {
+            const std::string entry = table.substr(at, kEntry);
+            if (entry[17] != 'n') continue;
+            std::size_t e = 0;
+            long long offset = 0, generation = 0;
+            if (!NumberAt(entry, e, offset) || !NumberAt(entry, e, generation) || offset <= 0 || offset >= size) return false;
+            const std::string header = std::to_string(first + i) + ' ' + std::to_string(generation) + " obj";
+            if (ReadAt(fd, off_t(offset), header.size()) != header) return false;
+            any = true;
+        }
+    }
+    if (!any || table.compare(at, 7, "trailer") != 0) return false;
+    why.clear();
+    return true;
+}
 
 QFont FontFromRecord(const CLOGFONT& record) {
     QsLogFont lf{};
@@ -47,41 +120,34 @@ bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name
 PdfReplacement::PdfReplacement(QPrinter& printer) : m_printer(printer) {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
     m_target = printer.outputFileName();
-    m_replaced = QFile::decodeName(qs::env::FollowLinks(QFile::encodeName(m_target).toStdString()).c_str());
-    const QFileInfo target(m_replaced);
-    // A name of its own in the target's folder, so that taking the target's
-    // place is a rename within one file system. Hidden: a printout the
-    // program never finished is no file the user chose.
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
-                                                         QStringLiteral(".XXXXXX")));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) return;  // the folder takes no file: the printer fails on the target as it would have
-    m_temporary = reserve.fileName();
-    reserve.close();
-    // The printer makes the file anew, with the permissions a new file gets.
-    QFile::remove(m_temporary);
-    printer.setOutputFileName(m_temporary);
+    m_file = std::make_unique<qs::storage::FileReplacement>(QFile::encodeName(m_target).toStdString());
+    // Qt's printer fills the temporary by name and never tells of a write
+    // the disk refused: only a file that reads as a whole PDF takes the
+    // target's place.
+    m_file->SetWholeCheck(PdfIsWhole);
+    if (m_file->Begin()) printer.setOutputFileName(QFile::decodeName(m_file->TemporaryPath().c_str()));
 }
 
 PdfReplacement::~PdfReplacement() {
-    if (m_temporary.isEmpty()) return;
-    if (!m_committed) QFile::remove(m_temporary);
+    if (!m_file) return;
+    m_file.reset();  // an uncommitted printout goes
     m_printer.setOutputFileName(m_target);
 }
 
+bool PdfReplacement::Ready() const { return !m_file || !m_file->TemporaryPath().empty(); }
+
 bool PdfReplacement::Commit() {
-    if (m_temporary.isEmpty()) return !m_target.isEmpty() && QFile::exists(m_target);
-    if (m_committed) return true;
-    if (!QFile::exists(m_temporary)) return false;
-    const bool existed = QFile::exists(m_replaced);
-    const QFileDevice::Permissions permissions = existed ? QFile::permissions(m_replaced) : QFileDevice::Permissions();
-    // rename() replaces the target in one step: there is never a moment
-    // without a file under the user's name.
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_replaced).constData()) != 0)
-        return false;
-    m_committed = true;
-    if (existed) QFile::setPermissions(m_replaced, permissions);
-    return true;
+    if (!m_file) return true;  // a paper printer: nothing to put in place
+    return m_file->Committed() || m_file->Commit();
+}
+
+QString PdfReplacement::ErrorMessage() const {
+    return m_file ? QString::fromStdString(m_file->ErrorMessage()) : QString();
+}
+
+QString PrinterRefusedMessage(const PdfReplacement& pdf, const QPrinter& printer) {
+    if (pdf.Target().isEmpty()) return QStringLiteral("The printer %1 could not be opened.").arg(printer.printerName());
+    return QStringLiteral("Could not write %1: the printout could not be started.").arg(QDir::toNativeSeparators(pdf.Target()));
 }
 
 void SetPageGeometry(CPrintPageState& state, QPrinter& printer) {

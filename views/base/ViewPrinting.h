@@ -6,11 +6,18 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
+#include <string>
+
 class CLOGFONT;
 class CObjectView;
 class CPrintPageState;
 class QPrinter;
 class CWnd;
+
+namespace qs::storage {
+class FileReplacement;
+}
 
 namespace qs::views {
 
@@ -36,12 +43,14 @@ int PrintObjectView(CObjectView& view, QPrinter& printer, CPrintPageState& state
 // the user cancels, the printer unchanged.
 bool ChoosePdfFile(QPrinter& printer, const QString& folder, const QString& name = QString(), CWnd* parent = nullptr);
 
-// A printout to a PDF file replaces that file only once it has printed:
-// while this object lives the printer writes a temporary file beside the
-// one the user named, Commit() puts it in that file's place, and a printout
-// that fails or is cancelled (no Commit) leaves whatever was there before.
-// A name that is a symbolic link prints to the file the link points to; the
-// link stays.
+// A printout to a PDF file replaces that file only once it has printed
+// whole: while this object lives the printer writes a temporary file beside
+// the one the user named, Commit() checks it is a whole PDF and puts it in
+// that file's place, and a printout that fails or is cancelled (no Commit)
+// leaves whatever was there before. A name that is a symbolic link prints to
+// the file the link points to; the link stays. A name that cannot take a
+// printout (a pipe, a device, a folder, a loop of links, a read-only folder)
+// is refused before anything prints, and is never opened.
 // A printer that prints on paper is left as it is.
 class PdfReplacement {
 public:
@@ -50,21 +59,35 @@ public:
     PdfReplacement(const PdfReplacement&) = delete;
     PdfReplacement& operator=(const PdfReplacement&) = delete;
 
+    // False when the printer prints to a file that cannot be replaced: the
+    // job must not print (ErrorMessage() says why).
+    bool Ready() const;
     // Puts the printed file in the target's place (the target's permissions
-    // kept when it existed). False when nothing was printed to the
-    // temporary file or it cannot take the target's place.
+    // kept when it existed). False, with ErrorMessage() set and the target
+    // as it was, when the printout is not a whole PDF (the disk filled) or
+    // cannot take the target's place.
     bool Commit();
     // The file the user named; empty when the printer does not print to one.
     const QString& Target() const { return m_target; }
+    // Why the file could not be written: one sentence naming it and the cause.
+    QString ErrorMessage() const;
 
 private:
     QPrinter& m_printer;
     QString m_target;
-    // The file the rename replaces: the target, its links followed.
-    QString m_replaced;
-    QString m_temporary;
-    bool m_committed = false;
+    std::unique_ptr<qs::storage::FileReplacement> m_file;
 };
+
+// What a job the printer (or its file) refused at its start is told: the
+// file or the printer named.
+QString PrinterRefusedMessage(const PdfReplacement& pdf, const QPrinter& printer);
+
+// Whether the PDF file open at fd is whole: its trailer ends it, its
+// cross-reference table is where the trailer says, and every object the table
+// lists begins where it says. Qt's PDF printer says nothing of a write the
+// disk refused; a file cut short, or missing a part in the middle, fails
+// here. why: what is wrong, in plain words.
+bool PdfIsWhole(int fd, std::string& why);
 
 // Pages a job may print at most, so that a view that never ends its job
 // cannot print forever.

@@ -386,6 +386,16 @@ TEST_F(AppPrintingTest, ANamedListPrintsOnlyWhenItExists) {
     ASSERT_TRUE(list.writeFile(path));
     EXPECT_EQ(app->Files().PrintNamedList(path, doc), 1);
     EXPECT_EQ(pdfs.size(), 1u);
+
+    // A list whose PDF file cannot be made (a pipe has the job's name) is no
+    // print, and the caller hears why (a script heard only "missing or could
+    // not be printed").
+    const QString pipe = QString::fromStdString(root) + QStringLiteral("/job2.pdf");
+    int printed = -1;
+    QString why;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(pipe.toStdString(), [&] { printed = app->Files().PrintNamedList(path, doc, &why); }));
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(why, QStringLiteral("Could not write ") + pipe + QStringLiteral(": it is not a regular file."));
 }
 
 // A script's print-list management composes a list: the dialog edits a new
