@@ -13,10 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
+#include "FileReplacement.h"
 #include "QsEnvironment.h"
 
 namespace qs::automation {
@@ -72,9 +72,11 @@ bool RegisterServer(const QString& progId, const QString& program, const QString
     QString exec = QuoteExecArgument(QFileInfo(program).absoluteFilePath());
     for (const QString& arg : arguments) exec += u' ' + QuoteExecArgument(arg);
     const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(ServiceNameOf(progId), exec);
-    QSaveFile file(ServiceFilePath(progId));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        if (error) *error = file.errorString();
+    const QByteArray bytes = text.toUtf8();
+    std::string why;
+    if (!qs::storage::ReplaceFile(QFile::encodeName(ServiceFilePath(progId)).toStdString(), bytes.constData(),
+                                  std::size_t(bytes.size()), &why)) {
+        if (error) *error = QFile::decodeName(QByteArray::fromStdString(why));
         return false;
     }
     ReloadBusConfig();

@@ -32,12 +32,16 @@ private:
 // returns true with `out` empty and `*exists` false.
 bool ReadWhole(const std::string& path, std::string& out, bool* exists = nullptr);
 
-// Writes `bytes` to a temporary file in the same folder, flushes it to disk
-// and renames it over `path` (through a symbolic link, over the file it points
-// to). An existing file keeps its permission bits.
-// The folder must exist. False on failure (errno set); `path` is then
-// untouched.
+// Replaces `path` whole with `bytes` (qs::storage::ReplaceFile: through a
+// symbolic link the file it points to; never a pipe, a device or a loop of
+// links). The folder must exist. False on failure (errno set, as
+// qs::storage::WriteFailureCause words it); `path` is then untouched.
 bool ReplaceAtomically(const std::string& path, const std::string& bytes);
+
+// Opens a regular file for reading; -1 with errno set otherwise (EINVAL for
+// a pipe, a device or a socket, EISDIR for a folder), without ever opening
+// what is not a regular file.
+int OpenRegularForReading(const std::string& path);
 
 // The folder part of a path ("." when it has none).
 std::string ParentOf(const std::string& path);

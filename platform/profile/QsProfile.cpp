@@ -76,7 +76,7 @@ bool RecentlyChanged(const struct stat& st) {
 std::shared_ptr<const ProfileText> LoadProfile(const std::string& path, bool* exists = nullptr,
                                                bool useCache = true) {
     if (exists) *exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = qs::files::OpenRegularForReading(path);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return EmptyProfile();
         return nullptr;

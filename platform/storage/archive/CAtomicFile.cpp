@@ -1,26 +1,11 @@
 #include "CAtomicFile.h"
 
 #include "CException.h"
-#include "QsFileLinks.h"
+#include "FileReplacement.h"
 
-#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-namespace {
-std::atomic<unsigned> gAtomicFileCounter{0};
-
-std::string FolderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-}  // namespace
+CAtomicFile::CAtomicFile() = default;
 
 CAtomicFile::~CAtomicFile()
 {
@@ -30,77 +15,44 @@ CAtomicFile::~CAtomicFile()
 bool CAtomicFile::Open(const std::string& path, unsigned, int* osError)
 {
     Abort();
-    // Through a symbolic link the file it points to is replaced, and the
-    // temporary is made beside that file, so the rename stays within its
-    // file system.
-    int linkError = 0;
-    const std::string target = qs::env::FollowLinks(path, &linkError);
-    if (target.empty()) {
+    m_replacement = std::make_unique<qs::storage::FileReplacement>(path);
+    if (!m_replacement->Begin()) {
         if (osError)
-            *osError = linkError;
-        errno = linkError;
+            *osError = m_replacement->OsError();
+        errno = m_replacement->OsError();
         return false;
     }
-    // A target held deny-write by another opener may not be replaced.
-    int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (held >= 0) {
-        bool shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
-        int err = errno;
-        ::close(held);
-        if (!shared) {
-            if (osError)
-                *osError = err;
-            return false;
-        }
+    // The descriptor stays the replacement's: CFile seeks and measures it,
+    // and never closes it (Abort and Close hand it back first).
+    m_fd = m_replacement->Descriptor();
+    m_path = path;
+    return true;
+}
+
+void CAtomicFile::Write(const void* buffer, size_t n)
+{
+    if (!m_replacement || m_fd < 0)
+        ThrowOsError(EBADF, "cannot write");
+    if (!m_replacement->Write(buffer, n)) {
+        m_fd = -1;
+        ThrowFailure();
     }
-    size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string folder = FolderOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(gAtomicFileCounter++);
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat st {};
-            if (::stat(target.c_str(), &st) == 0)
-                ::fchmod(fd, st.st_mode & 07777);  // keep the target's permissions
-            m_fd = fd;
-            m_path = path;
-            m_target = target;
-            m_tempPath = temp;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    if (osError)
-        *osError = errno;
-    return false;
 }
 
 void CAtomicFile::Commit()
 {
-    if (m_fd < 0)
+    if (!m_replacement)
         throw CFileException(CFileException::genericException, EBADF, m_path, "nothing to commit for");
-    if (::fsync(m_fd) != 0) {
-        int err = errno;
-        Abort();
-        throw CFileException(CFileException::CauseFromErrno(err), err, m_path, "cannot flush");
-    }
-    int fd = m_fd;
+    // After a failed write the replacement refuses with that write's cause.
     m_fd = -1;
-    if (::close(fd) != 0 || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        throw CFileException(CFileException::CauseFromErrno(err), err, m_path, "cannot replace");
-    }
-    m_tempPath.clear();
-    int dirFd = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (!m_replacement->Commit())
+        ThrowFailure();
+}
+
+void CAtomicFile::ThrowFailure()
+{
+    const int err = m_replacement->OsError();
+    throw CFileWriteException(err, m_path, m_replacement->ErrorMessage());
 }
 
 void CAtomicFile::Close()
@@ -110,8 +62,18 @@ void CAtomicFile::Close()
 
 void CAtomicFile::Abort()
 {
-    CFile::Abort();
-    if (!m_tempPath.empty())
-        ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
+    m_fd = -1;
+    if (m_replacement)
+        m_replacement->Abort();
+}
+
+const std::string& CAtomicFile::GetTempPath() const
+{
+    static const std::string none;
+    return m_replacement ? m_replacement->TemporaryPath() : none;
+}
+
+std::string CAtomicFile::ErrorMessage() const
+{
+    return m_replacement ? m_replacement->ErrorMessage() : std::string();
 }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileReplacement.h"
 #include "QsFileLinks.h"
 
 namespace {
@@ -327,24 +328,20 @@ bool WriteGsfStorage(GsfOutfile* outfile, const StorageNode& node, std::string& 
     return true;
 }
 
-// Writes the compound file straight into fd (a new, empty file): no image of
-// the whole file is built in memory first. The descriptor stays open; the
-// caller flushes it to the disk.
-bool EncodeCompound(const StorageNode& root, int fd, const std::string& name, std::string& error)
+// Writes the compound file straight into the replacement's temporary: no
+// image of the whole file is built in memory first. Every byte goes through
+// the replacement's checked writes; the commit flushes it to the disk.
+bool EncodeCompound(const StorageNode& root, qs::storage::FileReplacement& out, std::string& error)
 {
     EnsureGsf();
-    int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    FILE* stream = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+    std::FILE* stream = out.Stream();
     if (!stream) {
-        error = std::string("cannot write ") + name + ": " + std::strerror(errno);
-        if (own >= 0)
-            ::close(own);
+        error = "cannot write " + out.TemporaryPath();
         return false;
     }
-    // The sink owns the stream and closes it (the duplicate only) when it is closed.
-    GObjectRef<GsfOutput> sink(gsf_output_stdio_new_FILE(name.c_str(), stream, FALSE));
+    // The stream stays the replacement's, which closes it at the commit.
+    GObjectRef<GsfOutput> sink(gsf_output_stdio_new_FILE(out.TemporaryPath().c_str(), stream, TRUE));
     if (!sink.p) {
-        std::fclose(stream);
         error = "cannot start a compound file";
         return false;
     }
@@ -360,7 +357,8 @@ bool EncodeCompound(const StorageNode& root, int fd, const std::string& name, st
     if (!ok) {
         if (error.empty()) {
             const GError* err = gsf_output_error(sink.p);
-            error = "cannot write " + name + (err && err->message ? std::string(": ") + err->message : std::string());
+            error = "cannot write " + out.TemporaryPath() +
+                    (err && err->message ? std::string(": ") + err->message : std::string());
         }
         return false;
     }
@@ -370,12 +368,6 @@ bool EncodeCompound(const StorageNode& root, int fd, const std::string& name, st
     }
     return true;
 }
-
-std::atomic<unsigned> gCompoundTempCounter{0};
-
-// Seconds a temporary of a vanished process must have lain unchanged before
-// it counts as left over.
-constexpr time_t kStaleTemporaryAge = 60;
 
 // Files are opened without blocking so that a pipe or a device given as a
 // project never holds the program; only a regular file is read, and its
@@ -392,41 +384,6 @@ bool MakeRegularAndBlocking(int fd)
     return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
 }
 
-// A save that was killed between writing its temporary and renaming it left
-// ".<name>.tmp-<pid>-<n>" beside the file. Those of processes that are gone
-// are removed; a young one is left alone, as it may belong to a save running
-// on another machine that shares the folder.
-void RemoveStaleTemporaries(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
-    DIR* folder = ::opendir(dir.c_str());
-    if (!folder)
-        return;
-    const time_t now = ::time(nullptr);
-    while (dirent* entry = ::readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string rest = name.substr(prefix.size());
-        size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos ||
-            rest.find_first_not_of("0123456789") != dash || dash + 1 >= rest.size() ||
-            rest.find_first_not_of("0123456789", dash + 1) != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
-            continue;
-        std::string full = dir + "/" + name;
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleTemporaryAge)
-            continue;
-        ::unlink(full.c_str());
-    }
-    ::closedir(folder);
-}
-
 }  // namespace
 
 struct CompoundFile::Impl {
@@ -438,6 +395,8 @@ struct CompoundFile::Impl {
     StorageNode committed;
     StorageNode tree;
     std::string lastError;
+    // The sentence naming the file and the cause when writing it failed.
+    std::string writeFailure;
 
     void ReleaseLock()
     {
@@ -582,7 +541,10 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
             return r;
         }
     }
-    RemoveStaleTemporaries(path);
+    // Saves killed before their rename left temporaries beside the file.
+    const std::string resolved = qs::env::FollowLinks(path);
+    if (!resolved.empty())
+        qs::storage::RemoveStaleTemporaries(resolved);
 
     const std::shared_ptr<const FileImage> image = ReadAllFd(fd);
     OpenResult result = OpenResult::Ok;
@@ -635,12 +597,26 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
     Close();
     Impl& d = *m_impl;
     d.lastError.clear();
+    d.writeFailure.clear();
+    // Whether the name may be replaced at all (a pipe, a device, a folder or
+    // a loop of links may not; the folder must take a file), found out before
+    // anything is opened or locked, so the user hears the cause now rather
+    // than at the commit.
+    {
+        qs::storage::FileReplacement probe(path);
+        if (!probe.Begin()) {
+            const int err = probe.OsError();
+            if (err == EWOULDBLOCK) {
+                d.lastError = "the file is open read-write elsewhere";
+            } else {
+                d.writeFailure = probe.ErrorMessage();
+                d.lastError = d.writeFailure;
+            }
+            return ResultFromErrno(err);
+        }
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            d.lastError = "a folder has that name";
-            return OpenResult::AccessDenied;
-        }
         int fd = -1;
         OpenResult r = d.LockExisting(path, fd);
         if (r != OpenResult::Ok) {
@@ -649,22 +625,6 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
             return r;
         }
         d.lockFd = fd;
-    }
-    // The commit writes beside the file a link points to.
-    int linkError = 0;
-    const std::string target = qs::env::FollowLinks(path, &linkError);
-    if (target.empty()) {
-        d.lastError = std::string("cannot follow the links of ") + path + ": " + std::strerror(linkError);
-        d.ReleaseLock();
-        return ResultFromErrno(linkError);
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    if (::access(dir.c_str(), W_OK) != 0) {
-        OpenResult r = ResultFromErrno(errno);
-        d.lastError = "cannot write in " + dir + ": " + std::strerror(errno);
-        d.ReleaseLock();
-        return r;
     }
     d.path = path;
     d.open = true;
@@ -692,6 +652,7 @@ bool CompoundFile::IsReadOnly() const { return m_impl->readOnly; }
 bool CompoundFile::IsModified() const { return m_impl->open && m_impl->dirty; }
 const std::string& CompoundFile::GetPath() const { return m_impl->path; }
 const std::string& CompoundFile::GetLastError() const { return m_impl->lastError; }
+const std::string& CompoundFile::GetWriteFailure() const { return m_impl->writeFailure; }
 
 std::vector<std::string> CompoundFile::ListStreams(const std::string& storage) const
 {
@@ -845,61 +806,29 @@ bool CompoundFile::Commit()
         return true;
 
     // Through a symbolic link the file it points at is replaced, not the
-    // link; a link to a file not made yet makes that file.
-    int linkError = 0;
-    const std::string target = qs::env::FollowLinks(d.path, &linkError);
-    if (target.empty()) {
-        d.lastError = std::string("cannot follow the links of ") + d.path + ": " + std::strerror(linkError);
-        return false;
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    RemoveStaleTemporaries(target);
-
-    // A hidden sibling, so the rename stays within one file system.
-    std::string tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = dir + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(gCompoundTempCounter++);
-        fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        d.lastError = "cannot create a temporary file in " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what) {
-        d.lastError = what + ": " + std::strerror(errno);
-        ::unlink(tempPath.c_str());
-        ::close(fd);
+    // link; a link to a file not made yet makes that file. The file is ours
+    // already (locked since it was opened or created).
+    d.writeFailure.clear();
+    qs::storage::FileReplacement out(d.path);
+    out.SetTargetLockedByCaller();
+    const auto fail = [&](std::string why) {
+        if (out.OsError() != 0)
+            why = d.writeFailure = out.ErrorMessage();
+        d.lastError = why;
         return false;
     };
+    if (!out.Begin())
+        return fail({});
     // Lock the new file before it takes the target's name, so no other opener
     // can slip in between the rename and our lock.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail("cannot lock the temporary file");
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::flock(out.Descriptor(), LOCK_EX | LOCK_NB) != 0)
+        return fail(std::string("cannot lock the temporary file: ") + std::strerror(errno));
     std::string why;
-    if (!EncodeCompound(d.tree, fd, tempPath, why)) {
-        d.lastError = why;
-        ::unlink(tempPath.c_str());
-        ::close(fd);
-        return false;
-    }
-    if (::fsync(fd) != 0)
-        return fail("cannot flush " + tempPath);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0)
-        return fail("cannot replace " + target);
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (!EncodeCompound(d.tree, out, why))
+        return fail(why);
+    const int fd = out.CommitKeepingOpen();
+    if (fd < 0)
+        return fail({});
     d.ReleaseLock();
     d.lockFd = fd;
     d.committed = d.tree;

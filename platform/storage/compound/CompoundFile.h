@@ -108,6 +108,11 @@ public:
     void Revert();
 
     const std::string& GetLastError() const;
+    // When Create or Commit failed because the file cannot be written there
+    // (a full disk, a read-only folder, a name that is no regular file, a
+    // loop of links): one sentence naming the file and the cause, for the
+    // user; empty otherwise.
+    const std::string& GetWriteFailure() const;
 
 private:
     struct Impl;

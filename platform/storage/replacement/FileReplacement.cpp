@@ -196,6 +196,15 @@ std::FILE* FileReplacement::Stream()
     io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
         return static_cast<FileReplacement*>(cookie)->Write(data, size) ? static_cast<ssize_t>(size) : -1;
     };
+    // Some formats go back to fill in a header once the rest is written.
+    io.seek = [](void* cookie, off64_t* position, int whence) -> int {
+        const int fd = static_cast<FileReplacement*>(cookie)->m_fd;
+        const off64_t at = fd < 0 ? -1 : ::lseek64(fd, *position, whence);
+        if (at < 0)
+            return -1;
+        *position = at;
+        return 0;
+    };
     m_stream = ::fopencookie(this, "w", io);
     return m_stream;
 }
@@ -286,6 +295,11 @@ void FileReplacement::Abort()
         ::__fpurge(stream);
         std::fclose(stream);
     }
+    Discard();
+}
+
+void FileReplacement::Discard()
+{
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -302,7 +316,9 @@ bool FileReplacement::Fail(int err, std::string why)
         m_why = std::move(why);
     }
     m_failed = true;
-    Abort();
+    // The stream stays: a failed write may be inside its own flush. Its
+    // further writes fail, and Abort or the commit closes it.
+    Discard();
     return false;
 }
 

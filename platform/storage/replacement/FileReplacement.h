@@ -90,8 +90,9 @@ public:
     // ones retried). A failed write fails the commit too.
     bool Write(const void* data, std::size_t size);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
-    // A stdio stream whose writes go through Write, for libraries that write
-    // to a FILE*; the replacement owns it and closes it at the commit.
+    // A stdio stream whose writes go through Write (and whose seeks move in
+    // the temporary), for libraries that write to a FILE*; the replacement
+    // owns it and closes it at the commit.
     std::FILE* Stream();
 
     // Replaces the target with the whole temporary. False with the target
@@ -111,6 +112,8 @@ public:
 
 private:
     bool Fail(int err, std::string why = {});
+    // Closes and removes the temporary, leaving the stream (if any) open.
+    void Discard();
     bool Finish(bool keepOpen);
     bool CheckWhole();
 
