@@ -8,11 +8,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "FileReplacement.h"
 #include "MessageBox.h"
 #include "CFaultboxDll.h"
 #include "ModalScript.h"
@@ -20,6 +21,10 @@
 namespace {
 
 void PlainBox(QWidget* owner, const char* text) { MessageBox(owner, QString::fromLatin1(text), QString(), MB_OK); }
+// The box's words, then the writer's sentence naming the file and the cause.
+void PlainBox(QWidget* owner, const char* text, const QString& why) {
+    MessageBox(owner, QString::fromLatin1(text) + u'\n' + why, QString(), MB_OK);
+}
 
 struct PrintMetrics {
     int pitch = 1;
@@ -99,22 +104,22 @@ void CFaultbox::OnClickedButtonSave() {
     if (qs::fw::RunModal(chooser) != IDOK || chooser.selectedFiles().isEmpty()) return;
     const QString path = chooser.selectedFiles().constFirst();
 
-    // Written beside the target and renamed over it on commit, so a failed
-    // save never leaves a half-written list behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        PlainBox(this, "Could not open the file");
+    // Replaced whole, so a failed save never leaves a half-written list
+    // behind; each failure names the file and the cause.
+    qs::storage::FileReplacement file(QFile::encodeName(path).toStdString());
+    const auto why = [&] { return QFile::decodeName(QByteArray::fromStdString(file.ErrorMessage())); };
+    if (!file.Begin()) {
+        PlainBox(this, "Could not open the file", why());
         return;
     }
     for (int i = 0; i < m_pErrors->count; ++i) {
-        QByteArray line = ErrorAt(i).toUtf8() + '\n';
-        if (file.write(line) != line.size()) {
-            PlainBox(this, "Error Writing to the file");
-            file.cancelWriting();
+        const QByteArray line = ErrorAt(i).toUtf8() + '\n';
+        if (!file.Write(line.constData(), std::size_t(line.size()))) {
+            PlainBox(this, "Error Writing to the file", why());
             return;
         }
     }
-    if (!file.commit()) PlainBox(this, "Error Closing the File");
+    if (!file.Commit()) PlainBox(this, "Error Closing the File", why());
 }
 
 void CFaultbox::OnClickedButtonPrint() {

@@ -10,7 +10,7 @@
 
 #include "CFile.h"
 #include "ValueArrays.h"
-#include "QsFileLinks.h"
+#include "FileReplacement.h"
 
 namespace qs::exchange {
 
@@ -121,36 +121,9 @@ AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path) {
     return layout;
 }
 
-bool SaveAsciiRecordLayout(const std::string& given, const AsciiRecordLayout& layout, std::string* error) {
-    // Through a symbolic link the file it points to is replaced, not the link.
-    const std::string path = qs::env::FollowLinks(given);
+bool SaveAsciiRecordLayout(const std::string& path, const AsciiRecordLayout& layout, std::string* error) {
     const std::vector<std::uint8_t> bytes = layout.Serialize();
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    const auto fail = [&](const char* what, int err) {
-        if (error) *error = std::string(what) + ": " + std::strerror(err);
-        ::unlink(temp.c_str());
-        return false;
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int err = errno;
-        if (error) *error = std::string("cannot create the file: ") + std::strerror(err);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return fail("cannot write the file", err);
-        }
-        done += std::size_t(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) return fail("cannot write the file", errno);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
-    return true;
+    return qs::storage::ReplaceFile(path, bytes.data(), bytes.size(), error);
 }
 
 }  // namespace qs::exchange

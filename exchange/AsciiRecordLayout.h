@@ -59,8 +59,8 @@ inline constexpr const char* kAsciiRecordFileName = "ascrec.dat";
 std::string AsciiRecordLayoutPath(const std::string& workingDirectory);
 // The defaults, or what the file holds when it is a layout file.
 AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path);
-// Writes through a temporary file renamed over the target; false with the
-// reason in error when it cannot be written (the old file is then intact).
+// Replaces the file whole; false with the sentence naming the file and the
+// cause in error when it cannot be written (the old file is then intact).
 bool SaveAsciiRecordLayout(const std::string& path, const AsciiRecordLayout& layout, std::string* error);
 
 }  // namespace qs::exchange

@@ -18,6 +18,9 @@ namespace {
 
 QString ActiveTitle(CProjectDoc* active) { return active ? active->GetTitle() : QString(); }
 
+// Why the kernel's last export could not write its file, naming the file.
+QString WriteFailureText() { return QFile::decodeName(QByteArray::fromStdString(qsexchange::LastWriteFailure())); }
+
 // True when an exhibit of the project holds a selected factor.
 bool HasSelectedFactors(CProject& project) {
     QSID id = 0;
@@ -68,7 +71,10 @@ QSSTATUS CLotusBatchContext::ImportFile(CProject& project, const QString& source
 }
 
 QSSTATUS CLotusBatchContext::ExportFile(CProject& project, const QString& target) {
-    return project.ExportWK1(target.toStdString(), m_exportDlg.m_bCumulative, m_exportDlg.m_bUsePC5Format);
+    const QSSTATUS status = project.ExportWK1(QFile::encodeName(target).toStdString(), m_exportDlg.m_bCumulative,
+                                              m_exportDlg.m_bUsePC5Format);
+    if (status == qsexchange::kExIo) m_writeFailure = WriteFailureText();
+    return status;
 }
 
 QStringList CLotusBatchContext::ExportNotes(CProject& project, QSSTATUS status) const {
@@ -109,8 +115,11 @@ QSSTATUS CAsciiBatchContext::ImportFile(CProject& project, const QString& source
 
 QSSTATUS CAsciiBatchContext::ExportFile(CProject& project, const QString& target) {
     const CAsciiRecordStructureDlg& layout = m_exportDlg.m_recordDlg;
-    return project.ExportAscii(target.toStdString(), m_exportDlg.m_nLayer + 1, m_exportDlg.m_bCumulative,
-                               layout.m_arrHeaderWidths, layout.m_arrDataWidths, &m_report);
+    const QSSTATUS status = project.ExportAscii(QFile::encodeName(target).toStdString(), m_exportDlg.m_nLayer + 1,
+                                                m_exportDlg.m_bCumulative, layout.m_arrHeaderWidths,
+                                                layout.m_arrDataWidths, &m_report);
+    if (status == qsexchange::kExIo) m_writeFailure = WriteFailureText();
+    return status;
 }
 
 QStringList CAsciiBatchContext::ExportNotes(CProject& project, QSSTATUS status) const {

@@ -94,9 +94,9 @@ void CAsciiRecordStructureDlg::OnOK() {
     BuildLists();
     std::string error;
     if (!qs::exchange::SaveAsciiRecordLayout(m_path, m_layout, &error))
-        AfxMessageBox(QStringLiteral("The record structure could not be saved to %1 (%2). It is used for this "
-                                     "import or export only.")
-                          .arg(QString::fromStdString(m_path), QString::fromStdString(error)),
+        AfxMessageBox(QStringLiteral("The record structure could not be saved. %1 It is used for this import or "
+                                     "export only.")
+                          .arg(QString::fromStdString(error)),
                       MB_ICONEXCLAMATION);
     EndDialog(IDOK);
 }

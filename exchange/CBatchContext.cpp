@@ -494,12 +494,15 @@ bool CBatchContext::ExportOne(const QString& source, const QString& target, bool
         Log(QStringLiteral(" Error: Open or create file failed!"));
         return false;
     }
+    m_writeFailure.clear();
     const QSSTATUS status = ExportFile(*doc->GetProject(), target);
     const QStringList notes = ExportNotes(*doc->GetProject(), status);
     if (status != 0) {
         failed = true;
         Log(QStringLiteral(" Error: Export failed!"));
-        Log(QStringLiteral("\r\n\t") + (notes.isEmpty() ? qs::exchange::ExportFailureText(status) : notes.join(u' ')));
+        Log(QStringLiteral("\r\n\t") + (!m_writeFailure.isEmpty() ? m_writeFailure
+                                         : notes.isEmpty()         ? qs::exchange::ExportFailureText(status)
+                                                                   : notes.join(u' ')));
         return true;
     }
     Log(QStringLiteral("\tExported ") + target);

@@ -107,6 +107,9 @@ protected:
     void ReportException(const QString& what) const;
 
     qs::exchange::BatchHost& m_host;
+    // Why the last ExportFile could not write its file, naming the file and
+    // the cause; the status window tells it in place of the general text.
+    QString m_writeFailure;
 
 private:
     struct ImportTarget;

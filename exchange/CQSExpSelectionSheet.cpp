@@ -460,13 +460,9 @@ bool CQSExportTablePage::LoadSelectionFile(const QString& path) {
 
 bool CQSExportTablePage::SaveSelectionFile(const QString& path) {
     if (m_selection.empty()) return false;
-    try {
-        if (!qs::exchange::WriteExportSelectionFile(path, m_selection)) {
-            AfxMessageBox(QStringLiteral("File %1 could not be opened").arg(path), MB_ICONEXCLAMATION);
-            return false;
-        }
-    } catch (const CException& e) {
-        AfxMessageBox(QString::fromLocal8Bit(e.what()), MB_ICONSTOP);
+    QString error;
+    if (!qs::exchange::WriteExportSelectionFile(path, m_selection, &error)) {
+        AfxMessageBox(error, MB_ICONEXCLAMATION);
         return false;
     }
     return true;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "CArchive.h"
-#include "CAtomicFile.h"
 #include "CFile.h"
+#include "FileReplacement.h"
 #include "CObArray.h"
 
 IMPLEMENT_SERIAL(CQSExportTableInfo, CObject, 1)
@@ -85,15 +85,10 @@ bool ReadExportSelectionFile(const QString& path, ExportSelection& selection, QS
 
 bool WriteExportSelectionFile(const QString& path, const ExportSelection& selection, QString* error) {
     const std::vector<std::uint8_t> bytes = StoreExportSelection(selection);
-    CAtomicFile file;
-    int osError = 0;
-    if (!file.Open(QFile::encodeName(path).toStdString(), CFile::modeCreate | CFile::modeWrite, &osError)) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(osError));
-        return false;
-    }
-    file.Write(bytes.data(), bytes.size());
-    file.Commit();
-    return true;
+    std::string why;
+    if (qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.data(), bytes.size(), &why)) return true;
+    if (error) *error = QFile::decodeName(QByteArray::fromStdString(why));
+    return false;
 }
 
 }  // namespace qs::exchange

@@ -45,8 +45,8 @@ void LoadExportSelection(const std::vector<std::uint8_t>& bytes, ExportSelection
 // The same on a file, as the table page's Open and Save As do: false when
 // the file cannot be opened or created, or is not a regular file (error says
 // so); damaged contents and write errors throw CException as above. An empty
-// file leaves the selection as it was. Saving writes a temporary file
-// beside the target and renames it, so a failed save keeps the old file.
+// file leaves the selection as it was. Saving replaces the file whole, so a
+// failed save keeps the old file; *error then names the file and the cause.
 bool ReadExportSelectionFile(const QString& path, ExportSelection& selection, QString* error = nullptr);
 bool WriteExportSelectionFile(const QString& path, const ExportSelection& selection, QString* error = nullptr);
 

@@ -15,12 +15,13 @@
 
 #include "BatchContexts.h"
 #include "StatusSink.h"
+#include "CAtomicFile.h"
+#include "CException.h"
 #include "CFile.h"
 #include "CFileDialog.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "ExchangeStatus.h"
-#include "QsFileLinks.h"
 #include "MessageBox.h"
 
 using qs::exchange::BatchBusy;
@@ -28,49 +29,47 @@ using qs::exchange::DatScan;
 
 namespace {
 
-// A file written beside its target and renamed over it only when complete;
-// through a symbolic link, beside and over the file the link points to.
+// An export's file, replaced whole or not at all (through a symbolic link,
+// the file the link points to). Failures are told in the replacement's
+// words: the file and the cause.
 class StagedFile {
 public:
-    explicit StagedFile(const QString& target)
-        : m_target(QString::fromLocal8Bit(qs::env::FollowLinks(target.toLocal8Bit().toStdString()).c_str())),
-          m_temp(m_target + QStringLiteral(".tmp%1").arg(::getpid())) {}
-    ~StagedFile() {
-        if (m_file.IsOpen()) m_file.Abort();
-        if (!m_committed) std::remove(m_temp.toLocal8Bit().constData());
-    }
+    explicit StagedFile(const QString& target) : m_target(target) {}
     bool Open(QString* error) {
-        int err = 0;
-        if (m_file.Open(m_temp.toStdString(), CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &err))
-            return true;
-        if (error) *error = QString::fromLocal8Bit(std::strerror(err));
+        if (m_file.Open(QFile::encodeName(m_target).toStdString())) return true;
+        if (error) *error = QFile::decodeName(QByteArray::fromStdString(m_file.ErrorMessage()));
         return false;
     }
     CFile& File() { return m_file; }
+    // Why the file could not be written, naming it; empty while it can.
+    QString Failure() const { return QFile::decodeName(QByteArray::fromStdString(m_file.ErrorMessage())); }
+    // Leaves the file empty (a failed batch must not pass for a whole one);
+    // a file that can no longer be written is refused at the commit.
+    void Empty() {
+        try {
+            m_file.SetLength(0);
+        } catch (const CException&) {
+        }
+    }
     void WriteZeros(int count) {
         const std::string zeros(std::size_t(count > 0 ? count : 0), '\0');
         if (!zeros.empty()) m_file.Write(zeros.data(), zeros.size());
     }
-    // Closes and renames over the target; false when either fails.
-    bool Commit() {
+    // Replaces the target; false with *error set when it cannot.
+    bool Commit(QString* error) {
         try {
-            m_file.Flush();
-            m_file.Close();
-        } catch (const std::exception&) {
+            m_file.Commit();
+            return true;
+        } catch (const CException& e) {
+            if (error) *error = QFile::decodeName(QByteArray(e.what()));
             return false;
         }
-        if (std::rename(m_temp.toLocal8Bit().constData(), m_target.toLocal8Bit().constData()) != 0) return false;
-        m_committed = true;
-        return true;
     }
 
 private:
     QString m_target;
-    QString m_temp;
-    CFile m_file;
-    bool m_committed = false;
+    CAtomicFile m_file;
 };
-
 
 // The target title with "---" before its extension, as the long-name
 // failure names it.
@@ -156,27 +155,27 @@ BOOL CEnhancedAsciiBatchContext::GetExportOptions(CProjectDoc* active) {
 
 QSSTATUS CEnhancedAsciiBatchContext::ExportFile(CProject& project, const QString& target) {
     StagedFile out(target);
+    const auto cannotWrite = [&](const QString& why) {
+        m_writeFailure = why;
+        qs::exchange::ShowWriteFailure(why);
+        return QSSTATUS(1);
+    };
     QString error;
-    if (!out.Open(&error)) {
-        qs::exchange::ShowFileError(target, error);
-        return 1;
-    }
+    if (!out.Open(&error)) return cannotWrite(error);
     try {
         out.WriteZeros(m_exportDlg.m_nHeaderLength);
         const QSSTATUS status = project.ExportExtAscii(out.File(), m_exportDlg.m_bCumulative);
         if (status != 0) {
             Log(QStringLiteral(" Error: Export failed."));
+            // The kernel says only that the file took no more bytes.
+            if (!out.Failure().isEmpty()) cannotWrite(out.Failure());
             return status;
         }
         out.WriteZeros(m_exportDlg.m_nFooterLength);
     } catch (const std::exception& e) {
-        qs::exchange::ShowFileError(target, QString::fromLocal8Bit(e.what()));
-        return 1;
+        return cannotWrite(QFile::decodeName(QByteArray(e.what())));
     }
-    if (!out.Commit()) {
-        qs::exchange::ShowFileError(target, QStringLiteral("The file could not be written."));
-        return 1;
-    }
+    if (!out.Commit(&error)) return cannotWrite(error);
     return 0;
 }
 
@@ -193,8 +192,8 @@ int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
     StagedFile out(path);
     QString error;
     if (!out.Open(&error)) {
-        qs::exchange::ShowFileError(path, error);
-        Log(QStringLiteral(" Error: Open file ") + path);
+        qs::exchange::ShowWriteFailure(error);
+        Log(QStringLiteral(" Error: Open file ") + path + QStringLiteral("\r\n\t") + error);
         return 0;
     }
     std::unique_ptr<BatchBusy> busy =
@@ -241,7 +240,7 @@ int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
             busy->SetPosUpper();
             if (status != 0) {
                 failure = QStringLiteral(" Error: Export failed. Aborting Process!\r\n\t") +
-                          qs::exchange::ExportFailureText(status);
+                          (out.Failure().isEmpty() ? qs::exchange::ExportFailureText(status) : out.Failure());
                 break;
             }
             Log(QStringLiteral("\tExported ") + path);
@@ -255,13 +254,13 @@ int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
         // One failed project leaves an empty file: a file missing projects
         // must not pass for the whole batch.
         Log(failure);
-        out.File().SetLength(0);
-        out.Commit();
+        out.Empty();
+        if (!out.Commit(&error)) Log(QStringLiteral("\r\n\t") + error);
         Log(QStringLiteral("\r\n One or more files failed to be exported!"));
         return 0;
     }
-    if (!out.Commit()) {
-        Log(QStringLiteral(" Error: Open file ") + path);
+    if (!out.Commit(&error)) {
+        Log(QStringLiteral(" Error: Export failed!\r\n\t") + error);
         Log(QStringLiteral("\r\n One or more files failed to be exported!"));
         return 0;
     }

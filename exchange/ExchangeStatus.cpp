@@ -40,4 +40,6 @@ void ShowFileError(const QString& path, const QString& why) {
     AfxMessageBox(QStringLiteral("%1 could not be accessed: %2.").arg(path, clause), MB_ICONEXCLAMATION);
 }
 
+void ShowWriteFailure(const QString& sentence) { AfxMessageBox(sentence, MB_ICONEXCLAMATION); }
+
 }  // namespace qs::exchange

@@ -12,5 +12,8 @@ QString ExportFailureText(QSSTATUS status);
 
 // Tells the user a file could not be opened, read or written, and why.
 void ShowFileError(const QString& path, const QString& why);
+// Tells the user a file could not be written, in the writer's sentence that
+// names the file and the cause.
+void ShowWriteFailure(const QString& sentence);
 
 }  // namespace qs::exchange

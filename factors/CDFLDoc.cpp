@@ -191,11 +191,12 @@ BOOL CDFLDoc::OnOpenDocument(const QString& path) {
 
 BOOL CDFLDoc::OnSaveDocument(const QString& path) {
     CWaitCursor wait;
-    const QSSTATUS status = m_pFSLib->SaveFile(LocalPath(path));
+    std::string error;
+    const QSSTATUS status = m_pFSLib->SaveFile(LocalPath(path), &error);
     if (status != 0) {
-        AfxMessageBoxIfVisible(QStringLiteral("The factor library could not be saved to %1. The file on disk was "
-                                              "left as it was.")
-                                   .arg(path),
+        AfxMessageBoxIfVisible(QStringLiteral("The factor library could not be saved. %1 The file on disk was left "
+                                              "as it was.")
+                                   .arg(QFile::decodeName(QByteArray::fromStdString(error))),
                                MB_OK | MB_ICONSTOP);
         return FALSE;
     }

@@ -41,7 +41,8 @@ bool CGraphChartWnd::SaveStyleFile(const QString& path, bool userFile) {
     qs::chart::Appearance look = GetAppearance();
     look.title.clear();
     look.footnote.clear();
-    if (SaveToFile(look, path)) {
+    QString why;
+    if (SaveToFile(look, path, &why)) {
         if (userFile) AfxMessageBox(QStringLiteral("Graph style saved successfully."), MB_OK | MB_ICONINFORMATION);
         return true;
     }
@@ -49,7 +50,7 @@ bool CGraphChartWnd::SaveStyleFile(const QString& path, bool userFile) {
                                         QStringLiteral("The file %1 could not be created.").arg(path)
                                   : QStringLiteral("QSEE was unable to save the style for this graph.\n") +
                                         QStringLiteral("The temporary file %1 could not be created.").arg(path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(text + QLatin1Char('\n') + why, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 

@@ -1,10 +1,12 @@
 #include "GraphDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <iterator>
+
+#include "FileReplacement.h"
 
 namespace qs::graphs {
 
@@ -32,8 +34,7 @@ const char* const kStyleFiles[] = {"DEF_ARR.RGS",  "DEF_ARR2.RGS", "DEF_COL.RGS"
 bool WriteIfMissing(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (info.exists() && info.size() > 0) return true;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
 }
 
 }  // namespace

@@ -115,8 +115,12 @@ BOOL CBatchJob::Load(const QString& path) {
 
 BOOL CBatchJob::Write(const QString& path) {
     CAtomicFile file;
-    if (path.isEmpty() || !file.Open(path.toStdString())) {
-        ::AfxMessageBox(QStringLiteral("File %1 could not be opened").arg(path), MB_OK);
+    if (path.isEmpty()) {
+        ::AfxMessageBox(QStringLiteral("The batch job has no file name."), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (!file.Open(QFile::encodeName(path).toStdString())) {
+        ::AfxMessageBox(QFile::decodeName(QByteArray::fromStdString(file.ErrorMessage())), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     try {
@@ -125,9 +129,9 @@ BOOL CBatchJob::Write(const QString& path) {
         Serialize(ar);
         ar.Close();
         file.Commit();
-    } catch (const CException&) {
+    } catch (const CException& e) {
         file.Abort();
-        ::AfxMessageBox(QStringLiteral("The batch file could not be written to %1.").arg(path),
+        ::AfxMessageBox(QStringLiteral("The batch file could not be saved. ") + QFile::decodeName(QByteArray(e.what())),
                         MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }

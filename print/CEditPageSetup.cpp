@@ -1,5 +1,7 @@
 #include "CEditPageSetup.h"
 
+#include <QFile>
+
 #include "CArchive.h"
 #include "CAtomicFile.h"
 #include "CException.h"
@@ -61,18 +63,22 @@ BOOL CEditPageSetup::LoadDefaults() {
     return TRUE;
 }
 
-BOOL CEditPageSetup::SaveDefaults() const {
+BOOL CEditPageSetup::SaveDefaults(QString* error) const {
     CAtomicFile file;
-    if (!file.Open(DefaultsPath().toStdString())) return FALSE;
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = QFile::decodeName(QByteArray::fromStdString(why));
+        return FALSE;
+    };
+    if (!file.Open(QFile::encodeName(DefaultsPath()).toStdString())) return fail(file.ErrorMessage());
     try {
         CArchive ar(&file, CArchive::store, 4096);
         CPageSetup copy(*this);
         copy.Serialize(ar);
         ar.Close();
         file.Commit();
-    } catch (const CException&) {
+    } catch (const CException& e) {
         file.Abort();
-        return FALSE;
+        return fail(e.what());
     }
     return TRUE;
 }

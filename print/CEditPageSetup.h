@@ -44,7 +44,8 @@ public:
     // TRUE when the defaults file was read whole (only then do the settings change).
     BOOL LoadDefaults();
     // TRUE when the defaults file was written (whole: temporary file and rename).
-    BOOL SaveDefaults() const;
+    // False with *error (when given) naming the file and the cause.
+    BOOL SaveDefaults(QString* error = nullptr) const;
     QString DefaultsPath() const;
 
     // The program around the page setup: its working directory holds the

@@ -722,8 +722,9 @@ bool CPageSetupDlg::Printable() const {
 
 void CPageSetupDlg::OnSaveAsDefault() {
     if (!Printable()) return;
-    if (!m_setup.SaveDefaults()) {
-        ::MessageBox(this, QStringLiteral("The default page setup could not be saved to %1.").arg(m_setup.DefaultsPath()),
+    QString error;
+    if (!m_setup.SaveDefaults(&error)) {
+        ::MessageBox(this, QStringLiteral("The default page setup could not be saved. ") + error,
                      QStringLiteral("Page Setup"), MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -71,8 +71,12 @@ BOOL CPrintList::readFile(const QString& path) {
 
 BOOL CPrintList::writeFile(const QString& path) const {
     CAtomicFile file;
-    if (path.isEmpty() || !file.Open(path.toStdString())) {
-        Tell(QStringLiteral("File %1 could not be opened").arg(path));
+    if (path.isEmpty()) {
+        Tell(QStringLiteral("The print list has no file name."));
+        return FALSE;
+    }
+    if (!file.Open(QFile::encodeName(path).toStdString())) {
+        Tell(QFile::decodeName(QByteArray::fromStdString(file.ErrorMessage())));
         return FALSE;
     }
     try {
@@ -87,9 +91,9 @@ BOOL CPrintList::writeFile(const QString& path) const {
         body.Serialize(ar);
         ar.Close();
         file.Commit();
-    } catch (const CException&) {
+    } catch (const CException& e) {
         file.Abort();
-        Tell(QStringLiteral("The print list could not be written to %1.").arg(path));
+        Tell(QStringLiteral("The print list could not be saved. ") + QFile::decodeName(QByteArray(e.what())));
         return FALSE;
     }
     return TRUE;

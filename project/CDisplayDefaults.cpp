@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "CFile.h"
+#include "FileReplacement.h"
 
 namespace qs::project {
 namespace {
@@ -113,14 +113,15 @@ bool LoadDisplayDefaults(const QString& directory, CDisplaySettings& settings) {
     return true;
 }
 
-bool StoreDisplayDefaults(const QString& directory, const CDisplaySettings& settings) {
+bool StoreDisplayDefaults(const QString& directory, const CDisplaySettings& settings, QString* error) {
     if (directory.isEmpty()) return false;
-    QSaveFile file(DefaultsPath(directory));
-    if (!file.open(QIODevice::WriteOnly)) return false;
     const auto bytes = EncodeDisplayDefaults(settings);
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
-        return false;
-    return file.commit();
+    std::string why;
+    if (qs::storage::ReplaceFile(QFile::encodeName(DefaultsPath(directory)).toStdString(), bytes.data(), bytes.size(),
+                                 &why))
+        return true;
+    if (error) *error = QFile::decodeName(QByteArray::fromStdString(why));
+    return false;
 }
 
 }  // namespace qs::project

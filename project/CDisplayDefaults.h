@@ -37,6 +37,6 @@ std::optional<CDisplaySettings> DecodeDisplayDefaults(const std::vector<std::uin
 // The file in a directory; false when it cannot be read or written (a store
 // replaces the file whole or leaves it untouched).
 bool LoadDisplayDefaults(const QString& directory, CDisplaySettings& settings);
-bool StoreDisplayDefaults(const QString& directory, const CDisplaySettings& settings);
+bool StoreDisplayDefaults(const QString& directory, const CDisplaySettings& settings, QString* error = nullptr);
 
 }  // namespace qs::project

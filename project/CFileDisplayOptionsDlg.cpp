@@ -164,9 +164,10 @@ void CFileDisplayOptionsDlg::OnDefault() {
     // New projects take their display from the defaults file the set-up
     // sheet reads, so the choice is kept there too.
     const QString& working = PrjSheetEnv().workingDirectory;
-    if (!working.isEmpty() && !qs::project::StoreDisplayDefaults(working, d))
-        AfxMessageBox(QStringLiteral("The default display options could not be written to %1.")
-                          .arg(QString::fromLatin1(qs::project::kDisplayDefaultsFile)),
+    QString why;
+    if (!working.isEmpty() && !qs::project::StoreDisplayDefaults(working, d, &why))
+        AfxMessageBox(QStringLiteral("The default display options could not be written to %1.\n%2")
+                          .arg(QString::fromLatin1(qs::project::kDisplayDefaultsFile), why),
                       MB_OK);
 }
 

@@ -482,7 +482,9 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         }
         const CompoundFile::OpenResult r = created->Create(LocalPath(path));
         if (r != CompoundFile::OpenResult::Ok) {
-            ReportSaveFailure(path, CreateFailureText(path, int(r)));
+            const std::string& why = created->GetWriteFailure();
+            ReportSaveFailure(path, why.empty() ? CreateFailureText(path, int(r))
+                                                : QFile::decodeName(QByteArray::fromStdString(why)));
             return FALSE;
         }
     }
@@ -498,7 +500,11 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         m_bReadOnly = wasReadOnly;
         SetModifiedFlag(TRUE);
         // A refused store has told the user already.
-        if (!m_bStoreRefused) ReportSaveFailure(path, QStringLiteral("The file could not be written; it is as it was."));
+        const std::string& why = target.GetWriteFailure();
+        if (!m_bStoreRefused)
+            ReportSaveFailure(path, why.empty() ? QStringLiteral("The file could not be written; it is as it was.")
+                                                : QFile::decodeName(QByteArray::fromStdString(why)) +
+                                                      QStringLiteral(" The file is as it was."));
         return FALSE;
     }
     if (created) {

@@ -19,6 +19,7 @@
 #include "CFile.h"
 #include "CProject.h"
 #include "CompoundFile.h"
+#include "FileReplacement.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "WaitCursor.h"
@@ -59,11 +60,21 @@ void Report(const QString& text) { AfxMessageBox(text, MB_OK); }
 
 bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+// A box's words, then the sentence that names the file and the cause.
+QString WithCause(const QString& text, const std::string& sentence) {
+    return sentence.empty() ? text : text + u'\n' + QFile::decodeName(QByteArray::fromStdString(sentence));
+}
+
 // A regular file only: a device or a pipe chosen by mistake would block the
-// program or read forever.
-bool IsRegularFile(const QString& path) {
+// program or read forever. *why says what else it is.
+bool IsRegularFile(const QString& path, std::string* why) {
+    const std::string local = QFile::encodeName(path).toStdString();
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool exists = ::stat(local.c_str(), &st) == 0;
+    if (exists && S_ISREG(st.st_mode)) return true;
+    const int err = exists ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
+    *why = local + ": " + (err == ENOENT ? std::string("it does not exist") : qs::storage::WriteFailureCause(err)) + ".";
+    return false;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -73,18 +84,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return !in.bad();
 }
 
-// Writes a whole file or nothing (temporary beside it, renamed on success).
-bool WriteWholeFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    CAtomicFile file;
-    if (!file.Open(path)) return false;
-    try {
-        file.Write(data, size);
-        file.Commit();
-    } catch (...) {
-        file.Abort();
-        return false;
-    }
-    return true;
+// Writes a whole file or nothing; *why names the file and the cause.
+bool WriteWholeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* why) {
+    return qs::storage::ReplaceFile(path, data, size, why);
 }
 
 class NoWindow : public IKernelWindow {
@@ -213,14 +215,16 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     CAtomicFile log;
     int logError = 0;
     if (!log.Open(QFile::encodeName(logPath).toStdString(), CFile::modeCreate | CFile::modeWrite, &logError)) {
-        Report(QString::fromLatin1(IsPermissionError(logError) ? kReadOnly : kCouldNotOpen).arg(path));
+        Report(WithCause(QString::fromLatin1(IsPermissionError(logError) ? kReadOnly : kCouldNotOpen).arg(path),
+                         log.ErrorMessage()));
         return result;
     }
 
     // Load the project as it is on disk; its bytes become the backup.
     std::vector<std::uint8_t> original;
-    if (!IsRegularFile(path) || !ReadWholeFile(localPath, original)) {
-        Report(QString::fromLatin1(kCouldNotOpen).arg(path));
+    std::string why;
+    if (!IsRegularFile(path, &why) || !ReadWholeFile(localPath, original)) {
+        Report(WithCause(QString::fromLatin1(kCouldNotOpen).arg(path), why));
         return result;
     }
     bool loaded = false;
@@ -308,8 +312,12 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
 
     const QString outputPath = OutputPathFor(path);
     const std::string localOutput = QFile::encodeName(outputPath).toStdString();
+    // A file the user made read-only is not replaced, though its folder
+    // would take a new one.
     if (::access(localOutput.c_str(), F_OK) == 0 && ::access(localOutput.c_str(), W_OK) != 0) {
-        Report(QString::fromLatin1(kReadOnly).arg(outputPath));
+        const std::string cause = errno == EROFS ? qs::storage::WriteFailureCause(EROFS) : "it is read-only";
+        Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath),
+                         "Could not write " + localOutput + ": " + cause + "."));
         return result;
     }
     // Sample.qs4 goes to Sample.qs5: a Sample.qs5 already there is another
@@ -321,8 +329,9 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     // Back up the file as it was before anything is written; a file that is
     // not going to be written (read only, or the user said No) gets none.
     const QString backupPath = BackupPathFor(path);
-    if (!WriteWholeFileAtomically(QFile::encodeName(backupPath).toStdString(), original.data(), original.size())) {
-        Report(QString::fromLatin1(kBackupFailed).arg(path, backupPath));
+    if (!WriteWholeFileAtomically(QFile::encodeName(backupPath).toStdString(), original.data(), original.size(),
+                                  &why)) {
+        Report(WithCause(QString::fromLatin1(kBackupFailed).arg(path, backupPath), why));
         return result;
     }
     // Save: every stream goes into one commit, so the output is either the
@@ -330,11 +339,11 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     CompoundFile output;
     const CompoundFile::OpenResult created = output.Create(localOutput);
     if (created == CompoundFile::OpenResult::LockedByOther || created == CompoundFile::OpenResult::AccessDenied) {
-        Report(QString::fromLatin1(kReadOnly).arg(outputPath));
+        Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath), output.GetWriteFailure()));
         return result;
     }
     if (created != CompoundFile::OpenResult::Ok) {
-        Report(QString::fromLatin1(kStorageFailed));
+        Report(WithCause(QString::fromLatin1(kStorageFailed), output.GetWriteFailure()));
         return result;
     }
     const auto store = [&](const std::string& name, const std::function<void(CArchive&)>& write) {
@@ -352,7 +361,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         return result;
     }
     if (!store("QS1", [&](CArchive& ar) { project->Archive(ar, 1); }) || !output.Commit()) {
-        Report(QString::fromLatin1(kStorageFailed));
+        Report(WithCause(QString::fromLatin1(kStorageFailed), output.GetWriteFailure()));
         return result;
     }
     output.Close();
@@ -363,7 +372,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         log.Commit();
     } catch (...) {
         log.Abort();
-        Report(QString::fromLatin1(kLogFailed).arg(logPath));
+        Report(WithCause(QString::fromLatin1(kLogFailed).arg(logPath), log.ErrorMessage()));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "files/ProjectStreamFile.h"
 
+#include "CAtomicFile.h"
 #include "CException.h"
 #include "CompoundFile.h"
 
@@ -41,6 +42,7 @@ bool CProjectStreamFile::WriteToStorage(std::string* error) {
     }
     if (!held.storage->Commit()) {
         *error = held.storage->GetLastError();
+        m_writeFailure = held.storage->GetWriteFailure();
         return false;
     }
     return true;
@@ -49,8 +51,11 @@ bool CProjectStreamFile::WriteToStorage(std::string* error) {
 void CProjectStreamFile::Flush() {
     if (m_closed) return;
     std::string error;
-    if (!WriteToStorage(&error))
-        throw CFileException(CFileException::genericException, EIO, m_storagePath, "write (" + error + ")");
+    if (WriteToStorage(&error)) return;
+    // A file that cannot be written there is told in the writer's words.
+    if (!m_writeFailure.empty())
+        throw CFileWriteException(EIO, m_storagePath, m_writeFailure);
+    throw CFileException(CFileException::genericException, EIO, m_storagePath, "write (" + error + ")");
 }
 
 void CProjectStreamFile::Close() {
@@ -65,13 +70,16 @@ void CProjectStreamFile::Abort() {
     if (Held().stream == this) Held().stream = nullptr;
 }
 
-std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path) {
+std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path, std::string* error) {
     ReleaseStorage();
     auto storage = std::make_unique<CompoundFile>();
     // Nothing is committed here: an empty "QS1" at the target's name would
     // stand in for the project until the stream closes, and a crash meanwhile
     // would leave no project where one was.
-    if (storage->Create(path) != CompoundFile::OpenResult::Ok) return nullptr;
+    if (storage->Create(path) != CompoundFile::OpenResult::Ok) {
+        if (error) *error = storage->GetWriteFailure().empty() ? storage->GetLastError() : storage->GetWriteFailure();
+        return nullptr;
+    }
 
     HeldProjectStorage& held = Held();
     held.storage = std::move(storage);

@@ -24,7 +24,8 @@ public:
     ~CProjectStreamFile() override;
 
     // Writes the stream into the held storage and commits it; throws
-    // CFileException when the storage is gone or the commit fails.
+    // CFileException when the storage is gone or the commit fails (when the
+    // file cannot be written there, its what() names the file and the cause).
     void Flush() override;
     void Close() override;
     void Abort() override;
@@ -32,18 +33,20 @@ public:
     const std::string& GetFilePath() const { return m_storagePath; }
 
 private:
-    friend std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path);
+    friend std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path, std::string* error);
     friend void ReleaseStorage();
     explicit CProjectStreamFile(std::string storagePath);
     bool WriteToStorage(std::string* error);
 
     std::string m_storagePath;
     bool m_closed = false;
+    std::string m_writeFailure;
 };
 
 // Null when the compound file cannot be created or the stream cannot be made
-// (the storage is then released).
-std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path);
+// (the storage is then released); *error (when given) says why, naming the
+// file and the cause when it cannot be written there.
+std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& path, std::string* error = nullptr);
 
 // Writes what an unclosed stream file holds, then releases the held storage
 // and forgets it. Nothing happens when none is held.

@@ -1,11 +1,12 @@
 #include "shell/ShellDocumentIcon.h"
 
+#include "FileReplacement.h"
 #include "QsEnvironment.h"
 #include "QsRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QStringList>
 
 #include <vector>
@@ -66,10 +67,8 @@ bool WriteMimePackage(const QString& progId, const QString& iconIndex) {
         xml += QStringLiteral("    <glob pattern=\"*%1\"/>\n").arg(XmlEscape(ext.toLower()));
     xml += QStringLiteral("  </mime-type>\n</mime-info>\n");
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(xml.toUtf8());
-    return file.commit();
+    const QByteArray bytes = xml.toUtf8();
+    return qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
 }
 
 QString OwnCommandLine() {

@@ -1,27 +1,18 @@
 #include "shell/ShellRegistration.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/AppRegistry.h"
 #include "QsEnvironment.h"
-#include "QsFileLinks.h"
+#include "FileReplacement.h"
 
 namespace qs::app {
 
 namespace {
 
-bool WriteAtomically(const std::string& given, const std::string& text) {
-    // Through a symbolic link the file it points to is replaced, not the link.
-    const std::string path = qs::env::FollowLinks(given);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.good()) return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+bool WriteAtomically(const std::string& path, const std::string& text) {
+    return qs::storage::ReplaceFile(path, text);
 }
 
 std::string ReadAll(const std::string& path) {

@@ -5,7 +5,7 @@
 #include <strings.h>
 #include <system_error>
 
-#include "QsFileLinks.h"
+#include "FileReplacement.h"
 #include "QsProfile.h"
 #include "SystemInfo.h"
 #include "startup/WorkstationSettings.h"
@@ -196,32 +196,28 @@ bool CNetworkEnvironment::CopyFileRaw(const std::string& source, const std::stri
         ExclaimNet("Open of input file \n[" + source + "] \nfailed!");
         return false;
     }
-    // Written beside the target and renamed, so a failed copy never leaves a
-    // half file that a later start would take for the user's own copy;
-    // through a symbolic link, beside and over the file it points to.
-    const std::string target = qs::env::FollowLinks(destination);
-    const std::string temp = target + ".part";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
+    // Replaced whole, so a failed copy never leaves a half file that a later
+    // start would take for the user's own copy; through a symbolic link, the
+    // file it points to.
+    qs::storage::FileReplacement out(destination);
+    if (!out.Begin()) {
         std::fclose(in);
-        ExclaimNet("Open of output file \n[" + destination + "] \nfailed!");
+        ExclaimNet("Open of output file \n[" + destination + "] \nfailed!\n" + out.ErrorMessage());
         return false;
     }
     char buffer[8192];
     bool ok = true;
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        if (std::fwrite(buffer, 1, n, out) != n) {
-            ok = false;
-            break;
-        }
-    }
-    if (std::ferror(in)) ok = false;
+    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) ok = out.Write(buffer, n);
+    const bool readFailed = std::ferror(in) != 0;
     std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        ExclaimNet("Error writing output file: \n[" + destination + "] ");
+    if (readFailed) {
+        out.Abort();
+        ExclaimNet("Error reading input file: \n[" + source + "] ");
+        return false;
     }
-    return ok;
+    if (!ok || !out.Commit()) {
+        ExclaimNet("Error writing output file: \n[" + destination + "] \n" + out.ErrorMessage());
+        return false;
+    }
+    return true;
 }

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
-#include <QSaveFile>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include <cmath>
 #include <limits>
 
+#include "FileReplacement.h"
 #include "CFile.h"
 #include "ChartEditDialog.h"
 #include "ModalScript.h"
@@ -935,13 +935,13 @@ void ChartControl::SetAppearance(const Appearance& look) {
 bool ChartControl::SaveToFile(const QString& path, QString* error) const { return SaveToFile(m_look, path, error); }
 
 bool ChartControl::SaveToFile(const Appearance& look, const QString& path, QString* error) {
-    QSaveFile file(path);
     const QByteArray bytes = look.ToBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    std::string why;
+    if (qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()),
+                                 &why))
+        return true;
+    if (error) *error = QFile::decodeName(QByteArray::fromStdString(why));
+    return false;
 }
 
 bool ChartControl::LoadFromFile(const QString& path, QString* error) {

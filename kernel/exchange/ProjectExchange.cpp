@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "CAtomicFile.h"
 #include "CDataObject.h"
 #include "CException.h"
 #include "CFile.h"
+#include "FileReplacement.h"
 #include "KernelStream.h"
 
 namespace qsexchange {
@@ -29,18 +29,15 @@ void DecumulateRow(double* values, const std::uint8_t* present, int count) {
         }
 }
 
-QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size) {
-    CAtomicFile file;
-    if (!file.Open(path)) return kExIo;
-    try {
-        file.Write(bytes, size);
-        file.Commit();
-    } catch (const CException&) {
-        file.Abort();
-        return kExIo;
-    }
-    return kExOk;
+namespace {
+thread_local std::string gLastWriteFailure;
 }
+
+QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size) {
+    return qs::storage::ReplaceFile(path, bytes, size, &gLastWriteFailure) ? kExOk : kExIo;
+}
+
+const std::string& LastWriteFailure() { return gLastWriteFailure; }
 
 QSSTATUS ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     CFile file;

@@ -96,8 +96,13 @@ int PC5CodeToArrayIndex(int code);  // 0 for an unknown code
 int ArrayIndexToPC5Code(int arrayIndex);  // 0 for an array the predecessor did not know
 
 // ---- files
-// Writes the bytes to a temporary beside path and renames it over path.
+// Replaces path whole with the bytes: kExIo when it cannot be written.
 QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size);
+// Why the last WriteFileAtomically of this thread (the last Lotus, ASCII or
+// predecessor export) could not write its file: the sentence naming the
+// file and the cause; empty after one that could. Like errno, it is read
+// right after the call that failed with kExIo.
+const std::string& LastWriteFailure();
 QSSTATUS ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 }  // namespace qsexchange

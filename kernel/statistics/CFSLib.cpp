@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "CArchive.h"
-#include "CAtomicFile.h"
 #include "CException.h"
 #include "CFile.h"
+#include "FileReplacement.h"
 #include "KernelStream.h"
 
 namespace {
@@ -166,15 +166,7 @@ QSSTATUS CFSLib::LoadFile(const std::string& path) {
     }
 }
 
-QSSTATUS CFSLib::SaveFile(const std::string& path) const {
-    try {
-        CAtomicFile f;
-        if (!f.Open(path)) return kCannotOpen;
-        const auto bytes = ToBytes();
-        f.Write(bytes.data(), bytes.size());
-        f.Commit();
-        return qsk::kOk;
-    } catch (const CException&) {
-        return kCannotOpen;
-    }
+QSSTATUS CFSLib::SaveFile(const std::string& path, std::string* error) const {
+    const auto bytes = ToBytes();
+    return qs::storage::ReplaceFile(path, bytes.data(), bytes.size(), error) ? qsk::kOk : kCannotOpen;
 }

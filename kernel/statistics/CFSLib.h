@@ -75,7 +75,8 @@ public:
     QSSTATUS FromBytes(const std::vector<std::uint8_t>& bytes);
     // By path; SaveFile replaces the file atomically (temp file + rename).
     QSSTATUS LoadFile(const std::string& path);
-    QSSTATUS SaveFile(const std::string& path) const;
+    // *error (when given) names the file and the cause when it cannot be written.
+    QSSTATUS SaveFile(const std::string& path, std::string* error = nullptr) const;
 
     // The database side. Binding returns 0, or negative when the manager
     // keeps no factor libraries. GetDFLfromDB finds the library by name (case

@@ -130,7 +130,10 @@ TEST_F(FaultboxDialogs, SaveFailureIsReportedAndTheDialogStaysOpen) {
     CFaultbox dialog(&errors.list);
     qs::fw::RunModal(dialog);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, "Could not open the file");
+    // The file and the cause after the box's own words.
+    EXPECT_TRUE(boxes.Last().text.startsWith("Could not open the file\nCould not write ")) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.endsWith("/no-such-folder/ERRORS.txt: its folder does not exist."))
+        << boxes.Last().text.toStdString();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

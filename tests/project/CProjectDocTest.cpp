@@ -297,9 +297,9 @@ TEST_F(ProjectDocTest, AReadOnlyFileOrFolderIsSaidToBeReadOnly) {
     std::filesystem::remove_all(dir);
 }
 
-// Save As into a folder that cannot be written names the folder (it said
-// only "Access Denied!"), and writes nothing.
-TEST_F(ProjectDocTest, SaveAsIntoAReadOnlyFolderNamesTheFolder) {
+// Save As into a folder that cannot be written names the file and the cause
+// (it said only "Access Denied!"), and writes nothing.
+TEST_F(ProjectDocTest, SaveAsIntoAReadOnlyFolderNamesTheFileAndTheCause) {
     char pattern[] = "/tmp/qs-readonly-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
@@ -312,8 +312,8 @@ TEST_F(ProjectDocTest, SaveAsIntoAReadOnlyFolderNamesTheFolder) {
         CProjectDoc doc;
         if (!MakeProject(*doc.GetProject()) || doc.OnSaveDocument(path)) return 1;
         if (boxes.Count() != 1) return 2;
-        return boxes.Last().text == "Unable to save " + path + "\nThe folder " + QString::fromStdString(dir) +
-                                        " cannot be written."
+        return boxes.Last().text == "Unable to save " + path + "\nCould not write " + path +
+                                        ": you have no permission to write in its folder."
                    ? 0
                    : 3;
     };

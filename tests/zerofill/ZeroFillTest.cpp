@@ -292,7 +292,7 @@ TEST_F(ZeroFillFiles, AReadOnlyTargetIsReportedAndLeftAsItWas) {
         }
         const QString expected = "File " + QString::fromStdString(qs5) +
                                  " is read only or already open by another process.  Click on OK button to continue "
-                                 "with next file";
+                                 "with next file\nCould not write " + QString::fromStdString(qs5) + ": it is read-only.";
         if (inner.Last().text != expected) std::fprintf(stderr, "%s\n", qPrintable(inner.Last().text));
         return inner.Last().text == expected ? 0 : 2;
     });
@@ -319,7 +319,7 @@ TEST_F(ZeroFillFiles, AProjectThatCanBeReadButNotWrittenIsReportedAsReadOnly) {
         if (inner.Count() != 1) return 2;
         const QString expected = "File " + QString::fromStdString(path) +
                                  " is read only or already open by another process.  Click on OK button to continue "
-                                 "with next file";
+                                 "with next file\nCould not write " + QString::fromStdString(path) + ": it is read-only.";
         if (inner.Last().text != expected) std::fprintf(stderr, "%s\n", qPrintable(inner.Last().text));
         return inner.Last().text == expected ? 0 : 3;
     });

@@ -23,10 +23,10 @@ std::vector<std::uint8_t> Build(const std::function<void(CArchive&)>& fields) {
 // over the target, so a failed write never leaves a truncated file behind.
 bool WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
     CAtomicFile file;
-    if (!file.Open(path.toStdString())) {
+    if (!file.Open(QFile::encodeName(path).toStdString())) {
         AfxMessageBox(QStringLiteral("File %1 could not be opened. Please verify the paths in workstation settings are "
-                                     "correct.")
-                          .arg(path),
+                                     "correct.\n%2")
+                          .arg(path, QFile::decodeName(QByteArray::fromStdString(file.ErrorMessage()))),
                       MB_OK);
         return false;
     }
@@ -40,7 +40,7 @@ bool WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
         file.Commit();
     } catch (const CException& e) {
         file.Abort();
-        AfxMessageBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(QFile::decodeName(QByteArray(e.what())), MB_OK | MB_ICONSTOP);
         return false;
     }
     return true;

@@ -184,7 +184,8 @@ TEST_F(ExhibitDefaultsFiles, FilesRoundTripAndAFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(defaults::WriteSelections(dir + "/missing", {0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("File %1/missing/selectns.def could not be opened. Please verify the "
-                                                "paths in workstation settings are correct.")
+                                                "paths in workstation settings are correct.\nCould not write "
+                                                "%1/missing/selectns.def: its folder does not exist.")
                                      .arg(dir));
 
     // Damage is refused and the caller's values stay.
