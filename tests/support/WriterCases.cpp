@@ -236,7 +236,10 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     // What the writer writes to a plain new name: the whole new file.
     std::string reference;
     {
-        const std::string path = MakeTempDir("reference") + "/" + row.fileName;
+        const std::string folder = MakeTempDir("reference");
+        const std::string path = folder + "/" + row.fileName;
+        if (row.prepare)
+            row.prepare(folder);
         if (row.makeOld)
             row.makeOld(path);
         const WriterAnswer answer = row.write(path);
@@ -252,6 +255,15 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     s.folder = MakeTempDir(c.name);
     s.given = s.folder + "/" + row.fileName;
     const std::string sub = s.folder + "/sub";
+    // What the writer needs beside the file goes in first (on a tmpfs, once
+    // it is mounted), before the disk is filled or made read-only.
+    const auto prepare = [&] {
+        if (row.prepare)
+            row.prepare(s.folder);
+    };
+    const bool mounts = IsCase(c, "FullTmpfs") || IsCase(c, "FullTmpfsPartWay") || IsCase(c, "ReadOnlyFolder");
+    if (!mounts)
+        prepare();
     if (IsCase(c, "FullDisk")) {
         s.Old(row, s.given);
         s.fault = "write:ENOSPC";
@@ -264,8 +276,9 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
         const bool partWay = IsCase(c, "FullTmpfsPartWay");
         if (partWay && reference.size() <= size_t(3 * kPage))
             GTEST_SKIP() << "the new file fits in the smallest room a tmpfs leaves";
-        if (!mount.Make(s.folder, long(reference.size()) + (1 << 20)))
+        if (!mount.Make(s.folder, long(reference.size()) + (8 << 20)))
             GTEST_SKIP() << "no tmpfs may be mounted here";
+        prepare();
         s.Old(row, s.given);
         ASSERT_TRUE(FillDisk(s.folder, partWay ? long(reference.size()) / 2 : 0)) << "the tmpfs cannot be filled";
     } else if (IsCase(c, "Fifo")) {
@@ -284,15 +297,19 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
         s.Link("loop-other", s.given);
         s.Link(row.fileName, s.folder + "/loop-other");
     } else if (IsCase(c, "ChainOf45Links")) {
-        s.Old(row, s.folder + "/end");
+        // Every name ends as the writer's own does (its extension).
+        const std::string end = "end-" + row.fileName;
+        s.Old(row, s.folder + "/" + end);
         s.Link("chain-1", s.given);
         for (int i = 1; i < 45; ++i)
-            s.Link(i == 44 ? "end" : "chain-" + std::to_string(i + 1), s.folder + "/chain-" + std::to_string(i));
+            s.Link(i == 44 ? end : "chain-" + std::to_string(i + 1), s.folder + "/chain-" + std::to_string(i));
     } else if (IsCase(c, "ReadOnlyFolder")) {
-        if (mount.Make(s.folder, 1 << 20)) {
+        if (mount.Make(s.folder, long(reference.size()) + (8 << 20))) {
+            prepare();
             s.Old(row, s.given);
             ASSERT_TRUE(mount.MakeReadOnly()) << "the tmpfs cannot be made read-only";
         } else if (::geteuid() != 0) {
+            prepare();
             s.Old(row, s.given);
             ASSERT_EQ(::chmod(s.folder.c_str(), 0555), 0);
             s.madeReadOnly = true;
@@ -301,13 +318,13 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
         }
     } else if (IsCase(c, "LinkToFile")) {
         ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-        s.Old(row, sub + "/real");
-        s.Link("sub/real", s.given);
-        s.written = sub + "/real";
+        s.Old(row, sub + "/" + row.fileName);
+        s.Link("sub/" + row.fileName, s.given);
+        s.written = sub + "/" + row.fileName;
     } else if (IsCase(c, "DanglingLink")) {
         ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-        s.Link("sub/made", s.given);
-        s.written = sub + "/made";
+        s.Link("sub/" + row.fileName, s.given);
+        s.written = sub + "/" + row.fileName;
     }
     if (IsCase(c, "LinkToCharacterDevice"))
         s.nodes[s.folder + "/device"] = S_IFCHR;

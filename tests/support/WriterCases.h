@@ -26,6 +26,9 @@
 //   QS_WRITER_CASES(AsciiExportCases);
 //
 // Each case becomes a test of its own ("Cases/AsciiExportCases.Case/LinkLoop").
+// A fixture with a set-up of its own joins the table by deriving from
+// ::testing::WithParamInterface<qs::test::WriterCase> as well and giving a
+// Row() of the same shape.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,6 +51,10 @@ struct WriterRow {
     // Puts an old file at `path` that the writer may replace (for Save, the
     // project it saves). Default: a few lines of text.
     std::function<void(const std::string& path)> makeOld;
+    // Puts what the writer needs beside the file into its folder before the
+    // case is laid out (an export's source project): it counts as the
+    // case's own.
+    std::function<void(const std::string& folder)> prepare;
     // Whether the bytes are a whole new file. Default: equal to what the
     // writer writes to a plain new name in a folder of its own.
     std::function<bool(const std::string& bytes)> isWhole;
@@ -79,12 +86,11 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row);
 class WriterCaseTest : public ::testing::TestWithParam<WriterCase> {
 protected:
     virtual WriterRow Row() = 0;
-    void RunCase() { RunWriterCase(GetParam(), Row()); }
 };
 
 }  // namespace qs::test
 
 #define QS_WRITER_CASES(Fixture)                                                                        \
-    TEST_P(Fixture, Case) { RunCase(); }                                                                \
+    TEST_P(Fixture, Case) { ::qs::test::RunWriterCase(GetParam(), Row()); }                            \
     INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(::qs::test::WriterCases()),            \
                              ::qs::test::WriterCaseName)

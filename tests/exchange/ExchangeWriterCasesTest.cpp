@@ -1,0 +1,137 @@
+// The exports of whole projects run against the one table of cases of every
+// writer (WriterCases.h): the Lotus and ASCII batch exports and the enhanced
+// ASCII export of the active project, each run as its command runs it, with
+// the target named after a source project beside it; and the ASCII record
+// layout file. The answer is what the run tells: the status window's lines
+// and any box, which must name the file and the cause of a failure.
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+
+#include "AsciiRecordLayout.h"
+#include "BatchContexts.h"
+#include "ExchangeFixture.h"
+#include "ExchangeOptionDialogs.h"
+#include "TableDialogs.h"
+#include "WriterCases.h"
+
+using qs::fw::MessageBoxScript;
+using qs::fw::ModalScript;
+using namespace qs::test;
+
+namespace {
+
+class ExportCases : public ExchangeFixture, public ::testing::WithParamInterface<WriterCase> {
+protected:
+    void SetUp() override {
+        ExchangeFixture::SetUp();
+        m_host.chooseExportSources = [this](QStringList& paths) {
+            paths = m_sources;
+            return !m_sources.isEmpty();
+        };
+        m_host.activeDocument = [this] { return m_active; };
+    }
+
+    // The row of one batch format: the source project "quarter.qs5" beside
+    // the target, exported in batch mode (or, for enhanced ASCII, as the
+    // active project), an existing target replaced when the run asks.
+    WriterRow BatchRow(const QString& ext) {
+        WriterRow row;
+        row.fileName = "quarter." + ext.toStdString();
+        row.prepare = [this](const std::string& folder) { WriteProject(QString::fromStdString(folder) + "/quarter.qs5"); };
+        row.write = [this, ext](const std::string& path) {
+            const QString target = QString::fromStdString(path);
+            const QString source = target.left(target.size() - ext.size()) + QStringLiteral("qs5");
+            m_sources = {source};
+            m_log.clear();
+            const bool active = ext == QLatin1String("dat");
+            MessageBoxScript boxes;
+            ModalScript script;
+            script.Then(Options(!active)).Then([](QDialog& d) {
+                if (auto* exists = dynamic_cast<CExportFileExistsDlg*>(&d)) exists->Answer(CExportFileExistsDlg::kReplace);
+            });
+            if (active) m_active = OpenDocument(source);
+            if (ext == QLatin1String("wk1")) {
+                CLotusBatchContext ctx(m_host);
+                ctx.BatchExport();
+            } else if (active) {
+                CEnhancedAsciiBatchContext ctx(m_host);
+                ctx.BatchExport();
+            } else {
+                CAsciiBatchContext ctx(m_host);
+                ctx.BatchExport();
+            }
+            if (m_active) m_active->OnCloseDocument();
+            m_active = nullptr;
+            const bool ok = m_log.contains(QStringLiteral("\tExported ") + target) &&
+                            m_log.back() == QStringLiteral("\r\n File(s) successfully exported!");
+            return WriterAnswer{ok, (LogText() + QLatin1Char('\n') + boxes.Texts().join(QLatin1Char('\n'))).toStdString()};
+        };
+        return row;
+    }
+
+    // The options dialog, accepted in batch mode or for the active file.
+    static ModalScript::Handler Options(bool batch) {
+        return [batch](QDialog& d) {
+            auto& dialog = static_cast<CDialog&>(d);
+            dialog.CheckDlgButton(qs::exchange::IDC_EXPORT_ACTIVE, batch ? 0 : 1);
+            dialog.CheckDlgButton(qs::exchange::IDC_BATCH_MODE, batch ? 1 : 0);
+            dialog.OnOK();
+        };
+    }
+
+    // A project of 40 periods, so the exports are large enough for a tmpfs
+    // to be filled part way under them.
+    static void WriteProject(const QString& path) {
+        CProjectDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        std::uint16_t gen = 5, n = 40, year = 1981, interval = 1, age = 12;
+        PRDLENGTH len = PRD_YEAR;
+        LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+        ASSERT_EQ(doc.GetProject()->Create(gen, n, len, year, interval, n, len, age, c1, c2), 0);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n - r; ++c)
+                ASSERT_EQ(doc.GetProject()->FindDataObject(kPaid, NET)->SetAt(r, c, 1000.25 * (r + 1) + c), 0);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        doc.SetModifiedFlag(FALSE);
+        doc.OnCloseDocument();
+    }
+
+    QStringList m_sources;
+    CProjectDoc* m_active = nullptr;
+};
+
+class LotusExport : public ExportCases {
+protected:
+    WriterRow Row() { return BatchRow(QStringLiteral("wk1")); }
+};
+QS_WRITER_CASES(LotusExport);
+
+class AsciiExport : public ExportCases {
+protected:
+    WriterRow Row() { return BatchRow(QStringLiteral("asc")); }
+};
+QS_WRITER_CASES(AsciiExport);
+
+class EnhancedAsciiExport : public ExportCases {
+protected:
+    WriterRow Row() { return BatchRow(QStringLiteral("dat")); }
+};
+QS_WRITER_CASES(EnhancedAsciiExport);
+
+class AsciiRecordLayoutFile : public WriterCaseTest {
+protected:
+    WriterRow Row() override {
+        WriterRow row;
+        row.fileName = "ascrec.dat";
+        row.write = [](const std::string& path) {
+            std::string error;
+            const bool ok = qs::exchange::SaveAsciiRecordLayout(path, qs::exchange::AsciiRecordLayout::Defaults(), &error);
+            return WriterAnswer{ok, error};
+        };
+        return row;
+    }
+};
+QS_WRITER_CASES(AsciiRecordLayoutFile);
+
+}  // namespace
