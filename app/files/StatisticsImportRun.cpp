@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CArchive.h"
+#include "CException.h"
 #include "CHDate.h"
 #include "CProject.h"
 #include "CScalar.h"
@@ -38,14 +39,21 @@ QString Reason(QSSTATUS status) {
 
 // Writes the project as a new compound file and lets go of the storage at
 // once, so the file is complete and unlocked when this returns.
+// A save that failed because the file could not be written is told as a
+// save: the reason, naming the file and the cause, on a line of its own
+// before the run's line for it.
+bool SaveFailed(const std::string& why, StatisticsImportHost& host) {
+    if (!why.empty()) host.write(QStringLiteral("ERROR:  ") + QString::fromStdString(why));
+    host.write(QStringLiteral("ERROR: File cannot be saved....file skipped."));
+    return false;
+}
+
 bool SaveProject(CProject& project, const QString& path, StatisticsImportHost& host) {
     CWaitCursor wait;
     try {
-        std::unique_ptr<CProjectStreamFile> file = CreateProjectStreamFile(path.toStdString());
-        if (!file) {
-            host.write(QStringLiteral("ERROR: File cannot be saved....file skipped."));
-            return false;
-        }
+        std::string why;
+        std::unique_ptr<CProjectStreamFile> file = CreateProjectStreamFile(path.toStdString(), &why);
+        if (!file) return SaveFailed(why, host);
         {
             CArchive ar(file.get(), CArchive::store, 4096);
             project.Archive(ar, 1);
@@ -55,6 +63,11 @@ bool SaveProject(CProject& project, const QString& path, StatisticsImportHost& h
         ReleaseStorage();
         host.write(QStringLiteral("File saved successfully."));
         return true;
+    } catch (const CFileException& e) {
+        // The file could not be written (a full disk): the old file is as it
+        // was. No load status has anything to say of it.
+        ReleaseStorage();
+        return SaveFailed(e.what(), host);
     } catch (...) {
         ReleaseStorage();
         host.write(QStringLiteral("ERROR: ") + QStringLiteral("Unable to open file: ") + path +
