@@ -134,10 +134,9 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
         if (started != nullptr && (started->written != 0 || QFileInfo::exists(file))) {
             m_strXmlFile = started->path;
         } else {
-            QFile::remove(file);
-            QFile created(file);
-            if (!created.open(QIODevice::WriteOnly)) {
-                const QString text = QStringLiteral("Could not create XML-data file.\nReason: %1").arg(created.errorString());
+            QString why;
+            if (!WriteXmlFile(file, QByteArray(), &why)) {
+                const QString text = QStringLiteral("Could not create XML-data file.\nReason: %1").arg(why);
                 if (m_run.showMessage) m_run.showMessage(text);
                 return FailPrepare(text);
             }
@@ -826,20 +825,21 @@ bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
         gbLogFileContainsError = true;
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, file.errorString()));
+    QByteArray held;
+    QString why;
+    if (!ReadXmlFile(path, held, &why)) {
+        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, why));
+        gbLogFileContainsError = true;
         return false;
     }
     // Every byte the run wrote was checked as it went in: a file of another
     // size was changed behind the run's back, and nothing added to it makes
     // it whole again.
-    if (file.size() != entry->written) {
+    if (held.size() != entry->written) {
         Log(QStringLiteral("Error: The XML file [%1] is not a whole document.").arg(path));
         gbLogFileContainsError = true;
         return false;
     }
-    file.seek(file.size());
     QByteArray bytes;
     // What the file holds decides: an empty file gets the head first.
     if (entry->written == 0) {
@@ -856,13 +856,13 @@ bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
         gbLogFileContainsError = true;
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, file.errorString()));
-        // Whatever part went in is not known to be whole: the file is spoilt for the run.
-        entry->written = -1;
+    // The file is replaced whole: when the disk refuses, it keeps what the
+    // run's earlier exports put in it, and the next export may still add to it.
+    if (!WriteXmlFile(path, held + bytes, &why)) {
+        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, why));
         gbLogFileContainsError = true;
         return false;
     }
-    entry->written = file.size();
+    entry->written = held.size() + bytes.size();
     return true;
 }

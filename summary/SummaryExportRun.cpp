@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cstdint>
+#include <vector>
+
+#include "CFile.h"
+#include "FileReplacement.h"
 #include "QsEnvironment.h"
 #include "QsProfile.h"
 
@@ -10,6 +15,28 @@ namespace qs::summary {
 
 namespace {
 constexpr char kClosingText[] = "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n";
+// A summary file of a whole company's lists is a few tens of megabytes.
+constexpr std::uint64_t kLargestXmlFile = std::uint64_t(1) << 31;
+}  // namespace
+
+bool ReadXmlFile(const QString& path, QByteArray& bytes, QString* why) {
+    std::vector<std::uint8_t> read;
+    int err = 0;
+    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), read, kLargestXmlFile, &err)) {
+        if (why) *why = QStringLiteral("Could not read %1: %2.").arg(path, QString::fromStdString(FileErrorText(err)));
+        return false;
+    }
+    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
+    return true;
+}
+
+bool WriteXmlFile(const QString& path, const QByteArray& bytes, QString* why) {
+    std::string message;
+    if (qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()),
+                                 &message))
+        return true;
+    if (why) *why = QString::fromStdString(message);
+    return false;
 }
 
 SummaryExportRun SummaryExportRun::ForCurrentUser() {
@@ -58,10 +85,11 @@ bool SummaryExportRun::FinishXmlFiles(QStringList* failed) {
             file.remove();
             continue;
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
-            file.write(kClosingText) != qint64(sizeof kClosingText - 1)) {
+        QByteArray text;
+        QString why;
+        if (!ReadXmlFile(entry.path, text, &why) || !WriteXmlFile(entry.path, text + kClosingText, &why)) {
             ok = false;
-            if (failed) *failed << entry.path + QStringLiteral(": ") + file.errorString();
+            if (failed) *failed << why;
         }
     }
     return ok;

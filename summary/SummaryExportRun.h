@@ -21,6 +21,15 @@
 
 namespace qs::summary {
 
+// The XML summary file is never changed in place: each step of a run (made
+// empty, a table added, closed) replaces it whole with what it held and what
+// the step adds, so a full disk or a kill leaves it as the last step left
+// it, and a pipe, a device or a loop of links named as the file is refused.
+// ReadXmlFile reads what it holds now (a regular file only); WriteXmlFile
+// replaces it with bytes. False with *why: the file and the cause.
+bool ReadXmlFile(const QString& path, QByteArray& bytes, QString* why);
+bool WriteXmlFile(const QString& path, const QByteArray& bytes, QString* why);
+
 struct SummaryExportRun {
     QString userFolder;
     QString windowsFolder;

@@ -10,12 +10,9 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "CMDIChildWnd.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "FileReplacement.h"
 #include "KernelTypes.h"
 #include "MessageBox.h"
 #include "WaitCursor.h"
@@ -53,43 +51,34 @@ void ReportFileError(const QString& path, int error) {
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Closes a C file on every road out.
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// A report file that could not be written: the file and the cause.
+void ReportWriteFailure(const qs::storage::FileReplacement& file) {
+    std::string message = file.ErrorMessage();
+    if (message.empty()) message = qs::storage::WriteFailureMessage(file.Path(), EIO);
+    AfxMessageBox(QString::fromStdString(message), MB_OK | MB_ICONEXCLAMATION);
+}
 
-FilePtr CreateTextFile(const QString& path) {
+// The report's file is replaced whole: on a full disk, or named like a pipe
+// or a device, the last report stays as it was and the user is told, rather
+// than shown a report cut short.
+std::unique_ptr<qs::storage::FileReplacement> CreateTextFile(const QString& path) {
     if (Settings().workingDirectory.empty()) {
         ReportFileError(path, ENOENT);
         return nullptr;
     }
-    // Only a regular file is written: a pipe or a device named like the
-    // report would hold the program until something reads from it. Opened
-    // without blocking, emptied only once it is known to be a file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // A pipe nobody reads refuses a writer that will not wait.
-        ReportFileError(path, errno == ENXIO ? EINVAL : errno);
+    auto file = std::make_unique<qs::storage::FileReplacement>(QFile::encodeName(path).toStdString());
+    if (!file->Begin() || file->Stream() == nullptr) {
+        ReportWriteFailure(*file);
         return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        ReportFileError(path, err);
-        return nullptr;
-    }
-    FilePtr file(::fdopen(fd, "w"));
-    if (!file) {
-        const int err = errno;
-        ::close(fd);
-        ReportFileError(path, err);
     }
     return file;
+}
+
+// Puts the written report in place; false, told, when it could not be.
+bool CommitTextFile(qs::storage::FileReplacement& file) {
+    if (file.Commit()) return true;
+    ReportWriteFailure(file);
+    return false;
 }
 
 const char* ReportTitleSuffix(int kind) {
@@ -108,11 +97,16 @@ QString CompareReportPath() { return WorkingFile("CmpPrj.txt"); }
 
 bool WriteProjectInfo(CProjectDoc& doc, const QString& path, int kind) {
     CWaitCursor wait;
-    FilePtr file = CreateTextFile(path);
+    std::unique_ptr<qs::storage::FileReplacement> file = CreateTextFile(path);
     if (!file) return false;
-    const QSSTATUS status = doc.GetProject()->DumpStruct(file.get(), kind);
-    if (status != 0) doc.ReportMessage(QStringLiteral("Error: CProject::DumpStruct\n"));
-    return status == 0;
+    const QSSTATUS status = doc.GetProject()->DumpStruct(file->Stream(), kind);
+    // A report the disk refused is told by its file and cause when the
+    // commit fails, not as a failure of the kernel's call.
+    if (status != 0 && !std::ferror(file->Stream())) {
+        doc.ReportMessage(QStringLiteral("Error: CProject::DumpStruct\n"));
+        return false;
+    }
+    return CommitTextFile(*file);
 }
 
 bool LoadTextFileIntoView(const QString& path) {
@@ -147,7 +141,9 @@ bool LoadTextFileIntoView(const QString& path) {
 bool CompareWithProject(CProjectDoc& doc, const CProject& other, std::FILE* file) {
     CWaitCursor wait;
     const QSSTATUS status = doc.GetProject()->CompProject(other, file);
-    if (status != 0) doc.ReportMessage(QStringLiteral("Error: CProject::CompProject\n"));
+    // A report the disk refused is told once, by its file and cause, when
+    // the report is put in place.
+    if (status != 0 && !std::ferror(file)) doc.ReportMessage(QStringLiteral("Error: CProject::CompProject\n"));
     return status == 0;
 }
 
@@ -165,7 +161,7 @@ void OnCompareProjects(CProjectDoc& doc) {
         return;
     if (paths.isEmpty()) return;
     const QString reportPath = CompareReportPath();
-    FilePtr report = CreateTextFile(reportPath);
+    std::unique_ptr<qs::storage::FileReplacement> report = CreateTextFile(reportPath);
     if (!report) return;
     if (!StatusWindowOpen(doc.GetTitle() + QStringLiteral("  Compare..."))) return;
     const QString ownPath = QFileInfo(doc.GetPathName()).absoluteFilePath();
@@ -189,7 +185,7 @@ void OnCompareProjects(CProjectDoc& doc) {
             continue;
         }
         StatusWindowWrite(QStringLiteral(" Comparing ") + doc.GetTitle() + QStringLiteral(" to ") + other->GetTitle());
-        if (CompareWithProject(doc, *other->GetProject(), report.get()))
+        if (CompareWithProject(doc, *other->GetProject(), report->Stream()))
             StatusWindowWrite(QStringLiteral(" Comparison to ") + path + QStringLiteral(" completed successfully."));
         else
             StatusWindowWrite(QStringLiteral(" An error occured during compare of ") + path);
@@ -199,7 +195,7 @@ void OnCompareProjects(CProjectDoc& doc) {
         }
     }
     StatusWindowWrite(QStringLiteral("\r\n "));
-    report.reset();
+    if (!CommitTextFile(*report)) return;
     LoadTextFileIntoView(reportPath);
 }
 

@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <map>
 #include <utility>
 #include <vector>
@@ -595,6 +596,50 @@ TEST_P(SummaryExportTest, AVanishedXmlFileIsReported) {
     EXPECT_FALSE(first.Export());
     EXPECT_EQ(messages, QStringList{"This is a problem!"});
     EXPECT_NE(Log().indexOf("no longer exists"), -1);
+}
+
+// The XML file is replaced whole at every step of the run: a disk that fills
+// while a table goes in leaves it as the run's earlier exports left it (the
+// next export still adds to it, and the closed file reads back whole), and a
+// pipe named as the file is refused at once and stays a pipe.
+TEST_P(SummaryExportTest, AFullDiskOrAPipeNeverSpoilsTheXmlFile) {
+    QDir().mkpath(m_work + "/XML");
+    const QString path = m_work + "/XML/Quarter.xml";
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"})) << Log().toStdString();
+    const QByteArray before = bytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC:100");
+    EXPECT_FALSE(Run({kScaling}, {""}));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_NE(Log().indexOf("Could not write " + path + ": there is no space left on the disk."), -1)
+        << Log().toStdString();
+    EXPECT_EQ(bytes(path), before);
+    ASSERT_TRUE(Run({kScaling}, {""})) << Log().toStdString();
+    ASSERT_TRUE(m_run.FinishXmlFiles());
+    QXmlStreamReader reader(bytes(path));
+    int objects = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"OBJECT") ++objects;
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(QDir(m_work + "/XML").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Quarter.xml"});
+
+    const QString pipe = m_work + "/XML/Piped.xml";
+    QStringList messages;
+    m_run.showMessage = [&messages](const QString& t) { messages << t; };
+    bool exported = true;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(pipe.toStdString(), [&] { exported = Run({kScaling}, {""}, "Piped"); }));
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(messages, QStringList{"Could not create XML-data file.\nReason: Could not write " + pipe +
+                                    ": it is not a regular file."});
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // ---------------------------------------------------------------- lists

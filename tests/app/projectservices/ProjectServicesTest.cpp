@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -169,7 +170,7 @@ TEST_F(ProjectServicesTest, APipeForTheReportFileIsRefusedAtOnce) {
     EXPECT_TRUE(qs::test::ReturnsBesideAPipe((m_dir + "/PrjInfo.txt").toStdString(),
                                              [&] { doc->OnCmdMsg(32869, CN_COMMAND, nullptr, nullptr); }));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/PrjInfo.txt: it is not a regular file.");
+    EXPECT_EQ(boxes.Last().text, "Could not write " + m_dir + "/PrjInfo.txt: it is not a regular file.");
     EXPECT_FALSE(qs::app::IsStatusWindowVisible());
 
     StatusWindowOpen("Log");
@@ -179,6 +180,34 @@ TEST_F(ProjectServicesTest, APipeForTheReportFileIsRefusedAtOnce) {
     EXPECT_FALSE(loaded);
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, "Unable to access the file " + m_dir + "/pipe.txt: it is not a regular file.");
+}
+
+// A disk that fills while a report is written keeps the last report as it
+// was and says so: neither the summary nor the comparison shows a report cut
+// short as if it were whole, and no temporary is left in the folder.
+TEST_F(ProjectServicesTest, AFullDiskKeepsTheLastReportAndTellsIt) {
+    CProjectDoc* doc = OpenDoc(SaveProject("north.qs5", 10));
+    const QString other = SaveProject("south.qs5", 20);
+    for (const char* name : {"/PrjInfo.txt", "/CmpPrj.txt"}) {
+        QFile old(m_dir + name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the last report\n");
+    }
+    const QStringList before = QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    qs::fw::MessageBoxScript boxes;
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC:64");
+    doc->OnCmdMsg(32869, CN_COMMAND, nullptr, nullptr);
+    m_chosen = {other};
+    qs::app::OnCompareProjects(*doc);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+
+    ASSERT_EQ(boxes.Count(), 2u) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.Boxes()[0].text, "Could not write " + m_dir + "/PrjInfo.txt: there is no space left on the disk.");
+    EXPECT_EQ(boxes.Boxes()[1].text, "Could not write " + m_dir + "/CmpPrj.txt: there is no space left on the disk.");
+    EXPECT_EQ(FileBytes(m_dir + "/PrjInfo.txt"), "the last report\n");
+    EXPECT_EQ(FileBytes(m_dir + "/CmpPrj.txt"), "the last report\n");
+    EXPECT_FALSE(StatusText().contains("the last report"));
+    EXPECT_EQ(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 TEST_F(ProjectServicesTest, AMissingWorkingDirectoryStopsTheReportWithAMessage) {
