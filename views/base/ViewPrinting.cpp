@@ -26,19 +26,7 @@ namespace qs::views {
 
 namespace {
 
-// n bytes of the file from offset at; fewer at its end.
-std::string ReadAt(int fd, off_t at, std::size_t n) {
-    std::string bytes(n, '\0');
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, at + off_t(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += std::size_t(r);
-    }
-    bytes.resize(got);
-    return bytes;
-}
+using qs::storage::ReadAt;
 
 // The decimal number at text[at] after blanks; false when there is none.
 bool NumberAt(const std::string& text, std::size_t& at, long long& value) {

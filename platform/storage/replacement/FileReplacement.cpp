@@ -373,6 +373,22 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size, st
     return ok;
 }
 
+std::string ReadAt(int fd, long long at, std::size_t n)
+{
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);

@@ -148,6 +148,10 @@ inline bool ReplaceFile(const std::string& path, const std::string& bytes, std::
     return ReplaceFile(path, bytes.data(), bytes.size(), message, osError);
 }
 
+// Up to n bytes of the open file from offset `at` (fewer at its end), for a
+// whole-check that reads what a library wrote.
+std::string ReadAt(int fd, long long at, std::size_t n);
+
 // Removes the temporaries beside `target` that processes now gone left at
 // least a minute ago. Begin does this; a reader that opens the file (a
 // project) may do it too.
