@@ -34,6 +34,7 @@
 #include "CProjectDocTemplate.h"
 #include "ProgramDocumentRoles.h"
 #include "shell/ConsoleTrace.h"
+#include "DriverMessages.h"
 #include "startup/InstallationType.h"
 #include "MessageBox.h"
 #include "QsInstanceCounter.h"
@@ -355,6 +356,9 @@ BOOL CQuillstoneApp::InitInstance() {
 // message boxes over the main window.
 void CQuillstoneApp::StartTraceAndMessageSink() {
     qs::trace::InitConsoleTrace();
+    // The database drivers' own words (and Qt SQL's warnings as a server
+    // goes) belong to the trace, not to a message or standard error.
+    qs::db::RouteDriverMessages([](const QString& text) { qs::trace::ConsoleTraceLine(text.toStdString()); });
     m_strLogFilePath.clear();
     si::SetMessageSink([](const std::string& text, const std::string& caption, si::MessageIcon icon) {
         MessageBox(qs::fw::MainWindow(), QString::fromStdString(text), QString::fromStdString(caption),

@@ -40,6 +40,11 @@ bool DatabaseAdmin::Fail(const QString& why) {
     return false;
 }
 
+bool DatabaseAdmin::FailStatement(const QSqlError& error) {
+    m_manager.StatementFailed(QStringLiteral("An administration statement failed"), error);
+    return Fail(m_manager.LastError());
+}
+
 bool DatabaseAdmin::IdOf(const QString& table, const QString& idColumn, const QString& nameColumn, const QString& name,
                          std::int32_t& id) {
     QSqlQuery q;
@@ -64,12 +69,12 @@ bool DatabaseAdmin::GrantTables(const QString& role) {
     QSqlQuery q(m_manager.Database());
     const QString r = Quoted(role);
     for (const QString& t : kAdministrationTables)
-        if (!q.exec(QString("GRANT SELECT ON %1 TO %2").arg(t, r))) return Fail(q.lastError().text());
+        if (!q.exec(QString("GRANT SELECT ON %1 TO %2").arg(t, r))) return FailStatement(q.lastError());
     for (const QString& t : kDataTables)
         if (!q.exec(QString("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t, r)))
-            return Fail(q.lastError().text());
-    if (!q.exec(QString("GRANT SELECT, UPDATE ON PRIMARY_KEY_STORAGE_TBL TO %1").arg(r))) return Fail(q.lastError().text());
-    if (!q.exec(QString("GRANT SELECT ON PROFILE_DATA_TBL TO %1").arg(r))) return Fail(q.lastError().text());
+            return FailStatement(q.lastError());
+    if (!q.exec(QString("GRANT SELECT, UPDATE ON PRIMARY_KEY_STORAGE_TBL TO %1").arg(r))) return FailStatement(q.lastError());
+    if (!q.exec(QString("GRANT SELECT ON PROFILE_DATA_TBL TO %1").arg(r))) return FailStatement(q.lastError());
     return SyncProfileDataGrants(role);
 }
 
@@ -103,7 +108,7 @@ bool DatabaseAdmin::SyncProfileDataGrants(const QString& login) {
         if (!PlainRoleName(role)) continue;
         const QString statement = may ? QString("GRANT INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL TO %1")
                                       : QString("REVOKE INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL FROM %1");
-        if (!ddl.exec(statement.arg(Quoted(role)))) return Fail(ddl.lastError().text());
+        if (!ddl.exec(statement.arg(Quoted(role)))) return FailStatement(ddl.lastError());
     }
     return true;
 }
@@ -124,7 +129,7 @@ bool DatabaseAdmin::AddUser(const QString& login, const QString& fullName, std::
     if (server) {
         if (!m_manager.Exec(q, "SELECT 1 FROM pg_roles WHERE rolname = ?", {login})) return fail(m_manager.LastError());
         if (!q.next() && !q.exec(QString("CREATE ROLE %1 LOGIN").arg(Quoted(login))))
-            return fail(q.lastError().text());
+            return fail((FailStatement(q.lastError()), m_error));
         if (!GrantTables(login)) return fail(m_error);
     }
     std::int32_t id = 0;

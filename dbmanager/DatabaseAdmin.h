@@ -8,6 +8,7 @@
 // or use peer or certificate authentication) and grants it the tables,
 // read-only for the administration tables. The administering connection
 // needs a role that may create roles and owns the schema.
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,8 @@ public:
 
 private:
     bool Fail(const QString& why);
+    // A statement of its own failed: told in the manager's words.
+    bool FailStatement(const QSqlError& error);
     bool IdOf(const QString& table, const QString& idColumn, const QString& nameColumn, const QString& name,
               std::int32_t& id);
     bool GrantTables(const QString& role);

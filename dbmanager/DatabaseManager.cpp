@@ -7,15 +7,20 @@
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QUuid>
 
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "CProject.h"
 #include "DatabaseVantor.h"
+#include "DriverMessages.h"
 #include "FactorLibraryStore.h"
 #include "KernelGlobals.h"
 
@@ -132,30 +137,212 @@ QString ServerName(const ConnectionSettings& s) {
     return QString("%1:%2 (database %3)").arg(s.host).arg(s.port).arg(s.database);
 }
 
-// What a user reads when the server went away: what happened, that this
-// step stored nothing, that the document stays, and what to do. Never the
-// driver's words ("server closed the connection unexpectedly ...").
-QString LostText(const QString& server) {
-    return QString("The connection to the database server %1 was lost: nothing of this step was stored. The open "
-                   "document is kept with its changes; try again once the server is back (the program connects "
-                   "again by itself).")
+QString OsAccountName();
+
+QString LoginName(const ConnectionSettings& s) { return s.user.isEmpty() ? OsAccountName() : s.user; }
+
+// PostgreSQL's classes of SQLSTATE in a user's words.
+QString SqlStateWords(const QString& code) {
+    static const std::map<QString, const char*> classes = {
+        {"01", "a warning of the server's"},
+        {"02", "no data where some was needed"},
+        {"08", "the connection failed"},
+        {"0A", "a feature the server does not have"},
+        {"21", "more rows than the one it expected"},
+        {"22", "a value the database does not take"},
+        {"23", "it would break a rule of the database's tables (a key or a value they require)"},
+        {"25", "the transaction was in a state that does not allow it"},
+        {"28", "the login was not accepted"},
+        {"3D", "the database is not there"},
+        {"3F", "the schema is not there"},
+        {"40", "the server took the transaction back (two users' changes met)"},
+        {"42", "it does not fit the database (a table or column missing, or a statement the server cannot read)"},
+        {"53", "the server lacks the resources (disk, memory or connections)"},
+        {"54", "it goes beyond a limit of the server"},
+        {"55", "something it needs was not in the state it needs"},
+        {"57", "an administrator or the server stopped it"},
+        {"58", "a system error on the server (its files or disk)"},
+        {"XX", "an internal error of the server"},
+    };
+    const auto it = classes.find(code.left(2));
+    return it != classes.end() ? QString::fromLatin1(it->second)
+                               : QString("a refusal of class %1").arg(code.left(2));
+}
+
+// SQLite's primary result codes in a user's words.
+QString SqliteWords(int primary) {
+    switch (primary) {
+    case 1: return QStringLiteral("it does not fit the database (a table or column missing)");
+    case 4: return QStringLiteral("it was stopped");
+    case 7: return QStringLiteral("the program ran out of memory");
+    case 9: return QStringLiteral("it was interrupted");
+    case 10: return QStringLiteral("the database file could not be read or written (a disk error)");
+    case 11: return QStringLiteral("the database file is damaged");
+    case 13: return QStringLiteral("the disk is full");
+    case 14: return QStringLiteral("the database file cannot be opened");
+    case 17: return QStringLiteral("the database's tables changed while it ran");
+    case 18: return QStringLiteral("a value is too big");
+    case 19: return QStringLiteral("it would break a rule of the database's tables (a key or a value they require)");
+    case 20: return QStringLiteral("a value of the wrong kind");
+    case 26: return QStringLiteral("the file is not a database");
+    default: return QStringLiteral("an error of the database file");
+    }
+}
+
+// A code that means the server ended the connection (the session was ended
+// by an administrator, the server is shutting down).
+bool ConnectionEnded(const QString& code) {
+    return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+           code == QLatin1String("57P02");
+}
+
+// A statement the engine refused, in the program's words: which kind, and
+// the text (a right the account lacks, or the class of the refusal).
+Failure StatementRefusal(Engine engine, const QSqlError& error, QString& text) {
+    const QString code = error.nativeErrorCode();
+    if (engine == Engine::PostgreSQL && code.size() == 5) {
+        if (code == QLatin1String("42501")) {
+            text = QStringLiteral("The database server refused this step: the account lacks a right it needs on "
+                                  "the data (insufficient privilege, SQLSTATE 42501). Ask your administrator to "
+                                  "grant it.");
+            return Failure::Rights;
+        }
+        text = QString("The database server refused a statement of this step: %1 (SQLSTATE %2).")
+                   .arg(SqlStateWords(code), code);
+        return Failure::Statement;
+    }
+    bool number = false;
+    const int value = code.toInt(&number);
+    if (engine == Engine::SQLite && number) {
+        const int primary = value & 0xff;
+        // SQLITE_PERM, SQLITE_READONLY, SQLITE_AUTH.
+        if (primary == 3 || primary == 8 || primary == 23) {
+            text = QString("The database file refused this step: this account may not change it (it is read-only "
+                           "or access is denied; SQLite code %1). Ask your administrator.")
+                       .arg(value);
+            return Failure::Rights;
+        }
+        text = QString("The database file refused a statement of this step: %1 (SQLite code %2).")
+                   .arg(SqliteWords(primary))
+                   .arg(value);
+        return Failure::Statement;
+    }
+    text = QStringLiteral("A database statement of this step could not be run.");
+    return Failure::Statement;
+}
+
+Failure FailureOf(ConnectRefusal refusal) {
+    switch (refusal) {
+    case ConnectRefusal::Login: return Failure::LoginRefused;
+    case ConnectRefusal::NoDatabase: return Failure::NoDatabase;
+    case ConnectRefusal::TooManyConnections: return Failure::TooManyConnections;
+    case ConnectRefusal::Other: return Failure::ConnectionRefused;
+    case ConnectRefusal::None:
+    case ConnectRefusal::NotNow:
+    case ConnectRefusal::Unreachable: break;
+    }
+    return Failure::Unreachable;
+}
+
+// Why the server did not take the connection, as a clause ("the server
+// cannot be reached (...)").
+QString RefusalReason(const ConnectCheck& check, const ConnectionSettings& s) {
+    switch (check.refusal) {
+    case ConnectRefusal::Login:
+        return QString("the server refused the login of \"%1\": the account may not log in (it may have been "
+                       "locked or removed), or its password was not accepted")
+            .arg(LoginName(s));
+    case ConnectRefusal::NoDatabase:
+        return QString("the server has no database \"%1\" (it may have been dropped or renamed)").arg(s.database);
+    case ConnectRefusal::TooManyConnections:
+        return QStringLiteral("the server has too many connections (its limit, or this account's, is reached)");
+    case ConnectRefusal::NotNow:
+        return QStringLiteral("the server is not taking connections now (it is starting, stopping or recovering)");
+    case ConnectRefusal::Other:
+        return QString("the server refused the connection: %1 (SQLSTATE %2)")
+            .arg(SqlStateWords(check.sqlState), check.sqlState);
+    case ConnectRefusal::None:
+    case ConnectRefusal::Unreachable: break;
+    }
+    return QStringLiteral("the server cannot be reached (it may be down, or the network to it)");
+}
+
+// What to do about it. again: the connection was lost and the program
+// connects again by itself.
+QString RefusalAdvice(ConnectRefusal refusal, bool again) {
+    const QString itself = again ? QStringLiteral(" (the program connects again by itself)") : QString();
+    switch (refusal) {
+    case ConnectRefusal::Login:
+        return again ? QStringLiteral("Ask your administrator; once the account may log in again, try again") + itself + '.'
+                     : QStringLiteral("Ask your administrator to let the account log in, or to check its password.");
+    case ConnectRefusal::NoDatabase:
+    case ConnectRefusal::Other: return QStringLiteral("Ask your administrator.");
+    case ConnectRefusal::TooManyConnections:
+        return QStringLiteral("Try again in a moment") + itself + QStringLiteral("; if it lasts, ask your administrator.");
+    case ConnectRefusal::NotNow: return QStringLiteral("Try again in a moment") + itself + '.';
+    case ConnectRefusal::None:
+    case ConnectRefusal::Unreachable: break;
+    }
+    return QStringLiteral("Try again once the server is back") + itself + '.';
+}
+
+// A first connection the server did not take.
+QString NotConnectedText(const ConnectCheck& check, const ConnectionSettings& s) {
+    return QString("Cannot connect to the database server %1: %2. %3")
+        .arg(ServerName(s), RefusalReason(check, s), RefusalAdvice(check.refusal, false));
+}
+
+// What a user reads when the server went away and does not take the
+// connection again: what happened, why, whether this step stored anything
+// (writing: it would have), and what to do. Never the driver's words
+// ("Connection refused / Is the server running ...").
+QString NotReconnectedText(const ConnectCheck& check, const ConnectionSettings& s, bool writing) {
+    return QString("The connection to the database server %1 was lost and could not be made again: %2.%3 %4")
+        .arg(ServerName(s), RefusalReason(check, s),
+             writing ? QStringLiteral(" Nothing of this step was stored.") : QString(),
+             RefusalAdvice(check.refusal, true));
+}
+
+// The connection went during a statement; the next one connects again.
+QString LostText(const QString& server, bool writing) {
+    return QString("The connection to the database server %1 was lost%2. Try again once the server is back (the "
+                   "program connects again by itself).")
+        .arg(server, writing ? QStringLiteral(": nothing of this step was stored") : QString());
+}
+
+// A connection lost while changes were being stored: the server may have
+// stored them just before, or not. notFoundOut: why connecting again did
+// not tell.
+QString OutcomeUnknownText(const QString& server, const QString& notFoundOut) {
+    return QString("The connection to the database server %1 was lost while the changes of this step were being "
+                   "stored%2: they may or may not have been stored. Once the server is back, see whether they are "
+                   "there before doing this step again.")
+        .arg(server, notFoundOut.isEmpty()
+                         ? QString()
+                         : QStringLiteral(", and could not be made again to find out (%1)").arg(notFoundOut));
+}
+
+QString NotStoredText(const QString& server) {
+    return QString("The connection to the database server %1 was lost while the changes of this step were being "
+                   "stored; connected again, the program found that they were not: nothing of this step was "
+                   "stored. It can be done again.")
         .arg(server);
 }
 
-QString NotReconnectedText(const QString& server) {
-    return QString("The connection to the database server %1 was lost and could not be made again: nothing of this "
-                   "step was stored. The open document is kept with its changes; try again once the server is back.")
-        .arg(server);
+// libpq's notices (a warning of the server's) are the driver's words too.
+void TraceNotice(void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }
+
+// A value of a libpq connection string, quoted as Qt's driver quotes it.
+QString QuotedValue(QString value) {
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
 }
 
-// A connection lost while its transaction was being committed: the server
-// may have stored it just before, or not.
-QString LostAtCommitText(const QString& server) {
-    return QString("The connection to the database server %1 was lost while the changes were being stored: they may "
-                   "or may not have been stored. The open document is kept with its changes; once the server is "
-                   "back, save again (a record that was stored is then told as changed since it was loaded).")
-        .arg(server);
-}
+// How long the check of a refused connection may take.
+constexpr int kConnectCheckMs = 5000;
+// How long the end of a lost session is waited for.
+constexpr int kLostSessionMs = 5000;
 
 QString OsAccountName() {
     if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
@@ -198,12 +385,11 @@ QSqlDatabase DatabaseManager::Database() const { return QSqlDatabase::database(m
 
 std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings& settings, bool createSchema,
                                                        QString* error) {
-    return Open(settings, createSchema, error, nullptr);
+    return Open(settings, createSchema, error, false);
 }
 
 std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings& settings, bool createSchema,
-                                                       QString* error, bool* unreached) {
-    if (unreached) *unreached = false;
+                                                       QString* error, bool again) {
     std::shared_ptr<DatabaseManager> m(new DatabaseManager(settings));
     // Only a command that makes the schema makes a file (and its folder):
     // a program opening a file that is not there is told so.
@@ -212,10 +398,7 @@ std::shared_ptr<DatabaseManager> DatabaseManager::Open(const ConnectionSettings&
         if (error) *error = QString("The database file %1 does not exist.").arg(settings.file);
         return nullptr;
     }
-    if (!m->OpenConnection(error)) {
-        if (unreached) *unreached = true;
-        return nullptr;
-    }
+    if (!m->OpenConnection(error, again)) return nullptr;
     const int version = m->SchemaVersion();
     if (version < 0) {
         if (error) *error = m->m_lastError;
@@ -256,21 +439,43 @@ std::shared_ptr<DatabaseManager> DatabaseManager::OpenBare(const ConnectionSetti
         if (error) *error = QString("The database file %1 does not exist.").arg(settings.file);
         return nullptr;
     }
-    return m->OpenConnection(error) ? m : nullptr;
+    return m->OpenConnection(error, false) ? m : nullptr;
 }
 
 std::shared_ptr<DatabaseManager> DatabaseManager::OpenSecond(QString* error) const {
-    bool unreached = false;
-    std::shared_ptr<DatabaseManager> second = Open(m_settings, false, error, &unreached);
-    // This login reached the server before: a server that does not answer
-    // now went away, which is told as such rather than in the driver's words.
-    if (unreached && error && m_settings.engine == Engine::PostgreSQL) *error = NotReconnectedText(ServerName(m_settings));
+    // This login reached the server before: a server that does not take it
+    // now is told as a connection not made again.
+    std::shared_ptr<DatabaseManager> second = Open(m_settings, false, error, true);
     // A second connection writes for the same documents: it is retired with this one.
     if (second) second->m_retirement = m_retirement;
     return second;
 }
 
-bool DatabaseManager::OpenConnection(QString* error) {
+namespace {
+
+// The options of a PostgreSQL connection: the settings' own, and a limit
+// on the wait for a server that cannot be reached (a network cut), so that
+// it is given up after a while instead of holding the window for the
+// system's TCP timeout.
+QString ConnectOptions(const ConnectionSettings& s) {
+    if (s.options.contains(QLatin1String("connect_timeout"))) return s.options;
+    return s.options.isEmpty() ? QStringLiteral("connect_timeout=10") : s.options + QStringLiteral(";connect_timeout=10");
+}
+
+// The connection string Qt's driver makes of the settings (its options
+// separated by ";" become blanks), so that a check connects as it does.
+QString ConnectionString(const ConnectionSettings& s) {
+    QString text = QStringLiteral("host=") + QuotedValue(s.host) + QStringLiteral(" dbname=") +
+                   QuotedValue(s.database) + QStringLiteral(" user=") + QuotedValue(LoginName(s)) +
+                   QStringLiteral(" port=") + QuotedValue(QString::number(s.port));
+    QString options = ConnectOptions(s);
+    options.replace(u';', u' ');
+    return text + u' ' + options;
+}
+
+}  // namespace
+
+bool DatabaseManager::OpenConnection(QString* error, bool again) {
     const bool sqlite = m_settings.engine == Engine::SQLite;
     QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", m_connectionName);
     if (!db.isValid()) {
@@ -292,16 +497,23 @@ bool DatabaseManager::OpenConnection(QString* error) {
         db.setHostName(m_settings.host);
         db.setPort(m_settings.port);
         db.setDatabaseName(m_settings.database);
-        db.setUserName(m_settings.user.isEmpty() ? OsAccountName() : m_settings.user);
-        // A server that cannot be reached (a network cut) is given up after
-        // a while instead of holding the window for the system's TCP timeout.
-        QString options = m_settings.options;
-        if (!options.contains(QLatin1String("connect_timeout")))
-            options = options.isEmpty() ? QStringLiteral("connect_timeout=10") : options + ";connect_timeout=10";
-        db.setConnectOptions(options);
+        db.setUserName(LoginName(m_settings));
+        db.setConnectOptions(ConnectOptions(m_settings));
     }
-    if (!db.open()) {
-        m_lastError = QString("Cannot open the database %1: %2").arg(m_settings.Describe(), db.lastError().text());
+    if (!OpenDatabase(db)) {
+        if (sqlite) {
+            bool number = false;
+            const int code = db.lastError().nativeErrorCode().toInt(&number);
+            m_failure = Failure::Unreachable;
+            m_lastError = number ? QString("The database file %1 cannot be opened: %2 (SQLite code %3).")
+                                       .arg(m_settings.file, SqliteWords(code & 0xff))
+                                       .arg(code)
+                                 : QString("The database file %1 cannot be opened.").arg(m_settings.file);
+        } else {
+            m_failure = FailureOf(m_refusal.refusal);
+            m_lastError = again ? NotReconnectedText(m_refusal, m_settings, false)
+                                : NotConnectedText(m_refusal, m_settings);
+        }
         if (error) *error = m_lastError;
         return false;
     }
@@ -309,17 +521,50 @@ bool DatabaseManager::OpenConnection(QString* error) {
     return true;
 }
 
+bool DatabaseManager::OpenDatabase(QSqlDatabase& db) {
+    if (db.open()) return true;
+    TraceDriverText(QString("Cannot open the database %1: %2").arg(m_settings.Describe(), db.lastError().text()));
+    if (m_settings.engine == Engine::SQLite) return false;
+    // Qt's driver keeps the server's words of a refused connection, not its
+    // code: the check asks the server once more and reads the code.
+    m_refusal = CheckConnection(ConnectionString(m_settings), kConnectCheckMs);
+    TraceDriverText(m_refusal.driverText);
+    if (m_refusal.refusal == ConnectRefusal::None) {
+        // The server took the check: it came back between the two tries.
+        if (db.open()) return true;
+        TraceDriverText(db.lastError().text());
+        m_refusal.refusal = ConnectRefusal::Unreachable;
+    }
+    return false;
+}
+
 void DatabaseManager::StartSession() {
     QSqlQuery q(Database());
     if (m_settings.engine == Engine::SQLite) {
         q.exec("PRAGMA foreign_keys = ON");
         if (m_busyWait != kBusyWaitMs) q.exec(QString("PRAGMA busy_timeout = %1").arg(m_busyWait));
-    } else {
-        // Keep our own names apart from any other schema the role can see.
-        q.exec("SET client_min_messages TO WARNING");
-        // A table another program holds is waited for as long as an SQLite
-        // file is, then told as busy (not waited for without end).
-        q.exec(QString("SET lock_timeout = %1").arg(m_busyWait));
+        return;
+    }
+    // The server's notices go to the trace, not to standard error, where
+    // libpq prints them unless told otherwise.
+    const QVariant handle = Database().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+        if (PGconn* connection = *static_cast<PGconn* const*>(handle.data()))
+            PQsetNoticeProcessor(connection, &TraceNotice, nullptr);
+    // Keep our own names apart from any other schema the role can see.
+    q.exec("SET client_min_messages TO WARNING");
+    // A table another program holds is waited for as long as an SQLite
+    // file is, then told as busy (not waited for without end).
+    q.exec(QString("SET lock_timeout = %1").arg(m_busyWait));
+    // Which session on the server this is, so that one the connection left
+    // behind when it went can be ended before its outcome is looked at.
+    m_backendPid = 0;
+    m_backendStart.clear();
+    if (q.exec("SELECT pg_backend_pid(), CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR) FROM pg_stat_activity "
+               "WHERE pid = pg_backend_pid()") &&
+        q.next()) {
+        m_backendPid = q.value(0).toInt();
+        m_backendStart = q.value(1).toString();
     }
 }
 
@@ -332,12 +577,31 @@ void DatabaseManager::SetBusyWait(int milliseconds) {
     else q.exec(QString("SET lock_timeout = %1").arg(milliseconds));
 }
 
-bool DatabaseManager::NoteLost(const QString& text) {
-    m_lost = true;
-    m_busy = false;
+bool DatabaseManager::Lost() const {
+    switch (m_failure) {
+    case Failure::Lost:
+    case Failure::OutcomeUnknown:
+    case Failure::Unreachable:
+    case Failure::LoginRefused:
+    case Failure::NoDatabase:
+    case Failure::TooManyConnections:
+    case Failure::ConnectionRefused: return true;
+    default: return false;
+    }
+}
+
+QString DatabaseManager::ServerName() const { return qs::db::ServerName(m_settings); }
+
+bool DatabaseManager::NoteLost(const QString& text, Failure kind) {
+    m_failure = kind;
     m_lastError = text;
     if (m_depth > 0) m_rollbackOnly = true;
     return false;
+}
+
+void DatabaseManager::NoteOutcomeUnknown(const QString& notFoundOut) {
+    m_failure = Failure::OutcomeUnknown;
+    m_lastError = OutcomeUnknownText(qs::db::ServerName(m_settings), notFoundOut);
 }
 
 bool DatabaseManager::EnsureConnected() {
@@ -347,7 +611,7 @@ bool DatabaseManager::EnsureConnected() {
     // The server ended the transaction in hand with the connection: what ran
     // of it is gone, and a new connection must not run the rest as if the
     // start were there. It fails until the caller rolls back.
-    if (m_depth > 0) return NoteLost(LostText(ServerName(m_settings)));
+    if (m_depth > 0) return NoteLost(LostText(qs::db::ServerName(m_settings), true));
     return Reconnect();
 }
 
@@ -355,30 +619,47 @@ bool DatabaseManager::Reconnect() {
     QSqlDatabase db = Database();
     db.close();
     // Once per statement that finds the connection lost: a server still
-    // down is told at once, and the next statement tries again.
-    if (!db.open()) return NoteLost(NotReconnectedText(ServerName(m_settings)));
+    // down (or refusing the login) is told at once, by the server's reason,
+    // and the next statement tries again.
+    const bool writing = m_depth > 0 || m_writing;
+    if (!OpenDatabase(db))
+        return NoteLost(NotReconnectedText(m_refusal, m_settings, writing), FailureOf(m_refusal.refusal));
     StartSession();
     // The same settings reach the same role; the record of a login is
     // kept only for that role (an administrator may have mapped another).
     if (m_loggedIn) {
         QSqlQuery q(db);
         if (!q.exec("SELECT session_user") || !q.next() || q.value(0).toString() != m_login.loginName) {
+            TraceDriverText(QString("Connected again as \"%1\", not \"%2\".").arg(q.value(0).toString(), m_login.loginName));
             db.close();
-            return NoteLost(NotReconnectedText(ServerName(m_settings)));
+            ConnectCheck other;
+            other.refusal = ConnectRefusal::Login;
+            return NoteLost(NotReconnectedText(other, m_settings, writing), Failure::LoginRefused);
         }
     }
-    m_lost = false;
+    m_failure = Failure::None;
     return true;
 }
 
 bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
-    m_lastError = error.text().trimmed().isEmpty() ? what : what + ": " + error.text().trimmed();
-    // The driver's words mean nothing to a user: a database another program
-    // or user holds is told as that, and so is a server that went away.
-    m_busy = IsBusyError(error, m_settings.engine);
-    m_lost = false;
-    if (m_busy) m_lastError = QString::fromUtf8(kBusyText);
-    else if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) NoteLost(LostText(ServerName(m_settings)));
+    // The driver's words mean nothing to a user: they go to the trace, and
+    // the message tells the kind (a database another program or user holds,
+    // a server that went away, a right the account lacks, a statement the
+    // server refused, with its code).
+    TraceDriverText(error.text().trimmed().isEmpty() ? what : what + ": " + error.text().trimmed());
+    const bool writing = m_depth > 0 || m_writing;
+    const bool server = m_settings.engine == Engine::PostgreSQL;
+    if (IsBusyError(error, m_settings.engine)) {
+        m_failure = Failure::Busy;
+        m_lastError = QString::fromUtf8(kBusyText);
+    } else if (server && (!Database().isOpen() || ConnectionEnded(error.nativeErrorCode()))) {
+        // A session the server ended says so before it goes: the next
+        // statement outside a transaction connects again.
+        if (Database().isOpen()) Database().close();
+        NoteLost(LostText(qs::db::ServerName(m_settings), writing));
+    } else {
+        m_failure = StatementRefusal(m_settings.engine, error, m_lastError);
+    }
     if (m_depth > 0) m_rollbackOnly = true;
     return false;
 }
@@ -409,7 +690,8 @@ bool DatabaseManager::RefusedRetired(const QString& what) {
     m_lastError = QStringLiteral("The database manager of this run was unloaded (UnloadDatabaseMangager): nothing "
                                  "more is written through it. Load it again (LoadDatabaseMangager) and reload the "
                                  "data to save.");
-    m_busy = false;
+    // The program's own refusal: no failure of the database.
+    m_failure = Failure::None;
     if (m_depth > 0) m_rollbackOnly = true;
     if (m_retirement->log)
         m_retirement->log(QStringLiteral("Not written to the database (%1): its database manager was unloaded.")
@@ -419,6 +701,7 @@ bool DatabaseManager::RefusedRetired(const QString& what) {
 
 bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantList& args) {
     const QString write = WriteOf(sql);
+    m_writing = !write.isEmpty();
     if (RefusedRetired(write) || !EnsureConnected()) {
         query = QSqlQuery(Database());
         return false;
@@ -432,22 +715,32 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
     for (int attempt = 0;; ++attempt) {
         query = QSqlQuery(Database());
         bool ok = query.prepare(sql);
+        bool sent = false;
         if (ok) {
             for (const QVariant& a : args) query.addBindValue(a);
             ok = query.exec();
+            sent = true;
             if (!ok) Fail("A database statement failed", query.lastError());
         } else {
             Fail("Cannot prepare a statement", query.lastError());
         }
         if (ok) return true;
-        if (!m_lost || !mayRetry || attempt > 0 || !Reconnect()) return false;
+        // A write of its own (no transaction around it) that the server may
+        // have run before the connection went: its outcome is not known.
+        if (sent && m_failure == Failure::Lost && m_writing && m_depth == 0) NoteOutcomeUnknown();
+        if (m_failure != Failure::Lost || !mayRetry || attempt > 0 || !Reconnect()) return false;
     }
 }
 
 bool DatabaseManager::ExecStatement(const QString& sql) {
+    m_writing = !WriteOf(sql).isEmpty();
     if (RefusedRetired(WriteOf(sql)) || !EnsureConnected()) return false;
     QSqlQuery query(Database());
-    if (!query.exec(sql)) return Fail("A database statement failed", query.lastError());
+    if (!query.exec(sql)) {
+        Fail("A database statement failed", query.lastError());
+        if (m_failure == Failure::Lost && m_writing && m_depth == 0) NoteOutcomeUnknown();
+        return false;
+    }
     return true;
 }
 
@@ -624,6 +917,7 @@ bool DatabaseManager::Migrate() {
 
 long DatabaseManager::BeginTransaction() {
     if (RefusedRetired(QStringLiteral("a transaction"))) return kFail;
+    m_writing = true;
     if (m_depth == 0 && !EnsureConnected()) return kFail;
     if (m_depth++ > 0) return kOk;
     m_rollbackOnly = false;
@@ -646,7 +940,9 @@ long DatabaseManager::BeginTransaction() {
     return kOk;
 }
 
-long DatabaseManager::CommitTransaction() {
+long DatabaseManager::CommitTransaction() { return CommitTransaction({}); }
+
+long DatabaseManager::CommitTransaction(const std::function<long()>& stored) {
     if (m_depth == 0) return kFail;
     if (--m_depth > 0) return kOk;
     if (m_rollbackOnly) {
@@ -654,13 +950,20 @@ long DatabaseManager::CommitTransaction() {
         RollbackTransaction();
         return kFail;
     }
+    // The session the commit runs in, should the connection go during it.
+    const int pid = m_backendPid;
+    const QString start = m_backendStart;
+    m_writing = true;
     QSqlQuery q(Database());
     const bool ok = m_settings.engine == Engine::SQLite ? q.exec("COMMIT") : Database().commit();
     if (!ok) {
         Fail("Cannot commit a transaction", m_settings.engine == Engine::SQLite ? q.lastError() : Database().lastError());
-        if (m_lost) {
-            m_lastError = LostAtCommitText(ServerName(m_settings));
-            return kFail;
+        if (m_failure == Failure::Lost) {
+            // The server may have stored the transaction just before the
+            // connection went, or not: found out where the caller can tell
+            // its own rows, told as unknown otherwise.
+            NoteOutcomeUnknown();
+            return stored ? FindOutCommit(stored, pid, start) : kFail;
         }
         QSqlQuery r(Database());
         if (m_settings.engine == Engine::SQLite) r.exec("ROLLBACK");
@@ -668,6 +971,51 @@ long DatabaseManager::CommitTransaction() {
         return kFail;
     }
     return kOk;
+}
+
+long DatabaseManager::FindOutCommit(const std::function<long()>& stored, int pid, const QString& start) {
+    const QString server = qs::db::ServerName(m_settings);
+    if (!EnsureConnected()) {
+        NoteOutcomeUnknown(RefusalReason(m_refusal, m_settings));
+        return kFail;
+    }
+    // A cut network leaves the old session running on the server for a
+    // while, its COMMIT perhaps still on the way: once it is gone, what it
+    // committed is stored and what it had not never will be.
+    if (!EndLostSession(pid, start)) {
+        NoteOutcomeUnknown(QStringLiteral("the server still ran the session that was storing them"));
+        return kFail;
+    }
+    const long found = stored();
+    if (found == 1) {
+        m_failure = Failure::None;
+        m_lastError.clear();
+        return kOk;
+    }
+    if (found == 0) {
+        NoteLost(NotStoredText(server));
+        return kFail;
+    }
+    NoteOutcomeUnknown();
+    return kFail;
+}
+
+bool DatabaseManager::EndLostSession(int pid, const QString& start) {
+    if (pid <= 0) return false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QSqlQuery q;
+        // The login's own sessions are its own to end.
+        if (!Exec(q,
+                  "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = ? AND "
+                  "CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR) = ?",
+                  {pid, start}))
+            return false;
+        if (!q.next()) return true;
+        if (clock.elapsed() > kLostSessionMs) return false;
+        QThread::msleep(20);
+    }
 }
 
 long DatabaseManager::RollbackTransaction() {
@@ -702,7 +1050,11 @@ bool DatabaseManager::NextIds(const QString& table, int count, std::int32_t& fir
         m_lastError = why;
         return false;
     }
-    return CommitTransaction() >= 0;
+    if (CommitTransaction() >= 0) return true;
+    // Keys drawn or not, the caller's step stored nothing: a lost draw only
+    // leaves a gap in the keys.
+    if (m_failure == Failure::OutcomeUnknown) NoteLost(LostText(qs::db::ServerName(m_settings), true));
+    return false;
 }
 
 // ---- login
@@ -805,7 +1157,7 @@ bool DatabaseManager::MayUpdateProfileData(QString* why) {
     if (PermissionWord(kKindProfileData, 0, m_login.userId, word) != kOk) {
         // Busy and lost are told as what they are: the rights are not in question.
         if (why)
-            *why = m_busy || m_lost ? m_lastError
+            *why = Busy() || Lost() ? m_lastError
                                     : QStringLiteral("The rights on profile data could not be read: ") + m_lastError;
         return false;
     }

@@ -22,9 +22,19 @@
 //   once, as the same login, by the next statement outside a transaction; a
 //   read or the start of a transaction that found it gone is then run again
 //   (nothing of it ran). What cannot be, fails as lost (Lost, LastError in
-//   plain words): a write, a server still down. A transaction the loss cut
-//   short is never carried on over a new connection: it can only roll back.
-//   The documents bound to the manager keep their records.
+//   plain words): a write, a server still down or refusing the login. A
+//   transaction the loss cut short is never carried on over a new
+//   connection: it can only roll back. The documents bound to the manager
+//   keep their records.
+// - A connection that goes while a transaction commits (or while a write of
+//   its own runs) leaves its outcome unknown (OutcomeUnknown). A caller
+//   that can tell its own rows hands CommitTransaction a look-up: connected
+//   again, and the lost session ended on the server, the manager asks it
+//   and answers by what is stored.
+// - Every failure is told in the program's words, by its kind (LastFailure):
+//   a connection the server refused is told by the code it gave (SQLSTATE),
+//   a statement it refused by its code's class. The driver's own words go to
+//   the trace alone (DriverMessages.h), never into LastError.
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,6 +49,7 @@
 #include <vector>
 
 #include "CKDVVantor.h"
+#include "ConnectionCheck.h"
 #include "ConnectionSettings.h"
 
 class CProject;
@@ -84,6 +95,21 @@ inline constexpr int kBusyWaitMs = 10000;
 inline constexpr const char* kBusyText =
     "The database is busy: another program or user is holding it. Try again in a moment.";
 
+// What the last failure was.
+enum class Failure {
+    None,
+    Busy,                // another connection held what the statement needed past the wait
+    Lost,                // the connection went; nothing of the step in hand was stored
+    OutcomeUnknown,      // it went while changes were being stored: they may or may not be
+    Unreachable,         // no connection could be made: the server is down or cannot be reached
+    LoginRefused,        // the server refused the login (the account may not log in, its password)
+    NoDatabase,          // the server has no such database
+    TooManyConnections,  // the server's (or the account's) connections are all taken
+    ConnectionRefused,   // the server refused the connection for another reason
+    Rights,              // the server refused a statement: the account lacks a right
+    Statement,           // the server (or the file) refused a statement for another reason
+};
+
 class DatabaseManager : public IKDVDatabaseManager, public std::enable_shared_from_this<DatabaseManager> {
 public:
     // Opens a connection. createSchema: bring the schema up to date (an
@@ -107,14 +133,20 @@ public:
     Engine GetEngine() const { return m_settings.engine; }
     QSqlDatabase Database() const;
     QString LastError() const { return m_lastError; }
+    Failure LastFailure() const { return m_failure; }
     // Whether the last failure was the database being held by another
     // connection past the wait (LastError is kBusyText then).
-    bool Busy() const { return m_busy; }
+    bool Busy() const { return m_failure == Failure::Busy; }
     // The wait of this connection (kBusyWaitMs unless set).
     void SetBusyWait(int milliseconds);
-    // Whether the last failure was the connection to the server being lost
-    // (or not made again): LastError says so in plain words then.
-    bool Lost() const { return m_lost; }
+    // Whether the last failure was the connection to the server being lost,
+    // or not made again (whatever the server's reason): LastError says so in
+    // plain words then.
+    bool Lost() const;
+    // Whether the last failure left changes that may or may not be stored.
+    bool OutcomeUnknown() const { return m_failure == Failure::OutcomeUnknown; }
+    // The server as messages name it: "host:port (database name)".
+    QString ServerName() const;
 
     // ---- schema
     static int LatestSchemaVersion();
@@ -130,6 +162,14 @@ public:
     // ---- transactions (IKDVDatabaseManager)
     long BeginTransaction() override;
     long CommitTransaction() override;
+    // The same, for a transaction whose own rows can be told apart (their
+    // keys drawn beforehand, an id drawn in it): when the connection goes
+    // during the commit, stored is asked, over a new connection and once
+    // the lost session is over on the server, whether they are there (1
+    // yes, 0 no, negative when it cannot tell). kOk when they are; else
+    // kFail, LastError saying that nothing was stored, or (OutcomeUnknown)
+    // that they may or may not have been, and why it could not be found out.
+    long CommitTransaction(const std::function<long()>& stored);
     long RollbackTransaction() override;
     bool InTransaction() const { return m_depth > 0; }
     // A manager the script unloaded: the documents that still hold it write
@@ -232,11 +272,16 @@ public:
 
 private:
     explicit DatabaseManager(const ConnectionSettings& settings);
-    // Open; unreached set when no connection could be made at all.
+    // Open; again: this login reached the server before (a second
+    // connection), so a failure is told as a connection not made again.
     static std::shared_ptr<DatabaseManager> Open(const ConnectionSettings& settings, bool createSchema,
-                                                 QString* error, bool* unreached);
-    bool OpenConnection(QString* error);
-    // What each new connection is told first (the engine's options, the wait).
+                                                 QString* error, bool again);
+    bool OpenConnection(QString* error, bool again);
+    // Opens the connection; on PostgreSQL a refusal is asked of the server
+    // (ConnectionCheck.h) and kept in m_refusal.
+    bool OpenDatabase(QSqlDatabase& db);
+    // What each new connection is told first (the engine's options, the
+    // wait), and which session on the server it is.
     void StartSession();
     // Before a statement: true when the connection is there. A PostgreSQL
     // connection found lost is made again here when no transaction is in
@@ -244,7 +289,15 @@ private:
     bool EnsureConnected();
     bool Reconnect();
     // Notes a lost connection with text as the reason; always false.
-    bool NoteLost(const QString& text);
+    bool NoteLost(const QString& text, Failure kind = Failure::Lost);
+    // Notes that the changes in hand may or may not have been stored;
+    // notFoundOut says why that could not be found out (empty: not tried).
+    void NoteOutcomeUnknown(const QString& notFoundOut = {});
+    // After a commit the connection lost: the answer by what stored finds.
+    long FindOutCommit(const std::function<long()>& stored, int pid, const QString& start);
+    // Ends the server's session pid (started at start) and waits until it
+    // has gone: its transaction is then either stored or never will be.
+    bool EndLostSession(int pid, const QString& start);
     // The key and value columns of SYSTEM_INFO_TBL on this database.
     bool VersionColumns(QString& key, QString& value);
     bool RunMigrationStatement(const QString& statement);
@@ -266,8 +319,14 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     std::shared_ptr<Retirement> m_retirement = std::make_shared<Retirement>();
-    bool m_busy = false;
-    bool m_lost = false;
+    Failure m_failure = Failure::None;
+    // Why the last connection could not be made (PostgreSQL).
+    ConnectCheck m_refusal;
+    // Whether the statement in hand writes (a lost one is told as such).
+    bool m_writing = false;
+    // The server's session of this connection: its process and start.
+    int m_backendPid = 0;
+    QString m_backendStart;
     int m_busyWait = kBusyWaitMs;
     LoginRecord m_login;
     bool m_loggedIn = false;

@@ -137,6 +137,7 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
     QSStringArray names;
     library.GetFactorSetNames(names);
     CFSLib source(library);
+    std::vector<std::int32_t> setIds;
     for (const std::string& name : names) {
         CFactorSet* set = nullptr;
         source.GetFactorSet(name, set);
@@ -152,8 +153,26 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
                                "ROW_VERSION) VALUES (?, ?, ?, ?, 1)",
                             {setId, static_cast<int>(id), QString::fromStdString(name), ToQ(one.ToBytes())}))
             return fail();
+        setIds.push_back(setId);
     }
-    return m_manager.CommitTransaction() >= 0 || Failed();
+    return m_manager.CommitTransaction([&] { return FactorSetsStored(m_manager, id, setIds); }) >= 0 || Failed();
+}
+
+long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<std::int32_t>& setIds) {
+    // Without sets nothing of the library's own tells it apart.
+    if (setIds.empty()) return -1;
+    // The ids were drawn in the transaction, one after another while it
+    // held the key's row: no other session drew any between them. Another
+    // library's sets under them (drawn again after this transaction went)
+    // are not this library's.
+    QSqlQuery q;
+    if (!manager.Exec(q, "SELECT COUNT(*) FROM FACTOR_SET_TBL WHERE DFL_ID = ? AND FACTOR_SET_ID BETWEEN ? AND ?",
+                      {static_cast<int>(libraryId), setIds.front(), setIds.back()}) ||
+        !q.next())
+        return -1;
+    const auto found = static_cast<std::size_t>(q.value(0).toLongLong());
+    if (found == setIds.size()) return 1;
+    return found == 0 ? 0 : -1;
 }
 
 bool FactorLibraryStore::DeleteLibrary(long id) {

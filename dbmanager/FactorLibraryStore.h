@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,10 @@ private:
     QSqlQuery m_cursor;
     bool m_eod = true;
 };
+
+// Whether a library's factor sets stored in a transaction whose commit the
+// connection took are there (setIds: the ids drawn for them, in order): 1
+// all of them, 0 none, -1 when it cannot tell (DatabaseManager::CommitTransaction).
+long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<std::int32_t>& setIds);
 
 }  // namespace qs::db

@@ -19,8 +19,10 @@ namespace {
 QString Now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
 
 // Runs steps in one transaction of the manager: all of them or none.
+// stored, when given, tells whether the transaction's own rows are there,
+// should the connection go while it commits (DatabaseManager::CommitTransaction).
 template <typename Steps>
-bool InTransaction(DatabaseManager& m, QString& error, Steps steps) {
+bool InTransaction(DatabaseManager& m, QString& error, Steps steps, const std::function<long()>& stored = {}) {
     if (m.BeginTransaction() < 0) {
         error = m.LastError();
         return false;
@@ -30,11 +32,27 @@ bool InTransaction(DatabaseManager& m, QString& error, Steps steps) {
         m.RollbackTransaction();
         return false;
     }
-    if (m.CommitTransaction() < 0) {
+    if (m.CommitTransaction(stored) < 0) {
         error = m.LastError();
         return false;
     }
     return true;
+}
+
+// Why a save of a document failed, as its user reads it: a connection that
+// went or could not be made again leaves the document as the user left it,
+// which is said. Profile data, whose commit the connection took, may have
+// been stored: the next save of the same document is then refused as a
+// record changed since it was loaded, so it is never stored twice.
+QString SaveFailure(DatabaseManager& m, const QString& why, bool profileData) {
+    if (why != m.LastError()) return why;  // the store's own refusal
+    if (m.OutcomeUnknown() && profileData)
+        return QString("The connection to the database server %1 was lost while the changes were being stored: they "
+                       "may or may not have been stored. The open document is kept with its changes; once the server "
+                       "is back, save again (a record that was stored is then told as changed since it was loaded).")
+            .arg(m.ServerName());
+    if (m.Lost()) return why + QStringLiteral(" The open document is kept with its changes.");
+    return why;
 }
 
 // Evaluation dates are looked up within a second of the stored one.
@@ -130,6 +148,37 @@ bool TemplateStore::Load() {
 }
 
 bool TemplateStore::Save() {
+    const UdoNotes notes = NoteUdos();
+    const bool ok = SaveRecord();
+    if (!ok) {
+        RestoreUdos(notes);
+        m_error = SaveFailure(m_manager, m_error, false);
+    }
+    return ok;
+}
+
+bool TemplateStore::SaveAs(bool newRecord) {
+    const UdoNotes notes = NoteUdos();
+    const bool ok = SaveAsRecord(newRecord);
+    if (!ok) {
+        RestoreUdos(notes);
+        m_error = SaveFailure(m_manager, m_error, false);
+    }
+    return ok;
+}
+
+TemplateStore::UdoNotes TemplateStore::NoteUdos() const {
+    CKDVVantor* v = m_project.GetCKDVVantor();
+    auto* udo = v != nullptr ? dynamic_cast<UdoStore*>(v->GetUdo()) : nullptr;
+    return udo != nullptr ? udo->Notes() : UdoNotes{};
+}
+
+void TemplateStore::RestoreUdos(const UdoNotes& notes) {
+    CKDVVantor* v = m_project.GetCKDVVantor();
+    if (auto* udo = v != nullptr ? dynamic_cast<UdoStore*>(v->GetUdo()) : nullptr) udo->Restore(notes);
+}
+
+bool TemplateStore::SaveRecord() {
     m_error.clear();
     if (m_id <= 0) return Fail("The template has not been stored yet.");
     if (const QString refusal = OtherPeriodsRefusal(); !refusal.isEmpty()) return Fail(refusal);
@@ -160,6 +209,19 @@ bool TemplateStore::Save() {
         if (CKDVVantor* v = m_project.GetCKDVVantor())
             if (CKDVUdo* udo = v->GetUdo(); udo && !udo->SaveAllUdos()) return false;
         return true;
+    }, [&]() -> long {
+        // The record at the version this save gave it, with its content:
+        // only this save (or one storing the same) made it so. At the
+        // version it was read at, or another's content at this version:
+        // not stored.
+        QSqlQuery q;
+        if (!m_manager.Exec(q, "SELECT ROW_VERSION, CONTENT FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?",
+                            {static_cast<int>(m_id)}) ||
+            !q.next())
+            return -1;
+        const int version = q.value(0).toInt();
+        if (version == newVersion) return q.value(1).toByteArray() == content ? 1 : 0;
+        return version == newVersion - 1 ? 0 : -1;
     });
     if (!ok) return false;
     Own(newVersion);
@@ -170,15 +232,16 @@ bool TemplateStore::Save() {
     return true;
 }
 
-bool TemplateStore::SaveAs(bool newRecord) {
+bool TemplateStore::SaveAsRecord(bool newRecord) {
     m_error.clear();
-    if (!newRecord && m_id > 0) return Save();
+    if (!newRecord && m_id > 0) return SaveRecord();
     if (m_name.empty()) return Fail("A template needs a name.");
     // A template is its maker's unless a caller named another owner.
     if (m_userId <= 0) m_userId = m_manager.Login().userId;
     const QByteArray content = EncodeTemplate(m_project);
     if (content.isEmpty()) return Fail("The project could not be stored as a template.");
     std::int32_t id = 0;
+    const long before = m_id;
     const bool ok = InTransaction(m_manager, m_error, [&] {
         long other = 0;
         if (CheckForTemplateNameInUse(m_name, other))
@@ -198,8 +261,22 @@ bool TemplateStore::SaveAs(bool newRecord) {
                 return false;
             }
         return true;
+    }, [&]() -> long {
+        // The id was drawn in the transaction: a row under it with this
+        // name and content is this save's; none, or another's (the id drawn
+        // again after this transaction went), and it was not stored.
+        QSqlQuery q;
+        if (!m_manager.Exec(q, "SELECT TEMPLATE_NAME, CONTENT FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?", {id}))
+            return -1;
+        return q.next() && q.value(0).toString() == QString::fromStdString(m_name) && q.value(1).toByteArray() == content
+                   ? 1
+                   : 0;
     });
-    if (!ok) return false;
+    if (!ok) {
+        // A record that was not stored leaves the document on the id it had.
+        m_id = before;
+        return false;
+    }
     m_id = id;
     Own(1);
     m_stored = content;
@@ -295,8 +372,26 @@ bool ProfileDataStore::MayWriteProfile(const QString& profile, bool* outside) {
 }
 
 bool ProfileDataStore::Save() {
+    const bool ok = SaveRecord();
+    if (!ok) m_error = SaveFailure(m_manager, m_error, true);
+    return ok;
+}
+
+bool ProfileDataStore::SaveAs(bool /*newRecord*/) {
+    const bool ok = SaveAsRecord();
+    if (!ok) m_error = SaveFailure(m_manager, m_error, true);
+    return ok;
+}
+
+bool ProfileDataStore::SaveDataTo(const std::string& profile, const std::string& name, int& flag) {
+    const bool ok = SaveToRecord(profile, name, flag);
+    if (!ok) m_error = SaveFailure(m_manager, m_error, true);
+    return ok;
+}
+
+bool ProfileDataStore::SaveRecord() {
     m_error.clear();
-    if (m_recordId <= 0) return SaveAs(true);
+    if (m_recordId <= 0) return SaveAsRecord();
     if (!MayWriteProfile(QString::fromStdString(m_profile))) return false;
     const QByteArray content = EncodeProfileData(m_project);
     const bool ok = InTransaction(m_manager, m_error, [&] {
@@ -376,7 +471,7 @@ bool ProfileDataStore::Store(const QString& profile, double date, bool keepAsCur
     return true;
 }
 
-bool ProfileDataStore::SaveAs(bool /*newRecord*/) {
+bool ProfileDataStore::SaveAsRecord() {
     m_error.clear();
     if (m_profile.empty()) return Fail("The data has no profile to be saved under.");
     if (m_structId <= 0) return Fail("The template of the data has not been stored yet.");
@@ -386,7 +481,7 @@ bool ProfileDataStore::SaveAs(bool /*newRecord*/) {
     return Store(profile, m_evalDate, true);
 }
 
-bool ProfileDataStore::SaveDataTo(const std::string& profile, const std::string& name, int& flag) {
+bool ProfileDataStore::SaveToRecord(const std::string& profile, const std::string& name, int& flag) {
     m_error.clear();
     flag = 0;
     double date = m_evalDate;
@@ -646,7 +741,7 @@ bool SummExportListStore::Failed() {
     return false;
 }
 
-bool SummExportListStore::InTransaction(const std::function<bool()>& change) {
+bool SummExportListStore::InTransaction(const std::function<bool()>& change, const std::function<long()>& stored) {
     if (m_manager.BeginTransaction() < 0) return Failed();
     if (!change()) {
         // The reason of the statement that failed (none for a list that is
@@ -656,7 +751,7 @@ bool SummExportListStore::InTransaction(const std::function<bool()>& change) {
         m_error = why;
         return false;
     }
-    return m_manager.CommitTransaction() >= 0 || Failed();
+    return m_manager.CommitTransaction(stored) >= 0 || Failed();
 }
 
 bool SummExportListStore::UpdateAllSummaryListsIfUdoNameIsModified(const std::vector<long>& ids,
@@ -738,6 +833,13 @@ bool SummExportListStore::InsertSummExportListRecord(long& newId, long creatorId
                              QString::fromStdString(content.version), content.blobValue}))
             return Failed();
         return WriteItems(id, content);
+    }, [&]() -> long {
+        // The id was drawn in the transaction: the list under it by this
+        // name is this one; none (or another's), and it was not stored.
+        QSqlQuery q;
+        if (!m_manager.Exec(q, "SELECT LIST_NAME FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?", {id}))
+            return -1;
+        return q.next() && q.value(0).toString() == QString::fromStdString(name) ? 1 : 0;
     });
     if (ok) newId = id;
     return ok;
@@ -810,6 +912,14 @@ bool SummExportListStore::DeleteSummExportListRecord(long id) {
             !m_manager.Exec(q, "DELETE FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?", {static_cast<int>(id)}))
             return Failed();
         return q.numRowsAffected() == 1;  // none: not there
+    }, [&]() -> long {
+        // A list deleted is gone; one still there was not deleted.
+        QSqlQuery q;
+        if (!m_manager.Exec(q, "SELECT COUNT(*) FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?",
+                            {static_cast<int>(id)}) ||
+            !q.next())
+            return -1;
+        return q.value(0).toInt() == 0 ? 1 : 0;
     });
 }
 

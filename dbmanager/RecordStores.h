@@ -61,8 +61,20 @@ public:
     bool SaveAs(bool newRecord) override;
     std::string GetLastError() override { return m_error.toStdString(); }
 
+    // What the template's user-defined objects store noted of the database
+    // (UdoStore): a save that fails gives it back, so that the next save
+    // writes again what this one did not store.
+    struct UdoNotes {
+        std::map<long, QByteArray> definitions;
+        long long count = -1, versions = -1;
+    };
+
 private:
     bool Fail(const QString& why);
+    bool SaveRecord();
+    bool SaveAsRecord(bool newRecord);
+    UdoNotes NoteUdos() const;
+    void RestoreUdos(const UdoNotes& notes);
     // The record is what this store last read or wrote, at version.
     void Own(int version) {
         m_version = version;
@@ -142,6 +154,9 @@ public:
 
 private:
     bool Fail(const QString& why);
+    bool SaveRecord();
+    bool SaveAsRecord();
+    bool SaveToRecord(const std::string& profile, const std::string& name, int& flag);
     bool Store(const QString& profile, double date, bool keepAsCurrent);
     // The login's update right on profile data (the reason in GetLastError when not).
     bool MayWrite();
@@ -194,6 +209,15 @@ public:
                                             const std::string& name) override;
     bool DeleteDataObjectsFromProfiles(const std::vector<long>& ids) override;
 
+    // What it noted of the database, and those notes given back (a
+    // template save that stored nothing).
+    TemplateStore::UdoNotes Notes() const { return {m_definitions, m_loadedCount, m_loadedVersions}; }
+    void Restore(const TemplateStore::UdoNotes& notes) {
+        m_definitions = notes.definitions;
+        m_loadedCount = notes.count;
+        m_loadedVersions = notes.versions;
+    }
+
 private:
     bool Upsert(long id);
     // Notes the rows as they are now, to tell another user's change later.
@@ -240,8 +264,9 @@ private:
     // A statement failed: the manager's reason kept; false.
     bool Failed();
     // Runs a change of several statements in one transaction (joining the
-    // caller's): all of it or none; false with the reason kept.
-    bool InTransaction(const std::function<bool()>& change);
+    // caller's): all of it or none; false with the reason kept. stored tells
+    // whether the change is there, should the connection go as it commits.
+    bool InTransaction(const std::function<bool()>& change, const std::function<long()>& stored = {});
     bool WriteItems(long id, const CKDVSummExportListContent& content);
     bool ReadItems(long id, CKDVSummExportListContent& content);
     bool ReadRecord(const QString& where, const QVariant& key, long& id, long& creatorId, std::string& name,

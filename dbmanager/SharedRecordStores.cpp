@@ -20,6 +20,17 @@ std::vector<std::uint8_t> FromQ(const QByteArray& b) { return std::vector<std::u
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Whether the record a transaction inserted under an id it drew is there
+// (the connection went as it committed): the id under this name is this
+// record; none, or another's (the id drawn again after the transaction
+// went), and it was not stored. Table and columns are this file's own.
+long RowNamed(DatabaseManager& manager, const char* table, const char* idColumn, const char* nameColumn,
+              std::int32_t id, const QString& name) {
+    QSqlQuery q;
+    if (!manager.Exec(q, QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(nameColumn, table, idColumn), {id})) return -1;
+    return q.next() && q.value(0).toString() == name ? 1 : 0;
+}
+
 int RecordId(long id) {
     QSID q = static_cast<QSID>(id);
     SetIDLayer(q, 1);
@@ -100,6 +111,7 @@ bool GraphStore::WriteRecord(CGraph& graph, bool insert) {
                         {static_cast<int>(TemplateId()), qsId}))
         return rollback({});
     const bool exists = q.next();
+    std::int32_t id = 0;
     if (exists) {
         if (insert) return rollback("Another user has stored a graph under this number; refresh the graphs first.");
         if (!q.value(0).isNull() && q.value(0).toInt() != me)
@@ -114,14 +126,24 @@ bool GraphStore::WriteRecord(CGraph& graph, bool insert) {
                                  {static_cast<int>(TemplateId())}, holder) < 0)
             return rollback({});
         if (holder != 0 && holder != me) return rollback("Another user is creating graphs.");
-        std::int32_t id = 0;
         if (!m_manager.NextId("GRAPH_TBL", id) ||
             !m_manager.Exec(q, "INSERT INTO GRAPH_TBL (GRAPH_ID, TEMPLATE_ID, QS_ID, CONTENT, ROW_VERSION) "
                                "VALUES (?, ?, ?, ?, 1)",
                             {id, static_cast<int>(TemplateId()), qsId, content}))
             return rollback({});
     }
-    if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError(), 0) != 0;
+    const auto stored = [&]() -> long {
+        // The graph's record as this save left it: a new one under the id
+        // drawn in the transaction, or the content written over the old.
+        QSqlQuery r;
+        if (!m_manager.Exec(r, "SELECT GRAPH_ID, CONTENT FROM GRAPH_TBL WHERE TEMPLATE_ID = ? AND QS_ID = ?",
+                            {static_cast<int>(TemplateId()), qsId}))
+            return -1;
+        if (!r.next()) return exists ? -1 : 0;
+        if (r.value(1).toByteArray() == content && (exists || r.value(0).toInt() == id)) return 1;
+        return exists ? -1 : 0;
+    };
+    if (m_manager.CommitTransaction(stored) < 0) return Fail(m_manager.LastError(), 0) != 0;
     return true;
 }
 
@@ -332,7 +354,8 @@ int GraphStyleStore::InsertGraphStyle(const std::string& name, long group, const
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError());
+    if (m_manager.CommitTransaction([&] { return RowNamed(m_manager, "GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", "STYLE_NAME", id, Q(name)); }) < 0)
+        return Fail(m_manager.LastError());
     newId = id;
     return 0;
 }
@@ -416,7 +439,8 @@ int PrintListStore::InsertPrintListRecord(long& newId, long ownerGroup, const st
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    if (m_manager.CommitTransaction() < 0) return Fail(m_manager.LastError());
+    if (m_manager.CommitTransaction([&] { return RowNamed(m_manager, "PRINT_LIST_TBL", "PRINT_LIST_ID", "LIST_NAME", id, Q(name)); }) < 0)
+        return Fail(m_manager.LastError());
     newId = id;
     return 0;
 }

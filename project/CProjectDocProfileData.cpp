@@ -56,17 +56,23 @@ BOOL CProjectDoc::SaveProfileData() {
     // A database that cannot be reached (the server went away) is told, not
     // passed over: the user would otherwise take the save for done.
     const QString notSaved = QStringLiteral("Failure while saving data to the database");
+    // A connection that could not be made leaves the document as its user
+    // left it, which a person wants to know.
+    const auto kept = [](const QString& why) { return why + QStringLiteral(" The open document is kept with its changes."); };
     QString why;
     std::shared_ptr<qs::db::DatabaseManager> second = manager->OpenSecond(&why);
-    if (!second || !second->VerifyLogin(gSecAttribs.userId, gSecAttribs.groupId,
-                                        static_cast<std::uint16_t>(gSecAttribs.activeGroup),
-                                        {gSecAttribs.loginValues[0], gSecAttribs.loginValues[1]}, &why)) {
-        ReportMessage(WithReason(notSaved, why.toStdString()));
+    if (!second) {
+        ReportMessage(WithReason(notSaved, kept(why).toStdString()));
+        return FALSE;
+    }
+    if (!second->VerifyLogin(gSecAttribs.userId, gSecAttribs.groupId, static_cast<std::uint16_t>(gSecAttribs.activeGroup),
+                             {gSecAttribs.loginValues[0], gSecAttribs.loginValues[1]}, &why)) {
+        ReportMessage(WithReason(notSaved, (second->Lost() ? kept(why) : why).toStdString()));
         return FALSE;
     }
     QString query;
     if (second->GroupQuery(gSecAttribs.groupId, query) < 0) {
-        ReportMessage(WithReason(notSaved, second->LastError().toStdString()));
+        ReportMessage(WithReason(notSaved, (second->Lost() ? kept(second->LastError()) : second->LastError()).toStdString()));
         return FALSE;
     }
     if (query.isEmpty()) {
@@ -91,7 +97,8 @@ BOOL CProjectDoc::SaveProfileData() {
         return FALSE;
     };
     if (second->GroupQuery(gSecAttribs.groupId, query) < 0)
-        return refuse(WithReason(notSaved, second->LastError().toStdString()), true, *this);
+        return refuse(WithReason(notSaved, (second->Lost() ? kept(second->LastError()) : second->LastError()).toStdString()),
+                      true, *this);
     if (query.isEmpty())
         return refuse(QStringLiteral("Save action aborted!\n\nNo group query exists for current active group."), false,
                       *this);

@@ -356,7 +356,12 @@ void CSummaryDataExporter::SetTables(std::vector<QSID>& ids, const QStringList& 
 
 bool CSummaryDataExporter::Export() {
     const bool ran = ExportAllTables();
-    Log(QStringLiteral("%1 records written  |  Time_Stamp = %2").arg(m_nRows).arg(m_run.timeStampText));
+    if (m_nUnknownRows > 0)
+        Log(QStringLiteral("%1 records may or may not have been written  |  Time_Stamp = %2")
+                .arg(m_nRows + m_nUnknownRows)
+                .arg(m_run.timeStampText));
+    else
+        Log(QStringLiteral("%1 records written  |  Time_Stamp = %2").arg(m_nRows).arg(m_run.timeStampText));
     return ran;
 }
 
@@ -616,34 +621,65 @@ bool CSummaryDataExporter::WriteRows() {
     long long count = 0;
     for (const PendingTable& table : pending) count += static_cast<long long>(table.cells.size());
     if (count == 0) return true;
-    const auto fail = [this](const QString& action) {
+    const auto fail = [this](const QString& action, const QString& kept) {
         LogDatabaseError(action, m_pManager->LastError());
-        Log(QStringLiteral("Nothing of the export [%1] was kept: it stops at the first statement that fails.")
-                .arg(m_strExportName));
+        Log(kept);
         gbLogFileContainsError = true;
         return false;
     };
+    const QString insert = QStringLiteral("Insert summary data table record");
+    const QString nothingKept =
+        QStringLiteral("Nothing of the export [%1] was kept: it stops at the first statement that fails.").arg(m_strExportName);
     // The keys are drawn (and kept drawn) in a short transaction of their
     // own before the rows go in: a run that fails burns its keys rather than
-    // handing them to the next, and holds no other user's export back while
-    // it writes.
+    // handing them to the next, holds no other user's export back while it
+    // writes, and its rows can be told apart from every other's afterwards.
     std::int32_t key = 0;
     if (count > std::numeric_limits<std::int32_t>::max() ||
         !m_pManager->NextIds(m_strKeyName, static_cast<int>(count), key)) {
         Log(QStringLiteral("Error: Unable to retrieve a new primary key for export table!"));
-        return fail(QStringLiteral("Insert summary data table record"));
+        return fail(insert, nothingKept);
     }
+    const std::int32_t firstKey = key;
     // One transaction for the run: the rows of every table or none of them.
-    if (m_pManager->BeginTransaction() < 0) return fail(QStringLiteral("Insert summary data table record"));
+    if (m_pManager->BeginTransaction() < 0) return fail(insert, nothingKept);
     for (const PendingTable& table : pending) {
         if (!InsertTable(table, key)) {
             if (m_pManager->InTransaction()) m_pManager->RollbackTransaction();
             Log(QStringLiteral("Table %1 could not be inserted to SummaryDB table.").arg(table.name));
-            return fail(QStringLiteral("Insert summary data table record"));
+            return fail(insert, nothingKept);
         }
         key += static_cast<std::int32_t>(table.cells.size());
     }
-    if (m_pManager->CommitTransaction() < 0) return fail(QStringLiteral("Insert summary data table record"));
+    // Should the connection go as the rows are committed, the export's own
+    // keys tell whether they were: all of them there, or none.
+    bool lostAtCommit = false;
+    const auto stored = [&]() -> long {
+        lostAtCommit = true;
+        QSqlQuery q;
+        if (!m_pManager->Exec(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PRIMARY_KEY BETWEEN ? AND ?").arg(m_strTableName),
+                              {firstKey, static_cast<std::int32_t>(firstKey + count - 1)}) ||
+            !q.next())
+            return -1;
+        const long long found = q.value(0).toLongLong();
+        return found == count ? 1 : (found == 0 ? 0 : -1);
+    };
+    if (m_pManager->CommitTransaction(stored) < 0) {
+        if (!m_pManager->OutcomeUnknown())
+            return fail(insert, lostAtCommit ? QStringLiteral("Nothing of the export [%1] was kept.").arg(m_strExportName)
+                                             : nothingKept);
+        // Neither told as kept nor as lost: a script that runs it again
+        // might store it twice.
+        m_nUnknownRows = static_cast<long>(count);
+        return fail(insert, QStringLiteral("The export [%1] may or may not have been stored: before running it again, "
+                                           "look in the export table %2 for its rows (export name %1, time stamp %3).")
+                                .arg(m_strExportName, m_strTableName, m_run.timeStampText));
+    }
+    if (lostAtCommit)
+        Log(QStringLiteral("The connection to the database server was lost as the export [%1] was being stored; "
+                           "connected again, all its %2 rows were found stored.")
+                .arg(m_strExportName)
+                .arg(count));
     m_nRows += static_cast<long>(count);
     m_run.rowsWritten += static_cast<long>(count);
     return true;

@@ -12,7 +12,11 @@
 //   their rows then inserted in one transaction; the first statement that
 //   fails ends the run, takes back every row it wrote and makes Export()
 //   false, with the reason in the log in plain words (a database another
-//   program or user holds is told as busy). A table that cannot be exported
+//   program or user holds is told as busy). Should the connection go while
+//   the rows are committed, connected again the export looks for its own
+//   rows (their keys drawn beforehand) and answers by what it finds; only
+//   when it cannot connect again is the export told as one that may or may
+//   not have been stored. A table that cannot be exported
 //   for want of data is left out, with its line, and the next goes on;
 // - DATA is the value rounded once, half away from zero, to 7 places;
 // - Export() is false when no table could be exported;
@@ -54,8 +58,10 @@ public:
     // their names): ids is rebuilt in place with the ids to export.
     void SetTables(std::vector<QSID>& ids, const QStringList& names);
     // Exports every table; false when there was none, none could be
-    // exported, or a statement failed (nothing of the run is then kept). A
-    // cancel ends the run with true, the tables before it written.
+    // exported, or a statement failed (nothing of the run is then kept, or,
+    // the connection gone at the commit and not made again, the log says it
+    // may or may not have been). A cancel ends the run with true, the
+    // tables before it written.
     virtual bool Export();
 
     bool IsXmlMode() const { return m_bXmlMode; }
@@ -130,6 +136,7 @@ private:
     QString m_strXmlFile;  // XML mode: the run's file this exporter appends to
     int m_nExportType = 0;
     long m_nRows = 0;
+    long m_nUnknownRows = 0;  // rows whose commit the connection took, not found out
     bool m_bXmlMode = false;
     bool m_bCancelled = false;
     // The table in hand.

@@ -173,7 +173,8 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
         const bool logUsable = qs::app::PrepareScriptLog(logPath);
         if (logUsable && m_host->setLogFilePath) m_host->setLogFilePath(logPath.toStdString());
         auto fail = [&](const QString& text, const QString& why) {
-            AfxMessageBoxIfVisible(text, MB_OK);
+            // A person at the window reads why as well, as the log does.
+            AfxMessageBoxIfVisible(why.isEmpty() ? text : text + QStringLiteral("\n\n") + why, MB_OK);
             LogLine(text);
             if (!why.isEmpty()) LogLine(QStringLiteral("Reason: ") + why);
             gbLogFileContainsError = true;

@@ -7,6 +7,7 @@
 #include "CFactorSet.h"
 #include "CProject.h"
 #include "DatabaseManager.h"
+#include "FactorLibraryStore.h"
 #include "KernelIds.h"
 
 namespace qs::app {
@@ -101,6 +102,7 @@ bool FactorLibraryDatabase::StoreFactorSetsToDB(CFSLib& library, long id) {
     if (!db->Exec(q, "DELETE FROM FACTOR_SET_TBL WHERE DFL_ID = ?", {static_cast<int>(id)})) return Abandon();
     QSStringArray names;
     library.GetFactorSetNames(names);
+    std::vector<std::int32_t> setIds;
     for (const std::string& name : names) {
         CFactorSet* set = nullptr;
         library.GetFactorSet(name, set);
@@ -113,9 +115,10 @@ bool FactorLibraryDatabase::StoreFactorSetsToDB(CFSLib& library, long id) {
                          "VALUES (?, ?, ?, ?, 1)",
                       {setId, static_cast<int>(id), QString::fromStdString(name), Bytes(one.ToBytes())}))
             return Abandon();
+        setIds.push_back(setId);
     }
     m_pending = false;
-    return db->CommitTransaction() >= 0;
+    return db->CommitTransaction([&] { return qs::db::FactorSetsStored(*db, id, setIds); }) >= 0;
 }
 
 bool FactorLibraryDatabase::CheckUserRight(int category, int right, int& answer) {

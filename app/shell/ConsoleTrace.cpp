@@ -132,3 +132,11 @@ void ConsoleTrace(const CTraceScope& scope, const char* format, ...) {
     auto it = s.depth.find(std::this_thread::get_id());
     qs::trace::WriteLineLocked(s, scope.Number(), it == s.depth.end() ? 0 : it->second, text);
 }
+
+void qs::trace::ConsoleTraceLine(const std::string& text) {
+    if (!IsConsoleTraceEnabled()) return;
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    auto it = s.depth.find(std::this_thread::get_id());
+    WriteLineLocked(s, s.nextNumber++, it == s.depth.end() ? 0 : it->second, text);
+}

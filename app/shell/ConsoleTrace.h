@@ -40,3 +40,9 @@ private:
 
 // One more line under an open scope.
 void ConsoleTrace(const CTraceScope& scope, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+namespace qs::trace {
+// A line of its own, under a number of its own (what a library reports, such
+// as a database driver's words about a failure).
+void ConsoleTraceLine(const std::string& text);
+}  // namespace qs::trace

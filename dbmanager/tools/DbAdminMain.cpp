@@ -27,6 +27,7 @@
 #include "ConnectionSettings.h"
 #include "DatabaseAdmin.h"
 #include "DatabaseManager.h"
+#include "DriverMessages.h"
 
 using namespace qs::db;
 
@@ -58,6 +59,8 @@ int Done(bool ok, const DatabaseAdmin& admin) { return Done(ok, admin.LastError(
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The driver's own words are no user's: the tool tells failures in its words.
+    RouteDriverMessages({});
     QStringList args = app.arguments().mid(1);
     ConnectionSettings settings = ConnectionSettings::FromProfile("qstoneee.ini");
     bool server = false;

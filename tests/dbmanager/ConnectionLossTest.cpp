@@ -5,7 +5,11 @@
 // same login; a transaction the loss cut short is never carried on over the
 // new connection. Each case stops its server, so it runs on a cluster of its
 // own process (an SQLite file has no connection to lose).
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <functional>
 
@@ -58,14 +62,22 @@ protected:
         during();
         if (loss != Loss::SessionEnded) StartServer();
     }
-    // What a user reads about a lost connection: plain words, no driver text.
-    static void ExpectToldAsLost(const DatabaseManager& db) {
+    // What a user reads about a lost connection: plain words, no driver
+    // text; a step that would have written says that nothing of it was
+    // stored, a read does not speak of storing.
+    static void ExpectToldAsLost(const DatabaseManager& db, bool writing = true) {
         const std::string text = db.LastError().toStdString();
         EXPECT_TRUE(db.Lost()) << text;
         EXPECT_FALSE(db.Busy()) << text;
         EXPECT_NE(text.find("The connection to the database server"), std::string::npos) << text;
-        EXPECT_NE(text.find("nothing of this step was stored"), std::string::npos) << text;
-        for (const char* driver : {"server closed", "QPSQL", "terminating connection", "FATAL", "Cannot prepare"})
+        EXPECT_EQ(text.find("othing of this step was stored") != std::string::npos, writing) << text;
+        EXPECT_EQ(text.find("document"), std::string::npos) << text;
+        ExpectNoDriverText(text);
+    }
+    static void ExpectNoDriverText(const std::string& text) {
+        for (const char* driver : {"server closed", "QPSQL", "terminating connection", "FATAL", "Cannot prepare",
+                                   "Connection refused", "Is the server running", "not permitted", "does not exist",
+                                   "connections for role", "password authentication", "28000", "28P01", "3D000", "53300"})
             EXPECT_EQ(text.find(driver), std::string::npos) << driver << "\n" << text;
     }
     static std::int64_t NextId(DatabaseManager& db, const char* table) {
@@ -100,7 +112,9 @@ TEST_P(ConnectionLossTest, ACallWhileTheServerIsDownIsToldAsLostAndTheNextConnec
         QString why;
         EXPECT_FALSE(db->MayUpdateProfileData(&why));
         EXPECT_EQ(why, db->LastError());
-        ExpectToldAsLost(*db);
+        ExpectToldAsLost(*db, false);
+        EXPECT_EQ(db->LastFailure(), Failure::Unreachable);
+        EXPECT_TRUE(why.contains("the server cannot be reached")) << why.toStdString();
         EXPECT_EQ(why.indexOf("rights"), -1) << why.toStdString();
         StartServer();
         // Back: the next call connects again, as ann, with the wait it had.
@@ -181,14 +195,19 @@ TEST_P(ConnectionLossTest, AServerStillDownIsToldPlainlyAndARetiredManagerStaysR
     // Each call tries once to connect again and says it could not.
     for (int call = 0; call < 2; ++call) {
         EXPECT_FALSE(db->Exec(q, "SELECT COUNT(*) FROM USER_TBL"));
-        ExpectToldAsLost(*db);
+        ExpectToldAsLost(*db, false);
         EXPECT_TRUE(db->LastError().contains("could not be made again")) << db->LastError().toStdString();
-        EXPECT_EQ(db->LastError().indexOf("Connection refused"), -1) << db->LastError().toStdString();
     }
     QString why;
     EXPECT_FALSE(db->OpenSecond(&why));
-    EXPECT_TRUE(why.contains("could not be made again")) << why.toStdString();
-    EXPECT_EQ(why.indexOf("Connection refused"), -1) << why.toStdString();
+    EXPECT_TRUE(why.contains("could not be made again: the server cannot be reached")) << why.toStdString();
+    ExpectNoDriverText(why.toStdString());
+    // A first login while the server is down says so in the same words.
+    EXPECT_FALSE(DatabaseManager::Open(SettingsOf(login), false, &why));
+    EXPECT_TRUE(why.startsWith("Cannot connect to the database server")) << why.toStdString();
+    EXPECT_TRUE(why.contains("the server cannot be reached")) << why.toStdString();
+    EXPECT_TRUE(why.contains("Try again once the server is back.")) << why.toStdString();
+    ExpectNoDriverText(why.toStdString());
     StartServer();
     EXPECT_TRUE(db->Exec(q, "SELECT COUNT(*) FROM USER_TBL")) << db->LastError().toStdString();
     EXPECT_TRUE(db->Retired());
@@ -200,6 +219,145 @@ TEST_P(ConnectionLossTest, AServerStillDownIsToldPlainlyAndARetiredManagerStaysR
     EXPECT_TRUE(second->Retired());
 }
 
+// A login the server refuses once the session ended (an administrator
+// locked the account, changed its password, dropped or renamed the
+// database, or the connections ran out): each told by its kind, from the
+// server's code, at the next call and at a first login alike; and once the
+// login is taken again, the same manager goes on with no new login call.
+struct Refusal {
+    const char* name;
+    Failure kind;
+    const char* told;
+    std::function<void()> lock, unlock;
+};
+
+class LoginRefusalTest : public ConnectionLossTest {
+protected:
+    // A statement of the server's superuser on its maintenance database
+    // (what renames a database cannot be connected to it).
+    void Maintenance(const QString& sql) {
+        const QString name = "qs-test-refusal";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+            db.setHostName(QString::fromStdString(Server()->host));
+            db.setPort(Server()->port);
+            db.setDatabaseName("postgres");
+            db.setUserName(QString::fromStdString(Server()->superuser));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    void AsAdmin(const QString& sql) {
+        std::shared_ptr<DatabaseManager> admin = AdminNow();
+        ASSERT_TRUE(admin);
+        ASSERT_TRUE(admin->ExecStatement(sql)) << admin->LastError().toStdString();
+    }
+    // The cluster asks the login for its password (scram) from now on; the
+    // file is given back at the end.
+    void AskPasswordOf(const QString& login) {
+        std::vector<QString> rows;
+        ASSERT_EQ(AdminNow()->QueryStrings("SELECT current_setting('hba_file')", {}, rows), kOk);
+        ASSERT_EQ(rows.size(), 1u);
+        m_hbaFile = rows[0];
+        QFile file(m_hbaFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        m_hba = file.readAll();
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QString("host all \"%1\" 127.0.0.1/32 scram-sha-256\n").arg(login).toUtf8() + m_hba);
+        file.close();
+        AsAdmin("SELECT pg_reload_conf()");
+        // The server reads the file again when it is told to, a moment later.
+        ConnectionSettings s = SettingsOf(login);
+        s.options = "password=wrong";
+        QElapsedTimer clock;
+        clock.start();
+        for (QString why; DatabaseManager::Open(s, false, &why);) {
+            ASSERT_LT(clock.elapsed(), 5000) << "the server did not take its new hba file";
+            QThread::msleep(20);
+        }
+    }
+    void TearDown() override {
+        if (!m_hbaFile.isEmpty()) {
+            QFile file(m_hbaFile);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(m_hba);
+            file.close();
+            if (std::shared_ptr<DatabaseManager> admin = AdminNow()) admin->ExecStatement("SELECT pg_reload_conf()");
+        }
+        ConnectionLossTest::TearDown();
+    }
+    static void ExpectRefused(const DatabaseManager& db, const Refusal& r, bool writing) {
+        const QString text = db.LastError();
+        EXPECT_TRUE(db.Lost()) << text.toStdString();
+        EXPECT_EQ(db.LastFailure(), r.kind) << text.toStdString();
+        EXPECT_TRUE(text.contains("was lost and could not be made again: " + QString(r.told))) << text.toStdString();
+        EXPECT_EQ(text.contains("Nothing of this step was stored."), writing) << text.toStdString();
+        ExpectNoDriverText(text.toStdString());
+    }
+
+    QString m_hbaFile;
+    QByteArray m_hba;
+};
+
+TEST_P(LoginRefusalTest, ARefusedLoginIsToldByItsKindAndTheSameManagerGoesOnOnceItIsTaken) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    const QString role = '"' + login + '"';
+    const Refusal refusals[] = {
+        {"locked account", Failure::LoginRefused, "the server refused the login of \"" ,
+         [&] { AsAdmin("ALTER ROLE " + role + " NOLOGIN"); },
+         [&] { AsAdmin("ALTER ROLE " + role + " LOGIN"); }},
+        {"password changed", Failure::LoginRefused, "the server refused the login of \"",
+         [&] { AsAdmin("ALTER ROLE " + role + " PASSWORD 'changed'"); },
+         [&] { AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'"); }},
+        {"database gone", Failure::NoDatabase, "the server has no database \"",
+         [&] {
+             Maintenance(QString("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = '%1'")
+                             .arg(m_databaseName));
+             Maintenance(QString("ALTER DATABASE %1 RENAME TO %1_gone").arg(m_databaseName));
+         },
+         [&] {
+             Maintenance(QString("ALTER DATABASE %1_gone RENAME TO %1").arg(m_databaseName));
+         }},
+        {"connections used up", Failure::TooManyConnections, "the server has too many connections",
+         [&] { AsAdmin("ALTER ROLE " + role + " CONNECTION LIMIT 0"); },
+         [&] { AsAdmin("ALTER ROLE " + role + " CONNECTION LIMIT -1"); }},
+    };
+    AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'");
+    AskPasswordOf(login);
+    ConnectionSettings settings = SettingsOf(login);
+    settings.options = "password=right";
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+        r.lock();
+        // A database renamed had its sessions ended first.
+        if (r.kind != Failure::NoDatabase) EndSessions(login);
+        QString query;
+        EXPECT_LT(db->GroupQuery(db->Login().groupId, query), 0);
+        ExpectRefused(*db, r, false);
+        std::int32_t id = 0;
+        EXPECT_FALSE(db->NextId("TEMPLATE_TBL", id));
+        ExpectRefused(*db, r, true);
+        // A first login meets the same refusal, told the same way.
+        EXPECT_FALSE(DatabaseManager::Open(settings, false, &why));
+        EXPECT_TRUE(why.startsWith("Cannot connect to the database server")) << why.toStdString();
+        EXPECT_TRUE(why.contains(r.told)) << why.toStdString();
+        ExpectNoDriverText(why.toStdString());
+        r.unlock();
+        EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(query, "/Auto/East");
+        EXPECT_EQ(db->AccountName(), login);
+        EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionLossTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, LoginRefusalTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);
 
 }  // namespace

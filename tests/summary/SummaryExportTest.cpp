@@ -28,6 +28,7 @@
 #include "DatabaseVantor.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
+#include "PgRelay.h"
 #include "QsProfile.h"
 #include "RecordStores.h"
 #include "SummaryExportBatch.h"
@@ -788,5 +789,101 @@ TEST_P(SummaryExportTest, ExportDataIsListedByGroupAndDeletedByItsGroup) {
 }
 
 QS_INSTANTIATE_ENGINES(SummaryExportTest);
+
+// The connection goes as the export's rows are committed (a network cut or
+// a server crash at that moment), cut by a relay between the program and
+// the server. Connected again, the export looks for its own rows (their
+// keys drawn beforehand) and answers by what it finds; only when it cannot
+// connect again is it told as one that may or may not have been stored. A
+// script that runs again what failed never leaves two copies.
+class SummaryExportLostCommitTest : public SummaryExportTest {
+protected:
+    void SetUp() override {
+        SummaryExportTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_relay = std::make_unique<qs::test::PgRelay>(Server()->port);
+        ASSERT_GT(m_relay->Port(), 0);
+        ConnectionSettings s = SettingsOf(m_login);
+        s.port = m_relay->Port();
+        QString why;
+        m_project.reset();
+        m_db = DatabaseManager::Open(s, false, &why);
+        ASSERT_TRUE(m_db) << why.toStdString();
+        ASSERT_TRUE(m_db->Login(&why)) << why.toStdString();
+        BuildProject();
+    }
+    void TearDown() override {
+        SummaryExportTest::TearDown();
+        m_relay.reset();
+    }
+    bool RunQuarter() {
+        return Run({Layered(kPaid, NET), Layered(qsmethods::StandardExhibitID(1), NET),
+                    Layered(qsmethods::StandardMethodID(qsmethods::kPaidDevelopment), NET), kScaling},
+                   {"Paid Loss", "", "", ""});
+    }
+    // Every row once: no key twice, one export name.
+    void ExpectRowsOnce(std::size_t count) {
+        EXPECT_EQ(Rows().size(), count);
+        QSqlQuery q;
+        ASSERT_TRUE(AdminDb().Exec(q, "SELECT COUNT(DISTINCT PRIMARY_KEY), COUNT(DISTINCT TIME_STAMP) FROM EXPORT_DATA_TBL"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toULongLong(), count);
+        EXPECT_EQ(q.value(1).toInt(), count > 0 ? 1 : 0);
+    }
+    static constexpr const char* kRows = "INSERT INTO export_data_tbl";
+    std::unique_ptr<qs::test::PgRelay> m_relay;
+};
+
+TEST_P(SummaryExportLostCommitTest, ACommitWhoseAnswerWasLostIsFoundStoredAndAnsweredTrue) {
+    m_relay->CutAtCommit(kRows, qs::test::PgRelay::Cut::CommitAnswered);
+    EXPECT_TRUE(RunQuarter()) << Log().toStdString();
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_EQ(m_status.back(), "Successfully exported.");
+    const std::size_t rows = Rows().size();
+    EXPECT_GT(rows, 13u);
+    ExpectRowsOnce(rows);
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QString("connected again, all its %1 rows were found stored").arg(rows))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString("%1 records written").arg(rows))) << log.toStdString();
+    EXPECT_FALSE(log.contains("Nothing of the export")) << log.toStdString();
+}
+
+TEST_P(SummaryExportLostCommitTest, ACommitThatNeverArrivedIsFoundNotStoredAndTheExportRunsAgainOnce) {
+    m_relay->CutAtCommit(kRows, qs::test::PgRelay::Cut::CommitUnsent);
+    EXPECT_FALSE(RunQuarter());
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_EQ(m_status.back(), "Export not completed successfully. Please see the log file");
+    ExpectRowsOnce(0);
+    const QString log = Log();
+    EXPECT_TRUE(log.contains("connected again, the program found that they were not")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Nothing of the export [Quarter] was kept.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("0 records written")) << log.toStdString();
+    // As the log invites: run again, and the rows are there once.
+    ASSERT_TRUE(RunQuarter()) << Log().toStdString();
+    const std::size_t rows = Rows().size();
+    EXPECT_GT(rows, 13u);
+    ExpectRowsOnce(rows);
+}
+
+TEST_P(SummaryExportLostCommitTest, AnExportThatCannotConnectAgainIsToldAsMayOrMayNot) {
+    m_relay->CutAtCommit(kRows, qs::test::PgRelay::Cut::CommitAnswered, true);
+    EXPECT_FALSE(RunQuarter());
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_FALSE(m_run.succeeded);
+    const QString log = Log();
+    for (const char* told : {"may or may not have been stored", "could not be made again to find out (the server cannot be reached",
+                             "The export [Quarter] may or may not have been stored: before running it again, look in the export table",
+                             "records may or may not have been written"})
+        EXPECT_TRUE(log.contains(QLatin1String(told))) << told << "\n" << log.toStdString();
+    for (const char* wrong : {"Nothing of the export", "0 records written", "QPSQL", "server closed", "Connection refused"})
+        EXPECT_FALSE(log.contains(QLatin1String(wrong))) << wrong << "\n" << log.toStdString();
+    // Stored indeed: the script was told to look before running it again.
+    EXPECT_GT(Rows().size(), 13u);
+    ExpectRowsOnce(Rows().size());
+}
+
+// The relay reaches a server: an SQLite file has no connection to cut.
+INSTANTIATE_TEST_SUITE_P(Engines, SummaryExportLostCommitTest, ::testing::Values(Engine::PostgreSQL),
+                         qs::test::EngineName);
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Loss { FastRestart, ImmediateRestart, SessionEnded };
+enum class Loss { FastRestart, ImmediateRestart, SessionEnded, RoleLocked };
 
 class ScriptingServerReconnectEnginesTest : public qs::test::ScriptingServerDatabaseTest {
 protected:
@@ -91,9 +91,15 @@ protected:
             ASSERT_TRUE(qs::test::StopPgServer(*Server(), loss == Loss::FastRestart ? "fast" : "immediate", why))
                 << why;
             break;
+        case Loss::RoleLocked:
         case Loss::SessionEnded: {
             std::shared_ptr<qs::db::DatabaseManager> admin = AdminNow();
             ASSERT_TRUE(admin);
+            // An administrator locks the account and ends its sessions.
+            if (loss == Loss::RoleLocked) {
+                ASSERT_TRUE(admin->ExecStatement(QString("ALTER ROLE \"%1\" NOLOGIN").arg(m_login)))
+                    << admin->LastError().toStdString();
+            }
             QSqlQuery q;
             ASSERT_TRUE(admin->Exec(q,
                                     "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = ?",
@@ -105,15 +111,28 @@ protected:
     }
     void ComeBack(Loss loss) {
         std::string why;
+        if (loss == Loss::RoleLocked) {
+            std::shared_ptr<qs::db::DatabaseManager> admin = AdminNow();
+            ASSERT_TRUE(admin);
+            ASSERT_TRUE(admin->ExecStatement(QString("ALTER ROLE \"%1\" LOGIN").arg(m_login)))
+                << admin->LastError().toStdString();
+            return;
+        }
         if (loss == Loss::SessionEnded) return;
         ASSERT_TRUE(qs::test::StartPgServer(*Server(), why)) << why;
         m_down = false;
     }
-    static void ExpectToldAsLost(const QString& told) {
+    // The save's words: lost, why it was not made again (a server that
+    // cannot be reached, an account it refuses), and the document kept.
+    static void ExpectToldAsLost(const QString& told, Loss loss) {
         EXPECT_TRUE(told.contains("Failure while saving data to the database")) << told.toStdString();
         EXPECT_TRUE(told.contains("The connection to the database server")) << told.toStdString();
+        EXPECT_TRUE(told.contains(loss == Loss::RoleLocked ? "the server refused the login of"
+                                                           : "the server cannot be reached"))
+            << told.toStdString();
         EXPECT_TRUE(told.contains("The open document is kept with its changes")) << told.toStdString();
-        for (const char* wrong : {"rights", "server closed", "QPSQL", "Cannot prepare", "terminating", "reload the data"})
+        for (const char* wrong : {"rights", "server closed", "QPSQL", "Cannot prepare", "terminating", "reload the data",
+                                  "FATAL", "not permitted", "Connection refused"})
             EXPECT_FALSE(told.contains(QLatin1String(wrong))) << wrong << "\n" << told.toStdString();
     }
 
@@ -133,10 +152,11 @@ protected:
 
         Lose(loss);
         const qsizetype before = Log().size();
-        // An ended session is made again at once; a server down is told.
+        // An ended session is made again at once; a server down or a
+        // locked account is told.
         if (loss != Loss::SessionEnded) {
             EXPECT_FALSE(m_server->SaveData(doc));
-            ExpectToldAsLost(Log().mid(before));
+            ExpectToldAsLost(Log().mid(before), loss);
             ComeBack(loss);
         }
 
@@ -171,14 +191,14 @@ protected:
                 qs::fw::MessageBoxScript boxes{IDOK};
                 d->OnSaveData();
                 ASSERT_EQ(boxes.Count(), 1u);
-                ExpectToldAsLost(boxes.Last().text);
+                ExpectToldAsLost(boxes.Last().text, loss);
             }
             // Save Data As asks the server for the profiles first: with the
             // server down it says so (it returned without a word).
             qs::fw::MessageBoxScript boxes{IDOK};
             EXPECT_FALSE(d->SaveProfileData());
             ASSERT_EQ(boxes.Count(), 1u);
-            ExpectToldAsLost(boxes.Last().text);
+            ExpectToldAsLost(boxes.Last().text, loss);
         }
         ComeBack(loss);
         qs::fw::MessageBoxScript boxes{IDOK};
@@ -198,6 +218,12 @@ TEST_P(ScriptingServerReconnectEnginesTest, SaveDataAfterTheSessionWasEnded) { S
 TEST_P(ScriptingServerReconnectEnginesTest, WindowSaveDataAfterAFastRestart) { WindowSaveAcross(Loss::FastRestart); }
 TEST_P(ScriptingServerReconnectEnginesTest, WindowSaveDataAfterTheSessionWasEnded) {
     WindowSaveAcross(Loss::SessionEnded);
+}
+// An administrator locks the account: told as a refused login, not as a
+// server to wait for; unlocked, the same document saves with no new login.
+TEST_P(ScriptingServerReconnectEnginesTest, SaveDataAfterTheAccountWasLocked) { SaveAcross(Loss::RoleLocked); }
+TEST_P(ScriptingServerReconnectEnginesTest, WindowSaveDataAfterTheAccountWasLocked) {
+    WindowSaveAcross(Loss::RoleLocked);
 }
 
 // SQLite is a file: there is no connection to lose.

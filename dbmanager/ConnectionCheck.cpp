@@ -1,0 +1,85 @@
+#include "ConnectionCheck.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace qs::db {
+
+namespace {
+
+// The code libpq puts after the severity when asked for codes alone
+// ("FATAL:  28000"): the error message ends with it, on a line of its own
+// for each attempt. A refusal of libpq's own (no server answered) carries
+// none.
+QString LastSqlState(const QString& message) {
+    static const QRegularExpression code(QStringLiteral(R"(:\s+([0-9A-Z]{5})\s*$)"));
+    QString found;
+    for (const QString& line : message.split(u'\n')) {
+        const QRegularExpressionMatch m = code.match(line);
+        if (m.hasMatch()) found = m.captured(1);
+    }
+    return found;
+}
+
+ConnectRefusal RefusalOf(const QString& sqlState) {
+    if (sqlState.startsWith(QLatin1String("28"))) return ConnectRefusal::Login;
+    if (sqlState == QLatin1String("3D000")) return ConnectRefusal::NoDatabase;
+    if (sqlState == QLatin1String("53300")) return ConnectRefusal::TooManyConnections;
+    if (sqlState == QLatin1String("57P03")) return ConnectRefusal::NotNow;
+    return ConnectRefusal::Other;
+}
+
+struct Finish {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+
+}  // namespace
+
+ConnectCheck CheckConnection(const QString& conninfo, int timeoutMs) {
+    ConnectCheck out;
+    std::unique_ptr<PGconn, Finish> conn(PQconnectStart(conninfo.toUtf8().constData()));
+    if (!conn) return out;
+    // Errors made from now on carry the server's code instead of its text.
+    PQsetErrorVerbosity(conn.get(), PQERRORS_SQLSTATE);
+    // A refusal met before the verbosity was set (while starting) is met
+    // again, this time with its code.
+    if (PQstatus(conn.get()) == CONNECTION_BAD && PQresetStart(conn.get()) == 0) {
+        out.driverText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
+        return out;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // As libpq asks: wait to write first, then as each poll says.
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) {
+            out.driverText = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+            return out;
+        }
+        pollfd fd{PQsocket(conn.get()), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (fd.fd < 0) break;
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        state = PQconnectPoll(conn.get());
+    }
+    if (PQstatus(conn.get()) == CONNECTION_OK) {
+        out.refusal = ConnectRefusal::None;
+        return out;
+    }
+    out.driverText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
+    out.sqlState = LastSqlState(out.driverText);
+    if (!out.sqlState.isEmpty()) out.refusal = RefusalOf(out.sqlState);
+    else if (PQconnectionNeedsPassword(conn.get())) out.refusal = ConnectRefusal::Login;
+    return out;
+}
+
+}  // namespace qs::db

@@ -1,0 +1,31 @@
+#pragma once
+// Why a PostgreSQL server did not take a connection, by the error code it
+// sent with its refusal (SQLSTATE), never by its words. Qt's driver keeps
+// no code for a connection it could not open (only the server's text), so
+// the check connects once more on its own, through libpq, with the same
+// connection string, and reads the code the server gives.
+#include <QString>
+
+namespace qs::db {
+
+enum class ConnectRefusal {
+    None,                // the check connected: the server takes the login now
+    Unreachable,         // no server answered: down, the network, a wrong host or port
+    NotNow,              // 57P03: the server is starting, stopping or recovering
+    Login,               // class 28 (28000, 28P01), or a password wanted and none known
+    NoDatabase,          // 3D000: no such database
+    TooManyConnections,  // 53300: the server's limit, or the role's or the database's
+    Other,               // another code of the server's (in sqlState)
+};
+
+struct ConnectCheck {
+    ConnectRefusal refusal = ConnectRefusal::Unreachable;
+    QString sqlState;    // the server's code, when it sent one
+    QString driverText;  // libpq's own words, for the trace only
+};
+
+// Connects with conninfo (libpq's "key=value ..." string) and closes again
+// at once; gives up after timeoutMs.
+ConnectCheck CheckConnection(const QString& conninfo, int timeoutMs);
+
+}  // namespace qs::db

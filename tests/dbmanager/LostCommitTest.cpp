@@ -1,0 +1,333 @@
+// A connection that goes at the COMMIT of a write of several statements (a
+// network cut or a crash at that moment), made by a relay between the
+// manager and the server (PgRelay.h): the COMMIT held back, or passed on and
+// its answer held back. Connected again, a write whose rows can be told
+// apart answers by what is stored: stored, or nothing stored (and done
+// again, stored once). With the connection refused as well, it is told as
+// one that may or may not have been stored, never as one that stored
+// nothing. Profile data keeps its answer: may or may not, and the next save
+// is refused rather than stored twice.
+#include <QSqlQuery>
+
+#include <functional>
+
+#include "CDataObject.h"
+#include "CFSLib.h"
+#include "CFactorSet.h"
+#include "CProject.h"
+#include "DatabaseTestFixture.h"
+#include "DatabaseVantor.h"
+#include "FactorLibraryStore.h"
+#include "KernelIds.h"
+#include "ObjectDefinition.h"
+#include "PgRelay.h"
+#include "RecordStores.h"
+#include "SharedRecordStores.h"
+
+using namespace qs::db;
+using qs::test::DatabaseTest;
+using qs::test::PgRelay;
+
+namespace {
+
+constexpr QSID kPaid = 101000001;
+
+std::unique_ptr<CProject> NewProject() {
+    auto p = std::make_unique<CProject>();
+    std::uint16_t gen = 5, rows = 5, firstYear = 2015, interval = 1, firstAge = 12;
+    PRDLENGTH len = PRD_YEAR;
+    LAYERNAMES c1 = GROSS, c2 = ASSUMED;
+    if (p->Create(gen, rows, len, firstYear, interval, rows, len, firstAge, c1, c2) != 0) return nullptr;
+    return p;
+}
+
+enum class Outcome { Stored, NotStored, Unknown };
+
+class LostCommitTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
+        ASSERT_TRUE(Admin().Grant("Auto", kKindPrintLists, 7));
+        InstallProjectBinder();
+        m_relay = std::make_unique<PgRelay>(Server()->port);
+        ASSERT_GT(m_relay->Port(), 0);
+    }
+    void TearDown() override {
+        m_relay.reset();
+        DatabaseTest::TearDown();
+    }
+    // The analyst's connection through the relay.
+    std::shared_ptr<DatabaseManager> Relayed() {
+        ConnectionSettings s = SettingsOf(m_login);
+        s.port = m_relay->Port();
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(s, false, &why);
+        EXPECT_TRUE(db) << why.toStdString();
+        if (db && !db->Login(&why)) ADD_FAILURE() << why.toStdString();
+        return db;
+    }
+    long Count(const QString& sql, const QVariantList& args = {}) {
+        QSqlQuery q;
+        if (!AdminDb().Exec(q, sql, args) || !q.next()) {
+            ADD_FAILURE() << AdminDb().LastError().toStdString();
+            return -1;
+        }
+        return q.value(0).toLongLong();
+    }
+    // Cuts the next COMMIT after marker as outcome asks: its answer lost
+    // (stored), the COMMIT itself lost (not stored), or either with the
+    // connection refused afterwards (unknown to the program).
+    void Arm(const char* marker, Outcome outcome, bool answered = true) {
+        m_relay->CutAtCommit(marker,
+                             outcome == Outcome::NotStored || !answered ? PgRelay::Cut::CommitUnsent
+                                                                        : PgRelay::Cut::CommitAnswered,
+                             outcome == Outcome::Unknown);
+    }
+    // What the manager says after the write: its answer fits what is stored.
+    static void ExpectTold(bool ok, const DatabaseManager& db, const QString& told, Outcome outcome) {
+        const std::string text = told.toStdString();
+        switch (outcome) {
+        case Outcome::Stored:
+            EXPECT_TRUE(ok) << text;
+            break;
+        case Outcome::NotStored:
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(told.contains("found that they were not: nothing of this step was stored")) << text;
+            break;
+        case Outcome::Unknown:
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(db.OutcomeUnknown());
+            EXPECT_TRUE(told.contains("may or may not have been stored")) << text;
+            EXPECT_TRUE(told.contains("could not be made again to find out (the server cannot be reached")) << text;
+            EXPECT_FALSE(told.contains("othing of this step was stored")) << text;
+            break;
+        }
+        for (const char* driver : {"server closed", "QPSQL", "Connection refused", "FATAL", "ERROR"})
+            EXPECT_FALSE(told.contains(QLatin1String(driver))) << driver << "\n" << text;
+    }
+
+    QString m_login;
+    std::unique_ptr<PgRelay> m_relay;
+};
+
+// One write of several statements: what it stores under the name it is
+// given, and how many records of that name the database holds.
+struct Write {
+    const char* name;
+    const char* marker;  // a statement of its transaction, for the relay
+    // Runs it over db: its answer, and the manager's or store's text.
+    std::function<bool(DatabaseManager& db, const std::string& name, QString& told)> run;
+    const char* count;   // SQL counting the records named ?
+};
+
+std::vector<Write> Writes() {
+    return {
+        {"template Save As", "INSERT INTO TEMPLATE_TBL",
+         [](DatabaseManager& db, const std::string& name, QString& told) {
+             auto project = NewProject();
+             if (!project || project->InitProjectWithDBManager(&db) != 0) return false;
+             auto& store = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor())->Template();
+             store.SetName(name);
+             const bool ok = store.SaveAs(true);
+             told = QString::fromStdString(store.GetLastError());
+             db.ReleaseProject(project.get());
+             return ok;
+         },
+         "SELECT COUNT(*) FROM TEMPLATE_TBL WHERE TEMPLATE_NAME = ?"},
+        {"factor library", "INSERT INTO FACTOR_SET_TBL",
+         [](DatabaseManager& db, const std::string& name, QString& told) {
+             CFSLib lib;
+             lib.SetName(name);
+             CFactorSet set;
+             set.SetName("Auto 2024");
+             if (lib.AddFactorSet(set) != 0) return false;
+             auto* store = dynamic_cast<FactorLibraryStore*>(db.GetDevFactLibrary());
+             long id = 0;
+             const bool ok = store->SaveLibrary(lib, id);
+             told = QString::fromStdString(store->GetLastError());
+             return ok;
+         },
+         "SELECT COUNT(*) FROM FACTOR_SET_TBL s JOIN DFL_TBL d ON d.DFL_ID = s.DFL_ID WHERE d.DFL_NAME = ?"},
+        {"print list", "INSERT INTO PRINT_LIST_TBL",
+         [](DatabaseManager& db, const std::string& name, QString& told) {
+             PrintListStore store(db);
+             long id = 0;
+             const bool ok = store.InsertPrintListRecord(id, db.Login().groupId, name, "", {1, 2, 3}) == 0;
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         "SELECT COUNT(*) FROM PRINT_LIST_TBL WHERE LIST_NAME = ?"},
+        {"summary export list", "INSERT INTO SUMMARY_EXPORT_LIST_TBL",
+         [](DatabaseManager& db, const std::string& name, QString& told) {
+             SummExportListStore store(db);
+             CKDVSummExportListContent content;
+             content.ids = {kPaid};
+             content.names = {"Paid Loss"};
+             long id = 0;
+             const bool ok = store.InsertSummExportListRecord(id, db.Login().userId, name, "", content);
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         "SELECT COUNT(*) FROM SUMMARY_EXPORT_LIST_TBL WHERE LIST_NAME = ?"},
+        {"graph style", "INSERT INTO GRAPH_STYLE_TBL",
+         [](DatabaseManager& db, const std::string& name, QString& told) {
+             GraphStyleStore store(db);
+             long id = 0;
+             const bool ok = store.InsertGraphStyle(name, db.Login().groupId, {1, 2, 3}, id) == 0;
+             told = store.LastError();
+             return ok;
+         },
+         "SELECT COUNT(*) FROM GRAPH_STYLE_TBL WHERE STYLE_NAME = ?"},
+    };
+}
+
+TEST_P(LostCommitTest, AWriteWhoseCommitAnswerWasLostIsFoundStored) {
+    for (const Write& w : Writes()) {
+        SCOPED_TRACE(w.name);
+        std::shared_ptr<DatabaseManager> db = Relayed();
+        ASSERT_TRUE(db);
+        const std::string name = std::string("answered ") + w.name;
+        Arm(w.marker, Outcome::Stored);
+        QString told;
+        const bool ok = w.run(*db, name, told);
+        EXPECT_TRUE(m_relay->HasCut());
+        ExpectTold(ok, *db, told, Outcome::Stored);
+        EXPECT_EQ(Count(w.count, {QString::fromStdString(name)}), 1);
+    }
+}
+
+TEST_P(LostCommitTest, AWriteWhoseCommitNeverArrivedIsFoundNotStoredAndIsStoredOnceWhenDoneAgain) {
+    for (const Write& w : Writes()) {
+        SCOPED_TRACE(w.name);
+        std::shared_ptr<DatabaseManager> db = Relayed();
+        ASSERT_TRUE(db);
+        const std::string name = std::string("unsent ") + w.name;
+        Arm(w.marker, Outcome::NotStored);
+        QString told;
+        const bool ok = w.run(*db, name, told);
+        EXPECT_TRUE(m_relay->HasCut());
+        ExpectTold(ok, *db, told, Outcome::NotStored);
+        EXPECT_EQ(Count(w.count, {QString::fromStdString(name)}), 0);
+        EXPECT_TRUE(w.run(*db, name, told)) << told.toStdString();
+        EXPECT_EQ(Count(w.count, {QString::fromStdString(name)}), 1);
+    }
+}
+
+TEST_P(LostCommitTest, AWriteThatCannotConnectAgainToFindOutIsToldAsMayOrMayNot) {
+    for (const bool answered : {true, false}) {
+        for (const Write& w : Writes()) {
+            SCOPED_TRACE(std::string(w.name) + (answered ? ", answer lost" : ", COMMIT lost"));
+            m_relay->RefuseConnections(false);
+            std::shared_ptr<DatabaseManager> db = Relayed();
+            ASSERT_TRUE(db);
+            const std::string name = std::string(answered ? "answered " : "unsent ") + w.name + " refused";
+            Arm(w.marker, Outcome::Unknown, answered);
+            QString told;
+            const bool ok = w.run(*db, name, told);
+            EXPECT_TRUE(m_relay->HasCut());
+            ExpectTold(ok, *db, told, Outcome::Unknown);
+            EXPECT_EQ(Count(w.count, {QString::fromStdString(name)}), answered ? 1 : 0);
+        }
+    }
+}
+
+// A template saved over its record: found stored, or found not stored and
+// saved again whole, the changed definition of a user table with it (the
+// store had noted it written, so the next save left it out).
+TEST_P(LostCommitTest, ATemplateSaveIsFoundOutAndItsUserTablesGoWithIt) {
+    std::shared_ptr<DatabaseManager> db = Relayed();
+    ASSERT_TRUE(db);
+    auto project = NewProject();
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->InitProjectWithDBManager(db.get()), 0);
+    auto& store = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor())->Template();
+    CDataObject proto;
+    proto.SetIDLongName("Scaled paid");
+    QSID table = 0;
+    ASSERT_EQ(project->AddNewObject(proto, table, 1), 0);
+    store.SetName("Auto");
+    ASSERT_TRUE(store.SaveAs(true)) << store.GetLastError();
+    // The table's stored definition is the project's own.
+    const auto stored = [&] {
+        QSqlQuery q;
+        EXPECT_TRUE(AdminDb().Exec(q, "SELECT DEFINITION FROM UDO_TBL WHERE TEMPLATE_ID = ?",
+                                   {static_cast<int>(store.GetID())}));
+        const std::vector<std::uint8_t> own = SaveObjectDefinition(*project, GetLayerNeutralID(table));
+        return q.next() && q.value(0).toByteArray() == QByteArray(reinterpret_cast<const char*>(own.data()),
+                                                                   qsizetype(own.size()));
+    };
+    const auto version = [&] {
+        return Count("SELECT ROW_VERSION FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?", {static_cast<int>(store.GetID())});
+    };
+    // A change of the definition alone (its short name), not of its name.
+    const auto change = [&](const char* shortName) {
+        CFormula* object = project->FindObject(GetLayerNeutralID(table), NET);
+        ASSERT_NE(object, nullptr);
+        object->SetIDShortName(shortName);
+    };
+    change("ANSW");
+    Arm("UPDATE TEMPLATE_TBL", Outcome::Stored);
+    EXPECT_TRUE(store.Save()) << store.GetLastError();
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_EQ(version(), 2);
+    EXPECT_TRUE(stored());
+
+    change("UNSN");
+    Arm("UPDATE TEMPLATE_TBL", Outcome::NotStored);
+    EXPECT_FALSE(store.Save());
+    const QString told = QString::fromStdString(store.GetLastError());
+    EXPECT_TRUE(told.contains("nothing of this step was stored")) << told.toStdString();
+    EXPECT_TRUE(told.contains("The open document is kept with its changes")) << told.toStdString();
+    EXPECT_EQ(version(), 2);
+    EXPECT_FALSE(stored());
+    // Saved again: the template and its table's definition, one version on.
+    EXPECT_TRUE(store.Save()) << store.GetLastError();
+    EXPECT_EQ(version(), 3);
+    EXPECT_TRUE(stored());
+    db->ReleaseProject(project.get());
+}
+
+// Save Data and Save Data To keep their answer at that moment: the record
+// may or may not have been stored, and the same document's next save is
+// refused rather than stored twice.
+TEST_P(LostCommitTest, ProfileDataSavesStayMayOrMayNotAndAreNeverStoredTwice) {
+    std::shared_ptr<DatabaseManager> db = Relayed();
+    ASSERT_TRUE(db);
+    auto project = NewProject();
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->InitProjectWithDBManager(db.get()), 0);
+    auto* vantor = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor());
+    vantor->Template().SetName("Auto");
+    ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+    vantor->Data().SetProfile("/Auto/East");
+    vantor->Data().SetEvalDate(45657);
+    ASSERT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, 100), 0);
+    ASSERT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
+    const QString mayOrMayNot = "they may or may not have been stored. The open document is kept with its changes";
+
+    ASSERT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, 200), 0);
+    Arm("UPDATE PROFILE_DATA_TBL", Outcome::Stored);
+    EXPECT_FALSE(vantor->Data().Save());
+    QString told = QString::fromStdString(vantor->Data().GetLastError());
+    EXPECT_TRUE(told.contains(mayOrMayNot)) << told.toStdString();
+    EXPECT_FALSE(vantor->Data().Save());
+    told = QString::fromStdString(vantor->Data().GetLastError());
+    EXPECT_TRUE(told.contains("was changed or removed by another user since it was loaded")) << told.toStdString();
+    EXPECT_EQ(Count("SELECT ROW_VERSION FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = '/Auto/East'"), 2);
+
+    int flag = 0;
+    Arm("INSERT INTO PROFILE_DATA_TBL", Outcome::Stored);
+    EXPECT_FALSE(vantor->Data().SaveDataTo("/Auto/East", "12/31/2025", flag));
+    told = QString::fromStdString(vantor->Data().GetLastError());
+    EXPECT_TRUE(told.contains(mayOrMayNot)) << told.toStdString();
+    EXPECT_FALSE(vantor->Data().SaveDataTo("/Auto/East", "12/31/2025", flag));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = '/Auto/East'"), 2);
+    db->ReleaseProject(project.get());
+}
+
+// The relay reaches the server: an SQLite file has no connection to cut.
+INSTANTIATE_TEST_SUITE_P(Engines, LostCommitTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);
+
+}  // namespace

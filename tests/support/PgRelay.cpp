@@ -1,0 +1,251 @@
+#include "PgRelay.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace qs::test {
+
+namespace {
+
+constexpr std::uint32_t kSslRequest = 80877103;
+constexpr std::uint32_t kGssRequest = 80877104;
+// How long one round of the thread waits for a socket: the longest a stop
+// or a new setting waits to be seen.
+constexpr int kPollMs = 20;
+
+std::uint32_t Be32(const std::string& bytes, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+}
+
+void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A statement as the relay compares it: upper case, without the blanks,
+// ";" and NUL around it.
+std::string Bare(const std::string& text) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == ';' || c == '\0'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return Upper(text.substr(begin, end - begin));
+}
+
+struct Link {
+    int client = -1, server = -1;
+    std::string toServer, toClient;  // read from one side, not yet written to the other
+    std::string parse;                // the program's bytes that are not yet a whole message
+    bool started = false;             // past the startup message
+    unsigned marked = 0;              // the arming whose marker the transaction in hand sent
+    bool swallow = false;             // the server's next bytes cut the link
+    bool clientEnded = false, serverEnded = false;
+    bool dead = false;
+};
+
+// Writes what it can of pending to fd; false when fd is gone.
+bool Flush(int fd, std::string& pending) {
+    while (!pending.empty()) {
+        const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            pending.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+    return true;
+}
+
+int ConnectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The loopback answers a connect at once, made or refused.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    NonBlocking(fd);
+    return fd;
+}
+
+}  // namespace
+
+PgRelay::PgRelay(int serverPort) : m_serverPort(serverPort) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (m_listen < 0) return;
+    const int yes = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(m_listen, 16) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        ::close(m_listen);
+        m_listen = -1;
+        return;
+    }
+    NonBlocking(m_listen);
+    m_port = ntohs(at.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+PgRelay::~PgRelay() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_listen >= 0) ::close(m_listen);
+}
+
+void PgRelay::CutAtCommit(const std::string& marker, Cut where, bool refuseAfter) {
+    std::lock_guard guard(m_lock);
+    m_marker = Upper(marker);
+    m_where = where;
+    m_refuseAfter = refuseAfter;
+    m_armed = true;
+    ++m_arming;
+    m_cut.store(false);
+}
+
+void PgRelay::Run() {
+    std::vector<Link> links;
+    // The program's bytes of a link, message by message: each whole message
+    // is passed on, unless it is the COMMIT to cut at. False: cut now.
+    const auto feed = [this](Link& link, const char* bytes, std::size_t size) {
+        link.parse.append(bytes, size);
+        for (;;) {
+            if (!link.started) {
+                // Untyped: an SSL or GSS request (the server answers with one
+                // byte, passed back as it is), then the startup message.
+                if (link.parse.size() < 8) return true;
+                const std::uint32_t length = Be32(link.parse, 0);
+                if (length < 8) {
+                    // Not a message this relay knows: passed on as it is.
+                    link.toServer += link.parse;
+                    link.parse.clear();
+                    link.started = true;
+                    return true;
+                }
+                if (link.parse.size() < length) return true;
+                const std::uint32_t code = Be32(link.parse, 4);
+                link.toServer += link.parse.substr(0, length);
+                link.parse.erase(0, length);
+                if (code != kSslRequest && code != kGssRequest) link.started = true;
+                continue;
+            }
+            if (link.parse.size() < 5) return true;
+            const std::size_t total = 1 + std::size_t(Be32(link.parse, 1));
+            if (link.parse.size() < total) return true;
+            const std::string message = link.parse.substr(0, total);
+            link.parse.erase(0, total);
+            if (message[0] == 'Q') {
+                std::lock_guard guard(m_lock);
+                const std::string statement = Bare(message.substr(5));
+                if (m_armed && statement.find(m_marker) != std::string::npos) link.marked = m_arming;
+                if (statement == "COMMIT" || statement == "END") {
+                    const bool cut = m_armed && link.marked == m_arming;
+                    link.marked = 0;
+                    if (cut) {
+                        m_armed = false;
+                        if (m_where == Cut::CommitUnsent) return false;
+                        link.swallow = true;
+                    }
+                } else if (statement.rfind("ROLLBACK", 0) == 0) {
+                    link.marked = 0;
+                }
+            }
+            link.toServer += message;
+        }
+    };
+    const auto cut = [this](Link& link) {
+        link.dead = true;
+        std::lock_guard guard(m_lock);
+        if (m_refuseAfter) m_refuse.store(true);
+        m_cut.store(true);
+    };
+
+    char buffer[65536];
+    while (!m_stop.load()) {
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+        for (const Link& link : links) {
+            fds.push_back({link.client, short((link.clientEnded ? 0 : POLLIN) | (link.toClient.empty() ? 0 : POLLOUT)), 0});
+            fds.push_back({link.server, short((link.serverEnded ? 0 : POLLIN) | (link.toServer.empty() ? 0 : POLLOUT)), 0});
+        }
+        if (::poll(fds.data(), fds.size(), kPollMs) < 0 && errno != EINTR) break;
+
+        if (fds[0].revents & POLLIN) {
+            for (int fd; (fd = ::accept(m_listen, nullptr, nullptr)) >= 0;) {
+                const int server = m_refuse.load() ? -1 : ConnectTo(m_serverPort);
+                if (server < 0) {
+                    ::close(fd);
+                    continue;
+                }
+                NonBlocking(fd);
+                Link link;
+                link.client = fd;
+                link.server = server;
+                links.push_back(std::move(link));
+            }
+        }
+        for (std::size_t i = 0; i < links.size() && 1 + 2 * i + 1 < fds.size(); ++i) {
+            Link& link = links[i];
+            const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
+            if (!link.clientEnded && (fromClient & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
+                if (n > 0) {
+                    if (!feed(link, buffer, std::size_t(n))) {
+                        cut(link);
+                        continue;
+                    }
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    link.clientEnded = true;
+                }
+            }
+            if (!link.serverEnded && (fromServer & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::recv(link.server, buffer, sizeof buffer, 0);
+                if (n > 0) {
+                    if (link.swallow) {
+                        cut(link);
+                        continue;
+                    }
+                    link.toClient.append(buffer, std::size_t(n));
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    link.serverEnded = true;
+                }
+            }
+            // What one side said before it ended still reaches the other
+            // (a login the server refuses says why, then closes).
+            if (!Flush(link.client, link.toClient) || !Flush(link.server, link.toServer)) link.dead = true;
+            if ((link.clientEnded && link.toServer.empty()) || (link.serverEnded && link.toClient.empty()))
+                link.dead = true;
+        }
+        for (Link& link : links)
+            if (link.dead) {
+                ::close(link.client);
+                ::close(link.server);
+            }
+        links.erase(std::remove_if(links.begin(), links.end(), [](const Link& l) { return l.dead; }), links.end());
+    }
+    for (Link& link : links) {
+        ::close(link.client);
+        ::close(link.server);
+    }
+}
+
+}  // namespace qs::test

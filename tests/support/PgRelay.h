@@ -1,0 +1,63 @@
+#pragma once
+// A TCP relay between the program and a test's PostgreSQL server, to cut a
+// connection at a chosen moment of the wire protocol: a COMMIT that never
+// reaches the server, or the server's answer to a COMMIT lost on its way
+// back (a network cut or a crash at that moment). It can also refuse new
+// connections (a server that cannot be reached).
+//
+// It listens on 127.0.0.1 and a free port and relays each connection to the
+// server on a thread of its own. It reads the program's side of the
+// protocol (the startup, then the simple queries Qt's driver sends: BEGIN,
+// PREPARE ... AS INSERT ..., EXECUTE ..., COMMIT); it does not look into the
+// server's side. Every wait of its thread is bounded, and the destructor
+// ends it within a fraction of a second: a relay never holds a test up.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qs::test {
+
+class PgRelay {
+public:
+    // Relays to the server on 127.0.0.1:serverPort. Port() is 0 when it
+    // could not listen.
+    explicit PgRelay(int serverPort);
+    ~PgRelay();
+    PgRelay(const PgRelay&) = delete;
+    PgRelay& operator=(const PgRelay&) = delete;
+
+    int Port() const { return m_port; }
+
+    enum class Cut {
+        CommitUnsent,    // the COMMIT is not passed on: the server never stores the transaction
+        CommitAnswered,  // the COMMIT is passed on; the server's answer is not
+    };
+    // The next COMMIT of a transaction that sent a statement containing
+    // marker (letter case ignored) cuts its connection, at that moment.
+    // refuseAfter: from the cut on, new connections are refused as well.
+    void CutAtCommit(const std::string& marker, Cut where, bool refuseAfter = false);
+    // Whether a cut happened since CutAtCommit.
+    bool HasCut() const { return m_cut.load(); }
+    // New connections are closed as soon as they come (true) or relayed.
+    void RefuseConnections(bool refuse) { m_refuse.store(refuse); }
+
+private:
+    void Run();
+
+    int m_listen = -1;
+    int m_port = 0;
+    int m_serverPort = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_refuse{false};
+    std::atomic<bool> m_cut{false};
+    std::mutex m_lock;  // guards the armed cut below
+    std::string m_marker;
+    Cut m_where = Cut::CommitUnsent;
+    bool m_armed = false;
+    unsigned m_arming = 0;  // counts the armings: a link's mark is of one
+    bool m_refuseAfter = false;
+    std::thread m_thread;
+};
+
+}  // namespace qs::test
