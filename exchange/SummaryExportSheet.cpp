@@ -158,7 +158,12 @@ bool CSummaryDlgsPropSheet::CheckListPermission(int kind) {
     CProject* project = m_pDoc ? m_pDoc->GetProject() : nullptr;
     if (project == nullptr || project->GetDBManager() == nullptr) return true;  // file projects
     BOOL allowed = FALSE;
-    if (m_pDoc->CheckPermission(kind, qs::db::kPermissionUpdate, allowed) && allowed) return true;
+    // Rights that could not be read are told as that, not as a refusal.
+    if (!m_pDoc->CheckPermission(kind, qs::db::kPermissionUpdate, allowed)) {
+        AfxMessageBox(m_pDoc->PermissionCheckFailure(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (allowed) return true;
     AfxMessageBox(PermissionText(kind), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
@@ -838,7 +843,10 @@ void CSaveSummExpListDlg::OnOK() {
         std::uint16_t word = 0;
         const long user = db ? db->Login().userId : 0;
         if (db == nullptr || db->PermissionWord(kSummaryExportListKind, existing, user, word) < 0) {
-            AfxMessageBox(QStringLiteral("Error while validating object permissions! "), MB_OK | MB_ICONEXCLAMATION);
+            const QString why = db != nullptr ? db->LastError() : QString();
+            AfxMessageBox(QStringLiteral("Error while validating object permissions! ") +
+                              (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why),
+                          MB_OK | MB_ICONEXCLAMATION);
             return;
         }
         if ((word & qs::db::kPermissionUpdate) == 0) {

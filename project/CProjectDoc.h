@@ -357,6 +357,9 @@ public:
     // names its record: a right never carries over from an earlier check.
     BOOL CheckPermission(long kind, unsigned mask, BOOL& allowed, long record = 0);
     BOOL CheckObjectPermission(long objectId, long kind, unsigned mask, BOOL& allowed);
+    // What a person reads when a rights check could not be made (the
+    // database busy, gone, or refusing the login): the heading and why.
+    QString PermissionCheckFailure() const;
     // The template-write flag: the update right on the document's template.
     BOOL RefreshTemplateWriteAccess();
     // The group-query flag: the active group's query admits profile. FALSE

@@ -93,6 +93,12 @@ BOOL CProjectDoc::CheckPermission(long kind, unsigned mask, BOOL& allowed, long 
     return TRUE;
 }
 
+QString CProjectDoc::PermissionCheckFailure() const {
+    const QString why = m_pDataAccess ? m_pDataAccess->LastError() : QString();
+    return QStringLiteral("Error while validating object permission!") +
+           (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why);
+}
+
 BOOL CProjectDoc::CheckObjectPermission(long objectId, long kind, unsigned mask, BOOL& allowed) {
     allowed = FALSE;
     if (!m_pDataAccess || !m_pConnection) {

@@ -73,7 +73,7 @@ BOOL CProjectDoc::SaveTemplate() {
     CKDVTemplate* written = DatabaseTemplate();
     if (!CheckPermission(qs::db::kKindTemplates, qs::db::kPermissionUpdate, allowed,
                          written != nullptr ? written->GetID() : 0)) {
-        AfxMessageBox(QStringLiteral("Error while validating object permission!"), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(PermissionCheckFailure(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (!allowed) {
@@ -95,7 +95,9 @@ BOOL CProjectDoc::SaveTemplate() {
     }
     // Deleted by another user meanwhile: it is stored as a new template.
     if (found == qs::db::kNotFound) return SaveTemplateAs();
-    AfxMessageBoxIfVisible(QStringLiteral("Unable to save the template to the database!"), MB_OK | MB_ICONEXCLAMATION);
+    // Whether it is there could not be read: said with the database's reason.
+    ReportMessage(WithReason(QStringLiteral("Unable to save the template to the database!"),
+                             m_pDataAccess->LastError().toStdString()));
     return FALSE;
 }
 
@@ -142,9 +144,13 @@ BOOL CProjectDoc::SaveTemplateAsDialog(const QString& nameIn, const QString& des
         // an overwrite, with its right and its question.
         if (templ->CheckForTemplateNameInUse(name.toStdString(), existing)) {
             BOOL allowed = FALSE;
-            const bool mayUpdate = CheckObjectPermission(existing, qs::db::kKindTemplates, qs::db::kPermissionUpdate,
-                                                         allowed) &&
-                                   allowed;
+            // Rights that could not be read are told as that, not as a refusal.
+            if (!CheckObjectPermission(existing, qs::db::kKindTemplates, qs::db::kPermissionUpdate, allowed)) {
+                templ->RestoreProperties();
+                AfxMessageBox(PermissionCheckFailure(), MB_OK | MB_ICONEXCLAMATION);
+                return FALSE;
+            }
+            const bool mayUpdate = allowed != FALSE;
             if (mayUpdate) {
                 if (AfxMessageBox(QStringLiteral("Template [%1] exists. Do you want to overwrite?").arg(name), MB_YESNO) !=
                     IDYES) {

@@ -174,7 +174,7 @@ bool CProjectDoc::CheckUserObjectPermission(QSID id, unsigned mask) {
     const long udo = GetUdoidFromQsidAndType(long(id), GetIDDOType(id));
     BOOL allowed = FALSE;
     if (!CheckPermission(25, mask, allowed, udo)) {
-        ShowPlainMessage(QStringLiteral("Error while validating object permission!"));
+        ShowPlainMessage(PermissionCheckFailure());
         return false;
     }
     if (!allowed) {

@@ -285,6 +285,41 @@ TEST_P(ProjectDocDatabaseTest, NameInUseWithoutTheUpdateRightIsRefusedAndTheDial
     EXPECT_LE(Vantor(*doc).Template().GetID(), 0);
 }
 
+// A rights check the database cannot answer (another program holds the
+// rights table) is told as that, with its reason, not as a refusal of the
+// right nor without a word of why.
+TEST_P(ProjectDocDatabaseTest, ARightsCheckThatCannotBeMadeIsToldWithItsReason) {
+    if (!IsServer()) GTEST_SKIP() << "an SQLite file holds no table apart from the others";
+    const long id = TemplateWithData();
+    auto doc = LoadedDoc(id, "/Auto/East");
+    auto other = BoundDoc();
+    for (CProjectDoc* d : {doc.get(), other.get()}) d->DatabaseAccess()->SetBusyWait(300);
+    QSqlQuery hold(AdminDb().Database());
+    ASSERT_TRUE(hold.exec("BEGIN"));
+    ASSERT_TRUE(hold.exec("LOCK TABLE PERMISSION_TBL IN ACCESS EXCLUSIVE MODE"));
+    const auto expectToldBusy = [](const QString& text) {
+        EXPECT_TRUE(text.startsWith("Error while validating object permission!\n\nThe database is busy"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("not been granted")) << text.toStdString();
+    };
+    {
+        m_mode = 3;
+        qs::fw::MessageBoxScript boxes;
+        EXPECT_FALSE(doc->SaveTemplate());
+        ASSERT_EQ(boxes.Count(), 1u);
+        expectToldBusy(boxes.Last().text);
+    }
+    {
+        m_mode = 2;
+        m_templateNames = {"Auto"};
+        qs::fw::MessageBoxScript boxes({IDOK});
+        EXPECT_FALSE(other->SaveTemplateAs());
+        ASSERT_EQ(boxes.Count(), 1u);
+        expectToldBusy(boxes.Last().text);
+    }
+    EXPECT_TRUE(hold.exec("ROLLBACK"));
+}
+
 TEST_P(ProjectDocDatabaseTest, SaveTemplateNeedsTheUpdateRightAndStoresInPlace) {
     const long id = TemplateWithData();
     auto doc = LoadedDoc(id, "/Auto/East");
