@@ -83,7 +83,9 @@ CRemoveEvalPeriodsDlg::CRemoveEvalPeriodsDlg(CProject* project, CWnd* pParent)
     layout->addWidget(text);
     SetControlId(m_combo, IDC_LIST);
     layout->addWidget(m_combo);
-    layout->addWidget(new QLabel(QStringLiteral("WARNING:\nThis  action could result in lost data!"), this));
+    auto* warning = new QLabel(QString::fromLatin1(kRemovalLossWarning), this);
+    SetControlId(warning, IDC_WARNING);
+    layout->addWidget(warning);
     OkCancel(this, layout);
 }
 
@@ -160,8 +162,7 @@ BOOL CRemoveExposurePeriodsDlg::OnInitDialog() {
     const bool prior = m_pProject != nullptr && m_pProject->GetIncludesPrior();
     const int first = prior ? 1 : 0;
     if (labels.size() <= first + 1) return FALSE;
-    SetDlgItemText(IDC_WARNING, prior ? QStringLiteral("WARNING \n This data will be rolled into Prior row")
-                                      : QStringLiteral("WARNING \n This action could result in loss of data"));
+    SetDlgItemText(IDC_WARNING, QString::fromLatin1(prior ? kRemovalPriorWarning : kRemovalLossWarning));
     SetDlgItemText(IDC_TEXT, QStringLiteral("Remove from %1 to:").arg(labels.at(first)));
     m_combo->clear();
     for (int i = first; i < labels.size() - 1; ++i) m_combo->addItem(labels.at(i));

@@ -29,10 +29,15 @@ public:
     int m_bAddExposure = 0;
 };
 
+// The warning of both removal dialogs, in the same words; removing the
+// oldest periods of a project with a prior row rolls them into it instead.
+inline constexpr const char* kRemovalLossWarning = "WARNING:\nThis action could result in loss of data";
+inline constexpr const char* kRemovalPriorWarning = "WARNING:\nThis data will be rolled into Prior row";
+
 class CRemoveEvalPeriodsDlg : public CDialog {
 public:
     static constexpr UINT kTemplateId = 1555;
-    enum : int { IDC_TEXT = 1232, IDC_LIST = 1161 };
+    enum : int { IDC_TEXT = 1232, IDC_WARNING = 1432, IDC_LIST = 1161 };
     explicit CRemoveEvalPeriodsDlg(CProject* project, CWnd* pParent = nullptr);
     // Refuses (with its message, IDCANCEL) when no evaluation can be removed.
     INT_PTR DoModal() override;

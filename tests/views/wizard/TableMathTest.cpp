@@ -295,6 +295,9 @@ TEST_F(PeriodDialogs, RemovalListsNameTheLastPeriodRemoved) {
             ASSERT_EQ(d.List()->count(), p.GetEvaluationCount() - 1);
             EXPECT_EQ(d.List()->itemText(0).toStdString(), calendar.back());  // the newest first
             EXPECT_EQ(d.List()->currentIndex(), 0);
+            // Both removal dialogs warn in the same words.
+            EXPECT_EQ(d.GetDlgItemText(CRemoveEvalPeriodsDlg::IDC_WARNING),
+                      "WARNING:\nThis action could result in loss of data");
             d.List()->setCurrentIndex(1);
             d.OnOK();
         });
@@ -308,7 +311,7 @@ TEST_F(PeriodDialogs, RemovalListsNameTheLastPeriodRemoved) {
             ASSERT_EQ(d.List()->count(), int(exposure.size()) - 1);
             EXPECT_EQ(d.List()->itemText(0).toStdString(), exposure.front());  // the oldest first
             EXPECT_EQ(d.GetDlgItemText(CRemoveExposurePeriodsDlg::IDC_WARNING),
-                      "WARNING \n This action could result in loss of data");
+                      "WARNING:\nThis action could result in loss of data");
             d.OnOK();
         });
         ASSERT_EQ(dlg.DoModal(), IDOK);
