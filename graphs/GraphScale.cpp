@@ -11,9 +11,18 @@ void NiceScale(double& min, double& max, short& majorDivisions) {
         return;
     }
     if (range == 0) {
-        min = std::ceil(max) - 1.0;
-        max = min + 1.0;
-        majorDivisions = 1;
+        const double value = max;
+        double lo = value - std::abs(value) * 0.1, hi = value + std::abs(value) * 0.1;
+        // 0 (and a value too small for a tenth of it to count) widens by 1.
+        if (!(hi > lo)) lo = value - 1.0, hi = value + 1.0;
+        // Too large to widen: the limits stay.
+        if (!(hi > lo) || !std::isfinite(hi - lo)) {
+            majorDivisions = 1;
+            return;
+        }
+        min = lo;
+        max = hi;
+        NiceScale(min, max, majorDivisions);
         return;
     }
     double step = std::pow(10.0, std::ceil(std::log10(range * 0.1)));

@@ -8,7 +8,10 @@ namespace qs::graphs {
 // the top is the first step at or above max, the bottom the first at or
 // below min; fewer than six steps halve the step (dropping a half step at
 // either end that holds no data). A range below 0 keeps the limits with one
-// division; an empty range becomes the unit interval holding the value.
+// division. An empty range (a constant series) is first widened by a tenth
+// of the value on either side (by 1 around 0), so the value stands inside
+// an axis whose labels tell its size: 40000 gets 36000 to 44000, where the
+// unit interval below it (39999 to 40000) drew the series on the top edge.
 // Limits that are not finite are left alone with one division.
 void NiceScale(double& min, double& max, short& majorDivisions);
 

@@ -152,7 +152,12 @@ TEST(NiceScale, PublishedCases) {
         {0, 87, 0, 90, 9},      // step 10, nine steps
         {12, 18, 12, 18, 6},    // step 1, six steps
         {0, 3, 0, 3, 6},        // three steps: halved
-        {4.2, 4.2, 4, 5, 1},    // no range: the unit interval
+        // No range (a constant series): a tenth of the value either side,
+        // so the value stands inside an axis that tells its size.
+        {40000, 40000, 36000, 44000, 8},
+        {4.2, 4.2, 3.7, 4.7, 10},
+        {-500, -500, -550, -450, 10},
+        {0, 0, -1, 1, 4},
         {5, 1, 5, 1, 1},        // a negative range keeps the limits
         {0.1, 0.95, 0.1, 1.0, 9},
         {1000, 98765, 0, 100000, 10},
