@@ -4,6 +4,7 @@
 #include "CProjectDoc.h"
 
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QStringList>
 #include <QTime>
 
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "NavigatorLink.h"
+#include "ObjectViewLink.h"
+#include "CView.h"
 #include "LogText.h"
 #include "CCmdUI.h"
 #include "CFormula.h"
 #include "CKDVVantor.h"
+#include "CMDIChildWnd.h"
 #include "CMDIFrameWnd.h"
 #include "CProject.h"
 #include "CTableWizard.h"
@@ -105,6 +109,24 @@ private:
     QSID m_id;
     std::uint16_t m_layer;
 };
+
+// The captions of the windows among views that are one of windows, as the
+// Window menu lists them.
+QStringList WindowCaptions(const std::vector<CView*>& views, const std::vector<IKernelWindow*>& windows) {
+    QStringList captions;
+    for (CView* view : views) {
+        auto* link = dynamic_cast<qs::project::ObjectViewLink*>(view);
+        if (link == nullptr || std::find(windows.begin(), windows.end(), link->KernelWindow()) == windows.end())
+            continue;
+        CFrameWnd* frame = view->GetParentFrame();
+        QString caption;
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(frame); child && child->GetSubWindow())
+            caption = child->GetSubWindow()->windowTitle();
+        if (caption.isEmpty() && frame != nullptr) caption = frame->GetWindowText();
+        if (!caption.isEmpty() && !captions.contains(caption)) captions << caption;
+    }
+    return captions;
+}
 
 }  // namespace
 
@@ -437,8 +459,15 @@ bool CProjectDoc::CanDeleteUserObject(QSID id) {
         LogMessage(QStringLiteral("This table is used by formulas in other tables!"));
         return false;
     }
-    if (m_pProject->IsViewed(id) != 0) {
-        const QString text = QStringLiteral("This Table is open!\nClose all its views before deleting.");
+    // A graph window drawing the object holds it as much as its own window:
+    // the message names the windows, the graph's too, so the user knows
+    // which to close.
+    std::vector<IKernelWindow*> windows;
+    m_pProject->GetViewingWindows(id, windows);
+    if (!windows.empty()) {
+        QString text = QStringLiteral("This Table is open!\nClose all its views before deleting.");
+        const QStringList captions = WindowCaptions(m_views, windows);
+        if (!captions.isEmpty()) text += QStringLiteral("\n\nOpen in:\n") + captions.join(QLatin1Char('\n'));
         ShowMessageIfVisible(text);
         LogMessage(text);
         return false;

@@ -197,6 +197,8 @@ public:
     void SelectLabel(const std::string& label, bool on);
     bool TableAvailable(int table) const;
     std::string TableName(int table) const;
+    // A working graph, a window's: it follows its tables as they change.
+    bool IsLive() const { return m_live; }
 
 private:
     friend class CGraphTableInserter;
@@ -207,7 +209,6 @@ private:
     void ResolveTable(int table, std::vector<Element>& out) const;
     void Touch(bool catalogued);  // a definition change: dirty, events
     void Fire(int event);
-    bool IsLive() const { return m_live; }
 
     std::vector<CGraphData> m_tables;
     CGraphData m_data;

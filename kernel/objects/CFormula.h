@@ -107,6 +107,7 @@ public:
     void RemoveWindow(IKernelWindow* window);
     void RemoveAllWindows();
     int GetViewedCount() const { return static_cast<int>(m_windows.size()); }
+    const std::vector<IKernelWindow*>& GetWindows() const { return m_windows; }
     // Tells every window; kind and code as "XREFRESH".
     void NotifyAll(int kind, long code = 0);
 

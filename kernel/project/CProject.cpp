@@ -379,14 +379,41 @@ QSSTATUS CProject::CloseObject(CFormula* object, IKernelWindow* window) {
     return qsk::kOk;
 }
 
-int CProject::IsViewed(QSID id) const {
+namespace {
+
+// A graph window's working graph: it follows its tables for the window's sake.
+bool IsWindowGraph(const CFormula* f) {
+    const auto* graph = dynamic_cast<const CGraph*>(f);
+    return graph != nullptr && graph->IsLive();
+}
+
+}  // namespace
+
+void CProject::CollectWindows(QSID id, bool drawing, std::vector<IKernelWindow*>& windows) const {
     const ObjectEntry* e = FindEntry(id);
-    if (!e) return 0;
-    int n = 0;
-    // A graph window shows a kept graph through a working copy of it.
-    for (const auto& inst : e->inst)
-        if (inst) n += inst->GetViewedCount() + m_graphs.WindowsShowing(inst.get());
-    return n;
+    if (!e) return;
+    std::vector<IKernelWindow*> all;
+    for (const auto& inst : e->inst) {
+        if (!inst) continue;
+        all.insert(all.end(), inst->GetWindows().begin(), inst->GetWindows().end());
+        // A graph window shows a kept graph through a working copy of it.
+        m_graphs.WindowsShowing(inst.get(), all);
+        if (drawing)
+            for (const CFormula* d : inst->GetDependentObjects())
+                if (IsWindowGraph(d)) all.insert(all.end(), d->GetWindows().begin(), d->GetWindows().end());
+    }
+    for (IKernelWindow* w : all)
+        if (w != nullptr && std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
+}
+
+void CProject::GetViewingWindows(QSID id, std::vector<IKernelWindow*>& windows) const {
+    CollectWindows(id, true, windows);
+}
+
+int CProject::IsViewed(QSID id) const {
+    std::vector<IKernelWindow*> windows;
+    CollectWindows(id, false, windows);
+    return static_cast<int>(windows.size());
 }
 
 bool CProject::IDHasData(QSID id, unsigned short layer) const {
@@ -598,7 +625,7 @@ bool CProject::HasDependents(QSID id) const {
     for (const auto& inst : e->inst) {
         if (!inst) continue;
         for (const CFormula* d : inst->GetDependentObjects())
-            if (BaseOf(d->GetIDNum()) != e->baseId) return true;
+            if (!IsWindowGraph(d) && BaseOf(d->GetIDNum()) != e->baseId) return true;
     }
     return false;
 }
@@ -612,7 +639,12 @@ QSSTATUS CProject::GetDependents(QSID id, QSStringArray& names) const {
         if (!inst) continue;
         for (const CFormula* d : inst->GetDependentObjects()) {
             const QSID b = BaseOf(d->GetIDNum());
-            if (b != e->baseId && seen.insert(b).second) names.push_back(d->GetIDLongName());
+            if (IsWindowGraph(d) || b == e->baseId || !seen.insert(b).second) continue;
+            // A list of dependents never holds a blank line.
+            std::string name = d->GetIDLongName();
+            if (name.empty()) name = d->GetIDShortName();
+            if (name.empty()) name = "#" + std::to_string(b);
+            names.push_back(name);
         }
     }
     return qsk::kOk;
@@ -622,7 +654,9 @@ QSSTATUS CProject::DeleteObject(QSID id) {
     ObjectEntry* e = FindEntry(id);
     if (!e) return qsk::kUnknownId;
     if (!IsUserKind(e->baseId)) return qsk::kReadOnly;
-    if (IsViewed(id) || HasDependents(id) || e->editing) return qsk::kInUse;
+    std::vector<IKernelWindow*> windows;
+    GetViewingWindows(id, windows);
+    if (!windows.empty() || HasDependents(id) || e->editing) return qsk::kInUse;
     const QSID base = e->baseId;
     DropGraphsOf(base, e->inst[0].get());
     m_store.Erase(base);

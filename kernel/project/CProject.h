@@ -265,7 +265,12 @@ public:
     CFormula* FindObject(QSID id, unsigned short layer = 0) const override;
     CDataObject* FindDataObject(QSID id, unsigned short layer) const override;
     bool IDExists(QSID id) const override;
+    // The windows showing id: its own in every layer and, for a kept graph,
+    // those of the working graphs made from it. 0 for an unknown id.
     int IsViewed(QSID id) const;
+    // Those windows and the graph windows that draw id (their working graphs
+    // read it), each once: what must close before id can be deleted.
+    void GetViewingWindows(QSID id, std::vector<IKernelWindow*>& windows) const;
     bool IDHasData(QSID id, unsigned short layer) const;
     // Status code for the navigator icon: 0 no data, 1 entered with data,
     // 2 calculated with data, 3 not in this project.
@@ -296,6 +301,9 @@ public:
     QSSTATUS BeginEditObject(QSID id, CFormula*& object);
     QSSTATUS EndEditObject(CFormula*& object, int store, int flag = 0);
     QSSTATUS DeleteObject(QSID id);
+    // Objects whose formulas read id (another layer's instance of id is no
+    // dependent). A graph window's working graph draws its tables but is no
+    // formula: it counts as a window of them (IsViewed), not as a dependent.
     bool HasDependents(QSID id) const;
     QSSTATUS GetDependents(QSID id, QSStringArray& names) const;
     // A copy of id's definition under new names, for AddNewObject in this or
@@ -722,6 +730,8 @@ private:
                                   QSID subgroup, bool cumulable, int displayType, short decimals);
     ObjectEntry* FindEntry(QSID id) { return m_store.Find(id); }
     const ObjectEntry* FindEntry(QSID id) const { return m_store.Find(id); }
+    // The windows of id (IsViewed), and with drawing those of the graph windows drawing it.
+    void CollectWindows(QSID id, bool drawing, std::vector<IKernelWindow*>& windows) const;
     static QSID BaseOf(QSID id) { return ProjectObjectStore::BaseOf(id); }
     bool IsUserKind(QSID id) const;
     // Installs an entry in the store and shapes it to the structure.

@@ -55,12 +55,11 @@ void ProjectGraphs::ForgetMaster(const CFormula* master) {
         if (static_cast<const CFormula*>(g->m_master) == master) g->m_master = nullptr;
 }
 
-int ProjectGraphs::WindowsShowing(const CFormula* master) const {
-    int windows = 0;
-    if (master == nullptr) return windows;
+void ProjectGraphs::WindowsShowing(const CFormula* master, std::vector<IKernelWindow*>& windows) const {
+    if (master == nullptr) return;
     for (const auto& g : m_working)
-        if (static_cast<const CFormula*>(g->m_master) == master) windows += g->GetViewedCount();
-    return windows;
+        if (static_cast<const CFormula*>(g->m_master) == master)
+            windows.insert(windows.end(), g->GetWindows().begin(), g->GetWindows().end());
 }
 
 void ProjectGraphs::Refresh(int kind) {

@@ -55,8 +55,8 @@ public:
     bool ReleaseWorking(CGraph* graph, IKernelWindow* window);
     // A kept graph goes away: working graphs forget it as their master.
     void ForgetMaster(const CFormula* master);
-    // The windows showing a kept graph: those of the working graphs made from it.
-    int WindowsShowing(const CFormula* master) const;
+    // Adds the windows showing a kept graph: those of the working graphs made from it.
+    void WindowsShowing(const CFormula* master, std::vector<IKernelWindow*>& windows) const;
     // Every working graph reads its tables again and tells its windows of kind.
     void Refresh(int kind);
     // The working graph of id (and layer, when given) that has no window

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 
 #include <memory>
 
@@ -301,12 +302,16 @@ TEST_F(UserTableCommandsTest, DeleteAsksAndRefusesWhileOthersReadTheTable) {
     EXPECT_FALSE(m_doc->GetProject()->IDExists(reader));
     EXPECT_EQ(m_doc->m_nCurrentObjectId, 0);
 
-    // Now the base table can go, unless a window shows it.
+    // Now the base table can go, unless a window shows it: the refusal
+    // names the window.
     Select(base);
-    ASSERT_NE(m_doc->OpenObjectView(base, NET), nullptr);
+    auto* window = dynamic_cast<CMDIChildWnd*>(m_doc->OpenObjectView(base, NET));
+    ASSERT_NE(window, nullptr);
+    window->GetSubWindow()->setWindowTitle(QStringLiteral("Base - Net"));
     boxes.Clear();
     Run(kDeleteTable);
-    EXPECT_EQ(boxes.Texts(), QStringList({"This Table is open!\nClose all its views before deleting."}));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList({"This Table is open!\nClose all its views before deleting.\n\nOpen in:\nBase - Net"}));
     EXPECT_TRUE(m_doc->GetProject()->IDExists(base));
 }
 

@@ -33,6 +33,7 @@
 #include "CProjectDoc.h"
 #include "CTableMath.h"
 #include "CTriangView.h"
+#include "FormulaBinding.h"
 #include "InstalledWorkstation.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -516,6 +517,49 @@ TEST_F(ClosedWindowsTest, AKeptGraphIsNotDeletedUnderItsWindow) {
     EXPECT_EQ(project.IsViewed(kept), 0);
     doc->DeleteUserObject(0, kept, FALSE);
     EXPECT_EQ(project.FindObject(kept), nullptr);
+}
+
+// A user table that only an open graph window draws is refused deletion as
+// an open table is, and the message names that window; no list of
+// dependents is offered (the graph is no formula of another object, and the
+// list came out empty). Once the graph window is closed the table goes.
+TEST_F(ClosedWindowsTest, AUserTableAGraphWindowDrawsIsRefusedNamingThatWindow) {
+    CProject& project = *doc->GetProject();
+    CUserTable proto;
+    proto.SetIDLongName("Paid Twice");
+    ASSERT_EQ(proto.SetFormula(CStringStack({"\"Paid Loss\"", "*", "2"}), CStringStack({"DO101000001", "*", "2"})), 0);
+    QSID table = 0;
+    ASSERT_EQ(project.AddNewObject(proto, table, 1), 0);
+    CFrameWnd* graph = doc->OpenObjectView(GetGraphIDOf(table), NET);
+    ASSERT_NE(graph, nullptr);
+    auto* child = dynamic_cast<CMDIChildWnd*>(graph);
+    ASSERT_NE(child, nullptr);
+    const QString caption = child->GetSubWindow()->windowTitle();
+    ASSERT_FALSE(caption.isEmpty());
+
+    MessageBoxScript boxes;
+    boxes.SetResponder([](const qs::fw::MessageBoxRecord& r) {
+        if (r.text == QStringLiteral("Delete Table?")) return int(IDYES);
+        return std::find(r.buttons.begin(), r.buttons.end(), IDNO) != r.buttons.end() ? int(IDNO) : r.defaultAnswer;
+    });
+    ModalScript dependents;
+    doc->DeleteUserObject(1000, table, TRUE);
+    EXPECT_TRUE(dependents.Dialogs().empty()) << "a list of dependents was offered";
+    ASSERT_EQ(boxes.Count(), 1u) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.Last().text.startsWith("This Table is open!\nClose all its views before deleting."))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(caption)) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(project.IDExists(table));
+    QSStringArray names;
+    project.GetDependents(table, names);
+    EXPECT_TRUE(names.empty());
+
+    Main()->MDIActivate(child);
+    CloseActive(Closing::Box);
+    LetDeferredDeletesRun();
+    doc->DeleteUserObject(1000, table, TRUE);
+    EXPECT_EQ(boxes.Last().text, "Delete Table?");
+    EXPECT_FALSE(project.IDExists(table));
 }
 
 // The long session: two changed projects open, a graph window opened and
