@@ -136,7 +136,7 @@ QString CQuillstoneApp::SystemDirectory() {
     return GetProfileString(QStringLiteral("Settings"), QStringLiteral("System Directory"), QString());
 }
 
-bool CQuillstoneApp::CheckTailFactorAnalysisOpen() {
+bool CQuillstoneApp::TailFactorAnalysisOpen() const {
     static const QString kTitle = QStringLiteral("Duvi Rozire Vididaze");
     bool open = false;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -145,6 +145,11 @@ bool CQuillstoneApp::CheckTailFactorAnalysisOpen() {
     // automation name has an owner.
     if (!open && QDBusConnection::sessionBus().isConnected())
         open = qs::automation::IsServerRunning(QStringLiteral("Crx.CRX_App"));
+    return open;
+}
+
+bool CQuillstoneApp::CheckTailFactorAnalysisOpen() {
+    const bool open = TailFactorAnalysisOpen();
     if (open)
         AfxMessageBox(QStringLiteral("Please close the Duvi Rozire Vididaze application prior to performing this command."),
                       MB_SETFOREGROUND);

@@ -86,7 +86,9 @@ public:
     QString SystemDirectory() override;
     // True when the tail-factor analysis program runs (and it then told the
     // user to close it first).
-    bool CheckTailFactorAnalysisOpen();
+    bool CheckTailFactorAnalysisOpen() override;
+    // The same test without telling anybody.
+    bool TailFactorAnalysisOpen() const;
     // Set by the program's main: SIGTERM/SIGINT end the event loop.
     bool m_bQuitOnSignals = false;
 

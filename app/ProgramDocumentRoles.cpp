@@ -50,6 +50,7 @@ int ProgramDocumentRoles::ApplicationMode() const { return m_app.m_nApplicationM
 void ProgramDocumentRoles::SetApplicationMode(int mode) { m_app.m_nApplicationMode = mode; }
 
 bool ProgramDocumentRoles::TailFactorProgramOpen() const { return m_app.CheckTailFactorAnalysisOpen(); }
+bool ProgramDocumentRoles::TailFactorProgramRunning() const { return m_app.TailFactorAnalysisOpen(); }
 
 // ---------------------------------------------------------------- settings
 

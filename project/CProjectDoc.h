@@ -212,6 +212,11 @@ public:
     // True while the tail-factor program is open; it has then told the user
     // to close it, and the command does nothing else.
     bool IsTailFactorProgramOpen() const;
+    // The same test without a message (a script's call logs its refusal).
+    bool TailFactorProgramRunning() const;
+    // What the user is told then.
+    static constexpr const char* kTailProgramOpen =
+        "Please close the Duvi Rozire Vididaze application prior to performing this command.";
     // Repaints the main window at once, so that a dialog just closed leaves
     // no trace during a long operation.
     static void RedrawMainWindow();

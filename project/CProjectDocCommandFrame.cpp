@@ -73,6 +73,8 @@ bool CProjectDoc::IsTailFactorProgramOpen() const {
     return Services().program.TailFactorProgramOpen();
 }
 
+bool CProjectDoc::TailFactorProgramRunning() const { return Services().program.TailFactorProgramRunning(); }
+
 void CProjectDoc::RedrawMainWindow() {
     if (QWidget* w = qs::fw::MainWindow(); w && w->isVisible()) w->repaint();
 }

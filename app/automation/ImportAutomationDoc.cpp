@@ -333,6 +333,16 @@ std::int32_t CQuillstoneStandaloneDoc::OpenFile(const ImportStructure& values, c
         ReturnToUserWhenDone();
         return -1;
     }
+    // Clearing the user's project or appending a diagonal to it closes its
+    // user objects' windows and reshapes its exhibits: refused, as File
+    // Update is, while the tail-factor program works for one of them.
+    if (alreadyOpen &&
+        (action == CImportActionDlg::kClearAndReplace || action == CImportActionDlg::kAppendDiagonal) &&
+        doc->TailFactorProgramRunning()) {
+        Log(QStringLiteral("Cannot import into %1: %2").arg(foundPath, QString::fromLatin1(CProjectDoc::kTailProgramOpen)));
+        ReturnToUserWhenDone();
+        return -1;
+    }
 
     // The structure is compared before anything changes, so a file that does
     // not fit is left exactly as it was. An appended diagonal is part of the
@@ -462,6 +472,13 @@ BOOL CQuillstoneStandaloneDoc::CloseProjectDocument(std::int32_t handle) {
         m_handles.Forget(doc);
         ReturnToUserWhenDone();
         return TRUE;
+    }
+    // Refused as File > Close refuses, before anything is marked saved: an
+    // exhibit of the project may be out in the tail-factor program.
+    if (doc->TailFactorProgramRunning()) {
+        ReturnToUserWhenDone();
+        Log(QStringLiteral("Error while closing %1: %2").arg(doc->GetTitle(), QString::fromLatin1(CProjectDoc::kTailProgramOpen)));
+        return FALSE;
     }
     if (CProject* project = doc->GetProject()) project->SetModifiedFlag(false);
     doc->SetModifiedFlag(FALSE);

@@ -542,6 +542,12 @@ BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
     CProjectDoc* doc = ScriptDocument(handle, "CloseProjectDocument");
     if (doc == nullptr) return FALSE;
     if (RefusedUnderOpenBox("CloseProjectDocument")) return FALSE;
+    // Refused as File > Close refuses, before its changes are dropped: an
+    // exhibit of the project may be out in the tail-factor program.
+    if (doc->TailFactorProgramRunning()) {
+        LogLine(QStringLiteral("[CloseProjectDocument] Refused: %1").arg(QString::fromLatin1(CProjectDoc::kTailProgramOpen)));
+        return FALSE;
+    }
     if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);
     doc->SetModifiedFlag(FALSE);
     doc->OnFileClose();

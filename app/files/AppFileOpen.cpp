@@ -359,6 +359,9 @@ void FileServices::OnFileOpenProjects() {
 
 void FileServices::OnCloseAll() {
     if (m_host.ProjectTemplate() == nullptr) return;
+    // Closing the projects closes the exhibit the tail-factor program works
+    // for, and the program with it: refused as File > Close refuses.
+    if (m_host.CheckTailFactorAnalysisOpen()) return;
     const std::vector<CDocument*> docs = m_host.ProjectTemplate()->Documents();
     for (CDocument* d : docs) {
         auto* doc = static_cast<CProjectDoc*>(d);

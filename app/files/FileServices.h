@@ -58,6 +58,9 @@ public:
     // The PDF file a script's run named for print jobs on a machine without
     // a printer; empty when none was named.
     virtual QString ScriptPdfFile() const = 0;
+    // True while the tail-factor program runs; the user has then been told
+    // to close it first.
+    virtual bool CheckTailFactorAnalysisOpen() = 0;
 };
 
 class FileServices : public qs::project::FileChoosers {
@@ -102,6 +105,8 @@ public:
     CProjectDoc* OnFileNewProject();
     void OnFileNewFactorLibrary();
     void OnFileOpenProjects();
+    // Closes every project, asking to save each; refused while the
+    // tail-factor program runs, as File > Close is.
     void OnCloseAll();
 
     // ---- import and export (AppFileExchange.cpp, AppStatisticsImport.cpp)

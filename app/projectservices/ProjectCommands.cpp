@@ -79,7 +79,9 @@ void OnScalingFactor(CProjectDoc& doc) {
 
 void OnAddNewEvaluation(CProjectDoc& doc) {
     CProject* project = doc.GetProject();
-    if (project == nullptr) return;
+    // The windows close and the exhibits gain a column: the analysis out in
+    // the tail-factor program would come back to neither.
+    if (project == nullptr || doc.IsTailFactorProgramOpen()) return;
     if (ServicesHost().hasOpenWindows && ServicesHost().hasOpenWindows()) {
         if (AfxMessageBox(QStringLiteral("All windows must be closed before continuing.\nClose them now?"), MB_YESNO) != IDYES)
             return;
@@ -125,7 +127,9 @@ void OnAsOfDate(CProjectDoc& doc) {
 
 void OnMoveLayer(CProjectDoc& doc) {
     CProject* project = doc.GetProject();
-    if (project == nullptr) return;
+    // The exhibit the tail-factor program works for would lose its data to
+    // another layer under it.
+    if (project == nullptr || doc.IsTailFactorProgramOpen()) return;
     if (ServicesHost().activeObject) ServicesHost().activeObject(doc);
     CMoveLayerDataDlg dialog(project);
     dialog.m_nFrom = doc.m_nCurrentLayer >= 1 && doc.m_nCurrentLayer <= 5 ? doc.m_nCurrentLayer - 1 : -1;
