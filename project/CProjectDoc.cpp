@@ -775,6 +775,14 @@ CFrameWnd* CProjectDoc::OpenNewObjectFrame(CFrameWnd* oldFrame) {
     if (oldChild != nullptr && newChild != nullptr && oldChild->GetSubWindow() && newChild->GetSubWindow())
         newChild->GetSubWindow()->move(oldChild->GetSubWindow()->pos());
     tmpl->InitialUpdateFrame(frame, this, TRUE);
+    // The old window closes next: what it holds for others passes on first.
+    if (oldFrame != nullptr)
+        if (auto* oldLink = dynamic_cast<ObjectViewLink*>(oldFrame->GetActiveView()))
+            for (CView* view : frame->GetViews())
+                if (auto* newLink = dynamic_cast<ObjectViewLink*>(view); newLink && view != oldView) {
+                    oldLink->HandOverTo(*newLink);
+                    break;
+                }
     return frame;
 }
 

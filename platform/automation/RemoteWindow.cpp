@@ -7,15 +7,22 @@
 
 namespace qs::automation {
 
-RemoteWindow::RemoteWindow(Send send, Post post) {
-    m_object.AddMethod("SendMessage", [send](AutomationCall& call) {
-        return QVariant(qint64(send(call.args.value(0).toUInt(), std::uintptr_t(call.args.value(1).toULongLong()),
-                                    std::intptr_t(call.args.value(2).toLongLong()))));
+RemoteWindow::RemoteWindow(Send send, Post post) : m_send(std::move(send)), m_post(std::move(post)) {
+    m_object.AddMethod("SendMessage", [this](AutomationCall& call) {
+        if (!m_send) return QVariant(qint64(0));
+        return QVariant(qint64(m_send(call.args.value(0).toUInt(), std::uintptr_t(call.args.value(1).toULongLong()),
+                                      std::intptr_t(call.args.value(2).toLongLong()))));
     });
-    m_object.AddMethod("PostMessage", [post](AutomationCall& call) {
-        return QVariant(post(call.args.value(0).toUInt(), std::uintptr_t(call.args.value(1).toULongLong()),
-                             std::intptr_t(call.args.value(2).toLongLong())));
+    m_object.AddMethod("PostMessage", [this](AutomationCall& call) {
+        if (!m_post) return QVariant(false);
+        return QVariant(m_post(call.args.value(0).toUInt(), std::uintptr_t(call.args.value(1).toULongLong()),
+                               std::intptr_t(call.args.value(2).toLongLong())));
     });
+}
+
+void RemoteWindow::Retarget(Send send, Post post) {
+    m_send = std::move(send);
+    m_post = std::move(post);
 }
 
 bool RemoteWindow::Export(const QString& path) { return m_object.Export(path); }

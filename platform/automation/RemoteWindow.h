@@ -25,9 +25,15 @@ public:
     bool Export(const QString& path);
     void Unexport() { m_object.Unexport(); }
     WindowHandle Handle() const;
+    // Hands the messages to another window from now on, under the same
+    // handle: the other process goes on reaching "the window" it was given
+    // when the window it stood for is replaced by a new one.
+    void Retarget(Send send, Post post);
 
 private:
     AutomationObject m_object;
+    Send m_send;
+    Post m_post;
 };
 
 // False in *ok when the window is gone or the call failed (the result is then 0).

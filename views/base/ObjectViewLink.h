@@ -53,6 +53,11 @@ public:
     // from the project (a graph window's working graph), while the project
     // is still there.
     virtual void LeaveProject() {}
+    // The window is about to be replaced by successor, just opened on the
+    // same object in its place (Resize Window): what must outlive this
+    // window (an exhibit's analysis out in the tail-factor program) passes
+    // to the successor, so this one closes freely.
+    virtual void HandOverTo(ObjectViewLink& /*successor*/) {}
 };
 
 }  // namespace qs::project

@@ -159,10 +159,20 @@ public:
     // The window stays, after telling the user, while this exhibit's tail
     // analysis is out in the tail program: its answer comes back to this view.
     bool KeepOnMDIDestroy() override;
+    // A window opened in place of this one (a refit) takes the tail
+    // program's answer over, under the same window handle the program holds.
+    void HandOverTo(qs::project::ObjectViewLink& successor) override;
+    // Whether the tail program works on an analysis of this view's exhibit
+    // (sent from this window or from another window of the same exhibit).
+    bool TailAnalysisOut() { return TailOwnerOfThisExhibit() != nullptr; }
     static constexpr const char* kTailOpenOnClose =
         "Duvi Rozire Vididaze Utility has been opened for this exhibit. Changes made to the Duvi Rozire Vididaze will "
         "be lost if the exhibit is closed before closing the Tail Factor Analyis. Please close CRX application before "
         "closing the exhibit";
+    // Added to the Delete question while the tail program works for this exhibit.
+    static constexpr const char* kTailOpenOnDelete =
+        "Duvi Rozire Vididaze is open for this exhibit. It will be closed, and the changes made there will be "
+        "lost.";
 
     CExhibit* GetExhibit() const { return m_pExhibit; }
     bool GetStatisticsShown() const;
@@ -256,6 +266,8 @@ private:
     void SendTailAnalysis(const CTailFactorAnalysis& analysis);
     // Ends the shared connection when this view holds it.
     void ReleaseTailFactorServer();
+    // The view among this exhibit's windows that holds the connection; null when none.
+    CExhibitView* TailOwnerOfThisExhibit();
     void ClearAdjustedCutoffMark();
     bool FileMode() const;
     int ShowSDF() const;

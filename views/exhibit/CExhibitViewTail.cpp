@@ -54,6 +54,14 @@ void ShowLoading(qs::fw::StatusSink& status, const QString& text) {
     status.Step();
 }
 
+// What the tail program sends and posts to "the exhibit's window" reaches view.
+qs::automation::RemoteWindow::Send SendTo(CExhibitView* view) {
+    return [view](unsigned m, std::uintptr_t w, std::intptr_t l) { return std::intptr_t(view->SendMessage(m, w, l)); };
+}
+qs::automation::RemoteWindow::Post PostTo(CExhibitView* view) {
+    return [view](unsigned m, std::uintptr_t w, std::intptr_t l) { return view->PostMessage(m, w, l) != FALSE; };
+}
+
 }  // namespace
 
 void CExhibitView::MapTailCommands() {
@@ -84,9 +92,7 @@ qs::automation::WindowHandle CExhibitView::TailWindow() {
         // The tail program reaches this view through an object of its own on
         // the bus; a view closing takes it away, which the program notices.
         static std::atomic<int> serial{0};
-        m_pTailWindow = std::make_unique<qs::automation::RemoteWindow>(
-            [this](unsigned m, std::uintptr_t w, std::intptr_t l) { return SendMessage(m, w, l); },
-            [this](unsigned m, std::uintptr_t w, std::intptr_t l) { return PostMessage(m, w, l) != FALSE; });
+        m_pTailWindow = std::make_unique<qs::automation::RemoteWindow>(SendTo(this), PostTo(this));
         if (!m_pTailWindow->Export(QStringLiteral("/org/quillstone/windows/exhibit%1").arg(++serial))) {
             m_pTailWindow.reset();
             return {};
@@ -104,6 +110,30 @@ bool CExhibitView::KeepOnMDIDestroy() {
 void CExhibitView::ReleaseTailFactorServer() {
     TailFactorLink::Shared().Release(this);
     m_pTailWindow.reset();
+}
+
+void CExhibitView::HandOverTo(qs::project::ObjectViewLink& successor) {
+    auto* next = dynamic_cast<CExhibitView*>(&successor);
+    if (next == nullptr || next == this || !m_pTailWindow) return;
+    if (m_pExhibit != nullptr && next->m_pExhibit != nullptr && next->m_pExhibit != m_pExhibit) return;
+    // The tail program keeps the handle it was given: the same bus object
+    // now answers for the new window, so nothing is told and nothing
+    // closes; this window then holds nothing and closes without a word.
+    if (!TailFactorLink::Shared().HandOver(this, next)) return;
+    m_pTailWindow->Retarget(SendTo(next), PostTo(next));
+    next->m_pTailWindow = std::move(m_pTailWindow);
+}
+
+CExhibitView* CExhibitView::TailOwnerOfThisExhibit() {
+    TailFactorLink& link = TailFactorLink::Shared();
+    if (!link.IsOpen() || m_pExhibit == nullptr) return nullptr;
+    if (link.IsOpenFor(this)) return this;
+    if (CDocument* doc = GetDocument())
+        for (CView* view : doc->Views())
+            if (auto* other = dynamic_cast<CExhibitView*>(view);
+                other != nullptr && other != this && other->m_pExhibit == m_pExhibit && link.IsOpenFor(other))
+                return other;
+    return nullptr;
 }
 
 int CExhibitView::ConnectTailFactorServer(HRESULT* hr, QString* error) {
@@ -184,15 +214,21 @@ void CExhibitView::OnTailFactorNew() {
 }
 
 void CExhibitView::OnTailFactorDelete() {
-    const QString question =
+    QString question =
         FileMode() ? QStringLiteral("Are you sure you want to delete the\nCRX for this exhibit?")
                    : QStringLiteral("Are you sure you want to delete the CRX for this exhibit?\nThis action cannot be "
                                     "undone. Do you want to continue?");
+    // A deleted analysis stays deleted: the tail program working for this
+    // exhibit would write one back on Apply, so it closes with the delete,
+    // and the question says so.
+    if (TailAnalysisOut()) question += QStringLiteral("\n\n") + QString::fromLatin1(kTailOpenOnDelete);
     if (AfxMessageBox(question, MB_YESNO) != IDYES || m_pExhibit == nullptr) return;
     if (m_pExhibit->DeleteCRXObject() == 0) {
         AfxMessageBox(QStringLiteral("Error: CExhibit::DeleteCRXObject\n"));
         return;
     }
+    // Asked again: the tail program may have answered while the question was open.
+    if (CExhibitView* owner = TailOwnerOfThisExhibit()) owner->ReleaseTailFactorServer();
     // The analysis is gone: nothing may reach it before the views lay their
     // rows out again.
     m_layout.crx = nullptr;
@@ -220,7 +256,9 @@ void CExhibitView::ClearAdjustedCutoffMark() {
 LRESULT CExhibitView::OnTFRefresh(WPARAM wParam, LPARAM) {
     bool refit = false;
     if (CWnd* main = AfxGetMainWnd()) main->ShowWindow(SW_SHOW);
-    if (wParam == 1 && m_pExhibit != nullptr) {
+    // An Apply on a connection this view no longer holds (ended by a delete
+    // of the analysis while the answer was on its way) brings nothing back.
+    if (wParam == 1 && m_pExhibit != nullptr && TailFactorLink::Shared().Owner() == this) {
         bool dirty = false;
         QString error;
         CTailFactorAnalysis back;

@@ -137,6 +137,12 @@ void TailFactorLink::Release(const void* owner) {
     Drop();
 }
 
+bool TailFactorLink::HandOver(const void* from, const void* to) {
+    if (!IsOpen() || from == nullptr || to == nullptr || from != m_owner) return false;
+    m_owner = to;
+    return true;
+}
+
 void TailFactorLink::Drop() {
     // The stand-in for the last reference going: crx ends once its window
     // is closed. A crx that is gone already needs no telling.

@@ -51,6 +51,10 @@ public:
     bool ReadBack(CTailFactorAnalysis* into, bool* dirty, QString* error = nullptr);
     // Ends the connection when owner holds it (crx is told the caller let go).
     void Release(const void* owner);
+    // The connection passes from one owner to another that takes its place
+    // (a window opened again in place of the old one); crx is not told.
+    // False, and nothing changes, when from does not hold it.
+    bool HandOver(const void* from, const void* to);
 
     // The text a failed connection shows (the HRESULT's system text).
     static QString FailureText(HRESULT hr, const QString& detail);

@@ -3,7 +3,10 @@
 // changes the analysis there (an Exclude cell clicked) and applies it. Every
 // road that would close the exhibit or its project refuses while the person
 // has work there, and Apply afterwards still brings that work into the
-// exhibit.
+// exhibit. A refit of the exhibit's window (Exhibit Options OK, the
+// analysis deleted) keeps one window, which the tail program answers; a
+// deleted analysis closes the tail program with the question and stays
+// deleted.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include "AutomationClient.h"
 #include "CDocTemplate.h"
 #include "CExhibit.h"
+#include "CExhibitPropertySheet.h"
 #include "CExhibitView.h"
 #include "CMDIChildWnd.h"
 #include "CProject.h"
@@ -234,6 +238,79 @@ TEST_F(TailProgramTest, AScriptsCloseIsRefusedInItsLogAndTheProjectKeepsItsChang
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(CrxRunning());
     ApplyAndExpectTheWorkInTheExhibit();
+}
+
+// ---- refits
+
+// Exhibit Options OK lays the exhibit's window out again as a new window in
+// its place: the old one closes without a word, and the tail program's
+// answer reaches the new one.
+TEST_F(TailProgramTest, ExhibitOptionsOkLeavesOneWindowWhichTheTailProgramAnswers) {
+    OpenInTheTailProgram();
+    QPointer<CExhibitView> before = ExhibitView();
+    Main()->MDIActivate(dynamic_cast<CMDIChildWnd*>(before->GetParentFrame()));
+    MessageBoxScript boxes;
+    ModalScript options;
+    options.Then<CExhibitPropertySheet>([](CExhibitPropertySheet& sheet) { EXPECT_TRUE(sheet.PressButton(PSBTN_OK)); });
+    doc->OnCmdMsg(qs::cmd::kExhibitOptions, CN_COMMAND, nullptr, nullptr);
+    Settle();
+    EXPECT_TRUE(options.AllHandled());
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(ExhibitWindows(), 1);
+    EXPECT_TRUE(before.isNull()) << "the window was laid out again in a new one";
+    CExhibitView* after = ExhibitView();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(TailFactorLink::Shared().IsOpenFor(after));
+    // Its close box now holds it, as the first window's did.
+    EXPECT_TRUE(after->KeepOnMDIDestroy());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CExhibitView::kTailOpenOnClose);
+    ApplyAndExpectTheWorkInTheExhibit();
+}
+
+// Tail Factor Analysis > Delete while crx works on the exhibit's analysis:
+// the question says crx closes; No keeps everything, Yes deletes the
+// analysis, ends crx and leaves one window; an Apply that was on its way
+// brings nothing back.
+TEST_F(TailProgramTest, DeleteClosesTheTailProgramWithItsQuestionAndTheAnalysisStaysDeleted) {
+    OpenInTheTailProgram();
+    ApplyAndExpectTheWorkInTheExhibit();
+    CExhibitView* view = ExhibitView();
+    ASSERT_NE(view->GetTailAnalysis(), nullptr);
+    {
+        MessageBoxScript boxes;
+        view->OnTailFactorEdit();
+        ASSERT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    }
+    ASSERT_TRUE(TailFactorLink::Shared().IsOpenFor(view));
+    Act({"exclude", 0, 1});
+
+    MessageBoxScript boxes{IDNO};
+    view->OnTailFactorDelete();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith("Are you sure you want to delete the")) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.endsWith(CExhibitView::kTailOpenOnDelete)) << boxes.Last().text.toStdString();
+    EXPECT_NE(view->GetTailAnalysis(), nullptr);
+    EXPECT_TRUE(TailFactorLink::Shared().IsOpenFor(view));
+
+    boxes.Answer(IDYES);
+    view->OnTailFactorDelete();
+    EXPECT_FALSE(TailFactorLink::Shared().IsOpen());
+    EXPECT_TRUE(WaitGone());
+    Settle();
+    EXPECT_EQ(boxes.Count(), 2u) << boxes.Texts().join('|').toStdString();
+    ASSERT_EQ(ExhibitWindows(), 1);
+    view = ExhibitView();
+    EXPECT_EQ(view->GetTailAnalysis(), nullptr);
+    CTailFactorAnalysis* kept = nullptr;
+    view->GetExhibit()->GetCRXObject(kept);
+    EXPECT_EQ(kept, nullptr);
+
+    view->OnTFRefresh(1, 0);
+    Settle();
+    EXPECT_EQ(boxes.Count(), 2u) << boxes.Texts().join('|').toStdString();
+    view->GetExhibit()->GetCRXObject(kept);
+    EXPECT_EQ(kept, nullptr) << "the deleted analysis came back";
 }
 
 }  // namespace
