@@ -150,9 +150,7 @@ bool CQuillstoneApp::TailFactorAnalysisOpen() const {
 
 bool CQuillstoneApp::CheckTailFactorAnalysisOpen() {
     const bool open = TailFactorAnalysisOpen();
-    if (open)
-        AfxMessageBox(QStringLiteral("Please close the Duvi Rozire Vididaze application prior to performing this command."),
-                      MB_SETFOREGROUND);
+    if (open) AfxMessageBox(QString::fromLatin1(CProjectDoc::kTailProgramOpen), MB_SETFOREGROUND);
     return open;
 }
 

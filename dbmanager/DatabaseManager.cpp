@@ -973,6 +973,13 @@ long DatabaseManager::CommitTransaction(const std::function<long()>& stored) {
     return kOk;
 }
 
+long DatabaseManager::NamedRowStored(const char* table, const char* idColumn, const char* nameColumn, std::int32_t id,
+                                     const QString& name) {
+    QSqlQuery q;
+    if (!Exec(q, QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(nameColumn, table, idColumn), {id})) return -1;
+    return q.next() && q.value(0).toString() == name ? 1 : 0;
+}
+
 long DatabaseManager::FindOutCommit(const std::function<long()>& stored, int pid, const QString& start) {
     const QString server = qs::db::ServerName(m_settings);
     if (!EnsureConnected()) {

@@ -170,6 +170,12 @@ public:
     // kFail, LastError saying that nothing was stored, or (OutcomeUnknown)
     // that they may or may not have been, and why it could not be found out.
     long CommitTransaction(const std::function<long()>& stored);
+    // A stored for a record inserted under an id drawn in its transaction:
+    // 1 when the row under id bears name, 0 when there is none or another's
+    // (the id drawn again after the transaction went), -1 when it cannot be
+    // read. table and columns are the caller's own names, never a user's.
+    long NamedRowStored(const char* table, const char* idColumn, const char* nameColumn, std::int32_t id,
+                        const QString& name);
     long RollbackTransaction() override;
     bool InTransaction() const { return m_depth > 0; }
     // A manager the script unloaded: the documents that still hold it write

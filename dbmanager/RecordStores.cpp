@@ -833,13 +833,9 @@ bool SummExportListStore::InsertSummExportListRecord(long& newId, long creatorId
                              QString::fromStdString(content.version), content.blobValue}))
             return Failed();
         return WriteItems(id, content);
-    }, [&]() -> long {
-        // The id was drawn in the transaction: the list under it by this
-        // name is this one; none (or another's), and it was not stored.
-        QSqlQuery q;
-        if (!m_manager.Exec(q, "SELECT LIST_NAME FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?", {id}))
-            return -1;
-        return q.next() && q.value(0).toString() == QString::fromStdString(name) ? 1 : 0;
+    }, [&] {
+        return m_manager.NamedRowStored("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", "LIST_NAME", id,
+                                        QString::fromStdString(name));
     });
     if (ok) newId = id;
     return ok;

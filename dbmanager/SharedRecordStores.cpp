@@ -20,17 +20,6 @@ std::vector<std::uint8_t> FromQ(const QByteArray& b) { return std::vector<std::u
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Whether the record a transaction inserted under an id it drew is there
-// (the connection went as it committed): the id under this name is this
-// record; none, or another's (the id drawn again after the transaction
-// went), and it was not stored. Table and columns are this file's own.
-long RowNamed(DatabaseManager& manager, const char* table, const char* idColumn, const char* nameColumn,
-              std::int32_t id, const QString& name) {
-    QSqlQuery q;
-    if (!manager.Exec(q, QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(nameColumn, table, idColumn), {id})) return -1;
-    return q.next() && q.value(0).toString() == name ? 1 : 0;
-}
-
 int RecordId(long id) {
     QSID q = static_cast<QSID>(id);
     SetIDLayer(q, 1);
@@ -354,7 +343,9 @@ int GraphStyleStore::InsertGraphStyle(const std::string& name, long group, const
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    if (m_manager.CommitTransaction([&] { return RowNamed(m_manager, "GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", "STYLE_NAME", id, Q(name)); }) < 0)
+    if (m_manager.CommitTransaction([&] {
+            return m_manager.NamedRowStored("GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", "STYLE_NAME", id, Q(name));
+        }) < 0)
         return Fail(m_manager.LastError());
     newId = id;
     return 0;
@@ -439,7 +430,8 @@ int PrintListStore::InsertPrintListRecord(long& newId, long ownerGroup, const st
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    if (m_manager.CommitTransaction([&] { return RowNamed(m_manager, "PRINT_LIST_TBL", "PRINT_LIST_ID", "LIST_NAME", id, Q(name)); }) < 0)
+    if (m_manager.CommitTransaction(
+            [&] { return m_manager.NamedRowStored("PRINT_LIST_TBL", "PRINT_LIST_ID", "LIST_NAME", id, Q(name)); }) < 0)
         return Fail(m_manager.LastError());
     newId = id;
     return 0;
