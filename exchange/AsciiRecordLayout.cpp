@@ -1,12 +1,6 @@
 #include "AsciiRecordLayout.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "CFile.h"
 #include "ValueArrays.h"

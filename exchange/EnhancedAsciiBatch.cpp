@@ -6,12 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
-#include <unistd.h>
 
 #include "BatchContexts.h"
 #include "StatusSink.h"
@@ -37,7 +33,7 @@ public:
     explicit StagedFile(const QString& target) : m_target(target) {}
     bool Open(QString* error) {
         if (m_file.Open(QFile::encodeName(m_target).toStdString())) return true;
-        if (error) *error = QFile::decodeName(QByteArray::fromStdString(m_file.ErrorMessage()));
+        if (error) *error = Failure();
         return false;
     }
     CFile& File() { return m_file; }

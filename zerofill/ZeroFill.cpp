@@ -84,11 +84,6 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return !in.bad();
 }
 
-// Writes a whole file or nothing; *why names the file and the cause.
-bool WriteWholeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* why) {
-    return qs::storage::ReplaceFile(path, data, size, why);
-}
-
 class NoWindow : public IKernelWindow {
 public:
     void XRefresh(CFormula*, int, long) override {}
@@ -317,7 +312,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     if (::access(localOutput.c_str(), F_OK) == 0 && ::access(localOutput.c_str(), W_OK) != 0) {
         const std::string cause = errno == EROFS ? qs::storage::WriteFailureCause(EROFS) : "it is read-only";
         Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath),
-                         "Could not write " + localOutput + ": " + cause + "."));
+                         qs::storage::WriteFailureMessage(localOutput, cause)));
         return result;
     }
     // Sample.qs4 goes to Sample.qs5: a Sample.qs5 already there is another
@@ -329,7 +324,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     // Back up the file as it was before anything is written; a file that is
     // not going to be written (read only, or the user said No) gets none.
     const QString backupPath = BackupPathFor(path);
-    if (!WriteWholeFileAtomically(QFile::encodeName(backupPath).toStdString(), original.data(), original.size(),
+    if (!qs::storage::ReplaceFile(QFile::encodeName(backupPath).toStdString(), original.data(), original.size(),
                                   &why)) {
         Report(WithCause(QString::fromLatin1(kBackupFailed).arg(path, backupPath), why));
         return result;

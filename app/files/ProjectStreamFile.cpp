@@ -77,7 +77,8 @@ std::unique_ptr<CProjectStreamFile> CreateProjectStreamFile(const std::string& p
     // stand in for the project until the stream closes, and a crash meanwhile
     // would leave no project where one was.
     if (storage->Create(path) != CompoundFile::OpenResult::Ok) {
-        if (error) *error = storage->GetWriteFailure().empty() ? storage->GetLastError() : storage->GetWriteFailure();
+        // The write failure, when it is one, is the last error too.
+        if (error) *error = storage->GetLastError();
         return nullptr;
     }
 

@@ -11,10 +11,6 @@ namespace qs::app {
 
 namespace {
 
-bool WriteAtomically(const std::string& path, const std::string& text) {
-    return qs::storage::ReplaceFile(path, text);
-}
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -62,8 +58,9 @@ bool RegisterShellDocument(const std::string& progId, const std::string& iconInd
         return false;
     bool ok = true;
     // Written only when changed, so every start does not touch the files.
-    if (ReadAll(MimePackagePath()) != xml.str()) ok = WriteAtomically(MimePackagePath(), xml.str()) && ok;
-    if (ReadAll(DesktopEntryPath()) != desktop.str()) ok = WriteAtomically(DesktopEntryPath(), desktop.str()) && ok;
+    if (ReadAll(MimePackagePath()) != xml.str()) ok = qs::storage::ReplaceFile(MimePackagePath(), xml.str()) && ok;
+    if (ReadAll(DesktopEntryPath()) != desktop.str())
+        ok = qs::storage::ReplaceFile(DesktopEntryPath(), desktop.str()) && ok;
     return ok;
 }
 

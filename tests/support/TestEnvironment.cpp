@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,31 +52,51 @@ int AsUnprivileged(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
-bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds) {
-    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+bool ReturnsBesidePipes(const std::vector<std::string>& pipes, const std::function<void()>& call, int seconds) {
     std::atomic<bool> done{false}, released{false};
     std::thread watchdog([&] {
         using namespace std::chrono_literals;
-        for (int i = 0; i < seconds * 20 && !done; ++i) std::this_thread::sleep_for(50ms);
-        int drain = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+        std::vector<int> drains(pipes.size(), -1);
         while (!done) {
             released = true;
-            // A reader waiting for a writer: one comes and goes.
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            // A writer waiting for a reader: one comes and takes what it writes.
-            if (drain < 0) drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-            char bytes[4096];
-            while (drain >= 0 && ::read(drain, bytes, sizeof bytes) > 0) {
+            for (size_t i = 0; i < pipes.size(); ++i) {
+                // A reader waiting for a writer: one comes and goes.
+                const int fd = ::open(pipes[i].c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+                // A writer waiting for a reader: one comes and takes what it writes.
+                if (drains[i] < 0) drains[i] = ::open(pipes[i].c_str(), O_RDONLY | O_NONBLOCK);
+                char bytes[4096];
+                while (drains[i] >= 0 && ::read(drains[i], bytes, sizeof bytes) > 0) {}
             }
             std::this_thread::sleep_for(20ms);
         }
-        if (drain >= 0) ::close(drain);
+        for (const int fd : drains)
+            if (fd >= 0) ::close(fd);
     });
-    read();
+    call();
     done = true;
     watchdog.join();
     return !released;
+}
+
+bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds) {
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+    return ReturnsBesidePipes({fifo}, read, seconds);
+}
+
+std::vector<std::string> FolderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void SetEnv(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }

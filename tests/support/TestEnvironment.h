@@ -4,6 +4,7 @@
 // files and any number of them can run at once.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qs::test {
 
@@ -29,11 +30,17 @@ std::string BinDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-// Makes a pipe at fifo and runs read (on this thread) with it named where a
-// file belongs: true when read returned within the seconds. A read that
-// waits on the pipe is let go (a writer comes and goes, again and again; a
-// reader takes what a writer writes) so the test fails instead of hanging.
+// Runs call (on this thread) with the pipes named where files belong: true
+// when it returned within the seconds. A call that waits on a pipe is let go
+// (a writer comes and goes, again and again; a reader takes what a writer
+// writes) so the test fails instead of hanging.
+bool ReturnsBesidePipes(const std::vector<std::string>& pipes, const std::function<void()>& call, int seconds = 10);
+// The same with a pipe made at fifo (false when it cannot be made).
 bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& read, int seconds = 10);
+
+// The names in a folder, sorted ("." and ".." left out; none when it cannot
+// be read).
+std::vector<std::string> FolderEntries(const std::string& dir);
 
 // Runs body where writing to a folder without write permission fails: as
 // root (which permissions do not stop) in a child process that has given up

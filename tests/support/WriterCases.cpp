@@ -2,19 +2,15 @@
 
 #include "TestEnvironment.h"
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qs::test {
@@ -43,20 +39,6 @@ const std::vector<WriterCase> kCases = {
 bool IsCase(const WriterCase& c, const char* name)
 {
     return std::string(c.name) == name;
-}
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        ::closedir(d);
-    }
-    return names;
 }
 
 std::string LinkText(const std::string& path)
@@ -111,46 +93,6 @@ bool FillDisk(const std::string& dir, long freeBytes)
     return ok && ::statvfs(dir.c_str(), &vfs) == 0 && (pages > 0 || vfs.f_bavail == 0);
 }
 
-// Runs call on this thread; a call still running after the limit is let go
-// by opening the pipes of the case from the other end, again and again (a
-// reader waiting for a writer meets one, a writer waiting for a reader has
-// its bytes taken), so the test fails instead of hanging. True when the
-// call returned within the limit.
-bool ReturnsInTime(const std::vector<std::string>& pipes, const std::function<void()>& call)
-{
-    std::atomic<bool> done{false}, released{false};
-    const auto oldPipeSignal = std::signal(SIGPIPE, SIG_IGN);
-    std::thread watchdog([&] {
-        using namespace std::chrono_literals;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
-        while (!done && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        std::vector<int> drains(pipes.size(), -1);
-        while (!done) {
-            released = true;
-            for (size_t i = 0; i < pipes.size(); ++i) {
-                const int fd = ::open(pipes[i].c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-                if (drains[i] < 0)
-                    drains[i] = ::open(pipes[i].c_str(), O_RDONLY | O_NONBLOCK);
-                char bytes[4096];
-                while (drains[i] >= 0 && ::read(drains[i], bytes, sizeof bytes) > 0) {
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        for (const int fd : drains)
-            if (fd >= 0)
-                ::close(fd);
-    });
-    call();
-    done = true;
-    watchdog.join();
-    std::signal(SIGPIPE, oldPipeSignal);
-    return !released;
-}
-
 // Sets QS_TEST_WRITE_FAULT for the call and clears it after.
 struct FaultScope {
     explicit FaultScope(const std::string& fault)
@@ -192,7 +134,7 @@ struct Scene {
     void Folder(const std::string& dir)
     {
         folders.push_back(dir);
-        for (const auto& name : Entries(dir))
+        for (const auto& name : FolderEntries(dir))
             names.insert(dir + "/" + name);
     }
     void Old(const WriterRow& row, const std::string& path)
@@ -339,7 +281,11 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     bool inTime;
     {
         FaultScope fault(s.fault);
-        inTime = ReturnsInTime(s.pipes, [&] { answer = row.write(s.given); });
+        // A write into a pipe whose reader has gone fails (EPIPE) rather
+        // than ending the test program.
+        const auto oldPipeSignal = std::signal(SIGPIPE, SIG_IGN);
+        inTime = ReturnsBesidePipes(s.pipes, [&] { answer = row.write(s.given); }, kLimitSeconds);
+        std::signal(SIGPIPE, oldPipeSignal);
     }
     EXPECT_TRUE(inTime) << "the writer waited on " << s.given;
 
@@ -370,7 +316,7 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     for (const auto& [path, type] : s.nodes)
         EXPECT_TRUE(::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type) << path << " was replaced";
     for (const auto& dir : s.folders) {
-        for (const auto& name : Entries(dir)) {
+        for (const auto& name : FolderEntries(dir)) {
             const bool made = s.names.count(dir + "/" + name) != 0;
             EXPECT_TRUE(made || (row.mayLeave && row.mayLeave(name))) << "left beside the target: " << dir << "/" << name;
         }

@@ -3,11 +3,7 @@
 #include <gsf/gsf.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
-#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>

@@ -326,7 +326,7 @@ std::string FileReplacement::ErrorMessage() const
 {
     if (!m_failed)
         return {};
-    return "Could not write " + m_path + ": " + (m_why.empty() ? WriteFailureCause(m_error) : m_why) + ".";
+    return WriteFailureMessage(m_path, m_why.empty() ? WriteFailureCause(m_error) : m_why);
 }
 
 std::string WriteFailureCause(int osError)
@@ -359,7 +359,12 @@ std::string WriteFailureCause(int osError)
 
 std::string WriteFailureMessage(const std::string& path, int osError)
 {
-    return "Could not write " + path + ": " + WriteFailureCause(osError) + ".";
+    return WriteFailureMessage(path, WriteFailureCause(osError));
+}
+
+std::string WriteFailureMessage(const std::string& path, const std::string& cause)
+{
+    return "Could not write " + path + ": " + cause + ".";
 }
 
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* message, int* osError)

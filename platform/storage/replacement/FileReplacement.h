@@ -135,8 +135,10 @@ private:
 // The cause of a failed write in plain words, for an errno value ("there is
 // no space left on the disk"): one table for every writer.
 std::string WriteFailureCause(int osError);
-// "Could not write <path>: <cause>." The sentence every writer shows.
+// "Could not write <path>: <cause>." The sentence every writer shows; the
+// second form for a cause the table has no words for.
 std::string WriteFailureMessage(const std::string& path, int osError);
+std::string WriteFailureMessage(const std::string& path, const std::string& cause);
 
 // Replaces path with the bytes in one call. False with *message (when given)
 // the sentence to show and *osError the errno value.

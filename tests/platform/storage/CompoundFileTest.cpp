@@ -16,7 +16,6 @@
 #include <future>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,21 +29,6 @@ Bytes Pattern(size_t n, uint8_t seed)
     for (size_t i = 0; i < n; ++i)
         b[i] = static_cast<uint8_t>(seed + i * 31 + (i >> 8));
     return b;
-}
-
-std::vector<std::string> DirEntries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A project-like file: the three root streams.
@@ -133,7 +117,7 @@ TEST(CompoundFile, RoundTripListingAndRemoval)
     ASSERT_TRUE(cf.ReadStream("QS1", got));
     EXPECT_EQ(got, qs1);
     cf.Close();
-    EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"project.qs5"}));  // no temporary left behind
+    EXPECT_EQ(qs::test::FolderEntries(dir), (std::vector<std::string>{"project.qs5"}));  // no temporary left behind
 }
 
 // A stream is viewed where the opened file holds it: a large one inside the
@@ -371,7 +355,7 @@ TEST(CompoundFile, UncommittedChangesNeverReachTheFile)
         EXPECT_TRUE(fresh.WriteStream("Other", {1}));
     }
     EXPECT_EQ(qs::test::ReadFile(path), before);
-    EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"project.qs5"}));
+    EXPECT_EQ(qs::test::FolderEntries(dir), (std::vector<std::string>{"project.qs5"}));
 }
 
 TEST(CompoundFile, KilledSaveLeavesTheOldFileWhole)
@@ -436,7 +420,7 @@ TEST(CompoundFile, KilledSaveLeavesTheOldFileWhole)
     }
     EXPECT_GT(sawOld, 0);
     // Stray temporaries from killed saves are hidden siblings; nothing else appears.
-    for (const auto& name : DirEntries(dir))
+    for (const auto& name : qs::test::FolderEntries(dir))
         EXPECT_TRUE(name == "project.qs5" || name.rfind(".project.qs5.tmp-", 0) == 0) << name;
     // The lock died with the children.
     CompoundFile cf;
@@ -466,7 +450,7 @@ TEST(CompoundFile, LeftoverTemporariesOfGoneProcessesAreRemoved)
         }
     }
     auto has = [&](const std::string& name) {
-        const auto names = DirEntries(dir);
+        const auto names = qs::test::FolderEntries(dir);
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 namespace {
 
 using qs::storage::FileReplacement;
+using qs::test::FolderEntries;
 using qs::test::ReadFile;
 using qs::test::WriteFile;
 
@@ -118,19 +118,6 @@ protected:
 };
 QS_WRITER_CASES(ByName);
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class FileReplacementTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,7 +142,7 @@ TEST_F(FileReplacementTest, AFullDiskAtTheSyncOrTheCloseKeepsTheOldFile)
         EXPECT_FALSE(out.Commit());
         EXPECT_EQ(out.ErrorMessage(), "Could not write " + path + ": there is no space left on the disk.");
         EXPECT_EQ(ReadFile(path), "old");
-        EXPECT_EQ(Entries(dir), std::vector<std::string>{"list.txt"});
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
     }
 }
 
@@ -170,7 +157,7 @@ TEST_F(FileReplacementTest, AWriterThatGoesOnAfterAFailedWriteCannotCommit)
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(out.OsError(), ENOSPC);
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 TEST_F(FileReplacementTest, AWholeCheckThatFailsOnARoomyDiskGivesItsReason)
@@ -185,7 +172,7 @@ TEST_F(FileReplacementTest, AWholeCheckThatFailsOnARoomyDiskGivesItsReason)
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(out.ErrorMessage(), "Could not write " + path + ": the document has no end.");
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 TEST_F(FileReplacementTest, AnUncommittedReplacementLeavesNothing)
@@ -197,7 +184,7 @@ TEST_F(FileReplacementTest, AnUncommittedReplacementLeavesNothing)
         std::fputs("buffered", out.Stream());
     }
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 TEST_F(FileReplacementTest, TemporariesOfGoneProcessesAreRemovedOnceOld)
@@ -221,7 +208,7 @@ TEST_F(FileReplacementTest, TemporariesOfGoneProcessesAreRemovedOnceOld)
     const std::vector<std::string> left = {".list.txt.tmp-" + std::to_string(::getpid()) + "-999",
                                            ".list.txt.tmp-" + std::to_string(gone) + "-4",
                                            ".other.txt.tmp-" + std::to_string(gone) + "-3", "list.txt"};
-    EXPECT_EQ(Entries(dir), left);
+    EXPECT_EQ(FolderEntries(dir), left);
 }
 
 TEST_F(FileReplacementTest, AFileHeldDenyWriteByAnotherOpenerIsNotReplaced)
@@ -250,7 +237,7 @@ TEST_F(FileReplacementTest, AFileHeldDenyWriteByAnotherOpenerIsNotReplaced)
     EXPECT_FALSE(qs::storage::ReplaceFile(path, "another"));
     ::close(kept);
     EXPECT_EQ(ReadFile(path), "new");
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 TEST_F(FileReplacementTest, TheOldFilesPermissionsAreKept)
