@@ -70,15 +70,25 @@ TEST(Workbook, ABookTheDiskCutAnywhereIsNeverCommitted) {
     const QString path = QString::fromStdString(dir + "/kept.xlsx");
     QString error;
     ASSERT_TRUE(book.Write(path, Workbook::kFileTypeExcel, &error)) << error.toStdString();
-    const std::string old = qs::test::ReadFile(path.toStdString());
+    std::string old = qs::test::ReadFile(path.toStdString());
     const std::size_t size = old.size();
     for (const std::size_t room : {std::size_t(0), std::size_t(30), size / 4, size / 2, size - 100, size - 22, size - 1}) {
         SCOPED_TRACE(room);
         qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC:" + std::to_string(room));
-        EXPECT_FALSE(book.Write(path, Workbook::kFileTypeExcel, &error));
+        const bool written = book.Write(path, Workbook::kFileTypeExcel, &error);
         qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        EXPECT_EQ(error, "Could not write " + path + ": there is no space left on the disk.");
-        EXPECT_TRUE(qs::test::ReadFile(path.toStdString()) == old);
+        const std::string now = qs::test::ReadFile(path.toStdString());
+        if (written) {
+            // The book carries the time it is written, so one written a
+            // moment later may come out a few bytes shorter than the first
+            // and fit the room whole: then it is no cut book.
+            EXPECT_LE(now.size(), room);
+            EXPECT_TRUE(IsWholeBook(now));
+            old = now;
+        } else {
+            EXPECT_EQ(error, "Could not write " + path + ": there is no space left on the disk.");
+            EXPECT_TRUE(now == old);
+        }
         EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
     }
 }
