@@ -1,8 +1,9 @@
 #include "shell/ShellRegistration.h"
 
-#include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "CFile.h"
 #include "core/AppRegistry.h"
 #include "QsEnvironment.h"
 #include "FileReplacement.h"
@@ -11,11 +12,14 @@ namespace qs::app {
 
 namespace {
 
+// What the entry holds now, to leave an unchanged one alone. Only a regular
+// file is read: a pipe named where the entry belongs would hold the program's
+// start until something wrote to it. Anything unread is taken as changed, and
+// the replacement then tells why it cannot be written.
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<uint8_t> bytes;
+    if (!ReadRegularFile(path, bytes, 1 << 20)) return {};
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "CArchive.h"
 #include "CException.h"
 #include "CompoundFile.h"
 #include "files/ProjectStreamFile.h"
 #include "QsRegistry.h"
 #include "shell/ShellDocumentIcon.h"
+#include "shell/ShellRegistration.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -135,6 +138,28 @@ TEST(ShellDocumentIcon, WritesOnlyWhenBothKeysExist) {
     EXPECT_TRUE(xml.contains("<glob pattern=\"*.qs5\"/>"));
     EXPECT_FALSE(xml.contains("*.dfl"));
     EXPECT_TRUE(xml.contains("<comment>Quillstone File</comment>"));
+}
+
+// The desktop entries are written at every start when they changed: a pipe
+// named where one belongs neither holds the start nor is replaced, and the
+// other entry is still written.
+TEST(ShellRegistration, APipeWhereTheDesktopEntryBelongsDoesNotHoldTheStart) {
+    const std::string data = qs::test::MakeTempDir("xdg");
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    qs::test::SetEnv("XDG_DATA_HOME", data);
+    std::filesystem::create_directories(data + "/applications");
+    bool registered = true;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(qs::app::DesktopEntryPath(), [&] {
+        registered = qs::app::RegisterShellDocument(std::string("Quillstone.Document"), std::string("0"));
+    }, 5));
+    EXPECT_FALSE(registered);
+    struct stat st {};
+    ASSERT_EQ(::lstat(qs::app::DesktopEntryPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_NE(qs::test::ReadFile(qs::app::MimePackagePath()).find("*.qs5"), std::string::npos);
+    EXPECT_EQ(qs::test::FolderEntries(data + "/applications"), std::vector<std::string>{"quillstone-qstone.desktop"});
+    if (before) qs::test::SetEnv("XDG_DATA_HOME", saved); else qs::test::UnsetEnv("XDG_DATA_HOME");
 }
 
 }  // namespace
