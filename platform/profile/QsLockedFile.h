@@ -14,6 +14,12 @@ namespace qs::files {
 // never removed (removing it would let two writers lock different inodes).
 // Each object opens its own descriptor, so two threads of one process
 // exclude each other too. A process that dies drops its lock with it.
+//
+// A lock beside a shared file needs no more rights than the file: it is made
+// with the file's group and mode (readable wherever the file is writable),
+// and opened for reading alone where it may not be written (flock needs no
+// more), so every user who may write the file may take it. Its owner, or
+// root, brings an older lock's group and mode in line with the file's.
 class SiblingLock {
 public:
     explicit SiblingLock(const std::string& path);

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,29 @@ int AsUnprivileged(const std::function<int()>& body) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+bool CanChangeUser() { return ::geteuid() == 0; }
+
+int AsUser(unsigned uid, unsigned gid, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return 101;
+    if (child == 0) {
+        const gid_t group = gid;
+        if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+        ::umask(022);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+std::string PublicTempDir(const std::string& hint) {
+    std::string pattern = "/tmp/qs-" + hint + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a public test folder");
+    ::chmod(pattern.c_str(), 0755);
+    return pattern;
 }
 
 bool ReturnsBesidePipes(const std::vector<std::string>& pipes, const std::function<void()>& call, int seconds) {

@@ -48,6 +48,17 @@ std::vector<std::string> FolderEntries(const std::string& dir);
 // up, 101 when the child did not exit).
 int AsUnprivileged(const std::function<int()>& body);
 
+// Whether this process may become another user (root may).
+bool CanChangeUser();
+// Runs body in a child process as the numeric user uid whose only group is
+// gid, with the usual umask 022, as a colleague sharing a folder would.
+// Returns body's result (100 when the ids could not be taken, 101 when the
+// child did not exit). Needs CanChangeUser().
+int AsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
+// A fresh folder every user may enter, outside the process root (which only
+// this user may enter); the caller removes it.
+std::string PublicTempDir(const std::string& hint = "t");
+
 // Sets or clears an environment variable for the rest of the process.
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);

@@ -342,4 +342,48 @@ TEST_F(ProfileTest, ConcurrentWritersInProcessesAndThreadsLoseNothing) {
     EXPECT_EQ(qs::profile::ReadString(m_file, "Settings", "Files Path"), "/data/files");  // untouched
 }
 
+// A profile a team shares (a group folder, the file group-writable) takes
+// the writes of every member at once, whoever of them made the lock beside
+// it, and also when the lock was left by someone who let the team only read
+// it; no write is lost between them.
+TEST(SharedProfile, EveryMemberWhoMayWriteItWritesIt) {
+    if (!qs::test::CanChangeUser()) GTEST_SKIP() << "acting as two users needs root";
+    const unsigned kTeam = 4300, kFirst = 4242, kSecond = 4243;
+    const int kKeys = 15;
+    for (const bool leftLock : {false, true}) {
+        SCOPED_TRACE(leftLock ? "a lock left read-only by another user" : "no lock yet");
+        const std::string dir = qs::test::PublicTempDir("team");
+        ASSERT_EQ(chown(dir.c_str(), kFirst, kTeam), 0);
+        ASSERT_EQ(chmod(dir.c_str(), 02775), 0);
+        const std::string file = dir + "/team.ini";
+        WriteFile(file, "[Settings]\nScale=100\n");
+        ASSERT_EQ(chown(file.c_str(), kFirst, kTeam), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+        if (leftLock) {
+            const std::string lock = dir + "/.team.ini.lock";
+            WriteFile(lock, "");
+            ASSERT_EQ(chown(lock.c_str(), 4244, 4244), 0);
+            ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+        }
+        int answers[2] = {-1, -1};
+        std::vector<std::thread> members;
+        for (const unsigned user : {kFirst, kSecond})
+            members.emplace_back([&, user] {
+                answers[user - kFirst] = qs::test::AsUser(user, kTeam, [&] {
+                    for (int k = 0; k < kKeys; ++k) {
+                        const std::string key = "u" + std::to_string(user) + "_" + std::to_string(k);
+                        if (!WritePrivateProfileString("Team", key.c_str(), "1", file.c_str())) return 1;
+                    }
+                    return 0;
+                });
+            });
+        for (auto& m : members) m.join();
+        EXPECT_EQ(answers[0], 0);
+        EXPECT_EQ(answers[1], 0);
+        EXPECT_EQ(qs::profile::Keys(file, "Team").size(), size_t(2 * kKeys));
+        EXPECT_EQ(qs::profile::ReadString(file, "Settings", "Scale"), "100");
+        std::filesystem::remove_all(dir);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +234,51 @@ TEST_F(RegistryTest, ConcurrentWritersInProcessesLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(qs::registry::ValueNames(HKEY_CURRENT_USER, "Software\\Shared").size(), size_t(kProcesses * kValues));
+}
+
+// The machine-wide registry in a folder a team shares takes the writes of
+// every member who may write its file, at once, whoever made the lock beside
+// it, and also when the lock was left by someone who let the team only read
+// it; no value is lost between them.
+TEST_F(RegistryTest, EveryMemberWhoMayWriteTheMachineRegistryWritesIt) {
+    if (!qs::test::CanChangeUser()) GTEST_SKIP() << "acting as two users needs root";
+    const unsigned kTeam = 4300, kFirst = 4242, kSecond = 4243;
+    const int kValues = 15;
+    for (const bool leftLock : {false, true}) {
+        SCOPED_TRACE(leftLock ? "a lock left read-only by another user" : "no lock yet");
+        const std::string dir = qs::test::PublicTempDir("machine");
+        ASSERT_EQ(chown(dir.c_str(), kFirst, kTeam), 0);
+        ASSERT_EQ(chmod(dir.c_str(), 02775), 0);
+        qs::test::SetEnv("QS_MACHINE_DIR", dir);
+        const std::string hive = qs::registry::HiveFile(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(qs::registry::WriteString(HKEY_LOCAL_MACHINE, kSettings, "Made", "by root"));
+        ASSERT_EQ(chown(hive.c_str(), kFirst, kTeam), 0);
+        ASSERT_EQ(chmod(hive.c_str(), 0664), 0);
+        const std::string lock = dir + "/.hklm.reg.lock";
+        if (leftLock) {
+            ASSERT_EQ(chown(lock.c_str(), 4244, 4244), 0);
+            ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+        } else {
+            ASSERT_EQ(unlink(lock.c_str()), 0);
+        }
+        int answers[2] = {-1, -1};
+        std::vector<std::thread> members;
+        for (const unsigned user : {kFirst, kSecond})
+            members.emplace_back([&, user] {
+                answers[user - kFirst] = qs::test::AsUser(user, kTeam, [&] {
+                    for (int v = 0; v < kValues; ++v)
+                        if (!qs::registry::WriteDword(HKEY_LOCAL_MACHINE, kSettings,
+                                                      "u" + std::to_string(user) + "_" + std::to_string(v), v))
+                            return 1;
+                    return 0;
+                });
+            });
+        for (auto& m : members) m.join();
+        EXPECT_EQ(answers[0], 0);
+        EXPECT_EQ(answers[1], 0);
+        EXPECT_EQ(qs::registry::ValueNames(HKEY_LOCAL_MACHINE, kSettings).size(), size_t(2 * kValues + 1));
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace
