@@ -1,5 +1,13 @@
 #include "LogText.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileReplacement.h"
+#include "QsFileLinks.h"
+
 namespace qs {
 
 namespace {
@@ -33,6 +41,50 @@ std::string ShortenLogText(const std::string& utf8) {
         begin = end + 1;
     }
     return out;
+}
+
+bool AppendToLogFile(const std::string& path, const std::string& bytes, std::string* why) {
+    const auto fail = [&](int err, const char* cause = nullptr) {
+        if (why)
+            *why = cause ? qs::storage::WriteFailureMessage(path, std::string(cause))
+                         : qs::storage::WriteFailureMessage(path, err);
+        errno = err;
+        return false;
+    };
+    int err = 0;
+    const std::string target = qs::env::FollowLinks(path, &err);
+    if (target.empty()) return fail(err ? err : ENOENT);
+    // Looked at before it is opened: opening a pipe for writing waits for a
+    // reader, and opening a device may act on it.
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    // Without blocking and never through a link, should the name have
+    // changed since.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int openError = errno;
+        if (openError == ENXIO) return fail(EINVAL);  // a pipe nobody reads
+        if (exists && (openError == EACCES || openError == EPERM))
+            return fail(openError, "you have no permission to write it");
+        return fail(openError);
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(EINVAL);
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int writeError = n < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(writeError);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    return true;
 }
 
 }  // namespace qs

@@ -15,4 +15,13 @@ inline constexpr std::size_t kLongestLogLine = 1024;
 // all)"; shorter lines stay as they are.
 std::string ShortenLogText(const std::string& utf8);
 
+// Appends bytes to the log file at path, making it when missing (with the
+// umask's rights). Only a regular file is written: a symbolic link is
+// followed to the file it names, but a pipe, a device, a socket or a folder
+// is refused without being opened for writing, so nothing waits on it and
+// nothing is written into a device. False with *why (when given) the
+// sentence naming the file and the cause ("Could not write <path>: it is not
+// a regular file."); nothing is written then.
+bool AppendToLogFile(const std::string& path, const std::string& bytes, std::string* why = nullptr);
+
 }  // namespace qs

@@ -75,7 +75,11 @@ CSummaryDataExporter::CSummaryDataExporter(SummaryExportRun& run) : m_run(run) {
 
 CSummaryDataExporter::~CSummaryDataExporter() = default;
 
-void CSummaryDataExporter::Log(const QString& text) const { WriteExportLogLine(text, m_strLogPath, 1); }
+void CSummaryDataExporter::Log(const QString& text) const {
+    QString why;
+    if (!WriteExportLogLine(text, m_strLogPath, 1, &why) && !why.isEmpty() && !m_run.logFailures.contains(why))
+        m_run.logFailures << why;
+}
 
 void CSummaryDataExporter::LogDatabaseError(const QString& action, const QString& description) const {
     Log(QStringLiteral("     Action:\t%1 (Error)").arg(action));

@@ -38,6 +38,7 @@ bool RunSummaryExportBatch(CProject* project, const std::vector<QSID>& ids, cons
         status(QStringLiteral(" Catastrophic error "));
         return false;
     }
+    const qsizetype logFailuresBefore = run.logFailures.size();
     CSummaryDataExporter exporter(run);
     bool ok = exporter.Prepare(project, exportName, exportOption);
     if (ok) {
@@ -47,6 +48,9 @@ bool RunSummaryExportBatch(CProject* project, const std::vector<QSID>& ids, cons
         if (report.stepProgress) report.stepProgress();
         ok = exporter.Export();
     }
+    // What the export's log could not take is told here instead.
+    for (qsizetype i = logFailuresBefore; i < run.logFailures.size(); ++i)
+        status(QStringLiteral("The export log could not be written. %1").arg(run.logFailures[i]));
     if (!ok) {
         status(QStringLiteral("Export not completed successfully. Please see the log file"));
         return false;

@@ -57,6 +57,7 @@ void SummaryExportRun::Reset() {
     timeStampText.clear();
     rowsWritten = 0;
     succeeded = true;
+    logFailures.clear();
 }
 
 SummaryExportRun::XmlFile* SummaryExportRun::FindXmlFile(const QString& path) {

@@ -52,6 +52,10 @@ struct SummaryExportRun {
     QString timeStampText;
     long rowsWritten = 0;
     bool succeeded = true;
+    // Why an export log refused its lines (each sentence once, naming the
+    // file and the cause): the export goes on without its log, and whoever
+    // runs it tells this instead.
+    QStringList logFailures;
 
     // The folders of the running program (qs::env).
     static SummaryExportRun ForCurrentUser();

@@ -170,7 +170,8 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
         // The log is named first, so that a failure to reach the database is
         // written where the run's other lines go.
         const QString logPath = qs::app::ScriptLogPathFor(b);
-        const bool logUsable = qs::app::PrepareScriptLog(logPath);
+        QString logRefused;
+        const bool logUsable = qs::app::PrepareScriptLog(logPath, &logRefused);
         if (logUsable && m_host->setLogFilePath) m_host->setLogFilePath(logPath.toStdString());
         auto fail = [&](const QString& text, const QString& why) {
             // A person at the window reads why as well, as the log does.
@@ -198,7 +199,8 @@ BOOL CQuillstoneAutomationDoc::LoadDatabaseMangager(long mode, const QString& a,
         if (m_host->setInteractive) m_host->setInteractive(false);
         // Projects and their lists live in the database from now on.
         if (m_host->setDatabaseMode) m_host->setDatabaseMode(true);
-        if (!logUsable) Report(QStringLiteral("Failed to obtain the path of the log file"));
+        // A name that is no file to append to (a pipe, a device) is told with why.
+        if (!logUsable) Report(QStringLiteral("Failed to obtain the path of the log file\n") + logRefused);
         // A person must not close the program under a running script.
         if (m_host->setCloseEnabled) m_host->setCloseEnabled(false);
         return TRUE;

@@ -10,8 +10,9 @@
 namespace qs::app {
 
 // False when the file cannot be opened or written (the folder is created
-// when missing).
-bool AppendScriptLogLine(const std::string& path, const QString& text);
+// when missing), with *why the file and the cause: a pipe, a device or a
+// folder named as the log is refused without waiting on it.
+bool AppendScriptLogLine(const std::string& path, const QString& text, QString* why = nullptr);
 
 // Where an automation server logs when nothing named a log file:
 // "automation.log" in the user's data folder.

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <cstdio>
 #include <ctime>
 
 #include "Automation.h"
@@ -17,16 +16,24 @@
 
 namespace qs::app {
 
+namespace {
+bool AppendScriptLogBytes(const std::string& path, const std::string& bytes, QString* why) {
+    std::string sentence;
+    if (qs::AppendToLogFile(path, bytes, &sentence)) return true;
+    if (why) *why = QString::fromStdString(sentence);
+    return false;
+}
+}  // namespace
+
 QString ScriptLogPathFor(const QString& requested) {
     if (!requested.trimmed().isEmpty()) return QDir::fromNativeSeparators(requested.trimmed());
     return QString::fromStdString(qs::env::UserDataDirectory()) + QStringLiteral("/qsee_script.log");
 }
 
-bool PrepareScriptLog(const QString& path) {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) return false;
-    QFile file(path);
-    return file.open(QIODevice::Append | QIODevice::Text);
+bool PrepareScriptLog(const QString& path, QString* why) {
+    // A folder that cannot be made is told by the file's own failure.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return AppendScriptLogBytes(path.toStdString(), std::string(), why);
 }
 
 QString ShortenReport(const QString& text) {
@@ -34,21 +41,17 @@ QString ShortenReport(const QString& text) {
     return QString::fromStdString(qs::ShortenLogText(text.toStdString()));
 }
 
-bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds) {
+bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds, QString* why) {
     if (path.empty()) return false;
-    std::FILE* log = std::fopen(path.c_str(), "a");
-    if (log == nullptr) return false;
-    if (lineFeeds > 0)
-        for (int i = 0; i < lineFeeds; ++i) std::fputc('\n', log);
-    else
-        for (int i = 0; i < -lineFeeds; ++i) std::fputc(' ', log);
+    std::string line(std::size_t(lineFeeds > 0 ? lineFeeds : -lineFeeds), lineFeeds > 0 ? '\n' : ' ');
     char stamp[64] = {};
     const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    std::fputs(stamp, log);
-    std::fputs(ShortenReport(text).toUtf8().constData(), log);
-    const bool ok = std::ferror(log) == 0;
-    return std::fclose(log) == 0 && ok;
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%X  ", &local);
+    line += stamp;
+    line += ShortenReport(text).toUtf8().toStdString();
+    return AppendScriptLogBytes(path, line, why);
 }
 
 bool ConnectionSettingsFor(long mode, const QString& a, const QString& c, const std::string& profile,

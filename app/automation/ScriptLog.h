@@ -24,8 +24,10 @@ namespace qs::app {
 
 // The log file path a script asked for (empty: the default).
 QString ScriptLogPathFor(const QString& requested);
-// Creates the log's folder and checks the file can be appended to.
-bool PrepareScriptLog(const QString& path);
+// Creates the log's folder and checks the file can be appended to (made
+// when missing); false with *why, the file and the cause, for a name that is
+// no regular file or cannot be written.
+bool PrepareScriptLog(const QString& path, QString* why = nullptr);
 // A report's text as a log line or message box shows it: every line longer
 // than kLongestReportLine characters (a script's argument of megabytes) is
 // cut to its beginning, followed by how long it was.
@@ -33,8 +35,9 @@ inline constexpr int kLongestReportLine = static_cast<int>(qs::kLongestLogLine);
 QString ShortenReport(const QString& text);
 // Appends lineFeeds line feeds (or -lineFeeds blanks), the local time as
 // "%X  " and the text (shortened as above); closes the file again. False
-// when it cannot be written.
-bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds = 1);
+// when it cannot be written, with *why the file and the cause: a pipe, a
+// device or a folder named as the log is refused without waiting on it.
+bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds = 1, QString* why = nullptr);
 // The connection of mode, a and c; false with the reason for an unknown
 // mode or an incomplete server description.
 bool ConnectionSettingsFor(long mode, const QString& a, const QString& c, const std::string& profile,

@@ -113,8 +113,14 @@ BOOL CQuillstoneAutomationDoc::GenerateSummaryData(const QString& exportList, co
         return FALSE;
     }
     if (m_host->setStatusText) m_host->setStatusText(QStringLiteral("Generating Summary Data..."));
+    const qsizetype logFailuresBefore = run ? run->logFailures.size() : 0;
     const bool exported =
         m_host->generateSummaryData && m_host->generateSummaryData(exportList, doc, table, flag ? 1 : 0);
+    // An export log that refused its lines is the script's to hear of.
+    for (qsizetype i = logFailuresBefore; run && i < run->logFailures.size(); ++i) {
+        LogLine(QStringLiteral("The export log could not be written. %1").arg(run->logFailures[i]));
+        gbLogFileContainsError = true;
+    }
     if (!exported) {
         Report(QStringLiteral("Error: Summary data generation for %1 failed.").arg(exportList));
         return FALSE;

@@ -643,6 +643,23 @@ TEST_P(SummaryExportTest, AFullDiskOrAPipeNeverSpoilsTheXmlFile) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// An export log named where no file can be appended to (a pipe) is refused
+// at once: the export goes on without it, and its run is told why.
+TEST_P(SummaryExportTest, AnExportLogThatIsNoFileIsToldToTheRun) {
+    const QString pipe = m_dir + "/piped.log";
+    m_project->SetLogFileName(pipe.toStdString());
+    bool exported = false;
+    EXPECT_TRUE(qs::test::ReturnsBesideAPipe(pipe.toStdString(), [&] { exported = Run({kScaling}, {""}); }));
+    EXPECT_TRUE(exported);
+    EXPECT_EQ(Rows().size(), 1u);
+    const QString why = "Could not write " + pipe + ": it is not a regular file.";
+    EXPECT_TRUE(m_status.contains("The export log could not be written. " + why)) << m_status.join('|').toStdString();
+    EXPECT_EQ(m_run.logFailures, QStringList{why});
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // ---------------------------------------------------------------- lists
 
 TEST_P(SummaryExportTest, AListIsSavedReopenedRefusedWhileAScriptNamesItAndDeleted) {
