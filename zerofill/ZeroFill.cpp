@@ -48,6 +48,8 @@ const char kBackupFailed[] =
     "A backup copy of file %1 could not be written to %2.  The file was left unchanged.  Click on OK button to "
     "continue with next file";
 const char kLogFailed[] = "The log %1 could not be written.  Click on OK button to continue with next file";
+const char kLogRefused[] =
+    "File %1 was not converted: its log %2 cannot be written.  Click on OK button to continue with next file";
 const char kReplaceOther[] =
     "File %1 already exists.  Do you want to replace it with the converted %2?  Click on No to leave it as it is and "
     "continue with next file.";
@@ -57,8 +59,6 @@ constexpr QSID kNodeTypes[] = {qsk::kNodeAdjustments, qsk::kNodeMethodInput, qsk
                                qsk::kCatUltimate,     qsk::kNodeSelectedUlt, qsk::kNodeHistoricalUlt};
 
 void Report(const QString& text) { AfxMessageBox(text, MB_OK); }
-
-bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 // A box's words, then the sentence that names the file and the cause.
 QString WithCause(const QString& text, const std::string& sentence) {
@@ -207,11 +207,11 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     // The log is written as a whole once the project is saved; opening it
     // now tells at once whether the folder takes files.
     const QString logPath = LogPathFor(path);
+    // A log that cannot be written is told as the log's failure, with its
+    // cause: the project itself was not even opened yet.
     CAtomicFile log;
-    int logError = 0;
-    if (!log.Open(QFile::encodeName(logPath).toStdString(), CFile::modeCreate | CFile::modeWrite, &logError)) {
-        Report(WithCause(QString::fromLatin1(IsPermissionError(logError) ? kReadOnly : kCouldNotOpen).arg(path),
-                         log.ErrorMessage()));
+    if (!log.Open(QFile::encodeName(logPath).toStdString(), CFile::modeCreate | CFile::modeWrite)) {
+        Report(WithCause(QString::fromLatin1(kLogRefused).arg(path, logPath), log.ErrorMessage()));
         return result;
     }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CArchive.h"
 #include "MessageBox.h"
@@ -164,6 +165,29 @@ TEST_F(ZeroFillFiles, ConvertsAFileKeepingGraphsStylesABackupAndTheLog) {
     EXPECT_NE(log.find(" " + std::to_string(netTriangle) + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" " + std::to_string(netColumn) + "\n"), std::string::npos) << log;
     EXPECT_EQ(r.objects, 2);  // Net only: the other layers hold no data
+}
+
+// A log that cannot be written is told as the log's failure with its cause
+// (not as a project that could not be opened), and the project is left as
+// it was, without a backup.
+TEST_F(ZeroFillFiles, ALogThatCannotBeWrittenIsToldWithItsOwnCause) {
+    const std::string path = dir + "/Logged.qs5", log = dir + "/Logged.log";
+    zftest::WriteCompound(path, *f.project);
+    const std::string before = Read(path);
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        ASSERT_EQ(pipe ? ::mkfifo(log.c_str(), 0600) : ::mkdir(log.c_str(), 0700), 0);
+        boxes.Clear();
+        EXPECT_FALSE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text.toStdString(),
+                  "File " + path + " was not converted: its log " + log +
+                      " cannot be written.  Click on OK button to continue with next file\nCould not write " + log +
+                      ": " + (pipe ? "it is not a regular file." : "it is a folder."));
+        EXPECT_EQ(Read(path), before);
+        EXPECT_FALSE(Exists(dir + "/Logged.BK5"));
+        ASSERT_EQ(::remove(log.c_str()), 0);
+    }
 }
 
 TEST_F(ZeroFillFiles, AnOlderGenerationBecomesAQs5BesideIt) {
@@ -341,7 +365,13 @@ TEST_F(ZeroFillFiles, AReadOnlyFolderIsReportedAndLeftAsItWas) {
         qs::fw::MessageBoxScript inner;
         if (ProcessProjectFile(QString::fromStdString(path), {}).converted) return 1;
         if (inner.Count() != 1) return 2;
-        return inner.Last().text.startsWith("File " + QString::fromStdString(path) + " is read only") ? 0 : 3;
+        // Its log is the first file the folder refuses.
+        const QString log = QString::fromStdString(pub + "/Locked.log");
+        return inner.Last().text == "File " + QString::fromStdString(path) + " was not converted: its log " + log +
+                                        " cannot be written.  Click on OK button to continue with next file\n"
+                                        "Could not write " + log + ": you have no permission to write in its folder."
+                   ? 0
+                   : 3;
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Read(path), before);
