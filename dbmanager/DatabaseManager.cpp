@@ -973,11 +973,11 @@ long DatabaseManager::CommitTransaction(const std::function<long()>& stored) {
     return kOk;
 }
 
-long DatabaseManager::NamedRowStored(const char* table, const char* idColumn, const char* nameColumn, std::int32_t id,
-                                     const QString& name) {
+long DatabaseManager::OwnRowStored(const char* table, const char* idColumn, const OwnId& id) {
+    if (!id.own) return -1;
     QSqlQuery q;
-    if (!Exec(q, QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(nameColumn, table, idColumn), {id})) return -1;
-    return q.next() && q.value(0).toString() == name ? 1 : 0;
+    if (!Exec(q, QString("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, idColumn), {id.value})) return -1;
+    return q.next() ? 1 : 0;
 }
 
 long DatabaseManager::FindOutCommit(const std::function<long()>& stored, int pid, const QString& start) {
@@ -1040,6 +1040,14 @@ long DatabaseManager::RollbackTransaction() {
 }
 
 bool DatabaseManager::NextId(const QString& table, std::int32_t& id) { return NextIds(table, 1, id); }
+
+bool DatabaseManager::DrawOwnId(const QString& table, OwnId& id) {
+    id = OwnId{};
+    const bool own = m_depth == 0;
+    if (!NextId(table, id.value)) return false;
+    id.own = own;
+    return true;
+}
 
 bool DatabaseManager::NextIds(const QString& table, int count, std::int32_t& first) {
     if (count < 1) return false;

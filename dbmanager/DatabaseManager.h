@@ -11,7 +11,8 @@
 // - Transactions nest: only the outermost Begin/Commit/Rollback reach the
 //   engine; a Rollback anywhere inside makes the outermost Commit roll back.
 // - New record ids come from PRIMARY_KEY_STORAGE_TBL inside the caller's
-//   transaction, so two connections never draw the same id.
+//   transaction, so two connections never draw the same id at once; one
+//   drawn in a transaction that goes back is handed out again.
 // - The login is the engine's: PostgreSQL's authenticated role
 //   (session_user), or on SQLite the operating-system account; USER_TBL maps
 //   it to a user id. Nothing here stores or compares a password.
@@ -30,7 +31,12 @@
 //   its own runs) leaves its outcome unknown (OutcomeUnknown). A caller
 //   that can tell its own rows hands CommitTransaction a look-up: connected
 //   again, and the lost session ended on the server, the manager asks it
-//   and answers by what is stored.
+//   and answers by what is stored. A look-up takes a row for its own only
+//   by what no other session can have written: a key drawn before the
+//   transaction (OwnId), or the row compared with what was written. An id
+//   drawn inside the lost transaction proves nothing: once the server took
+//   it back, the same id goes to the next session that asks, and a
+//   colleague's record can stand under it, under the same name too.
 // - Every failure is told in the program's words, by its kind (LastFailure):
 //   a connection the server refused is told by the code it gave (SQLSTATE),
 //   a statement it refused by its code's class. The driver's own words go to
@@ -94,6 +100,12 @@ inline constexpr long kConflict = -2147217887L;    // the record changed since i
 inline constexpr int kBusyWaitMs = 10000;
 inline constexpr const char* kBusyText =
     "The database is busy: another program or user is holding it. Try again in a moment.";
+
+// A record id drawn and committed on its own (DatabaseManager::DrawOwnId).
+struct OwnId {
+    std::int32_t value = 0;
+    bool own = false;  // drawn outside any transaction of the caller's
+};
 
 // What the last failure was.
 enum class Failure {
@@ -170,12 +182,11 @@ public:
     // kFail, LastError saying that nothing was stored, or (OutcomeUnknown)
     // that they may or may not have been, and why it could not be found out.
     long CommitTransaction(const std::function<long()>& stored);
-    // A stored for a record inserted under an id drawn in its transaction:
-    // 1 when the row under id bears name, 0 when there is none or another's
-    // (the id drawn again after the transaction went), -1 when it cannot be
-    // read. table and columns are the caller's own names, never a user's.
-    long NamedRowStored(const char* table, const char* idColumn, const char* nameColumn, std::int32_t id,
-                        const QString& name);
+    // A stored for a record inserted under an id of its own (DrawOwnId): 1
+    // when the row is there, 0 when not, -1 when it cannot be read or the
+    // id was not drawn on its own. table and idColumn are the caller's own
+    // names, never a user's.
+    long OwnRowStored(const char* table, const char* idColumn, const OwnId& id);
     long RollbackTransaction() override;
     bool InTransaction() const { return m_depth > 0; }
     // A manager the script unloaded: the documents that still hold it write
@@ -198,6 +209,12 @@ public:
     bool ExecStatement(const QString& sql);
     // The next id of a table (inside the caller's transaction, or in one of its own).
     bool NextId(const QString& table, std::int32_t& id);
+    // The id of a new record, drawn and committed in a transaction of its
+    // own before the record's transaction begins: whatever becomes of that
+    // one, no other session is given the id, so a row found under it is the
+    // caller's (OwnRowStored). Asked inside a transaction, the id is drawn
+    // in it and is not one of its own.
+    bool DrawOwnId(const QString& table, OwnId& id);
     // count consecutive ids at once (a bulk insert); first is the lowest.
     bool NextIds(const QString& table, int count, std::int32_t& first);
     // Whether name is one of the schema's tables, and column one of its columns.

@@ -1,5 +1,7 @@
 #include "FactorLibraryStore.h"
 
+#include <algorithm>
+
 #include "CFSLib.h"
 #include "DatabaseManager.h"
 
@@ -137,7 +139,7 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
     QSStringArray names;
     library.GetFactorSetNames(names);
     CFSLib source(library);
-    std::vector<std::int32_t> setIds;
+    std::vector<WrittenFactorSet> written;
     for (const std::string& name : names) {
         CFactorSet* set = nullptr;
         source.GetFactorSet(name, set);
@@ -147,32 +149,43 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
             m_error = QStringLiteral("The factor set [%1] could not be stored.").arg(QString::fromStdString(name));
             return fail();
         }
-        std::int32_t setId = 0;
-        if (!m_manager.NextId("FACTOR_SET_TBL", setId) ||
+        WrittenFactorSet stored{0, QString::fromStdString(name), ToQ(one.ToBytes())};
+        if (!m_manager.NextId("FACTOR_SET_TBL", stored.id) ||
             !m_manager.Exec(q, "INSERT INTO FACTOR_SET_TBL (FACTOR_SET_ID, DFL_ID, FACTOR_SET_NAME, CONTENT, "
                                "ROW_VERSION) VALUES (?, ?, ?, ?, 1)",
-                            {setId, static_cast<int>(id), QString::fromStdString(name), ToQ(one.ToBytes())}))
+                            {stored.id, static_cast<int>(id), stored.name, stored.content}))
             return fail();
-        setIds.push_back(setId);
+        written.push_back(std::move(stored));
     }
-    return m_manager.CommitTransaction([&] { return FactorSetsStored(m_manager, id, setIds); }) >= 0 || Failed();
+    return m_manager.CommitTransaction([&] { return FactorSetsStored(m_manager, id, written); }) >= 0 || Failed();
 }
 
-long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<std::int32_t>& setIds) {
+long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<WrittenFactorSet>& sets) {
     // Without sets nothing of the library's own tells it apart.
-    if (setIds.empty()) return -1;
-    // The ids were drawn in the transaction, one after another while it
-    // held the key's row: no other session drew any between them. Another
-    // library's sets under them (drawn again after this transaction went)
-    // are not this library's.
+    if (sets.empty()) return -1;
+    // The ids (and a new library's own) were drawn in the transaction: once
+    // the server took it back, the next library stored gets them again, so
+    // only sets as this transaction wrote them (name and content, which
+    // carries the library's name) are its own.
+    std::int32_t low = sets.front().id, high = low;
+    for (const WrittenFactorSet& set : sets) {
+        low = std::min(low, set.id);
+        high = std::max(high, set.id);
+    }
     QSqlQuery q;
-    if (!manager.Exec(q, "SELECT COUNT(*) FROM FACTOR_SET_TBL WHERE DFL_ID = ? AND FACTOR_SET_ID BETWEEN ? AND ?",
-                      {static_cast<int>(libraryId), setIds.front(), setIds.back()}) ||
-        !q.next())
+    if (!manager.Exec(q,
+                      "SELECT FACTOR_SET_ID, FACTOR_SET_NAME, CONTENT FROM FACTOR_SET_TBL WHERE DFL_ID = ? AND "
+                      "FACTOR_SET_ID BETWEEN ? AND ?",
+                      {static_cast<int>(libraryId), low, high}))
         return -1;
-    const auto found = static_cast<std::size_t>(q.value(0).toLongLong());
-    if (found == setIds.size()) return 1;
-    return found == 0 ? 0 : -1;
+    std::size_t own = 0;
+    while (q.next())
+        for (const WrittenFactorSet& set : sets)
+            if (set.id == q.value(0).toInt() && set.name == q.value(1).toString() &&
+                set.content == q.value(2).toByteArray())
+                ++own;
+    if (own == sets.size()) return 1;
+    return own == 0 ? 0 : -1;
 }
 
 bool FactorLibraryStore::DeleteLibrary(long id) {

@@ -1,6 +1,7 @@
 #pragma once
 // Development factor libraries kept in the database: DFL_TBL names the
 // library, FACTOR_SET_TBL holds each set (as a one-set ".dfl" body).
+#include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
 
@@ -49,9 +50,16 @@ private:
     bool m_eod = true;
 };
 
+// A factor set as a transaction wrote it: its id, name and content.
+struct WrittenFactorSet {
+    std::int32_t id = 0;
+    QString name;
+    QByteArray content;
+};
+
 // Whether a library's factor sets stored in a transaction whose commit the
-// connection took are there (setIds: the ids drawn for them, in order): 1
-// all of them, 0 none, -1 when it cannot tell (DatabaseManager::CommitTransaction).
-long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<std::int32_t>& setIds);
+// connection took are there, as they were written: 1 all of them, 0 none,
+// -1 when it cannot tell (DatabaseManager::CommitTransaction).
+long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<WrittenFactorSet>& sets);
 
 }  // namespace qs::db

@@ -820,24 +820,23 @@ bool SummExportListStore::InsertSummExportListRecord(long& newId, long creatorId
                                                      const CKDVSummExportListContent& content) {
     m_error.clear();
     newId = 0;
-    std::int32_t id = 0;
     const int group = m_manager.IsLoggedIn() ? m_manager.Login().groupId : 0;
+    // The id is the list's own before the list is written, so that a lost
+    // commit is found out by it alone.
+    OwnId id;
+    if (!m_manager.DrawOwnId("SUMMARY_EXPORT_LIST_TBL", id)) return Failed();
     const bool ok = InTransaction([&] {
         QSqlQuery q;
-        if (!m_manager.NextId("SUMMARY_EXPORT_LIST_TBL", id) ||
-            !m_manager.Exec(q,
+        if (!m_manager.Exec(q,
                             "INSERT INTO SUMMARY_EXPORT_LIST_TBL (EXPORT_LIST_ID, LIST_NAME, DESCRIPTION, CREATOR_ID, "
                             "OWNER_GROUP_ID, LIST_VERSION, BLOB_VALUE, ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
-                            {id, QString::fromStdString(name), QString::fromStdString(description),
+                            {id.value, QString::fromStdString(name), QString::fromStdString(description),
                              static_cast<int>(creatorId), group ? QVariant(group) : QVariant(QMetaType(QMetaType::Int)),
                              QString::fromStdString(content.version), content.blobValue}))
             return Failed();
-        return WriteItems(id, content);
-    }, [&] {
-        return m_manager.NamedRowStored("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", "LIST_NAME", id,
-                                        QString::fromStdString(name));
-    });
-    if (ok) newId = id;
+        return WriteItems(id.value, content);
+    }, [&] { return m_manager.OwnRowStored("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", id); });
+    if (ok) newId = id.value;
     return ok;
 }
 

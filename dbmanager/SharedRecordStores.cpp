@@ -332,22 +332,22 @@ int GraphStyleStore::InsertGraphStyle(const std::string& name, long group, const
     const int found = CheckIfGraphStyleExists(name, existing);
     if (found < 0) return found;
     if (found == 0) return Fail(QString("A graph style named \"%1\" exists already.").arg(Q(name)), 1);
-    if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
-    std::int32_t id = 0;
+    // The id is the style's own before the style is written, so that a lost
+    // commit is found out by it alone.
+    OwnId id;
+    if (!m_manager.DrawOwnId("GRAPH_STYLE_TBL", id) || m_manager.BeginTransaction() < 0)
+        return Fail(m_manager.LastError());
     QSqlQuery q;
-    if (!m_manager.NextId("GRAPH_STYLE_TBL", id) ||
-        !m_manager.Exec(q, "INSERT INTO GRAPH_STYLE_TBL (GRAPH_STYLE_ID, STYLE_NAME, OWNER_GROUP_ID, CONTENT, "
+    if (!m_manager.Exec(q, "INSERT INTO GRAPH_STYLE_TBL (GRAPH_STYLE_ID, STYLE_NAME, OWNER_GROUP_ID, CONTENT, "
                            "ROW_VERSION) VALUES (?, ?, ?, ?, 1)",
-                        {id, Q(name), static_cast<int>(group), ToQ(data)})) {
+                        {id.value, Q(name), static_cast<int>(group), ToQ(data)})) {
         const QString why = m_manager.LastError();
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    if (m_manager.CommitTransaction([&] {
-            return m_manager.NamedRowStored("GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", "STYLE_NAME", id, Q(name));
-        }) < 0)
+    if (m_manager.CommitTransaction([&] { return m_manager.OwnRowStored("GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", id); }) < 0)
         return Fail(m_manager.LastError());
-    newId = id;
+    newId = id.value;
     return 0;
 }
 
@@ -418,22 +418,23 @@ int PrintListStore::InsertPrintListRecord(long& newId, long ownerGroup, const st
     const long existing = GetPrintListID(name);
     if (existing < 0) return -1;
     if (existing > 0) return Fail(QString("A print list named \"%1\" exists already.").arg(Q(name)), 1);
-    if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
-    std::int32_t id = 0;
+    // The id is the list's own before the list is written, so that a lost
+    // commit is found out by it alone.
+    OwnId id;
+    if (!m_manager.DrawOwnId("PRINT_LIST_TBL", id) || m_manager.BeginTransaction() < 0)
+        return Fail(m_manager.LastError());
     QSqlQuery q;
-    if (!m_manager.NextId("PRINT_LIST_TBL", id) ||
-        !m_manager.Exec(q, "INSERT INTO PRINT_LIST_TBL (PRINT_LIST_ID, LIST_NAME, DESCRIPTION, OWNER_GROUP_ID, CREATOR_ID, "
+    if (!m_manager.Exec(q, "INSERT INTO PRINT_LIST_TBL (PRINT_LIST_ID, LIST_NAME, DESCRIPTION, OWNER_GROUP_ID, CREATOR_ID, "
                            "CONTENT, ROW_VERSION) VALUES (?, ?, ?, ?, ?, ?, 1)",
-                        {id, Q(name), Q(description), static_cast<int>(ownerGroup), m_manager.Login().userId,
+                        {id.value, Q(name), Q(description), static_cast<int>(ownerGroup), m_manager.Login().userId,
                          ToQ(data)})) {
         const QString why = m_manager.LastError();
         m_manager.RollbackTransaction();
         return Fail(why);
     }
-    if (m_manager.CommitTransaction(
-            [&] { return m_manager.NamedRowStored("PRINT_LIST_TBL", "PRINT_LIST_ID", "LIST_NAME", id, Q(name)); }) < 0)
+    if (m_manager.CommitTransaction([&] { return m_manager.OwnRowStored("PRINT_LIST_TBL", "PRINT_LIST_ID", id); }) < 0)
         return Fail(m_manager.LastError());
-    newId = id;
+    newId = id.value;
     return 0;
 }
 

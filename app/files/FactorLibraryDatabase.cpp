@@ -102,23 +102,23 @@ bool FactorLibraryDatabase::StoreFactorSetsToDB(CFSLib& library, long id) {
     if (!db->Exec(q, "DELETE FROM FACTOR_SET_TBL WHERE DFL_ID = ?", {static_cast<int>(id)})) return Abandon();
     QSStringArray names;
     library.GetFactorSetNames(names);
-    std::vector<std::int32_t> setIds;
+    std::vector<qs::db::WrittenFactorSet> written;
     for (const std::string& name : names) {
         CFactorSet* set = nullptr;
         library.GetFactorSet(name, set);
         CFSLib one;
         one.SetName(library.GetName());
         if (set == nullptr || one.AddFactorSet(*set) != 0) return Abandon();
-        std::int32_t setId = 0;
-        if (!db->NextId("FACTOR_SET_TBL", setId) ||
+        qs::db::WrittenFactorSet stored{0, QString::fromStdString(name), Bytes(one.ToBytes())};
+        if (!db->NextId("FACTOR_SET_TBL", stored.id) ||
             !db->Exec(q, "INSERT INTO FACTOR_SET_TBL (FACTOR_SET_ID, DFL_ID, FACTOR_SET_NAME, CONTENT, ROW_VERSION) "
                          "VALUES (?, ?, ?, ?, 1)",
-                      {setId, static_cast<int>(id), QString::fromStdString(name), Bytes(one.ToBytes())}))
+                      {stored.id, static_cast<int>(id), stored.name, stored.content}))
             return Abandon();
-        setIds.push_back(setId);
+        written.push_back(std::move(stored));
     }
     m_pending = false;
-    return db->CommitTransaction([&] { return qs::db::FactorSetsStored(*db, id, setIds); }) >= 0;
+    return db->CommitTransaction([&] { return qs::db::FactorSetsStored(*db, id, written); }) >= 0;
 }
 
 bool FactorLibraryDatabase::CheckUserRight(int category, int right, int& answer) {

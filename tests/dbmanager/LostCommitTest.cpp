@@ -7,9 +7,12 @@
 // one that may or may not have been stored, never as one that stored
 // nothing. Profile data keeps its answer: may or may not, and the next save
 // is refused rather than stored twice.
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <functional>
+#include <thread>
 
 #include "CDataObject.h"
 #include "CFSLib.h"
@@ -230,6 +233,125 @@ TEST_P(LostCommitTest, AWriteThatCannotConnectAgainToFindOutIsToldAsMayOrMayNot)
             ExpectTold(ok, *db, told, Outcome::Unknown);
             EXPECT_EQ(Count(w.count, {QString::fromStdString(name)}), answered ? 1 : 0);
         }
+    }
+}
+
+// A new record whose COMMIT never reached the server, while a colleague
+// stores one of the same name before the program has connected again to
+// look: the server took the lost transaction back and handed its ids out
+// again, so the colleague's record can stand under the very id it drew,
+// bearing the same name. The save is never taken for stored, and the
+// document's next save leaves the colleague's record as it was.
+TEST_P(LostCommitTest, AHeldBackCommitIsNeverTakenForAColleaguesRecordOfTheSameName) {
+    const QString bob = AddAnalyst("bob", "Home", "/Home");
+    ASSERT_TRUE(Admin().Grant("Home", kKindPrintLists, 7));
+    struct Kind {
+        const char* name;
+        const char* marker;
+        // Stores whose record under name; its id, and what the store said.
+        std::function<bool(DatabaseManager& db, const std::string& name, const std::string& whose, long& id,
+                           QString& told)>
+            store;
+        // The document's next save of the record it holds (id).
+        std::function<bool(DatabaseManager& db, long id, const std::string& name, const std::string& whose)> saveAgain;
+        const char* whose;  // SQL: whose the record named ? is
+    };
+    const std::vector<Kind> kinds = {
+        {"print list", "INSERT INTO PRINT_LIST_TBL",
+         [](DatabaseManager& db, const std::string& name, const std::string& whose, long& id, QString& told) {
+             PrintListStore store(db);
+             const bool ok = store.InsertPrintListRecord(id, db.Login().groupId, name, whose, {1, 2, 3}) == 0;
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         [](DatabaseManager& db, long id, const std::string& name, const std::string& whose) {
+             return PrintListStore(db).UpdatePrintListRecord(id, name, whose, {4, 5}) == 0;
+         },
+         "SELECT DESCRIPTION FROM PRINT_LIST_TBL WHERE LIST_NAME = ?"},
+        {"graph style", "INSERT INTO GRAPH_STYLE_TBL",
+         [](DatabaseManager& db, const std::string& name, const std::string& whose, long& id, QString& told) {
+             GraphStyleStore store(db);
+             const bool ok = store.InsertGraphStyle(name, db.Login().groupId, {whose.begin(), whose.end()}, id) == 0;
+             told = store.LastError();
+             return ok;
+         },
+         [](DatabaseManager& db, long id, const std::string& name, const std::string& whose) {
+             return GraphStyleStore(db).UpdateGraphStyle(id, name, {whose.begin(), whose.end()}) == 0;
+         },
+         "SELECT CONTENT FROM GRAPH_STYLE_TBL WHERE STYLE_NAME = ?"},
+        {"summary export list", "INSERT INTO SUMMARY_EXPORT_LIST_TBL",
+         [](DatabaseManager& db, const std::string& name, const std::string& whose, long& id, QString& told) {
+             SummExportListStore store(db);
+             CKDVSummExportListContent content;
+             content.ids = {kPaid};
+             content.names = {"Paid Loss"};
+             const bool ok = store.InsertSummExportListRecord(id, db.Login().userId, name, whose, content);
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         [](DatabaseManager& db, long id, const std::string& name, const std::string& whose) {
+             return SummExportListStore(db).UpdateSummExportListRecord(id, name, whose, {});
+         },
+         "SELECT DESCRIPTION FROM SUMMARY_EXPORT_LIST_TBL WHERE LIST_NAME = ?"},
+        // A library is saved by its name, over whatever library bears it:
+        // its next save is no test of ids.
+        {"factor library", "INSERT INTO FACTOR_SET_TBL",
+         [](DatabaseManager& db, const std::string& name, const std::string& whose, long& id, QString& told) {
+             CFSLib lib;
+             lib.SetName(name);
+             CFactorSet set;
+             set.SetName(whose);
+             if (lib.AddFactorSet(set) != 0) return false;
+             auto* store = dynamic_cast<FactorLibraryStore*>(db.GetDevFactLibrary());
+             const bool ok = store->SaveLibrary(lib, id);
+             told = QString::fromStdString(store->GetLastError());
+             return ok;
+         },
+         {},
+         "SELECT s.FACTOR_SET_NAME FROM FACTOR_SET_TBL s JOIN DFL_TBL d ON d.DFL_ID = s.DFL_ID WHERE d.DFL_NAME = ?"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::shared_ptr<DatabaseManager> db = Relayed();
+        ASSERT_TRUE(db);
+        const std::string name = std::string("Quarter ") + kind.name;
+        m_relay->CutAtCommit(kind.marker, PgRelay::Cut::CommitHeld);
+        // The colleague, on a connection of their own (and a thread of its
+        // own: the program's waits for the COMMIT's answer meanwhile).
+        std::thread colleague([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_relay->HasCut() && clock.elapsed() < 10000) QThread::msleep(10);
+            if (m_relay->HasCut()) {
+                QString why;
+                std::shared_ptr<DatabaseManager> other = DatabaseManager::Open(SettingsOf(bob), false, &why);
+                if (other && other->Login(&why)) {
+                    long id = 0;
+                    EXPECT_TRUE(kind.store(*other, name, "Bob's", id, why)) << why.toStdString();
+                } else {
+                    ADD_FAILURE() << why.toStdString();
+                }
+            }
+            m_relay->ReleaseHeld();
+        });
+        long id = 0;
+        QString told;
+        const bool ok = kind.store(*db, name, "Ann's", id, told);
+        colleague.join();
+        EXPECT_TRUE(m_relay->HasCut());
+        EXPECT_FALSE(ok) << "told stored under id " << id;
+        EXPECT_TRUE(told.contains("found that they were not: nothing of this step was stored") || db->OutcomeUnknown())
+            << told.toStdString();
+        if (kind.saveAgain) {
+            // A record told stored is saved over; one told lost is stored anew.
+            if (ok) kind.saveAgain(*db, id, name, "Ann's, saved again");
+            else kind.store(*db, name, "Ann's, saved again", id, told);
+        }
+        QSqlQuery q;
+        ASSERT_TRUE(AdminDb().Exec(q, kind.whose, {QString::fromStdString(name)}));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "Bob's");
+        EXPECT_FALSE(q.next());
     }
 }
 

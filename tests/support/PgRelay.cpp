@@ -52,6 +52,7 @@ struct Link {
     bool started = false;             // past the startup message
     unsigned marked = 0;              // the arming whose marker the transaction in hand sent
     bool swallow = false;             // the server's next bytes cut the link
+    bool held = false;                // a held COMMIT: the server's side is gone, the program's waits
     bool clientEnded = false, serverEnded = false;
     bool dead = false;
 };
@@ -121,6 +122,7 @@ void PgRelay::CutAtCommit(const std::string& marker, Cut where, bool refuseAfter
     m_armed = true;
     ++m_arming;
     m_cut.store(false);
+    m_release.store(false);
 }
 
 void PgRelay::Run() {
@@ -164,13 +166,24 @@ void PgRelay::Run() {
                     if (cut) {
                         m_armed = false;
                         if (m_where == Cut::CommitUnsent) return false;
+                        if (m_where == Cut::CommitHeld) {
+                            // The server sees the connection end before
+                            // any COMMIT: it takes the transaction back.
+                            ::close(link.server);
+                            link.server = -1;
+                            link.serverEnded = link.held = true;
+                            link.toServer.clear();
+                            link.parse.clear();
+                            m_cut.store(true);
+                            return true;
+                        }
                         link.swallow = true;
                     }
                 } else if (statement.rfind("ROLLBACK", 0) == 0) {
                     link.marked = 0;
                 }
             }
-            link.toServer += message;
+            if (!link.held) link.toServer += message;
         }
     };
     const auto cut = [this](Link& link) {
@@ -229,6 +242,10 @@ void PgRelay::Run() {
                     link.serverEnded = true;
                 }
             }
+            if (link.held) {
+                if (m_release.load()) link.dead = true;
+                continue;
+            }
             // What one side said before it ended still reaches the other
             // (a login the server refuses says why, then closes).
             if (!Flush(link.client, link.toClient) || !Flush(link.server, link.toServer)) link.dead = true;
@@ -238,13 +255,13 @@ void PgRelay::Run() {
         for (Link& link : links)
             if (link.dead) {
                 ::close(link.client);
-                ::close(link.server);
+                if (link.server >= 0) ::close(link.server);
             }
         links.erase(std::remove_if(links.begin(), links.end(), [](const Link& l) { return l.dead; }), links.end());
     }
     for (Link& link : links) {
         ::close(link.client);
-        ::close(link.server);
+        if (link.server >= 0) ::close(link.server);
     }
 }
 

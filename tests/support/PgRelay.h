@@ -32,6 +32,12 @@ public:
     enum class Cut {
         CommitUnsent,    // the COMMIT is not passed on: the server never stores the transaction
         CommitAnswered,  // the COMMIT is passed on; the server's answer is not
+        // The COMMIT is not passed on, the server's side of the link is
+        // closed at once (the server takes the transaction back and its
+        // locks go), and the program's side waits for an answer until
+        // ReleaseHeld closes it: what others do meanwhile happens before the
+        // program connects again.
+        CommitHeld,
     };
     // The next COMMIT of a transaction that sent a statement containing
     // marker (letter case ignored) cuts its connection, at that moment.
@@ -41,6 +47,8 @@ public:
     bool HasCut() const { return m_cut.load(); }
     // New connections are closed as soon as they come (true) or relayed.
     void RefuseConnections(bool refuse) { m_refuse.store(refuse); }
+    // Closes the program's side of a link a CommitHeld cut holds.
+    void ReleaseHeld() { m_release.store(true); }
 
 private:
     void Run();
@@ -51,6 +59,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_refuse{false};
     std::atomic<bool> m_cut{false};
+    std::atomic<bool> m_release{false};
     std::mutex m_lock;  // guards the armed cut below
     std::string m_marker;
     Cut m_where = Cut::CommitUnsent;
