@@ -8,6 +8,16 @@
 // PostgreSQL; blocks of 64 rows binding what rows share once per block,
 // 1.8 to 2.3 s (0.7 to 0.9 s CPU) and 3.7 to 7 s (0.55 to 0.7 s CPU).
 //
+// "XML summary file" writes a run's XML file of 50 or 200 tables of 50 KB,
+// each added to the run's file as the exporter adds it, and closes it;
+// "written once" writes that final file in one replacement, with its sync.
+// The run's file must cost what its bytes cost: 200 tables at most 6 times
+// 50, and within a few times of writing the final file once. Measured on a
+// shared 8-core machine: 7.7 and 26.5 ms, against 5.5 and 18.7 ms written
+// once; reading the file whole and replacing it whole for every table took
+// 235 ms and 8.2 s. (The exporter's read-back of each table's own text,
+// which comes before it, adds about 17 ms per MB: 200 tables, 198 ms.)
+//
 // PostgreSQL runs as a private cluster started here (as the tests do); when
 // it cannot start, its cases are skipped with the reason.
 //
@@ -39,6 +49,7 @@
 #include "DatabaseAdmin.h"
 #include "DatabaseManager.h"
 #include "DatabaseVantor.h"
+#include "FileReplacement.h"
 #include "KernelIds.h"
 #include "PgTestCluster.h"
 #include "QsProfile.h"
@@ -212,6 +223,75 @@ void BM_SummaryExportXmlProfiles(benchmark::State& state) {
 }
 BENCHMARK(BM_SummaryExportXmlProfiles)->ArgName("profiles")->Arg(10)->Arg(100)->Arg(300)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The head the exporter writes with a file's first table, and one OBJECT of
+// about 50 KB as it writes a table: a 40 x 40 triangle of amounts.
+QByteArray XmlHead() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<?xml-stylesheet type=\"text/xsl\" href=\"./Export_to_Zolt.xsl\"?>\n"
+           "<QSEE_DATA_EXPORT xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:noNamespaceSchemaLocation=\"./QSEE_Export.xsd\">\r\n<NAME>QSEE Data Export</NAME>\r\n"
+           "<EXPORT_DATE>12/31/2024</EXPORT_DATE>\r\n<EVALUATION_DATE>12/31/2024</EVALUATION_DATE>\r\n"
+           "<CLASS_LIST>\r\n</CLASS_LIST>\r\n<OBJECT_LIST>\r\n";
+}
+
+QByteArray XmlTable() {
+    QByteArray t = "<OBJECT Type=\"INPUT_ARRAY\" Name=\"Paid Loss\" Identifier=\"101000001\" Layer=\"NET\" "
+                   "Source=\"INPUT ARRAY\" Shape=\"TRIANGLE\" Zoltrix=\"true\">\r\n<PROFILE>Bench</PROFILE>\r\n"
+                   "<YEAR_LIST>\r\n";
+    for (int y = 0; y < 40; ++y) {
+        t += "<YEAR Label=\"" + QByteArray::number(1985 + y) + "\">\r\n";
+        for (int c = 0; c < 40 - y; ++c)
+            t += "<PERIOD Label=\"" + QByteArray::number(1985 + y) + "/" + QByteArray::number(1985 + y + c) +
+                 "\">\r\n<VALUE>" + QByteArray::number(1000 * (y + 1) + 37 * c) + "</VALUE>\r\n</PERIOD>\r\n";
+        t += "</YEAR>\r\n";
+    }
+    return t + "</YEAR_LIST>\r\n</OBJECT>\r\n";
+}
+
+void BM_XmlSummaryFile(benchmark::State& state) {
+    EnsureApp();
+    const QString folder = QString::fromStdString(Base()) + "/xml";
+    QDir().mkpath(folder);
+    const QString path = folder + "/Bench.xml";
+    const QByteArray head = XmlHead(), table = XmlTable();
+    const int tables = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        qs::summary::SummaryExportRun run;
+        QString why;
+        qs::summary::SummaryExportRun::XmlFile* file = run.StartXmlFile(path, &why);
+        for (int t = 0; file && t < tables; ++t) {
+            const QByteArray bytes = t == 0 ? head + table : table;
+            if (run.AppendToXmlFile(*file, bytes, &why) != qs::summary::SummaryExportRun::XmlAppend::Written)
+                file = nullptr;
+        }
+        if (!file || !run.FinishXmlFiles()) {
+            state.SkipWithError(("the file could not be written: " + why.toStdString()).c_str());
+            break;
+        }
+    }
+    state.counters["table KB"] = table.size() / 1e3;
+    state.counters["file MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+    QDir(QString::fromStdString(Base())).removeRecursively();
+}
+BENCHMARK(BM_XmlSummaryFile)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_XmlSummaryFileWrittenOnce(benchmark::State& state) {
+    const std::string folder = Base() + "/xml";
+    QDir().mkpath(QString::fromStdString(folder));
+    const QByteArray table = XmlTable();
+    QByteArray whole = XmlHead();
+    for (int t = 0; t < state.range(0); ++t) whole += table;
+    whole += "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n";
+    for (auto _ : state)
+        if (!qs::storage::ReplaceFile(folder + "/Bench.xml", whole.constData(), std::size_t(whole.size()))) {
+            state.SkipWithError("the file could not be written");
+            break;
+        }
+    state.counters["file MB"] = whole.size() / 1e6;
+    QDir(QString::fromStdString(Base())).removeRecursively();
+}
+BENCHMARK(BM_XmlSummaryFileWrittenOnce)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_SummaryExportNet(benchmark::State& state) { Export(state, NET); }
 BENCHMARK(BM_SummaryExportNet)->ArgName("engine")->Arg(int(Engine::SQLite))->Arg(int(Engine::PostgreSQL))

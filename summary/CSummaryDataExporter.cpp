@@ -131,22 +131,20 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
         const QString file = QDir(xmlFolder).filePath(m_strExportName + QStringLiteral(".xml"));
         // A file the run started is appended to whenever its export name
         // comes again (a script exporting several lists per profile returns
-        // to each name); it is made afresh only for the run's first export
-        // of the name. One that vanished while the run wrote it is not made
-        // again: the append says it is gone.
+        // to each name); it is started only at the run's first export of the
+        // name. One the run could not go on writing is not started again:
+        // the append says why.
         const SummaryExportRun::XmlFile* started = m_run.FindXmlFile(file);
-        if (started != nullptr && (started->written != 0 || QFileInfo::exists(file))) {
-            m_strXmlFile = started->path;
-        } else {
+        if (started == nullptr) {
             QString why;
-            if (!WriteXmlFile(file, QByteArray(), &why)) {
+            started = m_run.StartXmlFile(file, &why);
+            if (started == nullptr) {
                 const QString text = QStringLiteral("Could not create XML-data file.\nReason: %1").arg(why);
                 if (m_run.showMessage) m_run.showMessage(text);
                 return FailPrepare(text);
             }
-            if (started == nullptr) m_run.xmlFiles.push_back({file, 0});
-            m_strXmlFile = file;
         }
+        m_strXmlFile = started->path;
     }
     if (m_strProfileName.trimmed().isEmpty()) return FailPrepare(QStringLiteral("The profile has no name."));
 
@@ -857,26 +855,9 @@ QString CSummaryDataExporter::BuildXmlHead() const {
 bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
     const QString path = m_strXmlFile;
     SummaryExportRun::XmlFile* entry = m_run.FindXmlFile(path);
-    if (entry == nullptr || (entry->written != 0 && !QFileInfo::exists(path))) {
-        // The file went while the run wrote it: this table is lost, and said so.
-        if (m_run.showMessage) m_run.showMessage(QStringLiteral("This is a problem!"));
-        Log(QStringLiteral("Error: The XML file [%1] no longer exists; table [%2] was not written to it.")
+    if (entry == nullptr) {
+        Log(QStringLiteral("Error: The XML file [%1] is not open in this run; table [%2] was not written to it.")
                 .arg(path, m_strName));
-        gbLogFileContainsError = true;
-        return false;
-    }
-    QByteArray held;
-    QString why;
-    if (!ReadXmlFile(path, held, &why)) {
-        Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, why));
-        gbLogFileContainsError = true;
-        return false;
-    }
-    // Every byte the run wrote was checked as it went in: a file of another
-    // size was changed behind the run's back, and nothing added to it makes
-    // it whole again.
-    if (held.size() != entry->written) {
-        Log(QStringLiteral("Error: The XML file [%1] is not a whole document.").arg(path));
         gbLogFileContainsError = true;
         return false;
     }
@@ -896,13 +877,25 @@ bool CSummaryDataExporter::AppendToXmlFile(const QString& objectText) {
         gbLogFileContainsError = true;
         return false;
     }
-    // The file is replaced whole: when the disk refuses, it keeps what the
-    // run's earlier exports put in it, and the next export may still add to it.
-    if (!WriteXmlFile(path, held + bytes, &why)) {
+    QString why;
+    switch (m_run.AppendToXmlFile(*entry, bytes, &why)) {
+    case SummaryExportRun::XmlAppend::Written: return true;
+    case SummaryExportRun::XmlAppend::Gone:
+        // What the run wrote went while it wrote it: this table is lost, and said so.
+        if (m_run.showMessage) m_run.showMessage(QStringLiteral("This is a problem!"));
+        Log(QStringLiteral("Error: %1 Table [%2] was not written.").arg(why, m_strName));
+        break;
+    case SummaryExportRun::XmlAppend::Changed:
+        // Every byte the run wrote was checked as it went in: a file of
+        // another size was changed behind the run's back, and nothing added
+        // to it makes it whole again.
+        Log(QStringLiteral("Error: The XML file [%1] is not a whole document. %2").arg(path, why));
+        break;
+    case SummaryExportRun::XmlAppend::Failed:
+        // The file keeps what it held before the run; the run does not write it again.
         Log(QStringLiteral("Error: Cannot write the XML file [%1]: %2").arg(path, why));
-        gbLogFileContainsError = true;
-        return false;
+        break;
     }
-    entry->written = held.size() + bytes.size();
-    return true;
+    gbLogFileContainsError = true;
+    return false;
 }

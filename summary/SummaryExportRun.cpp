@@ -3,10 +3,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <cstdint>
-#include <vector>
+#include <sys/stat.h>
 
-#include "CFile.h"
 #include "FileReplacement.h"
 #include "QsEnvironment.h"
 #include "QsProfile.h"
@@ -15,29 +13,7 @@ namespace qs::summary {
 
 namespace {
 constexpr char kClosingText[] = "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>\n";
-// A summary file of a whole company's lists is a few tens of megabytes.
-constexpr std::uint64_t kLargestXmlFile = std::uint64_t(1) << 31;
 }  // namespace
-
-bool ReadXmlFile(const QString& path, QByteArray& bytes, QString* why) {
-    std::vector<std::uint8_t> read;
-    int err = 0;
-    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), read, kLargestXmlFile, &err)) {
-        if (why) *why = QStringLiteral("Could not read %1: %2.").arg(path, QString::fromStdString(FileErrorText(err)));
-        return false;
-    }
-    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
-    return true;
-}
-
-bool WriteXmlFile(const QString& path, const QByteArray& bytes, QString* why) {
-    std::string message;
-    if (qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()),
-                                 &message))
-        return true;
-    if (why) *why = QString::fromStdString(message);
-    return false;
-}
 
 SummaryExportRun SummaryExportRun::ForCurrentUser() {
     SummaryExportRun run;
@@ -74,23 +50,61 @@ QDateTime SummaryExportRun::NextTimeStamp(const QDateTime& after) {
     return now;
 }
 
+SummaryExportRun::XmlFile* SummaryExportRun::StartXmlFile(const QString& path, QString* why) {
+    auto out = std::make_shared<qs::storage::FileReplacement>(QFile::encodeName(path).toStdString());
+    if (!out->Begin()) {
+        if (why) *why = QString::fromStdString(out->ErrorMessage());
+        return nullptr;
+    }
+    xmlFiles.push_back({path, 0, std::move(out), QString()});
+    return &xmlFiles.back();
+}
+
+SummaryExportRun::XmlAppend SummaryExportRun::AppendToXmlFile(XmlFile& file, const QByteArray& bytes, QString* why) {
+    // The run gives the file up at its first failure: what it wrote goes,
+    // and the file stays as it was before the run.
+    const auto give = [&](XmlAppend result, const QString& failure) {
+        if (file.failure.isEmpty()) {
+            file.failure = failure;
+            if (file.out) file.out->Abort();
+        }
+        if (why) *why = file.failure;
+        return result;
+    };
+    const auto sentence = [&file](const char* cause) {
+        return QString::fromStdString(
+            qs::storage::WriteFailureMessage(QFile::encodeName(file.path).toStdString(), std::string(cause)));
+    };
+    if (!file.failure.isEmpty() || !file.out) return give(XmlAppend::Failed, file.failure);
+    struct stat st {};
+    if (::fstat(file.out->Descriptor(), &st) != 0 || st.st_nlink == 0)
+        return give(XmlAppend::Gone, sentence("what the run had written of it was removed before the run ended"));
+    if (st.st_size != file.written)
+        return give(XmlAppend::Changed, sentence("what the run had written of it was changed by another program"));
+    if (!file.out->Write(bytes.constData(), std::size_t(bytes.size())))
+        return give(XmlAppend::Failed, QString::fromStdString(file.out->ErrorMessage()));
+    file.written += bytes.size();
+    return XmlAppend::Written;
+}
+
 bool SummaryExportRun::FinishXmlFiles(QStringList* failed) {
     bool ok = !xmlFiles.empty();
     const std::vector<XmlFile> files = std::move(xmlFiles);
     xmlFiles.clear();
-    for (const XmlFile& entry : files) {
-        QFile file(entry.path);
-        if (!file.exists()) continue;
-        // A file that never got its head holds no document: it goes.
-        if (file.size() == 0) {
-            file.remove();
+    for (const XmlFile& file : files) {
+        if (!file.failure.isEmpty()) {
+            ok = false;
+            if (failed) *failed << file.failure;
             continue;
         }
-        QByteArray text;
-        QString why;
-        if (!ReadXmlFile(entry.path, text, &why) || !WriteXmlFile(entry.path, text + kClosingText, &why)) {
+        // A file that never got its head holds no document: nothing is replaced.
+        if (file.written == 0) {
+            file.out->Abort();
+            continue;
+        }
+        if (!file.out->Write(kClosingText, sizeof kClosingText - 1) || !file.out->Commit()) {
             ok = false;
-            if (failed) *failed << why;
+            if (failed) *failed << QString::fromStdString(file.out->ErrorMessage());
         }
     }
     return ok;

@@ -17,18 +17,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-namespace qs::summary {
+namespace qs::storage {
+class FileReplacement;
+}
 
-// The XML summary file is never changed in place: each step of a run (made
-// empty, a table added, closed) replaces it whole with what it held and what
-// the step adds, so a full disk or a kill leaves it as the last step left
-// it, and a pipe, a device or a loop of links named as the file is refused.
-// ReadXmlFile reads what it holds now (a regular file only); WriteXmlFile
-// replaces it with bytes. False with *why: the file and the cause.
-bool ReadXmlFile(const QString& path, QByteArray& bytes, QString* why);
-bool WriteXmlFile(const QString& path, const QByteArray& bytes, QString* why);
+namespace qs::summary {
 
 struct SummaryExportRun {
     QString userFolder;
@@ -39,12 +35,19 @@ struct SummaryExportRun {
     std::function<void(const QString&)> showMessage;
 
     // An XML summary file the run started: every export of its name in the
-    // run appends to it, and the run's end closes it. written is the size
-    // the run left it at: every byte of it went in checked, so a file of
-    // another size was changed behind the run's back.
+    // run appends to it, and the run's end puts it in place. The run writes
+    // it whole into a temporary beside the file as it goes (each byte once)
+    // and replaces the file with it once, at its end: until then, and for
+    // good when the run cannot finish it, the file is as it was before the
+    // run (through a symbolic link, the file the link names; the link stays).
+    // written is the size the run gave the temporary: every byte of it went
+    // in checked, so one of another size was changed behind the run's back.
+    // failure, once set, is why the run can no longer write it.
     struct XmlFile {
         QString path;
         qint64 written = 0;
+        std::shared_ptr<qs::storage::FileReplacement> out;
+        QString failure;
     };
     std::vector<XmlFile> xmlFiles;  // in the order started
     int preparedCount = 0;
@@ -68,10 +71,23 @@ struct SummaryExportRun {
     // The run's file of that path (letter case ignored); null when the run
     // has not started it.
     XmlFile* FindXmlFile(const QString& path);
+    // Starts the run's file of path; null with *why (the file and the cause)
+    // when the name cannot take one: a pipe, a device, a folder or a loop of
+    // links is refused without being opened, and so is a folder that takes
+    // no file.
+    XmlFile* StartXmlFile(const QString& path, QString* why);
+    // Appends bytes to the run's file. Gone: what the run wrote of it was
+    // removed; Changed: it is not what the run wrote; Failed: it could not be
+    // written (a full disk), now or earlier in the run. Whatever the reason,
+    // *why says it and the run no longer writes the file: it stays as it was
+    // before the run.
+    enum class XmlAppend { Written, Gone, Changed, Failed };
+    XmlAppend AppendToXmlFile(XmlFile& file, const QByteArray& bytes, QString* why);
     // Appends "</OBJECT_LIST>\n</QSEE_DATA_EXPORT>" to every XML file the
-    // run wrote into and forgets them all (one that never got its head is
-    // removed): a file is closed once only. False when there was none or
-    // one could not be written (failed names it; all are forgotten either way).
+    // run wrote into, puts each in its file's place and forgets them all: a
+    // file is closed once only. A file that never got its head holds no
+    // document and replaces nothing. False when there was none or one could
+    // not be written (failed names it; all are forgotten either way).
     bool FinishXmlFiles(QStringList* failed = nullptr);
     // A time stamp for a new run: now, or a second after the latest one
     // taken (the run before in this program, or after, one found in the

@@ -555,33 +555,63 @@ TEST_P(SummaryExportTest, FactorsKeepTheirDecimalsInTheXmlFile) {
     EXPECT_EQ(values, QStringList({"1.0523", "1.4000", "1.0523", "1.4000"}));
 }
 
+// The objects of a finished XML file, by their Type (empty when the file
+// does not read back whole).
+QStringList XmlObjects(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QXmlStreamReader reader(&file);
+    QStringList objects;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"OBJECT")
+            objects << reader.attributes().value("Type").toString();
+    return reader.hasError() ? QStringList{} : objects;
+}
+
+// What a run has written of its XML file so far: the one hidden name in the
+// folder (the file itself is put in place at the run's end).
+QString RunsUnfinishedFile(const QString& folder) {
+    QStringList hidden;
+    for (const std::string& name : qs::test::FolderEntries(folder.toStdString()))
+        if (name[0] == '.') hidden << folder + "/" + QString::fromStdString(name);
+    return hidden.size() == 1 ? hidden[0] : QString();
+}
+
 // The first export of a run wrote no table: the next one of the same name
-// still starts the file with its head, and the file reads back whole.
+// still starts the file with its head, and the file reads back whole. What
+// the run wrote, changed behind its back, makes the next export no success.
 TEST_P(SummaryExportTest, TheHeadFollowsWhatTheFileHoldsAndABrokenFileIsNoSuccess) {
     QDir().mkpath(m_work + "/XML");
+    const QString path = m_work + "/XML/Quarter.xml";
     const QSID nothing = Layered(101000011, NET);  // incurred losses: nothing entered
     EXPECT_FALSE(Run({nothing}, {"Incurred Loss"}, "Quarter"));
-    ASSERT_EQ(QFileInfo(m_work + "/XML/Quarter.xml").size(), 0);
     ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Quarter")) << Log().toStdString();
     EXPECT_EQ(m_status.last(), "Successfully exported.");
+    ASSERT_TRUE(m_run.FinishXmlFiles());
     {
-        QFile file(m_work + "/XML/Quarter.xml");
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
-        EXPECT_TRUE(XmlFragmentParses(text));
+        EXPECT_TRUE(file.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
     }
-    // A file spoilt behind the run's back: the next export of it is no success.
+    EXPECT_EQ(XmlObjects(path), QStringList{"INPUT_ARRAY"});
+    // Spoilt behind the run's back: the next export of it is no success.
+    ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Quarter"));
+    const QString unfinished = RunsUnfinishedFile(m_work + "/XML");
+    ASSERT_FALSE(unfinished.isEmpty());
     {
-        QFile file(m_work + "/XML/Quarter.xml");
+        QFile file(unfinished);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("<OBJECT Type=\"broken\"");
     }
     EXPECT_FALSE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Quarter"));
     EXPECT_EQ(m_status.last(), "Export not completed successfully. Please see the log file");
     EXPECT_NE(Log().indexOf("is not a whole document"), -1) << Log().toStdString();
+    EXPECT_FALSE(m_run.FinishXmlFiles());
+    EXPECT_EQ(XmlObjects(path), QStringList{"INPUT_ARRAY"});  // as the run before left it
 }
 
+// What a run wrote of its file, removed while it runs, is told as gone; the
+// file stays as it was before the run.
 TEST_P(SummaryExportTest, AVanishedXmlFileIsReported) {
     QDir().mkpath(m_work + "/XML");
     QStringList messages;
@@ -591,18 +621,26 @@ TEST_P(SummaryExportTest, AVanishedXmlFileIsReported) {
     std::vector<QSID> ids{kScaling};
     first.SetTables(ids, {""});
     ASSERT_TRUE(first.Export());
-    ASSERT_TRUE(QFile::remove(m_work + "/XML/Gone.xml"));
+    const QString unfinished = RunsUnfinishedFile(m_work + "/XML");
+    ASSERT_FALSE(unfinished.isEmpty());
+    ASSERT_TRUE(QFile::remove(unfinished));
     std::vector<QSID> again{Layered(kPaid, NET)};
     first.SetTables(again, {"Paid Loss"});
     EXPECT_FALSE(first.Export());
     EXPECT_EQ(messages, QStringList{"This is a problem!"});
-    EXPECT_NE(Log().indexOf("no longer exists"), -1);
+    EXPECT_NE(Log().indexOf("Gone.xml: what the run had written of it was removed before the run ended. Table "
+                            "[Paid Loss] was not written."),
+              -1)
+        << Log().toStdString();
+    EXPECT_FALSE(m_run.FinishXmlFiles());
+    EXPECT_FALSE(QFileInfo::exists(m_work + "/XML/Gone.xml"));
 }
 
-// The XML file is replaced whole at every step of the run: a disk that fills
-// while a table goes in leaves it as the run's earlier exports left it (the
-// next export still adds to it, and the closed file reads back whole), and a
-// pipe named as the file is refused at once and stays a pipe.
+// A run's XML file is put in place whole at the run's end, or not at all: a
+// disk that fills while the run writes it leaves the file as it was before
+// the run (the log and the run's end say why, and the run does not write it
+// again), nothing is left beside it, and a pipe named as the file is refused
+// at once and stays a pipe.
 TEST_P(SummaryExportTest, AFullDiskOrAPipeNeverSpoilsTheXmlFile) {
     QDir().mkpath(m_work + "/XML");
     const QString path = m_work + "/XML/Quarter.xml";
@@ -611,22 +649,19 @@ TEST_P(SummaryExportTest, AFullDiskOrAPipeNeverSpoilsTheXmlFile) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"})) << Log().toStdString();
+    ASSERT_TRUE(m_run.FinishXmlFiles());
     const QByteArray before = bytes(path);
     ASSERT_FALSE(before.isEmpty());
     qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC:100");
     EXPECT_FALSE(Run({kScaling}, {""}));
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-    EXPECT_NE(Log().indexOf("Could not write " + path + ": there is no space left on the disk."), -1)
-        << Log().toStdString();
+    const QString why = "Could not write " + path + ": there is no space left on the disk.";
+    EXPECT_NE(Log().indexOf(why), -1) << Log().toStdString();
+    EXPECT_FALSE(Run({kScaling}, {""}));
+    QStringList failed;
+    EXPECT_FALSE(m_run.FinishXmlFiles(&failed));
+    EXPECT_EQ(failed, QStringList{why});
     EXPECT_EQ(bytes(path), before);
-    ASSERT_TRUE(Run({kScaling}, {""})) << Log().toStdString();
-    ASSERT_TRUE(m_run.FinishXmlFiles());
-    QXmlStreamReader reader(bytes(path));
-    int objects = 0;
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"OBJECT") ++objects;
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    EXPECT_EQ(objects, 2);
     EXPECT_EQ(QDir(m_work + "/XML").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"Quarter.xml"});
 
@@ -641,6 +676,29 @@ TEST_P(SummaryExportTest, AFullDiskOrAPipeNeverSpoilsTheXmlFile) {
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file named through a symbolic link is written through it: a run that
+// adds no table leaves the link and the file it names as they were, and a
+// run that adds one puts its file where the link points; the link stays.
+TEST_P(SummaryExportTest, AnXmlFileNamedThroughALinkKeepsTheLink) {
+    QDir().mkpath(m_work + "/XML");
+    const QString shared = QString::fromStdString(qs::test::MakeTempDir("shared")) + "/quarter.xml";
+    const QString link = m_work + "/XML/Quarter.xml";
+    qs::test::WriteFile(shared.toStdString(), "the last quarter's file");
+    ASSERT_EQ(::symlink(QFile::encodeName(shared).constData(), QFile::encodeName(link).constData()), 0);
+    const auto isLink = [&link] {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(link).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    EXPECT_FALSE(Run({Layered(101000011, NET)}, {"Incurred Loss"}, "Quarter"));  // nothing entered
+    m_run.FinishXmlFiles();
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(qs::test::ReadFile(shared.toStdString()), "the last quarter's file");
+    ASSERT_TRUE(Run({Layered(kPaid, NET)}, {"Paid Loss"}, "Quarter")) << Log().toStdString();
+    ASSERT_TRUE(m_run.FinishXmlFiles());
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(XmlObjects(shared), QStringList{"INPUT_ARRAY"});
 }
 
 // An export log named where no file can be appended to (a pipe) is refused

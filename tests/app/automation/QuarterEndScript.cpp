@@ -781,9 +781,9 @@ TEST_P(QuarterEndScript, TheReadmeQuarterEndRunsAsPrinted) {
     EXPECT_EQ(lines.count("Flood Fill Operation Completed!"), 2) << lines.toStdString();
 }
 
-// A run that exports into the XML summary file closes that file once: a
-// second post-process appends nothing. Factor libraries are documents of
-// their own handles.
+// A run that exports into the XML summary file puts that file in place once,
+// whole, at its end: a second post-process appends nothing. Factor libraries
+// are documents of their own handles.
 TEST_P(QuarterEndScript, TheXmlSummaryIsFinishedOnceAndLibrariesCloseByHandle) {
     const QString xmlFolder = QString::fromStdString(m_layout.workingDirectory) + "/XML";
     ASSERT_TRUE(QDir().mkpath(xmlFolder));
@@ -792,8 +792,9 @@ TEST_P(QuarterEndScript, TheXmlSummaryIsFinishedOnceAndLibrariesCloseByHandle) {
     Expect("LoadQuery", {I(doc), S("/Auto/East"), I(m_template)}, B(true));
     Expect("GenerateSummaryData", {S("Quarter Export"), S("Quarter"), B(false)}, B(true));
     const QString xml = xmlFolder + "/Quarter.xml";
-    ASSERT_TRUE(QFileInfo::exists(xml)) << Log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(xml)) << "before the run's end";
     Expect("QuillstonePostProcess", {I(doc), I(44)}, B(true));
+    ASSERT_TRUE(QFileInfo::exists(xml)) << Log().toStdString();
     const QByteArray finished = QByteArray::fromStdString(qs::test::ReadFile(xml.toStdString()));
     EXPECT_TRUE(finished.trimmed().endsWith("</OBJECT_LIST>\n</QSEE_DATA_EXPORT>")) << finished.right(80).toStdString();
     EXPECT_EQ(finished.count("</QSEE_DATA_EXPORT>"), 1);
