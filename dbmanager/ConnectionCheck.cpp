@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "DriverMessages.h"
+
 namespace qs::db {
 
 namespace {
@@ -48,6 +50,10 @@ ConnectCheck CheckConnection(const QString& conninfo, int timeoutMs) {
     if (!conn) return out;
     // Errors made from now on carry the server's code instead of its text.
     PQsetErrorVerbosity(conn.get(), PQERRORS_SQLSTATE);
+    // What the server says while it takes the login (a warning as it shuts
+    // down) goes to the trace, not to standard error.
+    PQsetNoticeProcessor(
+        conn.get(), [](void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }, nullptr);
     // A refusal met before the verbosity was set (while starting) is met
     // again, this time with its code.
     if (PQstatus(conn.get()) == CONNECTION_BAD && PQresetStart(conn.get()) == 0) {

@@ -332,6 +332,17 @@ QString NotStoredText(const QString& server) {
 // libpq's notices (a warning of the server's) are the driver's words too.
 void TraceNotice(void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }
 
+// The libpq connection under Qt's driver. The driver hands it as a pointer
+// its meta-type names after the struct the typedef stands for ("pg_conn*",
+// as the compiler spells it) or after the typedef.
+PGconn* ConnectionOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() != nullptr ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || handle.data() == nullptr) return nullptr;
+    const char* type = handle.typeName();
+    if (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0) return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
 // A value of a libpq connection string, quoted as Qt's driver quotes it.
 QString QuotedValue(QString value) {
     value.replace(u'\\', QStringLiteral("\\\\"));
@@ -547,10 +558,7 @@ void DatabaseManager::StartSession() {
     }
     // The server's notices go to the trace, not to standard error, where
     // libpq prints them unless told otherwise.
-    const QVariant handle = Database().driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
-        if (PGconn* connection = *static_cast<PGconn* const*>(handle.data()))
-            PQsetNoticeProcessor(connection, &TraceNotice, nullptr);
+    if (PGconn* connection = ConnectionOf(Database())) PQsetNoticeProcessor(connection, &TraceNotice, nullptr);
     // Keep our own names apart from any other schema the role can see.
     q.exec("SET client_min_messages TO WARNING");
     // A table another program holds is waited for as long as an SQLite

@@ -12,8 +12,11 @@
 #include <QThread>
 
 #include <functional>
+#include <mutex>
 
+#include "CaptureStderr.h"
 #include "DatabaseTestFixture.h"
+#include "DriverMessages.h"
 
 using namespace qs::db;
 using qs::test::DatabaseTest;
@@ -217,6 +220,46 @@ TEST_P(ConnectionLossTest, AServerStillDownIsToldPlainlyAndARetiredManagerStaysR
     std::shared_ptr<DatabaseManager> second = db->OpenSecond(&why);
     ASSERT_TRUE(second) << why.toStdString();
     EXPECT_TRUE(second->Retired());
+}
+
+// The server's own words as it ends a session (an immediate restart, an
+// administrator ending it) and its warnings go to the trace, never to
+// standard error, on every connection the manager makes.
+TEST_P(ConnectionLossTest, TheServersNoticesGoToTheTraceNeverToStandardError) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    QStringList trace;
+    std::mutex lock;
+    RouteDriverMessages([&](const QString& text) {
+        std::lock_guard guard(lock);
+        trace << text;
+    });
+    std::string printed;
+    {
+        CaptureStderr stderrText;
+        for (const LossCase& c : kLosses) {
+            SCOPED_TRACE(c.name);
+            std::shared_ptr<DatabaseManager> db = Connect(login);
+            ASSERT_TRUE(db);
+            QString why;
+            std::shared_ptr<DatabaseManager> second = db->OpenSecond(&why);
+            ASSERT_TRUE(second) << why.toStdString();
+            ASSERT_TRUE(second->Login(&why)) << why.toStdString();
+            Lose(c.loss, login, [] {});
+            for (DatabaseManager* manager : {db.get(), second.get()}) {
+                QString query;
+                EXPECT_EQ(manager->GroupQuery(manager->Login().groupId, query), kOk)
+                    << manager->LastError().toStdString();
+                EXPECT_TRUE(manager->ExecStatement("DO $$ BEGIN RAISE WARNING 'a warning of the server'; END $$"))
+                    << manager->LastError().toStdString();
+            }
+        }
+        printed = stderrText.Text();
+    }
+    RouteDriverMessages({});
+    for (const char* word : {"WARNING", "FATAL", "terminating connection", "a warning of the server"})
+        EXPECT_EQ(printed.find(word), std::string::npos) << word << "\n" << printed;
+    const QString traced = trace.join('\n');
+    EXPECT_TRUE(traced.contains("a warning of the server")) << traced.toStdString();
 }
 
 // A login the server refuses once the session ended (an administrator
