@@ -1,6 +1,7 @@
 #include "frames/CBusyDialog.h"
 
 #include "KernelGlobals.h"
+#include "ProgramRest.h"
 #include "shell/ShellStrings.h"
 
 #include <QApplication>
@@ -341,6 +342,9 @@ void CBusyDialog::SetPos(int pos) {
 }
 
 void CBusyDialog::PumpMessages() {
+    // The operation's own code waits below: nothing that waits for the
+    // program to rest (another program's answer) runs here.
+    const qs::loop::PumpingScope pumping;
     SystemKeyFilter filter;
     qApp->installEventFilter(&filter);
     QCoreApplication::sendPostedEvents();

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 
 #include "AutomationClient.h"
+#include "ProgramRest.h"
 
 namespace qs::automation {
 
@@ -15,8 +16,20 @@ RemoteWindow::RemoteWindow(Send send, Post post) : m_send(std::move(send)), m_po
     });
     m_object.AddMethod("PostMessage", [this](AutomationCall& call) {
         if (!m_post) return QVariant(false);
-        return QVariant(m_post(call.args.value(0).toUInt(), std::uintptr_t(call.args.value(1).toULongLong()),
-                               std::intptr_t(call.args.value(2).toLongLong())));
+        const unsigned message = call.args.value(0).toUInt();
+        const auto wParam = std::uintptr_t(call.args.value(1).toULongLong());
+        const auto lParam = std::intptr_t(call.args.value(2).toLongLong());
+        // Another process posts whenever its user acts, also while a box or
+        // a dialog of this program is up over code of the very window the
+        // message may close or replace: it is handed on once that code has
+        // gone on (at rest), and then to whichever window stands for the
+        // handle. A window that goes first takes its messages with it.
+        qs::loop::WhenAtRest(&m_object, [this, message, wParam, lParam] {
+            // A copy: the message may end this object and its target.
+            const Post post = m_post;
+            if (post) post(message, wParam, lParam);
+        });
+        return QVariant(true);
     });
 }
 

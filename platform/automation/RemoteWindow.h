@@ -1,11 +1,18 @@
 #pragma once
 // A window that another process can reach. The owner exports a RemoteWindow
-// that forwards "SendMessage" and "PostMessage" calls to its own window
-// (the framework's CWnd::SendMessage / PostMessage), and passes Handle() to
-// the other process. That process sends (waits for the result, its own
-// event loop running) or posts (does not wait; posts from one process
-// arrive in order). Registered message numbers agree across processes
-// because RegisterWindowMessage derives them from the name.
+// that forwards "SendMessage" and "PostMessage" calls to its own window,
+// and passes Handle() to the other process. That process sends (waits for
+// the result, its own event loop running) or posts (does not wait; posts
+// from one process arrive in order). Registered message numbers agree
+// across processes because RegisterWindowMessage derives them from the name.
+//
+// A sent message is answered at once, whatever this program is doing: its
+// sender waits. Its handler looks (at the window's settings, say) and never
+// closes or replaces a window. A posted message is handed to post only when
+// the program rests (qs::loop::AtRest: no box, dialog or other nested event
+// loop open over code that goes on once it ends), from an event of its own
+// rather than from inside the bus call: post may handle it there and then,
+// closing or replacing the window, the RemoteWindow included.
 #include <QObject>
 
 #include <cstdint>

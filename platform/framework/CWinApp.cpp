@@ -11,6 +11,7 @@
 #include "CommandIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "ProgramRest.h"
 #include "QsProfile.h"
 #include "WaitCursor.h"
 
@@ -102,8 +103,13 @@ int CWinApp::Run() {
             m_idleWanted = false;
             RunIdle();
         });
-    // With no main window there is nothing to wait for.
-    const int code = m_pMainWnd != nullptr ? QCoreApplication::exec() : 0;
+    // With no main window there is nothing to wait for. Between commands
+    // the program rests in this loop (a box or a dialog runs one inside it).
+    int code = 0;
+    if (m_pMainWnd != nullptr) {
+        const qs::loop::MainLoopScope mainLoop;
+        code = QCoreApplication::exec();
+    }
     QObject::disconnect(idle);
     const int exitCode = ExitInstance();
     return code != 0 ? code : exitCode;

@@ -58,8 +58,14 @@ void ShowLoading(qs::fw::StatusSink& status, const QString& text) {
 qs::automation::RemoteWindow::Send SendTo(CExhibitView* view) {
     return [view](unsigned m, std::uintptr_t w, std::intptr_t l) { return std::intptr_t(view->SendMessage(m, w, l)); };
 }
+// A posted answer reaches the bus object only once the program rests, and is
+// handled there and then: queued once more, it could meet a box opened
+// meanwhile, and the refit it asks for would close the window under it.
 qs::automation::RemoteWindow::Post PostTo(CExhibitView* view) {
-    return [view](unsigned m, std::uintptr_t w, std::intptr_t l) { return view->PostMessage(m, w, l) != FALSE; };
+    return [view](unsigned m, std::uintptr_t w, std::intptr_t l) {
+        view->SendMessage(m, w, l);
+        return true;
+    };
 }
 
 }  // namespace

@@ -1,161 +1,36 @@
-// The program with the tail-factor program open from an exhibit: crx started
-// through activation on the test's private bus, with the scripted person who
-// changes the analysis there (an Exclude cell clicked) and applies it. Every
-// road that would close the exhibit or its project refuses while the person
-// has work there, and Apply afterwards still brings that work into the
-// exhibit. A refit of the exhibit's window (Exhibit Options OK, the
-// analysis deleted) keeps one window, which the tail program answers; a
-// deleted analysis closes the tail program with the question and stays
-// deleted.
+// The program with the tail-factor program open from an exhibit
+// (TailProgramFixture.h). Every road that would close the exhibit or its
+// project refuses while the person has work there, and Apply afterwards
+// still brings that work into the exhibit. A refit of the exhibit's window
+// (Exhibit Options OK, the analysis deleted) keeps one window, which the
+// tail program answers; a deleted analysis closes the tail program with the
+// question and stays deleted.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFile>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QTest>
 
 #include <functional>
 #include <string>
 
-#include "AutomationClient.h"
-#include "CDocTemplate.h"
 #include "CExhibit.h"
 #include "CExhibitPropertySheet.h"
-#include "CExhibitView.h"
 #include "CMDIChildWnd.h"
 #include "CProject.h"
-#include "CProjectDoc.h"
-#include "CTailFactorAnalysis.h"
-#include "InstalledWorkstation.h"
-#include "MessageBox.h"
-#include "MethodTemplates.h"
 #include "ModalScript.h"
 #include "QsCommandIds.h"
-#include "SpreadsheetControl.h"
-#include "TailFactorLink.h"
-#include "TestEnvironment.h"
+#include "TailProgramFixture.h"
 #include "automation/CQuillstoneAutomationDoc.h"
 #include "automation/ScriptingHost.h"
-#include "frames/CMainFrame.h"
 
 using qs::fw::MessageBoxScript;
 using qs::fw::ModalScript;
+using qs::test::TailProgramTest;
 
 namespace {
 
 const QString kCloseTheTailProgram =
     QStringLiteral("Please close the Duvi Rozire Vididaze application prior to performing this command.");
-
-class TailProgramTest : public qs::test::StartedAppTest {
-public:
-    // What a road takes.
-    CQuillstoneApp& App() const { return *app; }
-    CProjectDoc& Doc() const { return *doc; }
-    CMainFrame* Main() const { return app->MainFrame(); }
-
-protected:
-    void SetUp() override {
-        qs::test::SetEnv("QS_CRX_SCRIPTED_USER", "1");
-        ASSERT_TRUE(qs::automation::UpdateActivationEnvironment(
-            {"QS_CRX_SCRIPTED_USER", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}));
-        Start("tailroads");
-        const QString path = QString::fromStdString(root) + "/sample.qs5";
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5"), path));
-        MessageBoxScript boxes;
-        doc = static_cast<CProjectDoc*>(app->OpenDocumentFile(path));
-        ASSERT_NE(doc, nullptr) << boxes.Texts().join('|').toStdString();
-        QApplication::processEvents();
-        ASSERT_NE(doc->OpenObjectView(qsmethods::StandardExhibitID(1), NET), nullptr);
-        ASSERT_EQ(ExhibitWindows(), 1);
-    }
-    void TearDown() override {
-        // crx ends once the connection goes, whoever holds it.
-        TailFactorLink& link = TailFactorLink::Shared();
-        if (link.IsOpen()) link.Release(link.Owner());
-        EXPECT_TRUE(WaitGone());
-        StartedAppTest::TearDown();
-    }
-
-    bool ProjectOpen() const {
-        const auto& docs = app->m_pProjectTemplate->Documents();
-        return std::find(docs.begin(), docs.end(), doc) != docs.end();
-    }
-    // The windows of the paid exhibit (Net) left standing.
-    std::vector<CExhibitView*> ExhibitViews() const {
-        std::vector<CExhibitView*> views;
-        if (!ProjectOpen()) return views;
-        for (CView* v : doc->Views())
-            if (auto* e = dynamic_cast<CExhibitView*>(v); e && e->GetParentFrame() && e->GetParentFrame()->GetSafeHwnd())
-                views.push_back(e);
-        return views;
-    }
-    int ExhibitWindows() const { return int(ExhibitViews().size()); }
-
-public:
-    CExhibitView* ExhibitView() const {
-        const auto views = ExhibitViews();
-        return views.empty() ? nullptr : views.back();
-    }
-
-protected:
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-    }
-    static QVariant Act(const QVariantList& args) {
-        qs::automation::AutomationClient crx;
-        EXPECT_TRUE(crx.AttachRunning(TailFactorLink::kProgId));
-        const qs::automation::CallResult r = crx.Call("Act", args, 60000);
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
-        return r.value;
-    }
-    static bool CrxRunning() { return qs::automation::IsServerRunning(TailFactorLink::kProgId); }
-    static bool WaitGone() {
-        for (int i = 0; i < 200 && CrxRunning(); ++i) QTest::qWait(25);
-        return !CrxRunning();
-    }
-    // Until the view holding the connection has had crx's answer.
-    static bool WaitAnswered() {
-        for (int i = 0; i < 400 && TailFactorLink::Shared().IsOpen(); ++i) QTest::qWait(25);
-        return !TailFactorLink::Shared().IsOpen();
-    }
-
-    // Tail Factor Analysis > New on the exhibit's Selected row; in crx the
-    // person clicks the Exclude cell of the first age (work not applied).
-    void OpenInTheTailProgram() {
-        CExhibitView* view = ExhibitView();
-        ASSERT_NE(view, nullptr);
-        const int row = view->GetFirstSelectedRow();
-        ASSERT_GT(row, 0);
-        view->GetCtrl()->SetSelection(row, 1, row, 4);
-        view->GetCtrl()->SetActiveCell(row, 1);
-        MessageBoxScript boxes;
-        view->OnTailFactorNew();
-        ASSERT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
-        ASSERT_TRUE(TailFactorLink::Shared().IsOpenFor(view));
-        Act({"exclude", 0, 0});
-    }
-    // Apply in crx with the first curve shown: the exhibit (in whichever of
-    // its windows the answer lands) holds the person's exclusion.
-    void ApplyAndExpectTheWorkInTheExhibit() {
-        MessageBoxScript boxes;
-        Act({"apply", 0b001});
-        ASSERT_TRUE(WaitAnswered());
-        Settle();
-        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
-        EXPECT_EQ(ExhibitWindows(), 1);
-        CExhibitView* view = ExhibitView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_NE(view->GetTailAnalysis(), nullptr) << "Apply brought nothing into the exhibit";
-        EXPECT_TRUE(view->GetTailAnalysis()->GetExclude(0, 0));
-        EXPECT_TRUE(WaitGone());
-    }
-
-    CProjectDoc* doc = nullptr;
-};
 
 // ---- roads that close the project or the exhibit's window
 

@@ -3,10 +3,12 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -229,6 +231,45 @@ TEST_F(Automation, WindowMessagesCrossProcesses) {
 
     window.Unexport();
     EXPECT_FALSE(client.Call("SendToWindow", {handle, 0xC123, 1}).ok);
+    client.Call("Quit");
+}
+
+// Another process posts whenever its user acts, also while this program shows
+// a box over code of the very window the message may close. A sent message
+// is answered at once (its sender waits); the posted ones reach the window
+// once the box has closed, in order, and from an event of their own: the
+// first may close the window, and the rest go with it.
+TEST_F(Automation, PostedMessagesWaitUntilTheBoxIsClosedAndMayCloseTheWindow) {
+    std::vector<std::uintptr_t> posted;
+    std::unique_ptr<RemoteWindow> window;
+    window = std::make_unique<RemoteWindow>(
+        [](unsigned, std::uintptr_t w, std::intptr_t) { return std::intptr_t(w + 1); },
+        [&](unsigned, std::uintptr_t w, std::intptr_t) {
+            posted.push_back(w);
+            window.reset();
+            return true;
+        });
+    ASSERT_TRUE(window->Export("/org/quillstone/windows/boxed"));
+    const QString handle = window->Handle().ToString();
+    AutomationClient client;
+    ASSERT_TRUE(client.CreateDispatch(kTestProgId));
+
+    QEventLoop box;
+    QTimer::singleShot(0, &box, [&] {
+        const CallResult sent = client.Call("SendToWindow", {handle, 0xC123, 41});
+        EXPECT_TRUE(sent.ok) << sent.error.toStdString();
+        EXPECT_EQ(sent.value.toLongLong(), 42);
+        EXPECT_TRUE(client.Call("PostToWindow", {handle, 0xC124, 3}).value.toBool());
+        QTimer::singleShot(200, &box, &QEventLoop::quit);
+    });
+    box.exec();
+    EXPECT_TRUE(posted.empty()) << "a posted message reached the window under the box";
+    ASSERT_NE(window, nullptr);
+
+    QTRY_COMPARE_WITH_TIMEOUT(posted.size(), std::size_t(1), 5000);
+    QTest::qWait(100);
+    EXPECT_EQ(posted, std::vector<std::uintptr_t>{0});
+    EXPECT_EQ(window, nullptr);
     client.Call("Quit");
 }
 
