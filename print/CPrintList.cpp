@@ -81,7 +81,6 @@ CPrintListItem::CPrintListItem(CView* view, QSID id, unsigned short layer, CPrin
 CPrintListItem::~CPrintListItem() { Close(); }
 
 void CPrintListItem::Close() {
-    if (m_pView == nullptr) return;
     if (CObjectView* table = tableView()) table->RestoreScreenAfterPrinting();
     if (m_bOpenedFrame && m_pFrame != nullptr) m_pFrame->DestroyWindow();
     m_pView = nullptr;
@@ -90,7 +89,9 @@ void CPrintListItem::Close() {
 
 bool CPrintListItem::isGraph() const { return IsGraphEntry(m_id); }
 
-CObjectView* CPrintListItem::tableView() const { return dynamic_cast<CObjectView*>(m_pView); }
+CView* CPrintListItem::view() const { return m_pView.data(); }
+
+CObjectView* CPrintListItem::tableView() const { return dynamic_cast<CObjectView*>(m_pView.data()); }
 
 bool CPrintListItem::IsTablePrintable(QSID id) {
     const int kind = GetIDDOType(id), type = GetIDDataType(id);
@@ -340,8 +341,8 @@ CPrintListItem* CPrintList::currentItem() {
         const unsigned short layer = GetIDLayer(DelGraphIDOf(id));
         if (!IsMarkerEntry(id)) SetIDLayer(id, 0);
         trace.Line(QString::asprintf("    index=%d, id=%d, layer=%d", m_nIndex, id, layer));
-        if (m_pBoundView != nullptr)
-            m_pCurrentItem = std::make_unique<CPrintListItem>(m_pBoundView, id, layer, this);
+        if (m_bViewList)
+            m_pCurrentItem = std::make_unique<CPrintListItem>(m_pBoundView.data(), id, layer, this);
         else
             m_pCurrentItem = std::make_unique<CPrintListItem>(m_pDocument, id, layer, this);
     }
@@ -403,13 +404,14 @@ std::unique_ptr<CPrintList> CPrintList::createViewPrintList(CProjectDoc* documen
 CDirectPrintList::CDirectPrintList(CProjectDoc* document, qs::print::PrintContext& context, CView* view, QSID id,
                                    unsigned short layer, const std::string& name)
     : CPrintList(document, context) {
+    m_bViewList = true;
     m_pBoundView = view;
     SetIDLayer(id, layer);
     addEntry(id, name);
 }
 
 void CDirectPrintList::compilePrintList() {
-    if (m_pBoundView == nullptr) {
+    if (!m_bViewList) {
         CPrintList::compilePrintList();
         return;
     }

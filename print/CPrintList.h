@@ -10,6 +10,7 @@
 // database's kind (made through PrintContext::CreateEnterprisePrintList) and
 // CDirectPrintList (the active object alone, stores nothing). The operations
 // a kind does not support return FALSE and do nothing.
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -60,7 +61,9 @@ public:
     QSID id() const { return m_id; }
     unsigned short layer() const { return m_layer; }
     bool isGraph() const;
-    CView* view() const { return m_pView; }
+    // Null once the window has gone (closed while a print dialog was up):
+    // the item then prints nothing.
+    CView* view() const;
     CObjectView* tableView() const;
 
     static bool IsTablePrintable(QSID id);
@@ -68,8 +71,9 @@ public:
 private:
     QSID m_id;
     unsigned short m_layer;
-    CView* m_pView = nullptr;
-    CFrameWnd* m_pFrame = nullptr;
+    // Let go of as the window goes, whoever closes it.
+    QPointer<CView> m_pView;
+    QPointer<CFrameWnd> m_pFrame;
     bool m_bOpenedFrame = false;
     CPrintList* m_pList;
 };
@@ -173,8 +177,10 @@ protected:
 
     int m_nIndex = -1;
     std::unique_ptr<CPrintListItem> m_pCurrentItem;
-    // The open window a view list prints (none for every other list).
-    CView* m_pBoundView = nullptr;
+    // The open window a view list prints (none for every other list; a
+    // window gone since prints nothing).
+    bool m_bViewList = false;
+    QPointer<CView> m_pBoundView;
     std::vector<QSID> m_compiled;
     // While compiling: whether each compiled id was brought by another entry.
     std::vector<bool> m_brought;

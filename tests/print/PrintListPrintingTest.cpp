@@ -5,6 +5,7 @@
 // an exhibit, the cell notes, and items that print nothing.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -402,6 +403,33 @@ TEST_F(PrintListPrintingTest, AJobThatFailsLeavesNoFile) {
         EXPECT_TRUE(m_boxes.Last().text.contains(QStringLiteral("too big"))) << m_boxes.Last().text.toStdString();
         EXPECT_EQ(printed, 0);
     }
+}
+
+// The window a list prints goes while the printer is chosen (another
+// program's answer closed it under the file dialog): the list lets go of it
+// as it goes, prints nothing and leaves no file, not even a temporary, and
+// never reaches the window again.
+TEST_F(PrintListPrintingTest, AWindowThatGoesWhileThePrinterIsChosenIsLetGo) {
+    CFrameWnd* frame = m_doc->OpenObjectView(Layered(kPaidExhibit, 1), 1);
+    ASSERT_NE(frame, nullptr);
+    CView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<CPrintList> list = CPrintList::createViewPrintList(
+        m_doc.get(), m_context, view, Layered(kPaidExhibit, 1), 1, "  1 - Paid Loss Development");
+    const auto choose = m_context.preparePrinter;
+    m_context.preparePrinter = [&](QPrinter& printer, CProjectDoc* doc, const QString& title) {
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return choose(printer, doc, title);
+    };
+    const std::size_t boxes = m_boxes.Count();
+    list->print();
+    list.reset();
+    EXPECT_EQ(m_boxes.Count(), boxes) << m_boxes.Texts().join('|').toStdString();
+    ASSERT_EQ(m_pdfs.size(), 1u);
+    EXPECT_TRUE(QDir(QString::fromStdString(m_dir))
+                    .entryList({QStringLiteral("*job*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // A printout over a PDF file the user agreed to replace: the old file stays
