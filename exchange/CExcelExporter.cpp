@@ -206,8 +206,10 @@ int CExcelExporter::SaveWorkbook() {
         return 0;
     }
     if (!written) {
-        Status(QStringLiteral("\r\n\t\tCannot write to file %1. File may be open.").arg(path));
-        Message(error.isEmpty() ? QStringLiteral("Cannot write to file %1.").arg(path) : error, MB_ICONSTOP);
+        // The log and the box tell the one cause the writer found.
+        const QString why = error.isEmpty() ? QStringLiteral("Cannot write to file %1.").arg(path) : error;
+        Status(QStringLiteral("\r\n\t\t") + why);
+        Message(why, MB_ICONSTOP);
         return 0;
     }
     m_strOutputPath = path;

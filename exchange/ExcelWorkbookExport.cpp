@@ -66,6 +66,8 @@ WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& pa
         for (const QString& line : result.statusLines)
             if (!Tidy(line).isEmpty() && !line.contains(QStringLiteral("The number format used is")))
                 lines << Tidy(line);
+        // The log and the box often tell one cause: it is said once.
+        lines.removeDuplicates();
         result.reason = lines.isEmpty() ? QStringLiteral("The workbook could not be written.") : lines.join(u' ');
     }
     return result;

@@ -907,6 +907,33 @@ TEST_F(ExcelWizardTest, TheCommandWritesOneWorkbookPerFile) {
     EXPECT_TRUE(m_log.contains("[Export Status]"));
 }
 
+// A full disk: the box and the run's log tell the one cause the writer
+// found, the disk, and no workbook is left.
+TEST_F(ExcelWizardTest, AFullDiskIsToldInTheLogAsInTheBox) {
+    QStringList shown;
+    m_wizard.showMessage = [&shown](const QString& text, unsigned) { shown << text; };
+    ModalScript script;
+    script.Then([&](QDialog& d) {
+        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+        sheet.m_tablePage.OnSelectTable();
+        sheet.SetActivePage(&sheet.m_filePage);
+        sheet.m_filePage.OnDeselectAll();
+        sheet.m_filePage.OnSelect();  // raa, open
+        sheet.PressButton(PSBTN_OK);
+    });
+    MessageBoxScript boxes;
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC");
+    qs::exchange::RunExcelExport(m_wizard);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    const QString cause = QStringLiteral("Could not write %1: there is no space left on the disk.").arg(Path("raa.xlsx"));
+    shown << boxes.Texts();
+    EXPECT_TRUE(shown.contains(cause)) << shown.join('|').toStdString();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("\r\n\t\t") + cause)) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("File may be open"))) << LogText().toStdString();
+    EXPECT_FALSE(QFile::exists(Path("raa.xlsx")));
+}
+
 // Three project files, the second damaged: the first and third workbooks
 // are written, each file has its line, and the run ends saying that one
 // file failed.
