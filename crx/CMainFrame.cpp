@@ -190,7 +190,7 @@ void CMainFrame::TileVertically() {
 }
 
 void CMainFrame::BringForward() {
-    if (!isVisible()) showMaximized();
+    if (!isVisible() || isMinimized()) showMaximized();
     raise();
     activateWindow();
     SetFocus();

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <signal.h>
 
 #include <algorithm>
 #include <vector>
@@ -107,10 +111,11 @@ protected:
         return !TailFactorLink::Shared().IsOpen();
     }
 
-    // Tail Factor Analysis > New on the exhibit's Selected row; in crx the
-    // person clicks the Exclude cell of the first age (work not applied).
-    void OpenInTheTailProgram() {
-        CExhibitView* view = ExhibitView();
+    // Tail Factor Analysis > New on the exhibit's Selected row (the paid
+    // exhibit's unless another window is given); in crx the person clicks
+    // the Exclude cell of the first age (work not applied).
+    void OpenInTheTailProgram(CExhibitView* view = nullptr) {
+        if (view == nullptr) view = ExhibitView();
         ASSERT_NE(view, nullptr);
         const int row = view->GetFirstSelectedRow();
         ASSERT_GT(row, 0);
@@ -157,6 +162,15 @@ protected:
         QTimer::singleShot(20000, &box, &QEventLoop::quit);
         box.exec();
         EXPECT_FALSE(under.isNull()) << "the exhibit's window went while a box was up over it";
+    }
+
+    // The tail program dies as a killed process does, telling nobody.
+    static void KillTheTailProgram() {
+        const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+            qs::automation::ServiceNameOf(QString::fromLatin1(TailFactorLink::kProgId)));
+        ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+        ASSERT_EQ(::kill(pid_t(pid.value()), SIGKILL), 0);
+        ASSERT_TRUE(WaitGone());
     }
 
     CProjectDoc* doc = nullptr;

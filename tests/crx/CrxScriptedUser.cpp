@@ -76,6 +76,16 @@ void AddScriptedUser(qs::automation::AutomationObject& object) {
             return QVariant(boxes.Texts().join('\n'));
         }
         if (action == "state") return QVariant(CCrxApp::StreamOf(app->GetWorking()));
+        if (action == "minimize") {
+            app->MainFrame()->showMinimized();
+            Settle();
+            return QVariant(true);
+        }
+        if (action == "window") {
+            const CMainFrame* frame = app->MainFrame();
+            if (!frame->isVisible()) return QVariant(QStringLiteral("hidden"));
+            return QVariant(frame->isMinimized() ? QStringLiteral("minimized") : QStringLiteral("shown"));
+        }
         call.Fail(QStringLiteral("unknown action ") + action);
         return {};
     });

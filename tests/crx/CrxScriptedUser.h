@@ -9,6 +9,8 @@
 //   Act("apply", mask)            Apply with the curves of bit mask checked
 //   Act("cancel")                 Cancel, answering Yes
 //   Act("state")                  the working analysis' stream
+//   Act("minimize")               the main window minimized
+//   Act("window")                 "shown", "minimized" or "hidden"
 #include <QVariant>
 
 namespace qs::automation {

@@ -1,5 +1,6 @@
 #include "TailFactorLink.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
@@ -44,6 +45,8 @@ QString TailFactorLink::FailureText(HRESULT hr, const QString& detail) {
 }
 
 TailFactorLink::Connect TailFactorLink::Open(const void* owner, HRESULT* hr, QString* error) {
+    // Asked as well as watched: the bus may not have told of an end yet.
+    if (IsOpen() && !ProgramAlive()) Lost();
     if (IsOpen()) return Connect::AlreadyOpen;
     auto fail = [&](HRESULT code, const QString& text) {
         if (hr) *hr = code;
@@ -67,6 +70,11 @@ TailFactorLink::Connect TailFactorLink::Open(const void* owner, HRESULT* hr, QSt
     }
     m_client = qs::automation::AutomationClient({unique, m_client.Target().path});
     m_owner = owner;
+    delete m_watch;
+    m_watch = new qs::automation::NameWatch(unique, QCoreApplication::instance());
+    QObject::connect(m_watch, &qs::automation::NameWatch::Vanished, m_watch, [this, unique] {
+        if (m_client.IsBound() && m_client.Target().busName == unique) Lost();
+    });
     if (hr) *hr = S_OK;
     return Connect::Connected;
 }
@@ -124,11 +132,15 @@ bool TailFactorLink::ReadBack(CTailFactorAnalysis* into, bool* dirty, QString* e
     return true;
 }
 
+bool TailFactorLink::ProgramAlive() const {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(m_client.Target().busName).value();
+}
+
 bool TailFactorLink::IsOpenFor(const void* owner) {
     if (!IsOpen() || owner != m_owner) return false;
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()->isServiceRegistered(m_client.Target().busName).value()) return true;
-    Drop();
+    if (ProgramAlive()) return true;
+    Lost();
     return false;
 }
 
@@ -151,5 +163,13 @@ void TailFactorLink::Drop() {
     // the analysis back already.
     m_owner = nullptr;
     if (m_client.IsBound()) m_client.Call(QStringLiteral("Release"), {}, 5000);
+    m_client.Release();
+    delete m_watch;
+}
+
+void TailFactorLink::Lost() {
+    // The watch stays until the next connection or drop: this may run from
+    // its own signal.
+    m_owner = nullptr;
     m_client.Release();
 }

@@ -7,11 +7,14 @@
 // cuts the open analysis off. Every failure ends the connection and says why,
 // so a later New or Edit is never told that an analysis is "already open"
 // when nothing is.
+#include <QPointer>
 #include <QString>
 
 #include "Automation.h"
 #include "AutomationClient.h"
 #include "HResult.h"
+
+#include "NameWatch.h"
 
 class CTailFactorAnalysis;
 
@@ -26,6 +29,9 @@ public:
 
     static TailFactorLink& Shared();
 
+    // Whether a connection exists. A tail program that ends in any way (it
+    // crashed, was killed, or left the bus) ends the connection as it goes,
+    // so the exhibit is free and New starts the program again.
     bool IsOpen() const { return m_client.IsBound(); }
     // Whether the open analysis is owner's and the tail program that took it
     // is still running. A program that went without answering (it crashed or
@@ -37,8 +43,9 @@ public:
     bool IsAvailable();
     const void* Owner() const { return m_owner; }
 
-    // Starts (or binds to) crx for owner. AlreadyOpen while any connection
-    // exists; Failed with the result code and the system's text otherwise.
+    // Starts (or binds to) crx for owner. AlreadyOpen while a connection to
+    // a running crx exists; Failed with the result code and the system's
+    // text otherwise.
     Connect Open(const void* owner, HRESULT* hr = nullptr, QString* error = nullptr);
     // put_Data, RegisterCallback with the owner's window, RunAnalysis. A
     // failure of any releases the connection and returns false with the text.
@@ -61,8 +68,13 @@ public:
 
 private:
     void Drop();
+    // The program is gone: nobody is left to tell.
+    void Lost();
+    bool ProgramAlive() const;
 
     qs::automation::AutomationClient m_client;
+    // Belongs to the application object: it goes with the bus, before this.
+    QPointer<qs::automation::NameWatch> m_watch;
     const void* m_owner = nullptr;
     int m_available = -1;  // -1 not asked yet
 };

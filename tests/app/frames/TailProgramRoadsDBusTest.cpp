@@ -188,4 +188,67 @@ TEST_F(TailProgramTest, DeleteClosesTheTailProgramWithItsQuestionAndTheAnalysisS
     EXPECT_EQ(kept, nullptr) << "the deleted analysis came back";
 }
 
+// ---- a tail program that died
+
+// Killed, the tail program is noticed as it goes, nobody asking: the exhibit
+// is free, the roads it held refuse no more, and New starts it again.
+TEST_F(TailProgramTest, AKilledTailProgramIsNoticedAndNewStartsItAgain) {
+    OpenInTheTailProgram();
+    CExhibitView* view = ExhibitView();
+    KillTheTailProgram();
+    for (int i = 0; i < 200 && TailFactorLink::Shared().IsOpen(); ++i) QTest::qWait(25);
+    EXPECT_FALSE(TailFactorLink::Shared().IsOpen()) << "the connection outlived the program";
+    MessageBoxScript boxes;
+    EXPECT_FALSE(view->KeepOnMDIDestroy());
+    EXPECT_FALSE(App().CheckTailFactorAnalysisOpen());
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    OpenInTheTailProgram();
+    ApplyAndExpectTheWorkInTheExhibit();
+}
+
+// New on another exhibit says the analysis is open only while the program
+// runs, and Yes brings the program forward; once it is killed, New there
+// starts it for that exhibit.
+TEST_F(TailProgramTest, AlreadyOpenIsSaidOnlyWhileTheProgramRuns) {
+    CExhibitView* paid = ExhibitView();
+    ASSERT_NE(doc->OpenObjectView(qsmethods::StandardExhibitID(2), NET), nullptr);
+    QApplication::processEvents();
+    CExhibitView* other = ExhibitView();
+    ASSERT_NE(other, paid);
+    // The applied analysis refits the window it lands in: the exhibits stay.
+    CExhibit* otherExhibit = other->GetExhibit();
+    CExhibit* paidExhibit = paid->GetExhibit();
+    OpenInTheTailProgram(paid);
+    Act({"minimize"});
+    const int row = other->GetFirstSelectedRow();
+    ASSERT_GT(row, 0);
+    other->GetCtrl()->SetSelection(row, 1, row, 4);
+    other->GetCtrl()->SetActiveCell(row, 1);
+    {
+        MessageBoxScript boxes{IDYES};
+        other->OnTailFactorNew();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.contains("already open")) << boxes.Last().text.toStdString();
+        EXPECT_TRUE(TailFactorLink::Shared().IsOpenFor(paid));
+        EXPECT_EQ(Act({"window"}).toString(), "shown") << "Yes did not bring the program forward";
+    }
+    KillTheTailProgram();
+    MessageBoxScript boxes;
+    other->OnTailFactorNew();
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(TailFactorLink::Shared().IsOpenFor(other));
+    Act({"exclude", 0, 0});
+    Act({"apply", 0b001});
+    ASSERT_TRUE(WaitAnswered());
+    Settle();
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    CTailFactorAnalysis* applied = nullptr;
+    otherExhibit->GetCRXObject(applied);
+    ASSERT_NE(applied, nullptr);
+    EXPECT_TRUE(applied->GetExclude(0, 0));
+    CTailFactorAnalysis* untouched = nullptr;
+    paidExhibit->GetCRXObject(untouched);
+    EXPECT_EQ(untouched, nullptr);
+}
+
 }  // namespace
