@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,9 @@ public:
     bool IsTailFactorProgramOpen() const;
     // The same test without a message (a script's call logs its refusal).
     bool TailFactorProgramRunning() const;
+    // The exhibit of this project the tail-factor program works for (its
+    // long name, else its short one); none when it works for none of them.
+    std::optional<QString> TailProgramExhibit();
     // What the user is told then.
     static constexpr const char* kTailProgramOpen =
         "Please close the Duvi Rozire Vididaze application prior to performing this command.";

@@ -10,6 +10,7 @@
 
 #include "NavigatorLink.h"
 #include "LogText.h"
+#include "CExhibit.h"
 #include "CExhibitView.h"
 #include "CMDIFrameWnd.h"
 #include "CMethodView.h"
@@ -74,6 +75,18 @@ bool CProjectDoc::IsTailFactorProgramOpen() const {
 }
 
 bool CProjectDoc::TailFactorProgramRunning() const { return Services().program.TailFactorProgramRunning(); }
+
+std::optional<QString> CProjectDoc::TailProgramExhibit() {
+    for (CView* view : Views()) {
+        auto* exhibitView = dynamic_cast<CExhibitView*>(view);
+        if (exhibitView == nullptr || !exhibitView->TailAnalysisOut()) continue;
+        const CExhibit* exhibit = exhibitView->GetExhibit();
+        if (exhibit == nullptr) return QString();
+        const std::string name = exhibit->GetIDLongName();
+        return QString::fromStdString(name.empty() ? exhibit->GetIDShortName() : name);
+    }
+    return std::nullopt;
+}
 
 void CProjectDoc::RedrawMainWindow() {
     if (QWidget* w = qs::fw::MainWindow(); w && w->isVisible()) w->repaint();

@@ -78,7 +78,9 @@ std::function<void(TailProgramTest&)> ProgramCommand(UINT id) {
 }
 
 const Road kRoads[] = {
-    {"FileClose", ProjectCommand(qs::cmd::kFileClose), nullptr},
+    {"FileClose", ProjectCommand(qs::cmd::kFileClose),
+     "Please close the Duvi Rozire Vididaze application prior to performing this command.\n\nIt is open for the "
+     "exhibit Paid Loss Development."},
     {"CloseAll", ProgramCommand(qs::cmd::kCloseAll), nullptr},
     {"FileUpdate", ProjectCommand(qs::cmd::kFileUpdate), nullptr},
     {"MoveLayer", ProjectCommand(qs::cmd::kMoveLayer), nullptr},
@@ -188,6 +190,28 @@ TEST_F(TailProgramTest, DeleteClosesTheTailProgramWithItsQuestionAndTheAnalysisS
     EXPECT_EQ(kept, nullptr) << "the deleted analysis came back";
 }
 
+// ---- a project the tail program does not work for
+
+// File > Close of another project closes it as usual, while the tail program
+// goes on working for the first one.
+TEST_F(TailProgramTest, AnotherProjectClosesAsUsual) {
+    const QString path = QString::fromStdString(root) + "/other.qs5";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5"), path));
+    auto* other = static_cast<CProjectDoc*>(app->OpenDocumentFile(path));
+    ASSERT_NE(other, nullptr);
+    QApplication::processEvents();
+    OpenInTheTailProgram();
+    MessageBoxScript boxes;
+    other->OnCmdMsg(qs::cmd::kFileClose, CN_COMMAND, nullptr, nullptr);
+    Settle();
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    const auto& docs = app->m_pProjectTemplate->Documents();
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), other), docs.end()) << "the other project stayed open";
+    ASSERT_TRUE(ProjectOpen());
+    EXPECT_TRUE(TailFactorLink::Shared().IsOpenFor(ExhibitView()));
+    ApplyAndExpectTheWorkInTheExhibit();
+}
+
 // ---- a tail program that died
 
 // Killed, the tail program is noticed as it goes, nobody asking: the exhibit
@@ -200,6 +224,7 @@ TEST_F(TailProgramTest, AKilledTailProgramIsNoticedAndNewStartsItAgain) {
     EXPECT_FALSE(TailFactorLink::Shared().IsOpen()) << "the connection outlived the program";
     MessageBoxScript boxes;
     EXPECT_FALSE(view->KeepOnMDIDestroy());
+    EXPECT_FALSE(doc->TailProgramExhibit().has_value());
     EXPECT_FALSE(App().CheckTailFactorAnalysisOpen());
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
     OpenInTheTailProgram();
