@@ -105,6 +105,8 @@ void CCrxApp::RegisterResources() {
 
 BOOL CCrxApp::InitInstance() {
     RegisterResources();
+    // Boxes carry the program's title, as its windows do.
+    qs::fw::SetApplicationName(qs::fw::LoadResourceString(IDR_MAINFRAME));
     const QString line = m_arguments.join(QLatin1Char(' '));
     switch (FindServerCommand(line)) {
     case ServerCommand::Register: UpdateRegistration(true, QCoreApplication::applicationFilePath()); return FALSE;

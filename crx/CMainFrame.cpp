@@ -31,7 +31,6 @@ UINT TfGetPrecisionMessage() {
 }
 
 CMainFrame::CMainFrame(CCrxApp& app) : m_app(app) {
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
     MapCommand(ID_CRX_APPLY, [this] { OnApply(); });
     MapCommand(ID_CRX_CANCEL, [this] { OnCancel(); });
     MapCommand(ID_CRX_RESET, [this] { OnReset(); });
@@ -87,10 +86,12 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // The window system's close box does nothing: the user leaves through
-    // Apply or Cancel, so an analysis is never dropped by accident.
-    if (event->spontaneous() && !m_closing) {
+    // The window system's close (its close box, Alt+F4) is Cancel, with its
+    // question: work not applied is never dropped without a word, and the
+    // caller hears the program went. File > Exit sends WM_CLOSE itself.
+    if (!m_closing) {
         event->ignore();
+        OnCancel();
         return;
     }
     CMDIFrameWnd::closeEvent(event);

@@ -1,6 +1,7 @@
 #include "CrxScriptedUser.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QTabWidget>
 
 #include "AutomationObject.h"
@@ -85,6 +86,15 @@ void AddScriptedUser(qs::automation::AutomationObject& object) {
             const CMainFrame* frame = app->MainFrame();
             if (!frame->isVisible()) return QVariant(QStringLiteral("hidden"));
             return QVariant(frame->isMinimized() ? QStringLiteral("minimized") : QStringLiteral("shown"));
+        }
+        if (action == "close") {
+            // The window system's close box (Alt+F4, the title bar's X).
+            qs::fw::MessageBoxScript boxes{IDYES};
+            app->MainFrame()->windowHandle()->close();
+            Settle();
+            QStringList told;
+            for (const qs::fw::MessageBoxRecord& box : boxes.Boxes()) told << box.caption + QStringLiteral(": ") + box.text;
+            return QVariant(told.join('\n'));
         }
         call.Fail(QStringLiteral("unknown action ") + action);
         return {};

@@ -11,6 +11,8 @@
 //   Act("state")                  the working analysis' stream
 //   Act("minimize")               the main window minimized
 //   Act("window")                 "shown", "minimized" or "hidden"
+//   Act("close")                  the window system's close box, Yes to its
+//                                 question: each box as "caption: text"
 #include <QVariant>
 
 namespace qs::automation {

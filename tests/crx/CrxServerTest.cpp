@@ -133,6 +133,18 @@ TEST_F(CrxServer, CancelSaysSoAndHandsNothingBack) {
     EXPECT_FALSE(dirty);
 }
 
+// The window system's close box is Cancel: it asks about work not applied,
+// in a box carrying the program's title, and Yes hands nothing back.
+TEST_F(CrxServer, TheCloseBoxAsksAsCancelDoes) {
+    OpenSample();
+    Act({"exclude", 0, 1});
+    EXPECT_EQ(Act({"close"}).toString(),
+              "Duvi Rozire Vididaze: Are you sure you want to exit Duvi Rozire Vididaze without saving your changes?");
+    ASSERT_TRUE(WaitRefresh());
+    EXPECT_EQ(refreshes, std::vector<int>{2});
+    EXPECT_EQ(Act({"window"}).toString(), "hidden");
+}
+
 TEST_F(CrxServer, EndsWhenTheCallersWindowGoes) {
     OpenSample();
     window->Unexport();
