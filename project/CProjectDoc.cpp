@@ -464,6 +464,9 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
     }
 
     std::unique_ptr<CompoundFile> created;
+    // Whether a file stood under the name before: a failure leaves it as it
+    // was, or leaves no file at all.
+    bool hadFile = true;
     const bool samePath = path.compare(GetPathName(), Qt::CaseInsensitive) == 0;
     if (samePath && m_pStorage) {
         if (m_bReadOnly) {
@@ -476,6 +479,7 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
     } else {
         created = std::make_unique<CompoundFile>();
         const QFileInfo target(path);
+        hadFile = target.exists();
         if (!target.absoluteDir().exists()) {
             ReportSaveFailure(path, QStringLiteral("The folder %1 does not exist.").arg(target.absolutePath()));
             return FALSE;
@@ -501,10 +505,14 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         SetModifiedFlag(TRUE);
         // A refused store has told the user already.
         const std::string& why = target.GetWriteFailure();
-        if (!m_bStoreRefused)
-            ReportSaveFailure(path, why.empty() ? QStringLiteral("The file could not be written; it is as it was.")
-                                                : QFile::decodeName(QByteArray::fromStdString(why)) +
-                                                      QStringLiteral(" The file is as it was."));
+        if (!m_bStoreRefused) {
+            const QString cause = QFile::decodeName(QByteArray::fromStdString(why));
+            if (!hadFile)
+                ReportSaveFailure(path, why.empty() ? QStringLiteral("The file could not be written.") : cause);
+            else
+                ReportSaveFailure(path, why.empty() ? QStringLiteral("The file could not be written; it is as it was.")
+                                                    : cause + QStringLiteral(" The file is as it was."));
+        }
         return FALSE;
     }
     if (created) {

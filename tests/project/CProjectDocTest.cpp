@@ -388,6 +388,32 @@ TEST_F(ProjectDocTest, FailedSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(qs::test::ReadFile(other), otherBefore);
 }
 
+// A full disk under Save As: the box names the file and the cause; a file
+// that stood under the name is as it was and is said to be, while a new
+// name is left with no file and nothing is said of one.
+TEST_F(ProjectDocTest, SaveAsOnAFullDiskSaysTheFileIsAsItWasOnlyWhenThereWasOne) {
+    const std::string existing = SaveSample(m_dir, "existing.qs5");
+    for (const bool stood : {true, false}) {
+        const std::string path = stood ? existing : m_dir + "/new.qs5";
+        SCOPED_TRACE(path);
+        const std::string before = stood ? qs::test::ReadFile(path) : std::string();
+        CProjectDoc doc;
+        ASSERT_TRUE(MakeProject(*doc.GetProject()));
+        qs::fw::MessageBoxScript boxes;
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC");
+        EXPECT_FALSE(doc.OnSaveDocument(QString::fromStdString(path)));
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        doc.SetModifiedFlag(FALSE);
+        const QString told = QString::fromStdString("Unable to save " + path + "\nCould not write " + path +
+                                                    ": there is no space left on the disk.");
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, stood ? told + QStringLiteral(" The file is as it was.") : told);
+        if (stood) EXPECT_EQ(qs::test::ReadFile(path), before);
+        else EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator{}), 1);
+    }
+}
+
 TEST_F(ProjectDocTest, ReadOnlyDocumentRefusesToStoreAStream) {
     const std::string path = SaveSample(m_dir);
     OtherProcessHolding other(path, true);
