@@ -27,6 +27,7 @@
 #include "CObjectView.h"
 #include "CView.h"
 #include "CompoundFile.h"
+#include "FileReplacement.h"
 #include "StatusSink.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
@@ -487,8 +488,9 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         const CompoundFile::OpenResult r = created->Create(LocalPath(path));
         if (r != CompoundFile::OpenResult::Ok) {
             const std::string& why = created->GetWriteFailure();
-            ReportSaveFailure(path, why.empty() ? CreateFailureText(path, int(r))
-                                                : QFile::decodeName(QByteArray::fromStdString(why)));
+            const bool readOnly = created->GetWriteCause() == qs::storage::WriteCause::ReadOnlyFile;
+            ReportSaveFailure(path, why.empty() || readOnly ? CreateFailureText(path, int(r), readOnly)
+                                                            : QFile::decodeName(QByteArray::fromStdString(why)));
             return FALSE;
         }
     }
@@ -935,11 +937,12 @@ QString CProjectDoc::OpenFailureText(int result) {
     }
 }
 
-QString CProjectDoc::CreateFailureText(const QString& path, int result) {
+QString CProjectDoc::CreateFailureText(const QString& path, int result, bool readOnlyFile) {
     const QFileInfo target(path);
     if (target.isDir()) return QStringLiteral("A folder has that name.");
     if (static_cast<CompoundFile::OpenResult>(result) == CompoundFile::OpenResult::AccessDenied) {
-        if (target.exists() && !target.isWritable()) return QStringLiteral("The file is read-only.");
+        if (readOnlyFile) return QStringLiteral("The file is read-only.");
+        if (target.exists()) return OpenFailureText(result);
         return QStringLiteral("The folder %1 cannot be written.").arg(QDir::toNativeSeparators(target.absolutePath()));
     }
     return OpenFailureText(result);

@@ -59,8 +59,9 @@ private:
     // Why a compound file could not be opened or created (an OpenResult).
     static QString OpenFailureText(int result);
     // Why a new file could not be started at path (an OpenResult of Create):
-    // names the folder that cannot be written.
-    static QString CreateFailureText(const QString& path, int result);
+    // names the folder that cannot be written, or says the file is
+    // read-only when its owner made it so.
+    static QString CreateFailureText(const QString& path, int result, bool readOnlyFile = false);
     // Why a save under path is refused while the open project open has that
     // name (or a file name differing from it only in case or folder).
     static QString SameNameAsOpenRefusal(const QString& path, const CDocument& open);

@@ -307,12 +307,13 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
 
     const QString outputPath = OutputPathFor(path);
     const std::string localOutput = QFile::encodeName(outputPath).toStdString();
-    // A file the user made read-only is not replaced, though its folder
-    // would take a new one.
-    if (::access(localOutput.c_str(), F_OK) == 0 && ::access(localOutput.c_str(), W_OK) != 0) {
-        const std::string cause = errno == EROFS ? qs::storage::WriteFailureCause(EROFS) : "it is read-only";
-        Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath),
-                         qs::storage::WriteFailureMessage(localOutput, cause)));
+    // A file the user may not write (made read-only, a colleague's) is not
+    // replaced, though its folder would take a new one.
+    qs::storage::FileReplacement probe(localOutput);
+    if (::access(localOutput.c_str(), F_OK) == 0 && !probe.Check() &&
+        (probe.Cause() == qs::storage::WriteCause::ReadOnlyFile || probe.Cause() == qs::storage::WriteCause::NoPermission ||
+         (probe.Cause() == qs::storage::WriteCause::System && probe.OsError() == EROFS))) {
+        Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath), probe.ErrorMessage()));
         return result;
     }
     // Sample.qs4 goes to Sample.qs5: a Sample.qs5 already there is another
@@ -323,10 +324,13 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         return result;
     // Back up the file as it was before anything is written; a file that is
     // not going to be written (read only, or the user said No) gets none.
+    // The backup is the project: whom the project keeps out, it does too.
     const QString backupPath = BackupPathFor(path);
-    if (!qs::storage::ReplaceFile(QFile::encodeName(backupPath).toStdString(), original.data(), original.size(),
-                                  &why)) {
-        Report(WithCause(QString::fromLatin1(kBackupFailed).arg(path, backupPath), why));
+    qs::storage::FileReplacement backup(QFile::encodeName(backupPath).toStdString());
+    struct stat kept {};
+    if (::stat(localPath.c_str(), &kept) == 0) backup.LimitPermissions(kept.st_mode & 0777);
+    if (!backup.Begin() || !backup.Write(original.data(), original.size()) || !backup.Commit()) {
+        Report(WithCause(QString::fromLatin1(kBackupFailed).arg(path, backupPath), backup.ErrorMessage()));
         return result;
     }
     // Save: every stream goes into one commit, so the output is either the

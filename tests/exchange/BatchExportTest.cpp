@@ -10,7 +10,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <sched.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "BatchContexts.h"
+#include "FileReplacement.h"
 #include "CExhibit.h"
 #include "MethodTemplates.h"
 #include "ExchangeFixture.h"
@@ -393,6 +399,53 @@ TEST_F(BatchExportTest, EnhancedAsciiBatchWritesEveryProjectIntoOneFile) {
         EXPECT_TRUE(m_log.isEmpty());
     }
     EXPECT_TRUE(m_template->Documents().empty());
+}
+
+// An enhanced ASCII batch holds its file's temporary open from its first
+// project to its last: a writer elsewhere that cannot see this process (in
+// another pid namespace, on another machine) and sweeps the folder meanwhile
+// leaves it, however long the batch has been at it, and the batch ends whole.
+TEST_F(BatchExportTest, ALongBatchKeepsItsFileFromOtherWritersSweeps) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may make a pid namespace";
+    m_sources = {WriteSampleProject("ONE.qs5"), WriteSampleProject("TWO.qs5", 2.0)};
+    const QString combined = Path("all.dat");
+    const std::string folder = QFile::encodeName(m_dir).toStdString();
+    int sweeps = 0;
+    m_host.writeStatus = [&, log = m_host.writeStatus](const QString& text) {
+        log(text);
+        if (!text.startsWith(QStringLiteral("\tExported"))) return;
+        ++sweeps;
+        const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        for (const std::string& name : FolderEntries(folder))
+            if (name.rfind(".all.dat.tmp-", 0) == 0) ::utimes((folder + "/" + name).c_str(), hourAgo);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::unshare(CLONE_NEWPID) != 0) ::_exit(1);
+            const pid_t sweeper = ::fork();
+            if (sweeper == 0) {
+                qs::storage::RemoveStaleTemporaries(folder + "/all.dat");
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(sweeper, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sweep in another pid namespace did not run";
+    };
+    ModalScript script;
+    script.Then(Options(true)).Then([&](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(combined);
+        d.accept();
+    });
+    CEnhancedAsciiBatchContext ctx(m_host);
+    ctx.BatchExport();
+    EXPECT_EQ(sweeps, 2);
+    EXPECT_EQ(m_log.back(), QStringLiteral("\r\n File(s) successfully exported!")) << LogText().toStdString();
+    qs::exchange::DatScan scan;
+    ASSERT_TRUE(qs::exchange::ScanEnhancedAsciiFile(combined, scan, nullptr));
+    EXPECT_EQ(scan.projects.size(), 2u);
 }
 
 }  // namespace

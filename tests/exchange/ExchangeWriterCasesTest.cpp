@@ -38,7 +38,11 @@ protected:
     WriterRow BatchRow(const QString& ext) {
         WriterRow row;
         row.fileName = "quarter." + ext.toStdString();
-        row.prepare = [this](const std::string& folder) { WriteProject(QString::fromStdString(folder) + "/quarter.qs5"); };
+        // The source is named after the target (a case may give a name of its own).
+        row.prepare = [ext](const std::string& folder, const std::string& name) {
+            const QString target = QString::fromStdString(folder + "/" + name);
+            WriteProject(target.left(target.size() - ext.size()) + QStringLiteral("qs5"));
+        };
         row.write = [this, ext](const std::string& path) {
             const QString target = QString::fromStdString(path);
             const QString source = target.left(target.size() - ext.size()) + QStringLiteral("qs5");

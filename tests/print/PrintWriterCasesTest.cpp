@@ -69,6 +69,8 @@ protected:
     WriterRow Row() override {
         WriterRow row;
         row.fileName = "PageSetup.def";
+        // The program names the file; the user never does.
+        row.skip = {"NameOf255Bytes", "LongNonLatinName"};
         row.write = [this](const std::string& path) {
             ResetPrintContext(m_context, QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
             CEditPageSetup setup(m_context);

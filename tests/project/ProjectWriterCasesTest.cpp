@@ -75,6 +75,8 @@ protected:
             return WriterAnswer{ok, boxes.Texts().join(u'\n').toStdString()};
         };
         row.isWhole = [](const std::string& bytes) { return IsProjectWith(bytes, 77.0); };
+        // Save As tells a file its owner made read-only in its own words.
+        row.causes = {{"ReadOnlyFile", "The file is read-only."}};
         return row;
     }
 };
@@ -82,8 +84,9 @@ QS_WRITER_CASES(SaveAs);
 
 // Save writes the project back under the name it was opened by: a name that
 // opens no project (a pipe, a device, a loop of links, a link to nothing)
-// never reaches a save, and a project in a read-only folder opens read-only
-// and says so at its save (the document's own words).
+// never reaches a save, and a project in a read-only folder, or one the user
+// may not write, opens read-only and says so at its save (the document's own
+// words).
 class Save : public SaveCases {
 protected:
     WriterRow Row() override {
@@ -108,7 +111,7 @@ protected:
         };
         row.isWhole = [](const std::string& bytes) { return IsProjectWith(bytes, 88.0); };
         row.skip = {"Fifo", "LinkToFifo", "LinkToCharacterDevice", "LinkLoop", "ChainOf45Links", "DanglingLink",
-                    "ReadOnlyFolder"};
+                    "ReadOnlyFolder", "ReadOnlyFile", "ColleaguesFile0644"};
         return row;
     }
 };

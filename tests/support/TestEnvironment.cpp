@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "QsEnvironment.h"
+#include "WriteFault.h"
 
 namespace fs = std::filesystem;
 
@@ -126,8 +128,32 @@ std::vector<std::string> FolderEntries(const std::string& dir) {
 void SetEnv(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 
+// A test program started as a child to run as another user
+// (QS_TEST_RUN_AS="<uid>:<gid>:<group>,<group>...") gives up root for good
+// before it makes anything, so all it makes and does is that user's.
+static void RunAsAskedUser() {
+    const char* as = std::getenv("QS_TEST_RUN_AS");
+    if (as == nullptr || *as == 0) return;
+    std::istringstream in(as);
+    std::string uid, gid, list;
+    std::getline(in, uid, ':');
+    std::getline(in, gid, ':');
+    std::getline(in, list);
+    std::vector<gid_t> groups;
+    std::istringstream each(list);
+    for (std::string g; std::getline(each, g, ',');)
+        if (!g.empty()) groups.push_back(static_cast<gid_t>(std::stoul(g)));
+    const auto u = static_cast<uid_t>(std::stoul(uid));
+    const auto g = static_cast<gid_t>(std::stoul(gid));
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(g, g, g) != 0 || ::setresuid(u, u, u) != 0)
+        throw std::runtime_error("cannot become user " + uid);
+    UnsetEnv("QS_TEST_RUN_AS");
+}
+
 void IsolateProcess() {
     if (!g_root.empty()) return;
+    RunAsAskedUser();
+    ReadWriteFaultsFromEnvironment();
     std::string base = fs::temp_directory_path().string() + "/qstest-XXXXXX";
     if (::mkdtemp(base.data()) == nullptr) throw std::runtime_error("cannot create test folder");
     g_root = base;

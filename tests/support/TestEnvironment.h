@@ -12,6 +12,8 @@ namespace qs::test {
 // temporary root, sets QS_WINDOWS_DIR, QS_MACHINE_DIR, QS_USER_DIR,
 // QS_DATA_DIR, QS_IPC_NAMESPACE, HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
 // XDG_RUNTIME_DIR and TMPDIR under it, and makes it the working directory.
+// A program started by a test to run as another user (QS_TEST_RUN_AS =
+// "<uid>:<gid>:<groups, by commas>", as root) becomes that user first.
 void IsolateProcess();
 
 // The root made by IsolateProcess (removed when the process ends normally).

@@ -190,6 +190,24 @@ TEST_F(ZeroFillFiles, ALogThatCannotBeWrittenIsToldWithItsOwnCause) {
     }
 }
 
+// The backup is a copy of the project as it was: it lets in no one the
+// project keeps out, whether it is made or replaces an earlier backup.
+TEST_F(ZeroFillFiles, TheBackupIsAsPrivateAsTheProject) {
+    const std::string path = dir + "/Private.qs5";
+    zftest::WriteCompound(path, *f.project);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const auto backupMode = [&] {
+        struct stat st {};
+        return ::stat((dir + "/Private.BK5").c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+    EXPECT_EQ(backupMode(), 0640u);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+    EXPECT_EQ(backupMode(), 0600u);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("\n").toStdString();
+}
+
 TEST_F(ZeroFillFiles, AnOlderGenerationBecomesAQs5BesideIt) {
     // A plain archive file of the oldest form and a .qs4 compound file.
     const std::string qs1 = dir + "/Old.qs1";
@@ -316,7 +334,7 @@ TEST_F(ZeroFillFiles, AReadOnlyTargetIsReportedAndLeftAsItWas) {
         }
         const QString expected = "File " + QString::fromStdString(qs5) +
                                  " is read only or already open by another process.  Click on OK button to continue "
-                                 "with next file\nCould not write " + QString::fromStdString(qs5) + ": it is read-only.";
+                                 "with next file\nCould not write " + QString::fromStdString(qs5) + ": the file is read-only.";
         if (inner.Last().text != expected) std::fprintf(stderr, "%s\n", qPrintable(inner.Last().text));
         return inner.Last().text == expected ? 0 : 2;
     });
@@ -343,7 +361,7 @@ TEST_F(ZeroFillFiles, AProjectThatCanBeReadButNotWrittenIsReportedAsReadOnly) {
         if (inner.Count() != 1) return 2;
         const QString expected = "File " + QString::fromStdString(path) +
                                  " is read only or already open by another process.  Click on OK button to continue "
-                                 "with next file\nCould not write " + QString::fromStdString(path) + ": it is read-only.";
+                                 "with next file\nCould not write " + QString::fromStdString(path) + ": the file is read-only.";
         if (inner.Last().text != expected) std::fprintf(stderr, "%s\n", qPrintable(inner.Last().text));
         return inner.Last().text == expected ? 0 : 3;
     });

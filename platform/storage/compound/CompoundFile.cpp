@@ -393,6 +393,7 @@ struct CompoundFile::Impl {
     std::string lastError;
     // The sentence naming the file and the cause when writing it failed.
     std::string writeFailure;
+    qs::storage::WriteCause writeCause = qs::storage::WriteCause::None;
 
     void ReleaseLock()
     {
@@ -594,21 +595,22 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
     Impl& d = *m_impl;
     d.lastError.clear();
     d.writeFailure.clear();
+    d.writeCause = qs::storage::WriteCause::None;
     // Whether the name may be replaced at all (a pipe, a device, a folder or
-    // a loop of links may not; the folder must take a file), found out before
-    // anything is opened or locked, so the user hears the cause now rather
-    // than at the commit.
+    // a loop of links may not; the user must be let write the file, and the
+    // folder must take a file), found out before anything is opened or
+    // locked, so the user hears the cause now rather than at the commit.
     {
         qs::storage::FileReplacement probe(path);
-        if (!probe.Begin()) {
-            const int err = probe.OsError();
-            if (err == EWOULDBLOCK) {
+        if (!probe.Check()) {
+            if (probe.Cause() == qs::storage::WriteCause::HeldByAnother) {
                 d.lastError = "the file is open read-write elsewhere";
             } else {
                 d.writeFailure = probe.ErrorMessage();
+                d.writeCause = probe.Cause();
                 d.lastError = d.writeFailure;
             }
-            return ResultFromErrno(err);
+            return ResultFromErrno(probe.OsError());
         }
     }
     struct stat st {};
@@ -649,6 +651,7 @@ bool CompoundFile::IsModified() const { return m_impl->open && m_impl->dirty; }
 const std::string& CompoundFile::GetPath() const { return m_impl->path; }
 const std::string& CompoundFile::GetLastError() const { return m_impl->lastError; }
 const std::string& CompoundFile::GetWriteFailure() const { return m_impl->writeFailure; }
+qs::storage::WriteCause CompoundFile::GetWriteCause() const { return m_impl->writeCause; }
 
 std::vector<std::string> CompoundFile::ListStreams(const std::string& storage) const
 {
@@ -805,28 +808,36 @@ bool CompoundFile::Commit()
     // link; a link to a file not made yet makes that file. The file is ours
     // already (locked since it was opened or created).
     d.writeFailure.clear();
+    d.writeCause = qs::storage::WriteCause::None;
     qs::storage::FileReplacement out(d.path);
     out.SetTargetLockedByCaller();
     const auto fail = [&](std::string why) {
-        if (out.OsError() != 0)
+        if (out.OsError() != 0) {
             why = d.writeFailure = out.ErrorMessage();
+            d.writeCause = out.Cause();
+        }
         d.lastError = why;
         return false;
     };
+    // The temporary is locked from its making, and the lock goes with it
+    // when it takes the target's name, so no other opener slips in between.
     if (!out.Begin())
         return fail({});
-    // Lock the new file before it takes the target's name, so no other opener
-    // can slip in between the rename and our lock.
-    if (::flock(out.Descriptor(), LOCK_EX | LOCK_NB) != 0)
-        return fail(std::string("cannot lock the temporary file: ") + std::strerror(errno));
     std::string why;
     if (!EncodeCompound(d.tree, out, why))
         return fail(why);
     const int fd = out.CommitKeepingOpen();
     if (fd < 0)
         return fail({});
-    d.ReleaseLock();
-    d.lockFd = fd;
+    // Written in place (a colleague's file), it is the file we hold locked.
+    struct stat held {}, written {};
+    if (d.lockFd >= 0 && ::fstat(d.lockFd, &held) == 0 && ::fstat(fd, &written) == 0 &&
+        held.st_dev == written.st_dev && held.st_ino == written.st_ino) {
+        ::close(fd);
+    } else {
+        d.ReleaseLock();
+        d.lockFd = fd;
+    }
     d.committed = d.tree;
     d.dirty = false;
     d.lastError.clear();

@@ -8,7 +8,9 @@
 // complete new file beside the target, flushes it to the disk and renames it
 // over the target. The original therefore stays byte-identical until the
 // rename, whatever happens before it (an error, a crash, a kill). Revert(),
-// Close() and the destructor drop uncommitted changes.
+// Close() and the destructor drop uncommitted changes. (A file the rename
+// cannot keep as it was, a colleague's, is written in place instead, as
+// qs::storage::FileReplacement says.)
 //
 // Sharing. A file opened read-write (or created over an existing file) is
 // held with an exclusive advisory lock (flock) on the file for as long as it
@@ -26,6 +28,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace qs::storage {
+enum class WriteCause;  // FileReplacement.h
+}
 
 class CompoundFile {
 public:
@@ -113,6 +119,9 @@ public:
     // loop of links): one sentence naming the file and the cause, for the
     // user; empty otherwise.
     const std::string& GetWriteFailure() const;
+    // Its cause, as the file replacement tells it (WriteCause::None when
+    // there is no write failure).
+    qs::storage::WriteCause GetWriteCause() const;
 
 private:
     struct Impl;

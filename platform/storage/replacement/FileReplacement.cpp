@@ -5,27 +5,33 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
-#include <stdio_ext.h>
 #include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qs::storage {
 
 namespace {
 
-std::atomic<unsigned> gTemporaryCounter{0};
+std::atomic<unsigned long> gTemporaryCounter{0};
+std::atomic<FaultSource> gFaultSource{nullptr};
 
-// Seconds a temporary of a vanished process must have lain unchanged before
-// it counts as left over.
-constexpr time_t kStaleTemporaryAge = 60;
+// Room a temporary's name keeps after the target's name: ".", ".tmp-", a
+// process id and a counter of up to 20 digits each, and the dash between.
+constexpr long kTemporarySuffixRoom = 1 + 5 + 20 + 1 + 20;
 
 std::string FolderOf(const std::string& path)
 {
@@ -36,45 +42,55 @@ std::string FolderOf(const std::string& path)
 }
 
 // ".<name>.tmp-": the start of every temporary beside `target`. A long name
-// is clipped so the temporary's name stays within the system's 255 bytes.
+// is clipped so the temporary's name stays within the folder's longest name,
+// and never inside a UTF-8 character: a half character would turn into
+// another name on its way through text (Qt's printer takes its file name as
+// a QString), and the file would be made where nothing looks for it.
 std::string TemporaryPrefix(const std::string& target)
 {
     const size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.size() > 200)
-        base.resize(200);
+    long longest = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    size_t room = static_cast<size_t>(std::max(0L, longest - kTemporarySuffixRoom));
+    if (base.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(base[room]) & 0xC0) == 0x80)
+            --room;
+        base.resize(room);
+    }
     return "." + base + ".tmp-";
 }
 
-FileReplacementFault ReadFault()
+// Whether name is prefix followed by "<pid>-<n>", digits only.
+bool IsTemporaryName(const std::string& name, const std::string& prefix)
 {
-    FileReplacementFault fault;
-    const char* text = std::getenv("QS_TEST_WRITE_FAULT");
-    if (!text || !*text)
-        return fault;
-    const std::string spec = text;
-    const size_t colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
-    const size_t second = rest.find(':');
-    const std::string error = rest.substr(0, second);
-    if (second != std::string::npos)
-        fault.limit = std::atoll(rest.c_str() + second + 1);
-    fault.error = error == "EDQUOT" ? EDQUOT : error == "EIO" ? EIO : error == "EFBIG" ? EFBIG : ENOSPC;
-    fault.kind = kind == "write"   ? FileReplacementFault::Write
-                 : kind == "sync"  ? FileReplacementFault::Sync
-                 : kind == "close" ? FileReplacementFault::Close
-                                   : FileReplacementFault::None;
-    return fault;
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    return dash != 0 && dash != std::string::npos && rest.find_first_not_of("0123456789") == dash &&
+           dash + 1 < rest.size() && rest.find_first_not_of("0123456789", dash + 1) == std::string::npos;
 }
 
-void SyncFolder(const std::string& folder)
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Syncs the folder, so the rename itself is on the disk. A folder the caller
+// may not open for reading (a drop box) or whose file system cannot sync a
+// folder is left as it is: that is no failed write.
+int SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return 0;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (err == EINVAL || err == EROFS || err == ENOTSUP || err == EBADF)
+        err = 0;
+    return err;
 }
 
 // True when the folder's file system has no block left for the caller.
@@ -84,13 +100,130 @@ bool DiskIsFull(const std::string& folder)
     return ::statvfs(folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0;
 }
 
-// An existing name that is not a regular file: the errno value that refuses it.
-int RefusalFor(mode_t mode)
+mode_t CurrentUmask()
 {
-    return S_ISDIR(mode) ? EISDIR : EINVAL;
+    // Read, not set: umask() can only be read by changing it, which races
+    // with every other thread that makes a file.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "Umask:") == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// The mode open(path, 0666) would give a new file in folder: the umask's,
+// or where the folder has a default ACL, the ACL's (the system then uses it
+// in place of the umask).
+mode_t NewFileMode(const std::string& folder)
+{
+    unsigned char acl[8192];
+    const ssize_t n = ::getxattr(folder.c_str(), "system.posix_acl_default", acl, sizeof acl);
+    // A header of 4 bytes, then entries of a 2-byte tag, 2-byte rights and
+    // a 4-byte id, little-endian.
+    if (n >= 4 && (n - 4) % 8 == 0) {
+        unsigned user = 0, group = 0, mask = 8, other = 0;
+        for (ssize_t at = 4; at + 8 <= n; at += 8) {
+            const unsigned tag = acl[at] | (acl[at + 1] << 8);
+            const unsigned rights = (acl[at + 2] | (acl[at + 3] << 8)) & 7;
+            if (tag == 0x01)
+                user = rights;
+            else if (tag == 0x04)
+                group = rights;
+            else if (tag == 0x10)
+                mask = rights;
+            else if (tag == 0x20)
+                other = rights;
+        }
+        return 0666 & ((user << 6) | ((mask == 8 ? group : mask) << 3) | other);
+    }
+    return 0666 & ~CurrentUmask();
+}
+
+// The names of the extended attributes of a path (follow: false, the link
+// itself) or of a descriptor; empty where the file system keeps none.
+bool AttributeNames(const std::string* path, int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    std::vector<char> list(1024);
+    for (;;) {
+        const ssize_t n = path ? ::llistxattr(path->c_str(), list.data(), list.size())
+                               : ::flistxattr(fd, list.data(), list.size());
+        if (n >= 0) {
+            for (size_t at = 0; at < size_t(n); at += std::strlen(list.data() + at) + 1)
+                names.emplace_back(list.data() + at);
+            return true;
+        }
+        if (errno == ENOTSUP)
+            return true;
+        if (errno != ERANGE)
+            return false;
+        const ssize_t need = path ? ::llistxattr(path->c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (need < 0)
+            return false;
+        list.resize(size_t(need) + 1);
+    }
+}
+
+// Gives the temporary at `to` the extended attributes of the file at
+// `from` (its ACL among them, as system.posix_acl_access), and takes away
+// those it has that the file has not (an ACL it took from the folder).
+bool CopyAttributes(const std::string& from, int to)
+{
+    std::vector<std::string> names, present;
+    if (!AttributeNames(&from, -1, names) || !AttributeNames(nullptr, to, present))
+        return false;
+    for (const auto& name : names) {
+        std::vector<char> value(256);
+        ssize_t n;
+        while ((n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
+            const ssize_t need = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+            if (need < 0)
+                return false;
+            value.resize(size_t(need) + 1);
+        }
+        if (n < 0)
+            return false;
+        // One the temporary has already (a security label the system gives
+        // every file there) need not, and often may not, be set again.
+        std::vector<char> own(size_t(n) + 1);
+        if (::fgetxattr(to, name.c_str(), own.data(), own.size()) == n && std::equal(own.begin(), own.begin() + n, value.begin()))
+            continue;
+        if (::fsetxattr(to, name.c_str(), value.data(), size_t(n), 0) != 0)
+            return false;
+    }
+    const std::set<std::string> wanted(names.begin(), names.end());
+    for (const auto& name : present)
+        if (!wanted.count(name) && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size, long long at)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t w = ::pwrite(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
 }
 
 }  // namespace
+
+void SetFaultSource(FaultSource source)
+{
+    gFaultSource = source;
+}
 
 FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
 
@@ -99,15 +232,17 @@ FileReplacement::~FileReplacement()
     Abort();
 }
 
-bool FileReplacement::Begin()
+bool FileReplacement::Resolve()
 {
     Abort();
     m_failed = false;
     m_committed = false;
     m_written = 0;
     m_error = 0;
+    m_cause = WriteCause::None;
     m_why.clear();
-    m_fault = ReadFault();
+    const FaultSource source = gFaultSource;
+    m_fault = source ? source() : FileReplacementFault{};
 
     if (m_path.empty())
         return Fail(ENOENT);
@@ -118,43 +253,94 @@ bool FileReplacement::Begin()
 
     // Only looked at, never opened: opening a pipe waits for its other end,
     // and opening a device may act on it.
-    struct stat old {};
-    const bool exists = ::lstat(m_target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
+    m_exists = ::lstat(m_target.c_str(), &m_old) == 0;
+    if (!m_exists && errno != ENOENT)
         return Fail(errno);
-    if (exists && !S_ISREG(old.st_mode))
-        return Fail(RefusalFor(old.st_mode));
+    if (m_exists && S_ISDIR(m_old.st_mode))
+        return Refuse(WriteCause::Folder);
+    if (m_exists && !S_ISREG(m_old.st_mode))
+        return Refuse(WriteCause::NotRegularFile);
+    if (m_exists && !MayWrite())
+        return false;
 
     // Another opener that holds the file deny-write keeps it from being
     // replaced. A regular file opened without blocking cannot wait.
-    if (exists && !m_callerHoldsLock) {
+    if (m_exists && !m_callerHoldsLock) {
         const int held = ::open(m_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (held >= 0) {
             const bool shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
             ::close(held);
             if (!shared)
-                return Fail(EWOULDBLOCK);
+                return Refuse(WriteCause::HeldByAnother);
         }
     }
+    return true;
+}
+
+// Whether the caller may write the file itself, as the system answers for
+// this process: the right to write its folder, which is all a rename needs,
+// is not the right to replace a file the user made read-only or a
+// colleague's file he may only read.
+bool FileReplacement::MayWrite()
+{
+    if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    if (errno != EACCES && errno != EPERM)
+        return Fail(errno);
+    const bool owner = ::geteuid() == m_old.st_uid;
+    const bool readOnly = (m_old.st_mode & 0222) == 0 || (owner && (m_old.st_mode & S_IWUSR) == 0);
+    return Refuse(readOnly ? WriteCause::ReadOnlyFile : WriteCause::NoPermission);
+}
+
+bool FileReplacement::Check()
+{
+    if (!Resolve())
+        return false;
+    // The temporary is made in the folder.
+    if (::faccessat(AT_FDCWD, FolderOf(m_target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno == EACCES || errno == EPERM ? FailWith(WriteCause::NoPermissionInFolder, EACCES) : Fail(errno);
+    return true;
+}
+
+bool FileReplacement::Begin()
+{
+    if (!Resolve())
+        return false;
 
     RemoveStaleTemporaries(m_target);
 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder + "/" + TemporaryPrefix(m_target) + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // A name is taken by another writer (the same process id in another pid
+    // namespace), or by a temporary another user keeps to himself: another
+    // is picked. Only a folder that cannot take a file ends the search.
+    for (;;) {
         std::string temp = prefix + std::to_string(gTemporaryCounter++);
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (exists)
-                ::fchmod(fd, old.st_mode & 07777);  // keep the old file's permissions
+        // For the owner alone until it is filled: the old file's mode may
+        // let in fewer, and a descriptor opened now would read all that is
+        // written later.
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            if (errno == EACCES || errno == EPERM)
+                return FailWith(WriteCause::NoPermissionInFolder, EACCES);
+            return Fail(errno);
+        }
+        // The lock tells every sweep that the temporary is alive. A sweep
+        // that opened it between its making and the lock holds it for a
+        // moment and removes it: then another name is taken.
+        // (A file system that keeps no locks keeps none for the sweeps
+        // either, which then leave every temporary.)
+        struct stat made {}, named {};
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
             m_tempPath = std::move(temp);
             return true;
         }
-        if (errno != EEXIST)
-            break;
+        ::close(fd);
     }
-    return Fail(errno);
 }
 
 bool FileReplacement::Write(const void* data, std::size_t size)
@@ -244,21 +430,142 @@ bool FileReplacement::Finish(bool keepOpen)
     // The name may have become something else while the file was written.
     struct stat now {};
     if (::lstat(m_target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
-        return Fail(S_ISLNK(now.st_mode) ? ELOOP : RefusalFor(now.st_mode));
+        return S_ISLNK(now.st_mode) ? Fail(ELOOP)
+                                    : Refuse(S_ISDIR(now.st_mode) ? WriteCause::Folder : WriteCause::NotRegularFile);
+
+    if (!KeepIdentity()) {
+        int kept = -1;
+        if (!WriteInPlace(keepOpen ? &kept : nullptr))
+            return false;
+        m_fd = kept;
+        m_committed = true;
+        return true;
+    }
+    // The lock stays on a second descriptor until the temporary has the
+    // target's name, so no sweep takes it between the close and the rename.
+    int lock = -1;
     if (!keepOpen) {
+        lock = ::dup(m_fd);
+        if (lock < 0)
+            return Fail(errno);
         const int fd = m_fd;
-        m_fd = -1;
+        m_fd = lock;
         const bool closed = ::close(fd) == 0;
         if (m_fault.kind == FileReplacementFault::Close)
             return Fail(m_fault.error);
         if (!closed && errno != EINTR)
             return Fail(errno);
     }
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
-        return Fail(errno);
+    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+        // A sticky folder lets none but a file's owner rename over it, even
+        // a colleague who may write the file itself.
+        if (!m_exists || (errno != EPERM && errno != EACCES))
+            return Fail(errno);
+        int kept = -1;
+        if (!WriteInPlace(keepOpen ? &kept : nullptr))
+            return false;
+        m_fd = kept;
+        m_committed = true;
+        return true;
+    }
     m_tempPath.clear();
-    SyncFolder(FolderOf(m_target));
+    if (!keepOpen) {
+        ::close(lock);
+        m_fd = -1;
+    }
+    const int synced = m_fault.kind == FileReplacementFault::FolderSync ? m_fault.error : SyncFolder(FolderOf(m_target));
+    if (synced != 0)
+        return Fail(synced);
     m_committed = true;
+    return true;
+}
+
+// Gives the filled temporary what the old file had, in an order that never
+// lets in more than the old file did: owner and group, then the attributes
+// and ACL, then the mode. False where the caller may not (another user's
+// file, a group it is not in, an attribute it may not set): the file is then
+// written in place.
+bool FileReplacement::KeepIdentity()
+{
+    if (!m_exists)
+        return ::fchmod(m_fd, NewFileMode(FolderOf(m_target)) & m_allowed) == 0 || Fail(errno);
+    struct stat made {};
+    if (::fstat(m_fd, &made) != 0)
+        return Fail(errno);
+    if ((made.st_uid != m_old.st_uid || made.st_gid != m_old.st_gid) && ::fchown(m_fd, m_old.st_uid, m_old.st_gid) != 0)
+        return false;
+    if (!CopyAttributes(m_target, m_fd))
+        return false;
+    // A set-group-id bit the caller may not give is dropped without a word.
+    const mode_t mode = (m_old.st_mode & 07000) | (m_old.st_mode & m_allowed);
+    return ::fchmod(m_fd, mode) == 0 && ::fstat(m_fd, &made) == 0 && (made.st_mode & 07777) == mode;
+}
+
+// Writes the whole temporary over the target's own bytes, which keeps
+// everything the target is (owner, group, mode, attributes, ACL, other
+// names). The room is taken first, so a full disk fails before a byte
+// changes; the old bytes are kept aside and written back on any failure
+// after. keptOpen: where the written file's descriptor goes (else closed).
+bool FileReplacement::WriteInPlace(int* keptOpen)
+{
+    if (m_failed)
+        return false;
+    const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != EACCES && errno != EPERM)
+            return Fail(errno);
+        if (!MayWrite())
+            return false;
+        return FailWith(WriteCause::UnreadableInPlace, EACCES);
+    }
+    const auto fail = [&](int err) {
+        ::close(fd);
+        return Fail(err);
+    };
+    struct stat old {}, made {};
+    if (::fstat(fd, &old) != 0 || ::fstat(m_fd, &made) != 0)
+        return fail(errno);
+    if (!S_ISREG(old.st_mode)) {
+        ::close(fd);
+        return Refuse(WriteCause::NotRegularFile);
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(errno);
+    const long long size = made.st_size;
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return fail(errno);
+    const std::string kept = ReadAt(fd, 0, static_cast<size_t>(old.st_size));
+    if (static_cast<long long>(kept.size()) != old.st_size)
+        return fail(errno ? errno : EIO);
+
+    int err = 0;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (long long at = 0; at < size && err == 0;) {
+        const ssize_t r = ::pread(m_fd, buffer.data(), std::min<long long>(size - at, static_cast<long long>(buffer.size())), at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            err = r == 0 ? EIO : errno;
+        else if (!WriteAll(fd, buffer.data(), size_t(r), at))
+            err = errno;
+        else
+            at += r;
+    }
+    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        err = errno;
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (err != 0) {
+        if (WriteAll(fd, kept.data(), kept.size(), 0) && ::ftruncate(fd, old.st_size) == 0)
+            ::fsync(fd);
+        return fail(err);
+    }
+    // The temporary has done its work.
+    Discard();
+    if (keptOpen)
+        *keptOpen = fd;
+    else
+        ::close(fd);
     return true;
 }
 
@@ -284,7 +591,7 @@ bool FileReplacement::CheckWhole()
         return Fail(m_fault.error);
     if (DiskIsFull(FolderOf(m_target)))
         return Fail(ENOSPC);
-    return Fail(EIO, why.empty() ? "the new file came out incomplete" : why);
+    return FailWith(WriteCause::Incomplete, EIO, why.empty() ? "the new file came out incomplete" : why);
 }
 
 void FileReplacement::Abort()
@@ -300,18 +607,44 @@ void FileReplacement::Abort()
 
 void FileReplacement::Discard()
 {
+    // Removed while still locked, and only while the name is still ours.
+    if (!m_tempPath.empty()) {
+        struct stat held {}, named {};
+        if (m_fd < 0 || (::fstat(m_fd, &held) == 0 && ::lstat(m_tempPath.c_str(), &named) == 0 && SameFile(held, named)))
+            ::unlink(m_tempPath.c_str());
+    }
+    m_tempPath.clear();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_tempPath.empty())
-        ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
+}
+
+bool FileReplacement::Refuse(WriteCause cause)
+{
+    int err = EIO;
+    switch (cause) {
+    case WriteCause::NotRegularFile: err = EINVAL; break;
+    case WriteCause::Folder: err = EISDIR; break;
+    case WriteCause::HeldByAnother: err = EWOULDBLOCK; break;
+    case WriteCause::ReadOnlyFile:
+    case WriteCause::NoPermission:
+    case WriteCause::NoPermissionInFolder:
+    case WriteCause::UnreadableInPlace: err = EACCES; break;
+    default: break;
+    }
+    return FailWith(cause, err);
 }
 
 bool FileReplacement::Fail(int err, std::string why)
 {
+    return FailWith(WriteCause::System, err, std::move(why));
+}
+
+bool FileReplacement::FailWith(WriteCause cause, int err, std::string why)
+{
     const bool first = !m_failed;
     if (first) {
+        m_cause = cause;
         m_error = err;
         m_why = std::move(why);
     }
@@ -326,7 +659,35 @@ std::string FileReplacement::ErrorMessage() const
 {
     if (!m_failed)
         return {};
-    return WriteFailureMessage(m_path, m_why.empty() ? WriteFailureCause(m_error) : m_why);
+    if (!m_why.empty())
+        return WriteFailureMessage(m_path, m_why);
+    if (m_cause != WriteCause::System)
+        return WriteFailureMessage(m_path, WriteFailureCause(m_cause));
+    // An EINVAL the system gave (a sync a file system refuses) is no pipe.
+    if (m_error == EINVAL) {
+        std::string text = std::strerror(EINVAL);
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return WriteFailureMessage(m_path, text);
+    }
+    return WriteFailureMessage(m_path, WriteFailureCause(m_error));
+}
+
+std::string WriteFailureCause(WriteCause cause)
+{
+    switch (cause) {
+    case WriteCause::NotRegularFile: return "it is not a regular file";
+    case WriteCause::Folder: return "it is a folder";
+    case WriteCause::HeldByAnother: return "another program holds it open and does not let it be written";
+    case WriteCause::ReadOnlyFile: return "the file is read-only";
+    case WriteCause::NoPermission: return "you have no permission to write it";
+    case WriteCause::NoPermissionInFolder: return "you have no permission to write in its folder";
+    case WriteCause::Incomplete: return "the new file came out incomplete";
+    case WriteCause::UnreadableInPlace:
+        return "it can only be written in its place, which needs the permission to read it, and you have none";
+    case WriteCause::None:
+    case WriteCause::System: break;
+    }
+    return {};
 }
 
 std::string WriteFailureCause(int osError)
@@ -336,7 +697,7 @@ std::string WriteFailureCause(int osError)
     case EDQUOT: return "there is no space left on the disk";
     case EROFS: return "the folder is read-only";
     case EACCES:
-    case EPERM: return "you have no permission to write in its folder";
+    case EPERM: return "you have no permission to write it";
     case EINVAL: return "it is not a regular file";
     case EISDIR: return "it is a folder";
     case ELOOP: return "too many levels of symbolic links";
@@ -401,25 +762,21 @@ void RemoveStaleTemporaries(const std::string& target)
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
-    const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        if (!IsTemporaryName(name, prefix))
             continue;
-        // "<pid>-<n>", digits only.
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash ||
-            dash + 1 >= rest.size() || rest.find_first_not_of("0123456789", dash + 1) != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-            continue;
+        // A live writer holds its temporary locked, wherever it runs: a
+        // process id says nothing across pid namespaces or machines.
         const std::string full = folder + "/" + name;
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleTemporaryAge)
+        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
             continue;
-        ::unlink(full.c_str());
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(full.c_str(), &named) == 0 && SameFile(held, named))
+            ::unlink(full.c_str());
+        ::close(fd);
     }
     ::closedir(dir);
 }

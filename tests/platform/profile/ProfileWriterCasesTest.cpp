@@ -37,6 +37,9 @@ protected:
         };
         // The lock beside the file that serialises writers is kept by design.
         row.mayLeave = [](const std::string& name) { return name.size() > 5 && name.rfind(".lock") == name.size() - 5; };
+        // An error number is all the profile functions answer (as Windows'
+        // do): a file made read-only is told as one the user may not write.
+        row.causes = {{"ReadOnlyFile", "you have no permission to write it"}};
         return row;
     }
 };

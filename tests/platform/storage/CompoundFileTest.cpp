@@ -6,6 +6,7 @@
 #include "CompoundFile.h"
 
 #include "TestEnvironment.h"
+#include "WriterCases.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -428,27 +431,30 @@ TEST(CompoundFile, KilledSaveLeavesTheOldFileWhole)
     (void)sawNew;
 }
 
-TEST(CompoundFile, LeftoverTemporariesOfGoneProcessesAreRemoved)
+// Saves killed before their rename leave temporaries that nobody holds
+// locked: opening or saving the project removes them, whatever process id
+// their names carry (this process's; pid 1's); a save in progress holds its
+// temporary, wherever it runs.
+TEST(CompoundFile, LeftoverTemporariesNobodyHoldsAreRemoved)
 {
     const std::string dir = qs::test::MakeTempDir();
     const std::string path = MakeProjectFile(dir, Pattern(100, 1));
-    pid_t gone = fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0)
-        _exit(0);
-    WaitChild(gone);
-    const std::string deadOld = ".project.qs5.tmp-" + std::to_string(gone) + "-0";
-    const std::string deadYoung = ".project.qs5.tmp-" + std::to_string(gone) + "-1";
     const std::string ours = ".project.qs5.tmp-" + std::to_string(getpid()) + "-7";
-    const std::string otherFile = ".other.qs5.tmp-" + std::to_string(gone) + "-0";
-    const time_t hourAgo = time(nullptr) - 3600;
-    for (const std::string& name : {deadOld, deadYoung, ours, otherFile}) {
+    const std::string pidOne = ".project.qs5.tmp-1-0";
+    const std::string held = ".project.qs5.tmp-1-1";
+    const std::string otherFile = ".other.qs5.tmp-1-0";
+    for (const std::string& name : {ours, pidOne, held, otherFile})
         qs::test::WriteFile(dir + "/" + name, "half a save");
-        if (name != deadYoung) {
-            struct timeval times[2] = {{hourAgo, 0}, {hourAgo, 0}};
-            ASSERT_EQ(utimes((dir + "/" + name).c_str(), times), 0);
-        }
+    Channel ch;
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        const int fd = open((dir + "/" + held).c_str(), O_RDWR | O_CLOEXEC);
+        ch.Tell(ch.toParent[1], fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'h' : 'x');
+        ch.Hear(ch.toChild[0]);
+        _exit(0);
     }
+    ASSERT_EQ(ch.Hear(ch.toParent[0]), 'h');
     auto has = [&](const std::string& name) {
         const auto names = qs::test::FolderEntries(dir);
         return std::find(names.begin(), names.end(), name) != names.end();
@@ -457,20 +463,74 @@ TEST(CompoundFile, LeftoverTemporariesOfGoneProcessesAreRemoved)
         CompoundFile cf;
         ASSERT_EQ(cf.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::Ok);
     }
-    EXPECT_FALSE(has(deadOld));
-    EXPECT_TRUE(has(deadYoung));  // may still be another machine's save in progress
-    EXPECT_TRUE(has(ours));       // this process lives
+    EXPECT_FALSE(has(ours));
+    EXPECT_FALSE(has(pidOne));
+    EXPECT_TRUE(has(held));       // a save in progress
     EXPECT_TRUE(has(otherFile));  // another project's business
 
     // Saving clears them too.
-    qs::test::WriteFile(dir + "/" + deadOld, "half a save");
-    struct timeval times[2] = {{hourAgo, 0}, {hourAgo, 0}};
-    ASSERT_EQ(utimes((dir + "/" + deadOld).c_str(), times), 0);
+    ch.Tell(ch.toChild[1], 'q');
+    WaitChild(saver);
     CompoundFile cf;
     ASSERT_EQ(cf.Create(path), CompoundFile::OpenResult::Ok);
     ASSERT_TRUE(cf.WriteStream("QS1", Pattern(10, 2)));
     ASSERT_TRUE(cf.Commit());
-    EXPECT_FALSE(has(deadOld));
+    EXPECT_FALSE(has(held));
+}
+
+// Save As asks whether the name may be written without making anything
+// there: no throwaway temporary comes and goes before the commit.
+TEST(CompoundFile, CreateMakesNothingBeforeTheCommit)
+{
+    const std::string dir = qs::test::MakeTempDir();
+    const std::string old = MakeProjectFile(dir, Pattern(100, 1));
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    for (const std::string& path : {old, dir + "/new.qs5"}) {
+        CompoundFile cf;
+        ASSERT_EQ(cf.Create(path), CompoundFile::OpenResult::Ok);
+    }
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a file was made in the folder";
+    close(watch);
+}
+
+// A colleague's project in the team's folder is saved in its place, so it
+// stays its owner's (a rename would make it the colleague's), and the
+// colleague keeps it locked as an open project is.
+TEST(CompoundFile, AColleaguesProjectIsSavedInPlaceAndStaysLocked)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = qs::test::MakeTempDir("team");
+    ASSERT_EQ(chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 02775), 0);
+    const std::string path = MakeProjectFile(dir, Pattern(100, 1));
+    ASSERT_EQ(chown(path.c_str(), qs::test::kTeamOwner, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    const int code = qs::test::AsTeamMember(qs::test::kTeamColleague, [&] {
+        CompoundFile cf;
+        if (cf.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok)
+            return 1;
+        if (!cf.WriteStream("QS1", Pattern(5000, 9)) || !cf.Commit())
+            return 2;
+        CompoundFile second;
+        return second.Open(path, CompoundFile::Mode::ReadWrite) == CompoundFile::OpenResult::LockedByOther ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, qs::test::kTeamOwner);
+    EXPECT_EQ(st.st_gid, qs::test::kTeamGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    CompoundFile cf;
+    ASSERT_EQ(cf.Open(path, CompoundFile::Mode::ReadOnly), CompoundFile::OpenResult::Ok);
+    Bytes got;
+    ASSERT_TRUE(cf.ReadStream("QS1", got));
+    EXPECT_EQ(got, Pattern(5000, 9));
+    EXPECT_EQ(qs::test::FolderEntries(dir), std::vector<std::string>{"project.qs5"});
 }
 
 TEST(CompoundFile, APipeGivenAsAProjectIsRefusedWithoutWaiting)

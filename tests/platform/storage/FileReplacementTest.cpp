@@ -10,15 +10,18 @@
 #include "QsFileLinks.h"
 
 #include "TestEnvironment.h"
+#include "WriteFault.h"
 #include "WriterCases.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,28 +190,80 @@ TEST_F(FileReplacementTest, AnUncommittedReplacementLeavesNothing)
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
-TEST_F(FileReplacementTest, TemporariesOfGoneProcessesAreRemovedOnceOld)
+// A temporary nobody holds is a leftover, whatever process id its name
+// carries (pid 1, which every container starts as; this very process); one
+// a writer holds is alive, however long it has lain.
+TEST_F(FileReplacementTest, OnlyTemporariesNobodyHoldsAreSwept)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string stale = dir + "/.list.txt.tmp-" + std::to_string(gone) + "-3";
-    const std::string young = dir + "/.list.txt.tmp-" + std::to_string(gone) + "-4";
-    const std::string living = dir + "/.list.txt.tmp-" + std::to_string(::getpid()) + "-999";
-    const std::string other = dir + "/.other.txt.tmp-" + std::to_string(gone) + "-3";
-    for (const auto& name : {stale, young, living, other})
-        WriteFile(name, "left");
+    FileReplacement live(path);
+    ASSERT_TRUE(live.Begin());
     const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    for (const auto& name : {stale, living, other})
-        ASSERT_EQ(::utimes(name.c_str(), hourAgo), 0);
+    ASSERT_EQ(::utimes(live.TemporaryPath().c_str(), hourAgo), 0);
+    const std::string liveName = live.TemporaryPath().substr(dir.size() + 1);
+    for (const std::string& name : std::vector<std::string>{".list.txt.tmp-1-7",
+                                                            ".list.txt.tmp-" + std::to_string(::getpid()) + "-999999",
+                                                            ".other.txt.tmp-12345-3", ".list.txt.tmp-12-x"})
+        WriteFile(dir + "/" + name, "left");
 
     ASSERT_TRUE(qs::storage::ReplaceFile(path, "new"));
     EXPECT_EQ(ReadFile(path), "new");
-    const std::vector<std::string> left = {".list.txt.tmp-" + std::to_string(::getpid()) + "-999",
-                                           ".list.txt.tmp-" + std::to_string(gone) + "-4",
-                                           ".other.txt.tmp-" + std::to_string(gone) + "-3", "list.txt"};
+    std::vector<std::string> left = {liveName, ".list.txt.tmp-12-x", ".other.txt.tmp-12345-3", "list.txt"};
+    std::sort(left.begin(), left.end());
     EXPECT_EQ(FolderEntries(dir), left);
+    ASSERT_TRUE(live.Write("live"));
+    EXPECT_TRUE(live.Commit()) << live.ErrorMessage();
+    EXPECT_EQ(ReadFile(path), "live");
+}
+
+// The new bytes are nobody's but the writer's until they are all there: the
+// temporary is made for its owner alone and takes the file's mode at the
+// commit (a new file the umask's, or its folder's default ACL's).
+TEST_F(FileReplacementTest, TheTemporaryIsItsOwnersAloneUntilFilled)
+{
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    FileReplacement out(path);
+    ASSERT_TRUE(out.Begin());
+    struct stat st {};
+    ASSERT_EQ(::fstat(out.Descriptor(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_TRUE(out.Write("new") && out.Commit());
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+
+    const mode_t umask = ::umask(027);
+    EXPECT_TRUE(qs::storage::ReplaceFile(dir + "/fresh.txt", "new"));
+    const std::string shared = dir + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0775), 0);
+    // user::rwx group::rwx mask::rwx other::r-x, as a team folder may have.
+    const char acl[] = {2, 0, 0, 0, 1, 0, 7, 0, -1, -1, -1, -1, 4, 0, 7, 0, -1, -1, -1, -1,
+                        16, 0, 7, 0, -1, -1, -1, -1, 32, 0, 5, 0, -1, -1, -1, -1};
+    const bool defaultAcl = ::setxattr(shared.c_str(), "system.posix_acl_default", acl, sizeof acl, 0) == 0;
+    if (defaultAcl) {
+        EXPECT_TRUE(qs::storage::ReplaceFile(shared + "/fresh.txt", "new"));
+    }
+    ::umask(umask);
+    ASSERT_EQ(::stat((dir + "/fresh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (defaultAcl) {
+        ASSERT_EQ(::stat((shared + "/fresh.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << "the folder's default ACL, not the umask";
+    }
+}
+
+// A folder sync that fails is told (the rename may not be on the disk), and
+// an EINVAL the system gives is no pipe: the replacement's own refusals
+// carry words of their own.
+TEST_F(FileReplacementTest, TheSystemsFailuresAreToldAsTheyAre)
+{
+    std::string message;
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "foldersync:EIO");
+    EXPECT_FALSE(qs::storage::ReplaceFile(path, "new", &message));
+    EXPECT_EQ(message, "Could not write " + path + ": the disk reported an input/output error.");
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "sync:EINVAL");
+    EXPECT_FALSE(qs::storage::ReplaceFile(path, "newer", &message));
+    EXPECT_EQ(message, "Could not write " + path + ": invalid argument.");
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 TEST_F(FileReplacementTest, AFileHeldDenyWriteByAnotherOpenerIsNotReplaced)
@@ -254,6 +309,71 @@ TEST_F(FileReplacementTest, AFolderIsRefusedByName)
     std::string message;
     EXPECT_FALSE(qs::storage::ReplaceFile(dir, "new", &message));
     EXPECT_EQ(message, "Could not write " + dir + ": it is a folder.");
+}
+
+// A colleague's file in the team's sticky folder, which he may write: a
+// rename would make it his (and the sticky folder refuses it), so it is
+// written in its place and stays its owner's. Its room is taken before a
+// byte of it changes: a disk with room for the new file beside it but not
+// within it keeps every old byte.
+TEST(FileReplacementInPlace, AColleaguesFileStaysHisAndKeepsItsBytesOnAFullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = qs::test::MakeTempDir("team");
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    qs::test::TmpfsMount disk;
+    if (!disk.Make(dir, 1 << 20))
+        GTEST_SKIP() << "no tmpfs may be mounted here";
+    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    const std::string path = dir + "/quarter.csv";
+    WriteFile(path, "the old figures\n");
+    ASSERT_EQ(::chown(path.c_str(), qs::test::kTeamOwner, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const std::string bytes(5 * 4096, 'n');
+    ASSERT_TRUE(qs::test::FillDisk(dir, 5 * 4096));
+    const auto write = [&] {
+        return qs::test::AsTeamMember(qs::test::kTeamColleague, [&] {
+            std::string message;
+            if (qs::storage::ReplaceFile(path, bytes, &message))
+                return 0;
+            return message == "Could not write " + path + ": there is no space left on the disk." ? 1 : 2;
+        });
+    };
+    EXPECT_EQ(write(), 1);
+    EXPECT_EQ(ReadFile(path), "the old figures\n");
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"filler", "quarter.csv"}));
+
+    ASSERT_EQ(::truncate((dir + "/filler").c_str(), 0), 0);
+    EXPECT_EQ(write(), 0);
+    EXPECT_TRUE(ReadFile(path) == bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, qs::test::kTeamOwner);
+    EXPECT_EQ(st.st_gid, qs::test::kTeamGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"filler", "quarter.csv"}));
+}
+
+// The failing disk of the tests is theirs alone: a program meets it only
+// when a test hands it the test library, never through a variable a user
+// may have in his environment.
+TEST(FileReplacementFaults, AreOutOfTheProgramsReach)
+{
+    const auto install = [](bool preload) {
+        const std::string root = qs::test::MakeTempDir("install");
+        std::string command = "env";
+        for (const char* var : {"QS_WINDOWS_DIR", "QS_MACHINE_DIR", "QS_USER_DIR", "QS_DATA_DIR"})
+            command += std::string(" ") + var + "='" + root + "/" + var + "'";
+        if (preload)
+            command += " LD_PRELOAD='" + qs::test::WriteFaultLibrary() + "'";
+        command += " QS_TEST_WRITE_FAULT=write:ENOSPC '" + qs::test::BinDir() + "/qs-install' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(install(false), 0) << "a stray variable made the program's writes fail";
+    EXPECT_NE(install(true), 0) << "the test library did not reach the program";
 }
 
 // The system follows 40 links in one name and refuses the 41st: so do we,
