@@ -45,6 +45,8 @@ ConnectionSettings ConnectionSettings::FromProfile(const std::string& profile) {
         s.database = Read("Database", "quillstone", profile);
         s.user = Read("User", "", profile);
         s.options = Read("Options", "", profile);
+        s.answerWaitSeconds = static_cast<int>(
+            GetPrivateProfileInt(kProfileSection, "AnswerWait", kDefaultAnswerWaitSeconds, profile.c_str()));
     } else {
         s.file = Read("File", "", profile);
         if (s.file.isEmpty()) s.file = DefaultFile();
@@ -59,7 +61,8 @@ bool ConnectionSettings::WriteToProfile(const std::string& profile) const {
     };
     if (engine == Engine::SQLite) return put("Engine", "SQLite") && put("File", file);
     return put("Engine", "PostgreSQL") && put("Host", host) && put("Port", QString::number(port)) &&
-           put("Database", database) && put("User", user) && put("Options", options);
+           put("Database", database) && put("User", user) && put("Options", options) &&
+           put("AnswerWait", QString::number(answerWaitSeconds));
 }
 
 QString ConnectionSettings::Describe() const {

@@ -6,6 +6,7 @@
 //   Engine=SQLite            File=/path/to/enterprise.qsdb
 //   Engine=PostgreSQL        Host=db.example  Port=5432  Database=quillstone
 //                            User=<role; empty: the login name>  Options=<libpq options>
+//                            AnswerWait=<seconds; 0: no limit>
 //
 // No password is ever kept here: PostgreSQL authenticates the role by its own
 // means (peer, certificates, Kerberos, or a password libpq reads from
@@ -24,6 +25,12 @@ struct ConnectionSettings {
     QString database;
     QString user;
     QString options;    // libpq connection options, e.g. "sslmode=require"
+    // PostgreSQL: how long a call waits for a server that answers nothing
+    // (a network gone silent, a hung host) before it drops the connection
+    // and fails as lost; 0 waits as long as the silence lasts. A server
+    // that answers, however slowly, is waited for.
+    int answerWaitSeconds = kDefaultAnswerWaitSeconds;
+    static constexpr int kDefaultAnswerWaitSeconds = 30;
 
     static ConnectionSettings SQLiteFile(const QString& path);
     static ConnectionSettings Server(const QString& host, int port, const QString& database, const QString& user);

@@ -15,9 +15,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "AnswerWatch.h"
 #include "CProject.h"
 #include "DatabaseVantor.h"
 #include "DriverMessages.h"
@@ -310,16 +312,32 @@ QString LostText(const QString& server, bool writing) {
         .arg(server, writing ? QStringLiteral(": nothing of this step was stored") : QString());
 }
 
-// A connection lost while changes were being stored: the server may have
-// stored them just before, or not. notFoundOut: why connecting again did
-// not tell.
-QString OutcomeUnknownText(const QString& server, const QString& notFoundOut) {
-    return QString("The connection to the database server %1 was lost while the changes of this step were being "
-                   "stored%2: they may or may not have been stored. Once the server is back, see whether they are "
-                   "there before doing this step again.")
-        .arg(server, notFoundOut.isEmpty()
-                         ? QString()
-                         : QStringLiteral(", and could not be made again to find out (%1)").arg(notFoundOut));
+// The server answered nothing for the settings' wait: the connection was
+// dropped; the next call connects again.
+QString UnansweredText(const QString& server, int seconds, bool writing) {
+    return QString("The connection to the database server %1 was dropped: the server did not answer for %2 seconds "
+                   "(the network to it or the server itself may be down or hung)%3. Try again once the server "
+                   "answers (the program connects again by itself).")
+        .arg(server)
+        .arg(seconds)
+        .arg(writing ? QStringLiteral("; nothing of this step was stored") : QString());
+}
+
+// A connection lost (or dropped, unanswered for seconds) while changes were
+// being stored: the server may have stored them just before, or not.
+// notFoundOut: why connecting again did not tell.
+QString OutcomeUnknownText(const QString& server, int unansweredSeconds, const QString& notFoundOut) {
+    const QString went =
+        unansweredSeconds > 0
+            ? QString("was dropped while the changes of this step were being stored (the server did not answer for "
+                      "%1 seconds)")
+                  .arg(unansweredSeconds)
+            : QStringLiteral("was lost while the changes of this step were being stored");
+    return QString("The connection to the database server %1 %2%3: they may or may not have been stored. Once the "
+                   "server is back, see whether they are there before doing this step again.")
+        .arg(server, went,
+             notFoundOut.isEmpty() ? QString()
+                                   : QStringLiteral(", and could not be made again to find out (%1)").arg(notFoundOut));
 }
 
 QString NotStoredText(const QString& server) {
@@ -350,8 +368,6 @@ QString QuotedValue(QString value) {
     return u'\'' + value + u'\'';
 }
 
-// How long the check of a refused connection may take.
-constexpr int kConnectCheckMs = 5000;
 // How long the end of a lost session is waited for.
 constexpr int kLostSessionMs = 5000;
 
@@ -464,13 +480,24 @@ std::shared_ptr<DatabaseManager> DatabaseManager::OpenSecond(QString* error) con
 
 namespace {
 
+// How long a connection is waited for, in seconds: the options' own
+// connect_timeout, or 10 seconds, no longer than a silent server is waited
+// for once connected, and not under libpq's least of 2.
+int ConnectSeconds(const ConnectionSettings& s) {
+    static const QRegularExpression given(QStringLiteral(R"(connect_timeout\s*=\s*'?(\d+))"));
+    if (const QRegularExpressionMatch m = given.match(s.options); m.hasMatch())
+        return std::max(2, m.captured(1).toInt());
+    return s.answerWaitSeconds > 0 ? std::clamp(s.answerWaitSeconds, 2, 10) : 10;
+}
+
 // The options of a PostgreSQL connection: the settings' own, and a limit
 // on the wait for a server that cannot be reached (a network cut), so that
 // it is given up after a while instead of holding the window for the
 // system's TCP timeout.
 QString ConnectOptions(const ConnectionSettings& s) {
     if (s.options.contains(QLatin1String("connect_timeout"))) return s.options;
-    return s.options.isEmpty() ? QStringLiteral("connect_timeout=10") : s.options + QStringLiteral(";connect_timeout=10");
+    const QString limit = QStringLiteral("connect_timeout=%1").arg(ConnectSeconds(s));
+    return s.options.isEmpty() ? limit : s.options + u';' + limit;
 }
 
 // The connection string Qt's driver makes of the settings (its options
@@ -538,7 +565,7 @@ bool DatabaseManager::OpenDatabase(QSqlDatabase& db) {
     if (m_settings.engine == Engine::SQLite) return false;
     // Qt's driver keeps the server's words of a refused connection, not its
     // code: the check asks the server once more and reads the code.
-    m_refusal = CheckConnection(ConnectionString(m_settings), kConnectCheckMs);
+    m_refusal = CheckConnection(ConnectionString(m_settings), ConnectSeconds(m_settings) * 1000);
     TraceDriverText(m_refusal.driverText);
     if (m_refusal.refusal == ConnectRefusal::None) {
         // The server took the check: it came back between the two tries.
@@ -557,8 +584,10 @@ void DatabaseManager::StartSession() {
         return;
     }
     // The server's notices go to the trace, not to standard error, where
-    // libpq prints them unless told otherwise.
-    if (PGconn* connection = ConnectionOf(Database())) PQsetNoticeProcessor(connection, &TraceNotice, nullptr);
+    // libpq prints them unless told otherwise; its silence is bounded.
+    PGconn* connection = ConnectionOf(Database());
+    if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceNotice, nullptr);
+    m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000);
     // Keep our own names apart from any other schema the role can see.
     q.exec("SET client_min_messages TO WARNING");
     // A table another program holds is waited for as long as an SQLite
@@ -607,9 +636,12 @@ bool DatabaseManager::NoteLost(const QString& text, Failure kind) {
     return false;
 }
 
+bool DatabaseManager::DroppedUnanswered() const { return m_watch && m_watch->Dropped(); }
+
 void DatabaseManager::NoteOutcomeUnknown(const QString& notFoundOut) {
     m_failure = Failure::OutcomeUnknown;
-    m_lastError = OutcomeUnknownText(qs::db::ServerName(m_settings), notFoundOut);
+    m_lastError = OutcomeUnknownText(qs::db::ServerName(m_settings),
+                                     DroppedUnanswered() ? m_settings.answerWaitSeconds : 0, notFoundOut);
 }
 
 bool DatabaseManager::EnsureConnected() {
@@ -664,7 +696,9 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
         // A session the server ended says so before it goes: the next
         // statement outside a transaction connects again.
         if (Database().isOpen()) Database().close();
-        NoteLost(LostText(qs::db::ServerName(m_settings), writing));
+        NoteLost(DroppedUnanswered()
+                     ? UnansweredText(qs::db::ServerName(m_settings), m_settings.answerWaitSeconds, writing)
+                     : LostText(qs::db::ServerName(m_settings), writing));
     } else {
         m_failure = StatementRefusal(m_settings.engine, error, m_lastError);
     }
@@ -736,7 +770,9 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
         // A write of its own (no transaction around it) that the server may
         // have run before the connection went: its outcome is not known.
         if (sent && m_failure == Failure::Lost && m_writing && m_depth == 0) NoteOutcomeUnknown();
-        if (m_failure != Failure::Lost || !mayRetry || attempt > 0 || !Reconnect()) return false;
+        // A server that did not answer would not answer a new connection
+        // either, but keep it waiting once more.
+        if (m_failure != Failure::Lost || !mayRetry || attempt > 0 || DroppedUnanswered() || !Reconnect()) return false;
     }
 }
 
@@ -933,8 +969,9 @@ long DatabaseManager::BeginTransaction() {
     // SQLite: take the write lock at once, so two writers queue up instead of
     // both reading and then failing to upgrade their locks.
     bool ok = m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction();
-    // Nothing ran yet: a connection found gone here is made again, once.
-    if (!ok && m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) {
+    // Nothing ran yet: a connection found gone here is made again, once
+    // (not one dropped because the server did not answer).
+    if (!ok && m_settings.engine == Engine::PostgreSQL && !Database().isOpen() && !DroppedUnanswered()) {
         m_depth = 0;
         if (!Reconnect()) return kFail;
         m_depth = 1;

@@ -18,6 +18,11 @@
 //   it to a user id. Nothing here stores or compares a password.
 // - Results of the look-ups are HRESULT-like: 0 success, 1 "not found" where
 //   said, negative a failure (LastError tells why).
+// - A PostgreSQL server that answers nothing (a network gone silent, a
+//   hung host) is waited for no longer than the settings' answerWaitSeconds
+//   (AnswerWatch.h): the connection is then dropped and the call in hand
+//   fails as lost, and is not asked again (a new connection would only
+//   wait for the same silence); the next call connects again.
 // - A PostgreSQL connection found gone (the server restarted or crashed,
 //   the session ended by an administrator or a timeout) is made again,
 //   once, as the same login, by the next statement outside a transaction; a
@@ -63,6 +68,7 @@ struct QSSecAttribs;
 
 namespace qs::db {
 
+class AnswerWatch;
 class DatabaseVantor;
 class FactorLibraryStore;
 
@@ -313,6 +319,8 @@ private:
     bool Reconnect();
     // Notes a lost connection with text as the reason; always false.
     bool NoteLost(const QString& text, Failure kind = Failure::Lost);
+    // Whether the connection was dropped because the server did not answer.
+    bool DroppedUnanswered() const;
     // Notes that the changes in hand may or may not have been stored;
     // notFoundOut says why that could not be found out (empty: not tried).
     void NoteOutcomeUnknown(const QString& notFoundOut = {});
@@ -347,6 +355,9 @@ private:
     ConnectCheck m_refusal;
     // Whether the statement in hand writes (a lost one is told as such).
     bool m_writing = false;
+    // The bound on the server's silence (PostgreSQL): made with each
+    // connection, kept until the next one (it says why the last one went).
+    std::unique_ptr<AnswerWatch> m_watch;
     // The server's session of this connection: its process and start.
     int m_backendPid = 0;
     QString m_backendStart;

@@ -11,12 +11,15 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
 #include "CaptureStderr.h"
 #include "DatabaseTestFixture.h"
 #include "DriverMessages.h"
+#include "PgRelay.h"
+#include "TimedRelease.h"
 
 using namespace qs::db;
 using qs::test::DatabaseTest;
@@ -260,6 +263,71 @@ TEST_P(ConnectionLossTest, TheServersNoticesGoToTheTraceNeverToStandardError) {
         EXPECT_EQ(printed.find(word), std::string::npos) << word << "\n" << printed;
     const QString traced = trace.join('\n');
     EXPECT_TRUE(traced.contains("a warning of the server")) << traced.toStdString();
+}
+
+// A server that answers nothing: the network to it silent (a relay that
+// keeps every byte both ways) or the server frozen, whose system still
+// takes connections and acknowledges every packet. A call waits no longer
+// than the settings' wait (a connection made again meanwhile, no longer
+// than the wait to connect), fails as lost in plain words, and the first
+// call after the silence connects again as the same login.
+TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextConnectsAgain) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    const auto freeze = [this](bool frozen) {
+        std::string why;
+        EXPECT_TRUE(qs::test::FreezePgServer(*Server(), frozen, why)) << why;
+    };
+    struct Silence {
+        const char* name;
+        bool relayed;
+        std::function<void(bool)> set;
+    };
+    const Silence silences[] = {
+        {"the network silent", true, [&](bool on) { relay.Silence(on); }},
+        {"the server frozen", false, freeze},
+    };
+    constexpr int kWait = 2;
+    for (const Silence& silence : silences) {
+        SCOPED_TRACE(silence.name);
+        ConnectionSettings settings = SettingsOf(login);
+        if (silence.relayed) settings.port = relay.Port();
+        settings.answerWaitSeconds = kWait;
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+        QString query;
+        bool failed = false, gaveUp = false;
+        {
+            // The silence ends by itself long after any wait should have:
+            // a call that waits for it is seen to, rather than hang the test.
+            silence.set(true);
+            qs::test::TimedRelease ends(std::chrono::seconds(20), [&] { silence.set(false); });
+            QElapsedTimer clock;
+            clock.start();
+            failed = db->GroupQuery(db->Login().groupId, query) < 0;
+            gaveUp = clock.elapsed() < (kWait + 5) * 1000;
+            EXPECT_TRUE(failed);
+            EXPECT_TRUE(gaveUp) << clock.elapsed() << " ms";
+            ExpectToldAsLost(*db, false);
+            EXPECT_TRUE(db->LastError().contains(QString("the server did not answer for %1 seconds").arg(kWait)))
+                << db->LastError().toStdString();
+            // A write meanwhile: the connection is tried again once, as long
+            // as a connection is waited for, and nothing is stored.
+            clock.restart();
+            std::int32_t id = 0;
+            EXPECT_FALSE(db->NextId("TEMPLATE_TBL", id));
+            EXPECT_LT(clock.elapsed(), (kWait + 5) * 1000);
+            ExpectToldAsLost(*db, true);
+        }
+        EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(query, "/Auto/East");
+        EXPECT_EQ(db->AccountName(), login);
+        std::int32_t id = 0;
+        EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
+    }
 }
 
 // A login the server refuses once the session ended (an administrator

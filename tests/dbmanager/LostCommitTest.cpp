@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "PgRelay.h"
 #include "RecordStores.h"
 #include "SharedRecordStores.h"
+#include "TimedRelease.h"
 
 using namespace qs::db;
 using qs::test::DatabaseTest;
@@ -446,6 +448,50 @@ TEST_P(LostCommitTest, ProfileDataSavesStayMayOrMayNotAndAreNeverStoredTwice) {
     EXPECT_TRUE(told.contains(mayOrMayNot)) << told.toStdString();
     EXPECT_FALSE(vantor->Data().SaveDataTo("/Auto/East", "12/31/2025", flag));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = '/Auto/East'"), 2);
+    db->ReleaseProject(project.get());
+}
+
+// The COMMIT of a save reached the server and its answer never came back:
+// the network went silent at that moment, and stays so. Past the settings'
+// wait the save gives up (connecting again to find out waits no longer
+// than a connection is waited for), told as one that may or may not have
+// been stored; once the silence is over the document's next save is
+// refused rather than stored twice.
+TEST_P(LostCommitTest, ASaveWhoseCommitIsNeverAnsweredGivesUpPastItsWaitAndIsNeverStoredTwice) {
+    constexpr int kWait = 2;
+    ConnectionSettings settings = SettingsOf(m_login);
+    settings.port = m_relay->Port();
+    settings.answerWaitSeconds = kWait;
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+    auto project = NewProject();
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->InitProjectWithDBManager(db.get()), 0);
+    auto* vantor = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor());
+    vantor->Template().SetName("Auto");
+    ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+    vantor->Data().SetProfile("/Auto/East");
+    vantor->Data().SetEvalDate(45657);
+    ASSERT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
+    ASSERT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, 200), 0);
+    m_relay->CutAtCommit("UPDATE PROFILE_DATA_TBL", PgRelay::Cut::AnswerSilent);
+    {
+        qs::test::TimedRelease ends(std::chrono::seconds(20), [&] { m_relay->Silence(false); });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(vantor->Data().Save());
+        EXPECT_LT(clock.elapsed(), (2 * kWait + 5) * 1000);
+    }
+    EXPECT_TRUE(m_relay->HasCut());
+    QString told = QString::fromStdString(vantor->Data().GetLastError());
+    EXPECT_TRUE(told.contains("they may or may not have been stored. The open document is kept with its changes"))
+        << told.toStdString();
+    EXPECT_FALSE(vantor->Data().Save());
+    told = QString::fromStdString(vantor->Data().GetLastError());
+    EXPECT_TRUE(told.contains("was changed or removed by another user since it was loaded")) << told.toStdString();
+    EXPECT_EQ(Count("SELECT ROW_VERSION FROM PROFILE_DATA_TBL WHERE PROFILE_NAME = '/Auto/East'"), 2);
     db->ReleaseProject(project.get());
 }
 

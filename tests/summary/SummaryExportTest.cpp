@@ -4,11 +4,13 @@
 // script names them, a table failing halfway, a cancelled batch.
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <cmath>
 #include <sys/stat.h>
 #include <map>
@@ -35,6 +37,7 @@
 #include "SummaryExportData.h"
 #include "SummaryValues.h"
 #include "TestEnvironment.h"
+#include "TimedRelease.h"
 #include "XmlDocument.h"
 
 using namespace qs::db;
@@ -878,8 +881,14 @@ protected:
         if (HasFatalFailure()) return;
         m_relay = std::make_unique<qs::test::PgRelay>(Server()->port);
         ASSERT_GT(m_relay->Port(), 0);
+        ConnectThroughRelay(ConnectionSettings::kDefaultAnswerWaitSeconds);
+    }
+    // The analyst's connection through the relay, waiting waitSeconds for
+    // a silent server, and the project on it.
+    void ConnectThroughRelay(int waitSeconds) {
         ConnectionSettings s = SettingsOf(m_login);
         s.port = m_relay->Port();
+        s.answerWaitSeconds = waitSeconds;
         QString why;
         m_project.reset();
         m_db = DatabaseManager::Open(s, false, &why);
@@ -953,6 +962,46 @@ TEST_P(SummaryExportLostCommitTest, AnExportThatCannotConnectAgainIsToldAsMayOrM
     for (const char* wrong : {"Nothing of the export", "0 records written", "QPSQL", "server closed", "Connection refused"})
         EXPECT_FALSE(log.contains(QLatin1String(wrong))) << wrong << "\n" << log.toStdString();
     // Stored indeed: the script was told to look before running it again.
+    EXPECT_GT(Rows().size(), 13u);
+    ExpectRowsOnce(Rows().size());
+}
+
+// The network to the server goes silent while an export runs: past the
+// settings' wait the export ends as a lost connection, keeps nothing, and
+// the same script's next run stores it once.
+TEST_P(SummaryExportLostCommitTest, AnExportOnASilentConnectionEndsPastTheWaitAndRunsAgainOnce) {
+    constexpr int kWait = 2;
+    ConnectThroughRelay(kWait);
+    if (HasFatalFailure()) return;
+    {
+        m_relay->Silence(true);
+        qs::test::TimedRelease ends(std::chrono::seconds(20), [&] { m_relay->Silence(false); });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(RunQuarter());
+        EXPECT_LT(clock.elapsed(), (kWait + 5) * 1000);
+    }
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QString("the server did not answer for %1 seconds").arg(kWait))) << log.toStdString();
+    for (const char* wrong : {"QPSQL", "server closed", "Successfully exported"})
+        EXPECT_FALSE(log.contains(QLatin1String(wrong))) << wrong << "\n" << log.toStdString();
+    ExpectRowsOnce(0);
+    ASSERT_TRUE(RunQuarter()) << Log().toStdString();
+    EXPECT_GT(Rows().size(), 13u);
+    ExpectRowsOnce(Rows().size());
+}
+
+// A server that answers every statement, if slowly: an export that takes
+// many times the settings' wait is never cut by it.
+TEST_P(SummaryExportLostCommitTest, ALongExportOverASlowButAnsweringServerIsNotCut) {
+    constexpr int kWait = 1;
+    ConnectThroughRelay(kWait);
+    if (HasFatalFailure()) return;
+    m_relay->DelayAnswers(std::chrono::milliseconds(100));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(RunQuarter()) << Log().toStdString();
+    EXPECT_GT(clock.elapsed(), 2 * kWait * 1000);
     EXPECT_GT(Rows().size(), 13u);
     ExpectRowsOnce(Rows().size());
 }

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace qs::test {
@@ -45,9 +47,12 @@ std::string Bare(const std::string& text) {
     return Upper(text.substr(begin, end - begin));
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Link {
     int client = -1, server = -1;
     std::string toServer, toClient;  // read from one side, not yet written to the other
+    std::deque<std::pair<Clock::time_point, std::string>> delayed;  // the server's, not yet due
     std::string parse;                // the program's bytes that are not yet a whole message
     bool started = false;             // past the startup message
     unsigned marked = 0;              // the arming whose marker the transaction in hand sent
@@ -177,6 +182,13 @@ void PgRelay::Run() {
                             m_cut.store(true);
                             return true;
                         }
+                        if (m_where == Cut::AnswerSilent) {
+                            link.toServer += message;
+                            Flush(link.server, link.toServer);
+                            m_silent.store(true);
+                            m_cut.store(true);
+                            continue;
+                        }
                         link.swallow = true;
                     }
                 } else if (statement.rfind("ROLLBACK", 0) == 0) {
@@ -196,9 +208,14 @@ void PgRelay::Run() {
     char buffer[65536];
     while (!m_stop.load()) {
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+        // A side that ended is not asked again (it would answer every poll);
+        // nothing is written while the relay is silent.
+        const bool writing = !m_silent.load();
         for (const Link& link : links) {
-            fds.push_back({link.client, short((link.clientEnded ? 0 : POLLIN) | (link.toClient.empty() ? 0 : POLLOUT)), 0});
-            fds.push_back({link.server, short((link.serverEnded ? 0 : POLLIN) | (link.toServer.empty() ? 0 : POLLOUT)), 0});
+            fds.push_back({link.clientEnded ? -1 : link.client,
+                           short(POLLIN | (writing && !link.toClient.empty() ? POLLOUT : 0)), 0});
+            fds.push_back({link.serverEnded ? -1 : link.server,
+                           short(POLLIN | (writing && !link.toServer.empty() ? POLLOUT : 0)), 0});
         }
         if (::poll(fds.data(), fds.size(), kPollMs) < 0 && errno != EINTR) break;
 
@@ -216,6 +233,7 @@ void PgRelay::Run() {
                 links.push_back(std::move(link));
             }
         }
+        const auto delay = std::chrono::milliseconds(m_delayMs.load());
         for (std::size_t i = 0; i < links.size() && 1 + 2 * i + 1 < fds.size(); ++i) {
             Link& link = links[i];
             const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
@@ -237,7 +255,7 @@ void PgRelay::Run() {
                         cut(link);
                         continue;
                     }
-                    link.toClient.append(buffer, std::size_t(n));
+                    link.delayed.emplace_back(Clock::now() + delay, std::string(buffer, std::size_t(n)));
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     link.serverEnded = true;
                 }
@@ -246,10 +264,18 @@ void PgRelay::Run() {
                 if (m_release.load()) link.dead = true;
                 continue;
             }
+            // Silent: both sides keep what they sent, and neither is told
+            // that the other ended.
+            if (m_silent.load()) continue;
+            while (!link.delayed.empty() && link.delayed.front().first <= Clock::now()) {
+                link.toClient += link.delayed.front().second;
+                link.delayed.pop_front();
+            }
             // What one side said before it ended still reaches the other
             // (a login the server refuses says why, then closes).
             if (!Flush(link.client, link.toClient) || !Flush(link.server, link.toServer)) link.dead = true;
-            if ((link.clientEnded && link.toServer.empty()) || (link.serverEnded && link.toClient.empty()))
+            if ((link.clientEnded && link.toServer.empty()) ||
+                (link.serverEnded && link.toClient.empty() && link.delayed.empty()))
                 link.dead = true;
         }
         for (Link& link : links)

@@ -11,7 +11,12 @@
 // PREPARE ... AS INSERT ..., EXECUTE ..., COMMIT); it does not look into the
 // server's side. Every wait of its thread is bounded, and the destructor
 // ends it within a fraction of a second: a relay never holds a test up.
+//
+// It can also go silent (a network that drops every packet, a hung host:
+// nothing passes either way, nothing is closed), and slow (each answer of
+// the server reaches the program a while after it came).
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,6 +43,9 @@ public:
         // ReleaseHeld closes it: what others do meanwhile happens before the
         // program connects again.
         CommitHeld,
+        // The COMMIT is passed on, and the relay goes silent (Silence) at
+        // once: the answer, and all that follows, waits for the silence to end.
+        AnswerSilent,
     };
     // The next COMMIT of a transaction that sent a statement containing
     // marker (letter case ignored) cuts its connection, at that moment.
@@ -49,6 +57,12 @@ public:
     void RefuseConnections(bool refuse) { m_refuse.store(refuse); }
     // Closes the program's side of a link a CommitHeld cut holds.
     void ReleaseHeld() { m_release.store(true); }
+    // While silent, every link (and every new one) keeps what either side
+    // sends: nothing passes, nothing is closed. Ended, what was kept passes.
+    void Silence(bool silent) { m_silent.store(silent); }
+    // Each piece of the server's answers reaches the program this long
+    // after it came (zero: at once).
+    void DelayAnswers(std::chrono::milliseconds delay) { m_delayMs.store(static_cast<int>(delay.count())); }
 
 private:
     void Run();
@@ -60,6 +74,8 @@ private:
     std::atomic<bool> m_refuse{false};
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_release{false};
+    std::atomic<bool> m_silent{false};
+    std::atomic<int> m_delayMs{0};
     std::mutex m_lock;  // guards the armed cut below
     std::string m_marker;
     Cut m_where = Cut::CommitUnsent;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace qs::test {
 
@@ -287,6 +289,36 @@ bool StartPgServer(const PgServer& server, std::string& error) {
         return true;
     error = "the test server did not start again: " + ReadAll(folder + "/server.log") + ReadAll(log);
     return false;
+}
+
+bool FreezePgServer(const PgServer& server, bool frozen, std::string& error) {
+    std::ifstream pidFile(server.dataDir + "/postmaster.pid");
+    int postmaster = 0;
+    if (!(pidFile >> postmaster) || postmaster <= 0) {
+        error = "the test server's process is not known";
+        return false;
+    }
+    // Each of the server's processes leads a process group of its own: the
+    // postmaster and its children are signalled one by one.
+    std::vector<int> processes{postmaster};
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadAll(e.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        int parent = 0;
+        if (fields >> state >> parent && parent == postmaster) processes.push_back(std::atoi(name.c_str()));
+    }
+    for (const int pid : processes)
+        if (::kill(pid, frozen ? SIGSTOP : SIGCONT) != 0 && pid == postmaster) {
+            error = "the test server's processes could not be signalled";
+            return false;
+        }
+    return true;
 }
 
 namespace {

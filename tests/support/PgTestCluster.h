@@ -46,5 +46,9 @@ const PgServer* PrivatePgServer(std::string& error);
 // port. false with a reason.
 bool StopPgServer(const PgServer& server, const std::string& mode, std::string& error);
 bool StartPgServer(const PgServer& server, std::string& error);
+// Freezes every process of a cluster's server (SIGSTOP: a hung host, whose
+// system still takes connections and acknowledges what is sent) or lets it
+// go on (SIGCONT). false with a reason.
+bool FreezePgServer(const PgServer& server, bool frozen, std::string& error);
 
 }  // namespace qs::test
