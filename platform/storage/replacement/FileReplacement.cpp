@@ -534,6 +534,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     const long long size = made.st_size;
     if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         return fail(errno);
+    errno = 0;
     const std::string kept = ReadAt(fd, 0, static_cast<size_t>(old.st_size));
     if (static_cast<long long>(kept.size()) != old.st_size)
         return fail(errno ? errno : EIO);

@@ -1,9 +1,12 @@
 // Replacing a file whole: the table of cases every writer meets, run against
 // the three ways a writer fills the temporary (Write, the stdio stream, by
 // name under a whole-check), and what the table does not reach: the sync and
-// close of a full disk, a writer that goes on after a failed write, stale
-// temporaries, another opener's deny-write lock, the descriptor the project
-// keeps, permissions, and the chain the system's link limit allows.
+// close of a full disk, a failed folder sync and the system's own errors, a
+// writer that goes on after a failed write, which temporaries a sweep takes,
+// the temporary's mode while it is filled, another opener's deny-write lock,
+// the descriptor the project keeps, permissions, a colleague's file written
+// in place on a disk with room for it only beside it, the tests' failing disk
+// out of a program's reach, and the chain the system's link limit allows.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
