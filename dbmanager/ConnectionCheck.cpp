@@ -16,12 +16,12 @@ namespace qs::db {
 
 namespace {
 
-// The code libpq puts after the severity when asked for codes alone
-// ("FATAL:  28000"): the error message ends with it, on a line of its own
-// for each attempt. A refusal of libpq's own (no server answered) carries
-// none.
+// The code libpq puts after the severity and two blanks in its verbose
+// form ("FATAL:  28000: role ... is not permitted to log in"), on a line
+// of its own for each attempt; the server's words after it are for the
+// trace. A refusal of libpq's own (no server answered) carries none.
 QString LastSqlState(const QString& message) {
-    static const QRegularExpression code(QStringLiteral(R"(:\s+([0-9A-Z]{5})\s*$)"));
+    static const QRegularExpression code(QStringLiteral(R"(:  ([0-9A-Z]{5})(: |\s*$))"));
     QString found;
     for (const QString& line : message.split(u'\n')) {
         const QRegularExpressionMatch m = code.match(line);
@@ -44,12 +44,12 @@ struct Finish {
 
 }  // namespace
 
-ConnectCheck CheckConnection(const QString& conninfo, int timeoutMs) {
+ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
     ConnectCheck out;
     std::unique_ptr<PGconn, Finish> conn(PQconnectStart(conninfo.toUtf8().constData()));
     if (!conn) return out;
-    // Errors made from now on carry the server's code instead of its text.
-    PQsetErrorVerbosity(conn.get(), PQERRORS_SQLSTATE);
+    // Errors made from now on carry the server's code before its words.
+    PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
     // What the server says while it takes the login (a warning as it shuts
     // down) goes to the trace, not to standard error.
     PQsetNoticeProcessor(

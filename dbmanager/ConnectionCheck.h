@@ -1,15 +1,17 @@
 #pragma once
-// Why a PostgreSQL server did not take a connection, by the error code it
-// sent with its refusal (SQLSTATE), never by its words. Qt's driver keeps
-// no code for a connection it could not open (only the server's text), so
-// the check connects once more on its own, through libpq, with the same
-// connection string, and reads the code the server gives.
+// Whether a PostgreSQL server takes a login, and why not by the error code
+// it sent with its refusal (SQLSTATE), never by its words. Qt's driver
+// keeps no code for a connection it could not open (only the server's
+// text), and asking again with the same password would cost the account a
+// second failed attempt (a lockout rule counts each): a login is tried
+// once, here, through libpq, which reads the code; Qt's driver connects
+// only after the server took it.
 #include <QString>
 
 namespace qs::db {
 
 enum class ConnectRefusal {
-    None,                // the check connected: the server takes the login now
+    None,                // connected: the server takes the login now
     Unreachable,         // no server answered: down, the network, a wrong host or port
     NotNow,              // 57P03: the server is starting, stopping or recovering
     Login,               // class 28 (28000, 28P01), or a password wanted and none known
@@ -26,6 +28,6 @@ struct ConnectCheck {
 
 // Connects with conninfo (libpq's "key=value ..." string) and closes again
 // at once; gives up after timeoutMs.
-ConnectCheck CheckConnection(const QString& conninfo, int timeoutMs);
+ConnectCheck TryConnection(const QString& conninfo, int timeoutMs);
 
 }  // namespace qs::db

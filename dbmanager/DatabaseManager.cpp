@@ -560,19 +560,22 @@ bool DatabaseManager::OpenConnection(QString* error, bool again) {
 }
 
 bool DatabaseManager::OpenDatabase(QSqlDatabase& db) {
+    if (m_settings.engine == Engine::PostgreSQL) {
+        // The login is tried once, through libpq, which reads the code of a
+        // refusal (Qt's driver keeps only the server's words, and asking
+        // again would cost the account a second failed attempt); Qt's
+        // driver connects once the server took it.
+        m_refusal = TryConnection(ConnectionString(m_settings), ConnectSeconds(m_settings) * 1000);
+        if (m_refusal.refusal != ConnectRefusal::None) {
+            TraceDriverText(QString("Cannot open the database %1: %2").arg(m_settings.Describe(), m_refusal.driverText));
+            return false;
+        }
+    }
     if (db.open()) return true;
     TraceDriverText(QString("Cannot open the database %1: %2").arg(m_settings.Describe(), db.lastError().text()));
-    if (m_settings.engine == Engine::SQLite) return false;
-    // Qt's driver keeps the server's words of a refused connection, not its
-    // code: the check asks the server once more and reads the code.
-    m_refusal = CheckConnection(ConnectionString(m_settings), ConnectSeconds(m_settings) * 1000);
-    TraceDriverText(m_refusal.driverText);
-    if (m_refusal.refusal == ConnectRefusal::None) {
-        // The server took the check: it came back between the two tries.
-        if (db.open()) return true;
-        TraceDriverText(db.lastError().text());
-        m_refusal.refusal = ConnectRefusal::Unreachable;
-    }
+    // Taken a moment ago and not now: the server went, or its connections
+    // ran out meanwhile. Never asked again with the same password.
+    m_refusal.refusal = ConnectRefusal::Unreachable;
     return false;
 }
 

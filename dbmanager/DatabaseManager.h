@@ -306,8 +306,8 @@ private:
     static std::shared_ptr<DatabaseManager> Open(const ConnectionSettings& settings, bool createSchema,
                                                  QString* error, bool again);
     bool OpenConnection(QString* error, bool again);
-    // Opens the connection; on PostgreSQL a refusal is asked of the server
-    // (ConnectionCheck.h) and kept in m_refusal.
+    // Opens the connection; on PostgreSQL the login is tried once through
+    // libpq (ConnectionCheck.h), a refusal kept in m_refusal.
     bool OpenDatabase(QSqlDatabase& db);
     // What each new connection is told first (the engine's options, the
     // wait), and which session on the server it is.

@@ -468,6 +468,63 @@ TEST_P(LoginRefusalTest, ARefusedLoginIsToldByItsKindAndTheSameManagerGoesOnOnce
     }
 }
 
+// Each login the server refuses is one failed attempt in its log, whoever
+// asks: a first login, a reconnection, a second connection. A rule that
+// locks an account after so many failures counts what the person tried.
+TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    const QString role = '"' + login + '"';
+    AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'");
+    AskPasswordOf(login);
+    AsAdmin("ALTER SYSTEM SET log_connections = on");
+    AsAdmin("SELECT pg_reload_conf()");
+    ConnectionSettings settings = SettingsOf(login);
+    settings.options = "password=right";
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+    AsAdmin("ALTER ROLE " + role + " PASSWORD 'changed'");
+    const std::string failure = "password authentication failed for user \"" + login.toStdString() + '"';
+    const auto failures = [&] {
+        const std::string log = qs::test::PgServerLog(*Server());
+        int count = 0;
+        for (std::size_t at = log.find(failure); at != std::string::npos; at = log.find(failure, at + 1)) ++count;
+        return count;
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> refused;
+    } attempts[] = {
+        {"a first login",
+         [&] {
+             EXPECT_FALSE(DatabaseManager::Open(settings, false, &why));
+             return why;
+         }},
+        {"a reconnection",
+         [&] {
+             EndSessions(login);
+             QString query;
+             EXPECT_LT(db->GroupQuery(db->Login().groupId, query), 0);
+             return db->LastError();
+         }},
+        {"a second connection",
+         [&] {
+             EXPECT_FALSE(db->OpenSecond(&why));
+             return why;
+         }},
+    };
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        const int before = failures();
+        const QString told = attempt.refused();
+        EXPECT_EQ(failures() - before, 1);
+        EXPECT_TRUE(told.contains("the server refused the login of \"" + login + '"')) << told.toStdString();
+    }
+    AsAdmin("ALTER SYSTEM RESET log_connections");
+    AsAdmin("SELECT pg_reload_conf()");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionLossTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);
 INSTANTIATE_TEST_SUITE_P(Engines, LoginRefusalTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);
 

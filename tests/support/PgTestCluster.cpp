@@ -321,6 +321,8 @@ bool FreezePgServer(const PgServer& server, bool frozen, std::string& error) {
     return true;
 }
 
+std::string PgServerLog(const PgServer& server) { return ReadAll(FolderOf(server) + "/server.log"); }
+
 namespace {
 
 const PgServer* OwnPgServer(std::string& error) {

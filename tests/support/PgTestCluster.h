@@ -50,5 +50,7 @@ bool StartPgServer(const PgServer& server, std::string& error);
 // system still takes connections and acknowledges what is sent) or lets it
 // go on (SIGCONT). false with a reason.
 bool FreezePgServer(const PgServer& server, bool frozen, std::string& error);
+// What the server wrote to its log so far.
+std::string PgServerLog(const PgServer& server);
 
 }  // namespace qs::test
