@@ -75,7 +75,15 @@ ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
         const int ready = ::poll(&fd, 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
+        // libpq drops an attempt the server refused and starts another of
+        // its own when it may (SSL preferred and refused over SSL, or the
+        // next host): one that had given the password would give it again,
+        // a second failed attempt of the account. It ends there, refused.
+        const bool gavePassword = PQconnectionUsedPassword(conn.get()) != 0;
         state = PQconnectPoll(conn.get());
+        if (gavePassword && PQconnectionUsedPassword(conn.get()) == 0 && state != PGRES_POLLING_OK &&
+            state != PGRES_POLLING_FAILED)
+            break;
     }
     if (PQstatus(conn.get()) == CONNECTION_OK) {
         out.refusal = ConnectRefusal::None;

@@ -11,7 +11,11 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -471,20 +475,30 @@ TEST_P(LoginRefusalTest, ARefusedLoginIsToldByItsKindAndTheSameManagerGoesOnOnce
 // Each login the server refuses is one failed attempt in its log, whoever
 // asks: a first login, a reconnection, a second connection. A rule that
 // locks an account after so many failures counts what the person tried.
+// A server that offers SSL as well: libpq, told to prefer SSL (its
+// default), would send the refused password once more without it.
 TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
     const QString role = '"' + login + '"';
-    AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'");
     AskPasswordOf(login);
     AsAdmin("ALTER SYSTEM SET log_connections = on");
     AsAdmin("SELECT pg_reload_conf()");
-    ConnectionSettings settings = SettingsOf(login);
-    settings.options = "password=right";
-    QString why;
-    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
-    ASSERT_TRUE(db) << why.toStdString();
-    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
-    AsAdmin("ALTER ROLE " + role + " PASSWORD 'changed'");
+    // A certificate of the server's own, owned by the server's account.
+    const auto offerSsl = [&] {
+        const std::string data = Server()->dataDir;
+        ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" +
+                               data + "/server.key' -out '" + data + "/server.crt' >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        struct stat owner {};
+        ASSERT_EQ(::stat(data.c_str(), &owner), 0);
+        for (const char* file : {"/server.key", "/server.crt"}) {
+            ASSERT_EQ(::chown((data + file).c_str(), owner.st_uid, owner.st_gid), 0);
+            ASSERT_EQ(::chmod((data + file).c_str(), 0600), 0);
+        }
+        AsAdmin("ALTER SYSTEM SET ssl = on");
+        AsAdmin("SELECT pg_reload_conf()");
+    };
     const std::string failure = "password authentication failed for user \"" + login.toStdString() + '"';
     const auto failures = [&] {
         const std::string log = qs::test::PgServerLog(*Server());
@@ -492,35 +506,52 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
         for (std::size_t at = log.find(failure); at != std::string::npos; at = log.find(failure, at + 1)) ++count;
         return count;
     };
-    const struct {
-        const char* name;
-        std::function<QString()> refused;
-    } attempts[] = {
-        {"a first login",
-         [&] {
-             EXPECT_FALSE(DatabaseManager::Open(settings, false, &why));
-             return why;
-         }},
-        {"a reconnection",
-         [&] {
-             EndSessions(login);
-             QString query;
-             EXPECT_LT(db->GroupQuery(db->Login().groupId, query), 0);
-             return db->LastError();
-         }},
-        {"a second connection",
-         [&] {
-             EXPECT_FALSE(db->OpenSecond(&why));
-             return why;
-         }},
-    };
-    for (const auto& attempt : attempts) {
-        SCOPED_TRACE(attempt.name);
-        const int before = failures();
-        const QString told = attempt.refused();
-        EXPECT_EQ(failures() - before, 1);
-        EXPECT_TRUE(told.contains("the server refused the login of \"" + login + '"')) << told.toStdString();
+    for (const bool ssl : {false, true}) {
+        SCOPED_TRACE(ssl ? "a server offering SSL" : "a server without SSL");
+        if (ssl) offerSsl();
+        AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'");
+        ConnectionSettings settings = SettingsOf(login);
+        settings.options = "password=right";
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+        std::vector<QString> used;
+        ASSERT_EQ(db->QueryStrings("SELECT CAST(ssl AS VARCHAR) FROM pg_stat_ssl WHERE pid = pg_backend_pid()", {}, used),
+                  kOk);
+        ASSERT_EQ(used, std::vector<QString>{ssl ? "true" : "false"});
+        AsAdmin("ALTER ROLE " + role + " PASSWORD 'changed'");
+        const struct {
+            const char* name;
+            std::function<QString()> refused;
+        } attempts[] = {
+            {"a first login",
+             [&] {
+                 EXPECT_FALSE(DatabaseManager::Open(settings, false, &why));
+                 return why;
+             }},
+            {"a reconnection",
+             [&] {
+                 EndSessions(login);
+                 QString query;
+                 EXPECT_LT(db->GroupQuery(db->Login().groupId, query), 0);
+                 return db->LastError();
+             }},
+            {"a second connection",
+             [&] {
+                 EXPECT_FALSE(db->OpenSecond(&why));
+                 return why;
+             }},
+        };
+        for (const auto& attempt : attempts) {
+            SCOPED_TRACE(attempt.name);
+            const int before = failures();
+            const QString told = attempt.refused();
+            EXPECT_EQ(failures() - before, 1);
+            EXPECT_TRUE(told.contains("the server refused the login of \"" + login + '"')) << told.toStdString();
+        }
     }
+    AsAdmin("ALTER SYSTEM RESET ssl");
     AsAdmin("ALTER SYSTEM RESET log_connections");
     AsAdmin("SELECT pg_reload_conf()");
 }
