@@ -50,7 +50,6 @@ int ProgramDocumentRoles::ApplicationMode() const { return m_app.m_nApplicationM
 void ProgramDocumentRoles::SetApplicationMode(int mode) { m_app.m_nApplicationMode = mode; }
 
 bool ProgramDocumentRoles::TailFactorProgramOpen() const { return m_app.CheckTailFactorAnalysisOpen(); }
-bool ProgramDocumentRoles::TailFactorProgramRunning() const { return m_app.TailFactorAnalysisOpen(); }
 
 // ---------------------------------------------------------------- settings
 

@@ -32,7 +32,6 @@ public:
     int ApplicationMode() const override;
     void SetApplicationMode(int mode) override;
     bool TailFactorProgramOpen() const override;
-    bool TailFactorProgramRunning() const override;
 
     // ProgramSettings
     qs::project::ProjectSettings Current() const override;

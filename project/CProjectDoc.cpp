@@ -967,10 +967,8 @@ BOOL CProjectDoc::IsModified() {
 void CProjectDoc::OnFileClose() {
     // The tail-factor program's work would go with the exhibit it works for;
     // a project it does not work for closes as usual.
-    if (const std::optional<QString> exhibit = TailProgramExhibit()) {
-        AfxMessageBox(QString::fromLatin1(kTailProgramOpen) +
-                          QStringLiteral("\n\nIt is open for the exhibit %1.").arg(*exhibit),
-                      MB_SETFOREGROUND);
+    if (const std::optional<QString> refusal = TailProgramRefusal()) {
+        AfxMessageBox(*refusal, MB_SETFOREGROUND);
         return;
     }
     if (m_pProject && m_pProject->IsModified()) SetModifiedFlag(TRUE);

@@ -214,11 +214,12 @@ public:
     // True while the tail-factor program is open; it has then told the user
     // to close it, and the command does nothing else.
     bool IsTailFactorProgramOpen() const;
-    // The same test without a message (a script's call logs its refusal).
-    bool TailFactorProgramRunning() const;
     // The exhibit of this project the tail-factor program works for (its
     // long name, else its short one); none when it works for none of them.
     std::optional<QString> TailProgramExhibit();
+    // Why this project may not close now, naming that exhibit: the box's
+    // text; none when the tail-factor program works for none of its exhibits.
+    std::optional<QString> TailProgramRefusal();
     // What the user is told then.
     static constexpr const char* kTailProgramOpen =
         "Please close the Duvi Rozire Vididaze application prior to performing this command.";

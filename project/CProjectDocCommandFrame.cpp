@@ -74,8 +74,6 @@ bool CProjectDoc::IsTailFactorProgramOpen() const {
     return Services().program.TailFactorProgramOpen();
 }
 
-bool CProjectDoc::TailFactorProgramRunning() const { return Services().program.TailFactorProgramRunning(); }
-
 std::optional<QString> CProjectDoc::TailProgramExhibit() {
     for (CView* view : Views()) {
         auto* exhibitView = dynamic_cast<CExhibitView*>(view);
@@ -86,6 +84,12 @@ std::optional<QString> CProjectDoc::TailProgramExhibit() {
         return QString::fromStdString(name.empty() ? exhibit->GetIDShortName() : name);
     }
     return std::nullopt;
+}
+
+std::optional<QString> CProjectDoc::TailProgramRefusal() {
+    const std::optional<QString> exhibit = TailProgramExhibit();
+    if (!exhibit) return std::nullopt;
+    return QString::fromLatin1(kTailProgramOpen) + QStringLiteral("\n\nIt is open for the exhibit %1.").arg(*exhibit);
 }
 
 void CProjectDoc::RedrawMainWindow() {

@@ -44,8 +44,6 @@ public:
     virtual void SetApplicationMode(int /*mode*/) {}
     // True while the tail-factor program is open (it has told the user).
     virtual bool TailFactorProgramOpen() const { return false; }
-    // The same test, telling nobody (a script's call is refused in its log).
-    virtual bool TailFactorProgramRunning() const { return false; }
 };
 
 // The program's settings a document reads, as they stand when asked.

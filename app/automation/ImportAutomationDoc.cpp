@@ -337,11 +337,12 @@ std::int32_t CQuillstoneStandaloneDoc::OpenFile(const ImportStructure& values, c
     // user objects' windows and reshapes its exhibits: refused, as File
     // Update is, while the tail-factor program works for one of them.
     if (alreadyOpen &&
-        (action == CImportActionDlg::kClearAndReplace || action == CImportActionDlg::kAppendDiagonal) &&
-        doc->TailFactorProgramRunning()) {
-        Log(QStringLiteral("Cannot import into %1: %2").arg(foundPath, QString::fromLatin1(CProjectDoc::kTailProgramOpen)));
-        ReturnToUserWhenDone();
-        return -1;
+        (action == CImportActionDlg::kClearAndReplace || action == CImportActionDlg::kAppendDiagonal)) {
+        if (const std::optional<QString> refusal = doc->TailProgramRefusal()) {
+            Log(QStringLiteral("Cannot import into %1: %2").arg(foundPath, refusal->simplified()));
+            ReturnToUserWhenDone();
+            return -1;
+        }
     }
 
     // The structure is compared before anything changes, so a file that does
@@ -475,9 +476,9 @@ BOOL CQuillstoneStandaloneDoc::CloseProjectDocument(std::int32_t handle) {
     }
     // Refused as File > Close refuses, before anything is marked saved: an
     // exhibit of the project may be out in the tail-factor program.
-    if (doc->TailFactorProgramRunning()) {
+    if (const std::optional<QString> refusal = doc->TailProgramRefusal()) {
         ReturnToUserWhenDone();
-        Log(QStringLiteral("Error while closing %1: %2").arg(doc->GetTitle(), QString::fromLatin1(CProjectDoc::kTailProgramOpen)));
+        Log(QStringLiteral("Error while closing %1: %2").arg(doc->GetTitle(), refusal->simplified()));
         return FALSE;
     }
     if (CProject* project = doc->GetProject()) project->SetModifiedFlag(false);

@@ -542,10 +542,11 @@ BOOL CQuillstoneAutomationDoc::CloseProjectDocument(long handle) {
     CProjectDoc* doc = ScriptDocument(handle, "CloseProjectDocument");
     if (doc == nullptr) return FALSE;
     if (RefusedUnderOpenBox("CloseProjectDocument")) return FALSE;
-    // Refused as File > Close refuses, before its changes are dropped: an
-    // exhibit of the project may be out in the tail-factor program.
-    if (doc->TailFactorProgramRunning()) {
-        LogLine(QStringLiteral("[CloseProjectDocument] Refused: %1").arg(QString::fromLatin1(CProjectDoc::kTailProgramOpen)));
+    // Refused as File > Close refuses, before its changes are dropped, when
+    // an exhibit of the project is out in the tail-factor program; another
+    // project closes as usual.
+    if (const std::optional<QString> refusal = doc->TailProgramRefusal()) {
+        LogLine(QStringLiteral("[CloseProjectDocument] Refused: %1").arg(refusal->simplified()));
         return FALSE;
     }
     if (doc->GetProject()) doc->GetProject()->SetModifiedFlag(false);

@@ -192,21 +192,40 @@ TEST_F(TailProgramTest, DeleteClosesTheTailProgramWithItsQuestionAndTheAnalysisS
 
 // ---- a project the tail program does not work for
 
-// File > Close of another project closes it as usual, while the tail program
-// goes on working for the first one.
+// Another project closes as usual, by File > Close and by a script's close,
+// while the tail program goes on working for the first one; the script's
+// refusal for the first one names the exhibit.
 TEST_F(TailProgramTest, AnotherProjectClosesAsUsual) {
-    const QString path = QString::fromStdString(root) + "/other.qs5";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5"), path));
-    auto* other = static_cast<CProjectDoc*>(app->OpenDocumentFile(path));
-    ASSERT_NE(other, nullptr);
-    QApplication::processEvents();
+    auto openCopy = [this](const char* name) {
+        const QString path = QString::fromStdString(root) + "/" + name;
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(layout.workingDirectory + "/data/sample.qs5"), path));
+        auto* other = static_cast<CProjectDoc*>(app->OpenDocumentFile(path));
+        QApplication::processEvents();
+        return other;
+    };
+    CProjectDoc* byMenu = openCopy("other.qs5");
+    CProjectDoc* byScript = openCopy("third.qs5");
+    ASSERT_NE(byMenu, nullptr);
+    ASSERT_NE(byScript, nullptr);
     OpenInTheTailProgram();
+    const std::string log = root + "/script.log";
+    qs::app::ScriptingHost host;
+    host.mainWindow = [this]() -> CWnd* { return Main(); };
+    host.projectTemplate = [this]() -> CDocTemplate* { return app->m_pProjectTemplate; };
+    host.interactive = [] { return true; };
+    host.logFilePath = [log] { return log; };
+    CQuillstoneAutomationDoc script(&host);
     MessageBoxScript boxes;
-    other->OnCmdMsg(qs::cmd::kFileClose, CN_COMMAND, nullptr, nullptr);
+    byMenu->OnCmdMsg(qs::cmd::kFileClose, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(script.CloseProjectDocument(long(byScript->Serial()))) << qs::test::ReadFile(log);
+    EXPECT_FALSE(script.CloseProjectDocument(long(doc->Serial())));
     Settle();
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
     const auto& docs = app->m_pProjectTemplate->Documents();
-    EXPECT_EQ(std::find(docs.begin(), docs.end(), other), docs.end()) << "the other project stayed open";
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), byMenu), docs.end()) << "File > Close left it open";
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), byScript), docs.end()) << "the script's close left it open";
+    const QString refused = "[CloseProjectDocument] Refused: " + kCloseTheTailProgram + " It is open for the exhibit ";
+    EXPECT_TRUE(QString::fromStdString(qs::test::ReadFile(log)).contains(refused)) << qs::test::ReadFile(log);
     ASSERT_TRUE(ProjectOpen());
     EXPECT_TRUE(TailFactorLink::Shared().IsOpenFor(ExhibitView()));
     ApplyAndExpectTheWorkInTheExhibit();
