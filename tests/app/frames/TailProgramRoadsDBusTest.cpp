@@ -94,17 +94,26 @@ const Road kRoads[] = {
 INSTANTIATE_TEST_SUITE_P(Roads, EachRoad, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
+// The scripting server of the program under test, writing its log to the
+// given file.
+struct ScriptOf {
+    ScriptOf(TailProgramTest& t, const std::string& log) {
+        host.mainWindow = [&t]() -> CWnd* { return t.Main(); };
+        host.projectTemplate = [&t]() -> CDocTemplate* { return t.App().m_pProjectTemplate; };
+        host.interactive = [] { return true; };
+        host.logFilePath = [log] { return log; };
+    }
+    qs::app::ScriptingHost host;
+    CQuillstoneAutomationDoc script{&host};
+};
+
 // A script's close is refused in the script's log, before the project's
 // unsaved changes are dropped (the close marks them dropped first).
 TEST_F(TailProgramTest, AScriptsCloseIsRefusedInItsLogAndTheProjectKeepsItsChanges) {
     OpenInTheTailProgram();
     const std::string log = root + "/script.log";
-    qs::app::ScriptingHost host;
-    host.mainWindow = [this]() -> CWnd* { return Main(); };
-    host.projectTemplate = [this]() -> CDocTemplate* { return app->m_pProjectTemplate; };
-    host.interactive = [] { return true; };
-    host.logFilePath = [log] { return log; };
-    CQuillstoneAutomationDoc script(&host);
+    ScriptOf program(*this, log);
+    CQuillstoneAutomationDoc& script = program.script;
     doc->SetModifiedFlag(TRUE);
     MessageBoxScript boxes;
     EXPECT_FALSE(script.CloseProjectDocument(long(doc->Serial())));
@@ -209,12 +218,8 @@ TEST_F(TailProgramTest, AnotherProjectClosesAsUsual) {
     ASSERT_NE(byScript, nullptr);
     OpenInTheTailProgram();
     const std::string log = root + "/script.log";
-    qs::app::ScriptingHost host;
-    host.mainWindow = [this]() -> CWnd* { return Main(); };
-    host.projectTemplate = [this]() -> CDocTemplate* { return app->m_pProjectTemplate; };
-    host.interactive = [] { return true; };
-    host.logFilePath = [log] { return log; };
-    CQuillstoneAutomationDoc script(&host);
+    ScriptOf program(*this, log);
+    CQuillstoneAutomationDoc& script = program.script;
     MessageBoxScript boxes;
     byMenu->OnCmdMsg(qs::cmd::kFileClose, CN_COMMAND, nullptr, nullptr);
     EXPECT_TRUE(script.CloseProjectDocument(long(byScript->Serial()))) << qs::test::ReadFile(log);
