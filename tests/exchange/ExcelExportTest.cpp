@@ -907,21 +907,26 @@ TEST_F(ExcelWizardTest, TheCommandWritesOneWorkbookPerFile) {
     EXPECT_TRUE(m_log.contains("[Export Status]"));
 }
 
+// The export sheet's answer: the Net layer's selected table, from the open
+// project (raa) and the files given besides.
+void ExportTheSelectedNetTable(QDialog& d, const QStringList& browsed = {}) {
+    auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
+    sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
+    sheet.m_tablePage.OnSelectTable();
+    sheet.SetActivePage(&sheet.m_filePage);
+    sheet.m_filePage.OnDeselectAll();
+    sheet.m_filePage.OnSelect();
+    if (!browsed.isEmpty()) sheet.m_filePage.AddBrowsedFiles(browsed);
+    sheet.PressButton(PSBTN_OK);
+}
+
 // A full disk: the box and the run's log tell the one cause the writer
 // found, the disk, and no workbook is left.
 TEST_F(ExcelWizardTest, AFullDiskIsToldInTheLogAsInTheBox) {
     QStringList shown;
     m_wizard.showMessage = [&shown](const QString& text, unsigned) { shown << text; };
     ModalScript script;
-    script.Then([&](QDialog& d) {
-        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
-        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
-        sheet.m_tablePage.OnSelectTable();
-        sheet.SetActivePage(&sheet.m_filePage);
-        sheet.m_filePage.OnDeselectAll();
-        sheet.m_filePage.OnSelect();  // raa, open
-        sheet.PressButton(PSBTN_OK);
-    });
+    script.Then([](QDialog& d) { ExportTheSelectedNetTable(d); });
     MessageBoxScript boxes;
     qs::test::SetEnv("QS_TEST_WRITE_FAULT", "write:ENOSPC");
     qs::exchange::RunExcelExport(m_wizard);
@@ -954,16 +959,7 @@ TEST_F(ExcelWizardTest, TheCommandReportsEachFileAndTheRun) {
     m_wizard.reportError = [&errors](const QString& text) { errors << text; };
     MessageBoxScript boxes;  // the damaged file's own message, if any
     ModalScript script;
-    script.Then([&](QDialog& d) {
-        auto& sheet = dynamic_cast<CQSExpSelectionSheet&>(d);
-        sheet.m_tablePage.LayerCombo()->setCurrentIndex(NET);
-        sheet.m_tablePage.OnSelectTable();
-        sheet.SetActivePage(&sheet.m_filePage);
-        sheet.m_filePage.OnDeselectAll();
-        sheet.m_filePage.OnSelect();  // raa, open
-        sheet.m_filePage.AddBrowsedFiles({broken, third});
-        sheet.PressButton(PSBTN_OK);
-    });
+    script.Then([&](QDialog& d) { ExportTheSelectedNetTable(d, {broken, third}); });
     qs::exchange::RunExcelExport(m_wizard);
     EXPECT_TRUE(script.AllHandled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
