@@ -28,6 +28,7 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "ExcelWorkbookExport.h"
+#include "FileReplacement.h"
 #include "KernelIds.h"
 #include "SpreadsheetControl.h"
 #include "WaitCursor.h"
@@ -731,8 +732,14 @@ bool CQSExpConflictDlg::CheckTarget(const QString& path) {
     if (m_chosen.contains(path)) {
         reason = QStringLiteral("File is already been selected for Export.");
     } else if (QFileInfo::exists(path)) {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadWrite)) reason = QStringLiteral("Cannot export to file. The file may be currently in use.");
+        // Asked as the workbook's writer asks, without opening the file: one
+        // another program holds is in use; one the user may not write (made
+        // read-only, a colleague's) is told by its own cause, not as in use.
+        qs::storage::FileReplacement probe(QFile::encodeName(path).toStdString());
+        if (!probe.Check())
+            reason = probe.Cause() == qs::storage::WriteCause::HeldByAnother
+                         ? QStringLiteral("Cannot export to file. The file may be currently in use.")
+                         : QString::fromStdString(probe.ErrorMessage());
     }
     m_to->setText(path);
     if (!reason.isEmpty()) m_status->setText(reason);

@@ -14,6 +14,7 @@
 #include "CProjectDoc.h"
 #include "CView.h"
 #include "DatabaseManager.h"
+#include "FileReplacement.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -194,9 +195,17 @@ BOOL CQuillstoneAutomationDoc::QSEEBatchFileExport(const QString& fileType, cons
     LogLine(QStringLiteral("Directory to which file will be exported:"));
     LogLine(path);
     if (QFileInfo::exists(path)) {
-        QFile existing(path);
-        if (!existing.open(QIODevice::ReadWrite)) {
-            Report(QStringLiteral("Cannot export to file. The file may be currently in use or open."));
+        // Asked as the save asks, without opening the file: one another
+        // program holds is in use; one the user may not write (made
+        // read-only, a colleague's) is told by its own cause. The project's
+        // own file is held by the project itself, which may save over it.
+        qs::storage::FileReplacement probe(QFile::encodeName(path).toStdString());
+        if (QFileInfo(path).canonicalFilePath() == QFileInfo(doc->GetPathName()).canonicalFilePath())
+            probe.SetTargetLockedByCaller();
+        if (!probe.Check()) {
+            Report(probe.Cause() == qs::storage::WriteCause::HeldByAnother
+                       ? QStringLiteral("Cannot export to file. The file may be currently in use or open.")
+                       : QString::fromStdString(probe.ErrorMessage()));
             return FALSE;
         }
     }

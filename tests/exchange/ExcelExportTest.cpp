@@ -19,7 +19,9 @@
 
 #include <regex>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "CArchive.h"
@@ -35,6 +37,7 @@
 #include "SpreadsheetControl.h"
 #include "PrintFields.h"
 #include "TestEnvironment.h"
+#include "WriterCases.h"
 #include "ZipMember.h"
 
 using qs::fw::MessageBoxScript;
@@ -885,6 +888,47 @@ TEST_F(ExcelWizardTest, TwoFilesOfOneWorkbookPathAsk) {
     EXPECT_EQ(cancelled, 0);
     EXPECT_TRUE(m_log.contains(QStringLiteral("\r\nclaims.qs5 skipped: it is not exported to %1.").arg(Path("claims.xlsx"))))
         << LogText().toStdString();
+}
+
+// A workbook that cannot be replaced is told by its cause, and "Replace" is
+// not offered: one another program holds is in use; one the user may not
+// write (made read-only; for root, whom no mode stops, on a read-only disk)
+// says so, not that it may be in use.
+TEST_F(ExcelWizardTest, AWorkbookThatCannotBeReplacedIsToldByItsCause) {
+    const auto told = [](const QString& path, bool& replaceEnabled) {
+        CQSExpConflictDlg dialog({}, false);
+        replaceEnabled = dialog.CheckTarget(path);
+        return dialog.GetDlgItemText(CQSExpConflictDlg::IDC_STATUS);
+    };
+    bool replace = true;
+    const QString held = Path("held.xlsx");
+    qs::test::WriteFile(held.toStdString(), "a workbook another program keeps open");
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(told(held, replace), "Cannot export to file. The file may be currently in use.");
+    EXPECT_FALSE(replace);
+    ::close(holder);
+    EXPECT_EQ(told(held, replace), "");
+    EXPECT_TRUE(replace);
+
+    const QString folder = Path("closed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString closed = folder + "/quarter.xlsx";
+    qs::test::TmpfsMount disk;
+    if (::geteuid() == 0) {
+        if (!disk.Make(folder.toStdString(), 1 << 20)) GTEST_SKIP() << "no tmpfs may be mounted here";
+        qs::test::WriteFile(closed.toStdString(), "the last quarter's workbook");
+        ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+        qs::test::WriteFile(closed.toStdString(), "the last quarter's workbook");
+        ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0444), 0);
+    }
+    const QString status = told(closed, replace);
+    EXPECT_TRUE(status.startsWith("Could not write " + closed + ": ") && status.endsWith("read-only."))
+        << status.toStdString();
+    EXPECT_FALSE(replace);
+    EXPECT_EQ(qs::test::ReadFile(closed.toStdString()), "the last quarter's workbook");
 }
 
 // The command: the wizard, then one workbook per chosen file.

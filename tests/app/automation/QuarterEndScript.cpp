@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 
 #include "Automation.h"
@@ -38,6 +41,7 @@
 #include "ProjectFixtures.h"
 #include "PrintContext.h"
 #include "QsEnvironment.h"
+#include "WriterCases.h"
 #include "QsProfile.h"
 #include "TestEnvironment.h"
 #include "startup/Installation.h"
@@ -596,6 +600,44 @@ TEST_P(QuarterEndScript, PeriodsStructureTableMathAndFileExport) {
         EXPECT_EQ(NewLines(before), step.lines) << step.method.toStdString();
     }
     EXPECT_GT(QFileInfo(file).size(), 1000);
+    // Exported again, the file is the document's own now, which it holds:
+    // it is written over. Another file held by another program is in use:
+    // it is left as it is, and the script hears so.
+    Expect("QSEEBatchFileExport", {S("QUILLSTONE"), S("Q1")}, B(true));
+    {
+        const QString held = QString::fromStdString(m_layout.filesPath) + "/Q2_Auto_East_12_31_2024.qs5";
+        ASSERT_TRUE(QFile::copy(file, held));
+        const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        const QDateTime written = QFileInfo(held).lastModified();
+        const qsizetype before = LogLineCount();
+        Expect("QSEEBatchFileExport", {S("QUILLSTONE"), S("Q2")}, B(false));
+        ::close(holder);
+        EXPECT_EQ(NewLines(before), (QStringList{"Directory to which file will be exported:", held,
+                                                 "Cannot export to file. The file may be currently in use or open."}));
+        EXPECT_EQ(QFileInfo(held).lastModified(), written);
+    }
+    // A file the user may not write (made read-only; for root, whom no mode
+    // stops, on a read-only disk the name links to) is told by its cause.
+    const std::string disk = m_root.toStdString() + "/closed";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    qs::test::TmpfsMount mount;
+    if (::geteuid() != 0 || mount.Make(disk, 1 << 20)) {
+        const std::string closed = disk + "/quarter.qs5";
+        qs::test::WriteFile(closed, "last quarter's export");
+        if (mount.mounted) ASSERT_TRUE(mount.MakeReadOnly());
+        else ASSERT_EQ(::chmod(closed.c_str(), 0444), 0);
+        const QString named = QString::fromStdString(m_layout.filesPath) + "/Q3_Auto_East_12_31_2024.qs5";
+        ASSERT_EQ(::symlink(closed.c_str(), QFile::encodeName(named).constData()), 0);
+        const qsizetype before = LogLineCount();
+        Expect("QSEEBatchFileExport", {S("QUILLSTONE"), S("Q3")}, B(false));
+        const QStringList lines = NewLines(before);
+        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[2].startsWith("Could not write " + named + ": ") && lines[2].endsWith("read-only."))
+            << lines[2].toStdString();
+        EXPECT_EQ(qs::test::ReadFile(closed), "last quarter's export");
+    }
     // Without the export table's name nothing is exported, and the script hears so.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(m_root.toStdString() + "/windows/dbdata.ini")));
     const qsizetype before = LogLineCount();
