@@ -18,7 +18,6 @@
 #include <QWidget>
 
 #include <filesystem>
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -319,7 +318,6 @@ TEST_F(ImportServerTest, RefusalsLeaveTheUsersOpenProjectAlone) {
         int outcome;
         QString structureBack;
         QString log;
-        bool tailProgramOpen = false;
     };
     const QString real = "[5, 12, 2015, 1, 5, 12, 12, 0, 2, 5]";
     const Case cases[] = {
@@ -333,21 +331,9 @@ TEST_F(ImportServerTest, RefusalsLeaveTheUsersOpenProjectAlone) {
         {"append, other structure", 0, CImportActionDlg::IDC_CONTINUE, true, Structure(), 1,
          "[6, 12, 2015, 1, 6, 12, 12, 0, 2, 5]",
          "The structure of " + path + " does not match the structure of the imported data."},
-        // Clearing the project or appending a diagonal closes its user
-        // objects' windows and reshapes its exhibits: not while the
-        // tail-factor program works for one of them.
-        {"clear, tail program open", CImportActionDlg::IDC_CLEAR_AND_REPLACE, CImportActionDlg::IDC_CONTINUE, false,
-         Structure(), 1, "", "Cannot import into " + path + ": " + CProjectDoc::kTailProgramOpen, true},
-        {"append, tail program open", 0, CImportActionDlg::IDC_CONTINUE, true, Structure(), 1, "",
-         "Cannot import into " + path + ": " + CProjectDoc::kTailProgramOpen, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<QWidget> tailProgram;
-        if (c.tailProgramOpen) {
-            tailProgram = std::make_unique<QWidget>();
-            tailProgram->setWindowTitle(QStringLiteral("Duvi Rozire Vididaze"));
-        }
         std::filesystem::remove(qs::app::DefaultScriptLogPath());
         Gdbus("QsImport_ResetQsImportAskDlg", {});
         qs::fw::ModalScript script;
@@ -384,29 +370,6 @@ TEST_F(ImportServerTest, RefusalsLeaveTheUsersOpenProjectAlone) {
     EXPECT_EQ(Row(*doc, 0), (std::vector<double>{0, 0, 3.5, 4, 5}));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(app->m_bInteractive);
-}
-
-// The client's close of a project the server opened waits for the
-// tail-factor program, as File > Close does; the client is told in the log.
-TEST_F(ImportServerTest, CloseWaitsForTheTailFactorProgram) {
-    const QString path = dir + "/Held.qs5";
-    const Opened o = OpenFile(path);
-    ASSERT_GT(o.handle, 0) << o.error.toStdString();
-    const std::size_t open = OpenCount();
-    {
-        QWidget tailProgram;
-        tailProgram.setWindowTitle(QStringLiteral("Duvi Rozire Vididaze"));
-        qs::fw::MessageBoxScript boxes;
-        EXPECT_FALSE(CloseProjectDocument(o.handle));
-        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
-        EXPECT_EQ(OpenCount(), open);
-        const QStringList lines = LogLines();
-        ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
-        EXPECT_TRUE(lines[0].startsWith("Error while closing ")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].endsWith(CProjectDoc::kTailProgramOpen)) << lines[0].toStdString();
-    }
-    EXPECT_TRUE(CloseProjectDocument(o.handle));
-    EXPECT_EQ(OpenCount(), open - 1);
 }
 
 // A project the server opened itself and that does not fit is closed again

@@ -7,10 +7,14 @@
 // question and stays deleted.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "CExhibit.h"
@@ -20,7 +24,10 @@
 #include "ModalScript.h"
 #include "QsCommandIds.h"
 #include "TailProgramFixture.h"
+#include "automation/CImportActionDlg.h"
 #include "automation/CQuillstoneAutomationDoc.h"
+#include "automation/ImportAutomationDoc.h"
+#include "automation/ImportAutomationLog.h"
 #include "automation/ScriptingHost.h"
 
 using qs::fw::MessageBoxScript;
@@ -124,6 +131,84 @@ TEST_F(TailProgramTest, AScriptsCloseIsRefusedInItsLogAndTheProjectKeepsItsChang
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(CrxRunning());
     ApplyAndExpectTheWorkInTheExhibit();
+}
+
+// The import server, as a client calls it, leaves a project it opened alone
+// while the tail program works for an exhibit of it: it neither clears it
+// nor appends a diagonal to it (either would reshape the exhibit under the
+// analysis) nor closes it, and says so in its log naming the exhibit;
+// another project it opened closes as usual.
+TEST_F(TailProgramTest, TheImportServerLeavesOnlyTheTailProgramsProjectAlone) {
+    const QSStructure& s = doc->GetProject()->GetStructure();
+    const ImportStructure structure{std::int16_t(s.numExp),    std::int16_t(s.expLength),     std::int16_t(s.firstYear),
+                                    std::int16_t(s.firstInterval), std::int16_t(s.numDev),   std::int16_t(s.devLength),
+                                    std::int16_t(s.firstDevAge), std::int16_t(s.prior ? 1 : 0), std::int16_t(s.calc1),
+                                    std::int16_t(s.calc2)};
+    CQuillstoneStandaloneDoc server;
+    auto open = [&](const QString& path, int radio, int button, bool append, std::int32_t& outcome) {
+        server.QsImport_ResetQsImportAskDlg();
+        ModalScript script;
+        script.Then<CImportActionDlg>([=](CImportActionDlg& d) {
+            if (radio) static_cast<QAbstractButton*>(d.GetDlgItem(radio))->click();
+            static_cast<QAbstractButton*>(d.GetDlgItem(button))->click();
+        });
+        ImportStructureArgument argument;
+        argument.values.assign(structure.size(), 0);
+        std::optional<ImportDispatchException> raised;
+        const std::int32_t handle = server.OpenFile(structure, path, argument, outcome, append, raised);
+        EXPECT_FALSE(raised) << raised->description.toStdString();
+        return handle;
+    };
+    auto copy = [this](const char* name) {
+        const QString path = QString::fromStdString(root) + "/" + name;
+        EXPECT_TRUE(QFile::copy(doc->GetPathName(), path));
+        return path;
+    };
+    const QString heldPath = copy("Held.qs5");
+    std::int32_t outcome = 0;
+    const int replace = CImportActionDlg::IDC_REPLACE, go = CImportActionDlg::IDC_CONTINUE;
+    const std::int32_t held = open(heldPath, replace, go, false, outcome);
+    const std::int32_t other = open(copy("Other.qs5"), replace, go, false, outcome);
+    ASSERT_GT(held, 0) << qs::test::ReadFile(qs::app::DefaultScriptLogPath());
+    ASSERT_GT(other, 0);
+    // The person opens the held project's exhibit in the tail program.
+    doc = nullptr;
+    for (CDocument* open : app->m_pProjectTemplate->Documents())
+        if (QFileInfo(open->GetPathName()) == QFileInfo(heldPath)) doc = static_cast<CProjectDoc*>(open);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->OpenObjectView(qsmethods::StandardExhibitID(1), NET), nullptr);
+    OpenInTheTailProgram();
+    const QString refusal = kCloseTheTailProgram + " It is open for the exhibit ";
+    const std::string log = qs::app::DefaultScriptLogPath();
+    auto logged = [&log] { return QString::fromStdString(qs::test::ReadFile(log)); };
+    std::filesystem::remove(log);
+    MessageBoxScript boxes;
+
+    const struct {
+        const char* name;
+        int radio;
+        bool append;
+    } intoIt[] = {{"clear", CImportActionDlg::IDC_CLEAR_AND_REPLACE, false}, {"append", 0, true}};
+    for (const auto& c : intoIt) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open(heldPath, c.radio, go, c.append, outcome), -1);
+        EXPECT_EQ(outcome, 1);
+        EXPECT_TRUE(logged().contains("Cannot import into ")) << logged().toStdString();
+        EXPECT_TRUE(logged().contains(": " + refusal)) << logged().toStdString();
+        std::filesystem::remove(log);
+    }
+    EXPECT_FALSE(server.CloseProjectDocument(held));
+    EXPECT_TRUE(logged().contains("Error while closing ")) << logged().toStdString();
+    EXPECT_TRUE(logged().contains(": " + refusal)) << logged().toStdString();
+    EXPECT_TRUE(server.CloseProjectDocument(other)) << logged().toStdString();
+    Settle();
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join('|').toStdString();
+    ASSERT_TRUE(ProjectOpen());
+    EXPECT_TRUE(CrxRunning());
+    ApplyAndExpectTheWorkInTheExhibit();
+    // The tail program gone, the project closes.
+    EXPECT_TRUE(server.CloseProjectDocument(held)) << logged().toStdString();
+    EXPECT_FALSE(ProjectOpen());
 }
 
 // ---- refits
