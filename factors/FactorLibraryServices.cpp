@@ -2,7 +2,6 @@
 
 #include <QTime>
 
-#include <fstream>
 
 #include "KernelGlobals.h"
 #include "LogText.h"
@@ -18,10 +17,8 @@ FactorLibraryServices& NoFactorLibraryServices() {
 void FactorLibraryServices::AppendLogLine(const QString& text) const {
     const std::string path = LogFilePath();
     if (path.empty()) return;
-    std::ofstream log(path, std::ios::app | std::ios::binary);
-    if (!log) return;
-    log << '\n' << QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() << "  "
-        << qs::ShortenLogText(text.toStdString());
+    qs::AppendToLogFile(path, '\n' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + "  " +
+                                  qs::ShortenLogText(text.toStdString()));
 }
 
 void FactorLibraryServices::ReportFailure(const QString& text) const {

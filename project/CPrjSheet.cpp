@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include <cstdio>
 #include <ctime>
 
 #include "CHDate.h"
@@ -34,13 +33,10 @@ QString SheetCaption(UINT nIDCaption) {
 void WriteProjectLogLine(const QString& text) {
     const QString& path = PrjSheetEnv().logFilePath;
     if (path.isEmpty()) return;
-    if (FILE* log = std::fopen(path.toLocal8Bit().constData(), "a")) {
-        char stamp[64];
-        const std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-        std::fprintf(log, "%s%s\n", stamp, qs::ShortenLogText(text.toStdString()).c_str());
-        std::fclose(log);
-    }
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
+    qs::AppendToLogFile(path.toLocal8Bit().toStdString(), stamp + qs::ShortenLogText(text.toStdString()) + '\n');
 }
 
 // The status-bar progress of a creation ends on every way out, so the

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <ctime>
-#include <fstream>
 
 #include "NavigatorLink.h"
 #include "LogText.h"
@@ -113,12 +112,10 @@ void CProjectDoc::LogMessage(const QString& text) {
     // reports to the log its binding named.
     const std::string log = GetProjectLogFileName(m_pProject);
     if (log.empty()) return;
-    std::ofstream out(log, std::ios::app);
-    if (!out) return;
     char stamp[128] = {};
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    out << '\n' << stamp << qs::ShortenLogText(text.toStdString());
+    qs::AppendToLogFile(log, std::string("\n") + stamp + qs::ShortenLogText(text.toStdString()));
 }
 
 void CProjectDoc::ShowMessage(const QString& text) { AfxMessageBox(text, MB_OK); }

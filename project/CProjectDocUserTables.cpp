@@ -3,7 +3,6 @@
 // removes the object once nothing reads it and no window shows it.
 #include "CProjectDoc.h"
 
-#include <QFile>
 #include <QMdiSubWindow>
 #include <QStringList>
 #include <QTime>
@@ -214,10 +213,8 @@ void CProjectDoc::LogToAnyLog(const QString& text) {
     }
     const std::string path = Services().settings.Current().logFilePath;
     if (path.empty()) return;
-    QFile log(QString::fromStdString(path));
-    if (!log.open(QIODevice::Append | QIODevice::Text)) return;
-    log.write(('\n' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ")).toUtf8() +
-              QByteArray::fromStdString(qs::ShortenLogText(text.toStdString())));
+    qs::AppendToLogFile(path, '\n' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + "  " +
+                                  qs::ShortenLogText(text.toStdString()));
 }
 
 // ---------------------------------------------------------------- New

@@ -1,6 +1,5 @@
 #include "core/AppState.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "KernelGlobals.h"
@@ -26,13 +25,10 @@ void AppState::ReportStartupError(const QString& text, bool onlyIfVisible) const
         AfxMessageBox(text, MB_OK);
     if (m_bInteractive) return;
     gbLogFileContainsError = true;
-    if (FILE* log = std::fopen(m_strLogFilePath.c_str(), "a")) {
-        char stamp[64];
-        const std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-        std::fprintf(log, "\n%s%s", stamp, qs::ShortenLogText(text.toStdString()).c_str());
-        std::fclose(log);
-    }
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
+    qs::AppendToLogFile(m_strLogFilePath, std::string("\n") + stamp + qs::ShortenLogText(text.toStdString()));
 }
 
 }  // namespace qs::app

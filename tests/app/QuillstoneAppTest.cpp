@@ -449,6 +449,12 @@ TEST_F(QuillstoneAppTest, StartupErrorsUnderAutomationGoToTheLogFile) {
     app.ReportStartupError("Could not create spreadsheet window.\nPlease check that all DLLs are in place.", true);
     EXPECT_TRUE(gbLogFileContainsError);
     EXPECT_EQ(script.Count(), 1u);  // no visible main window: no box
+
+    // A pipe named as the log is neither waited on nor written into.
+    const std::string pipe = root + "/run.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    app.m_strLogFilePath = pipe;
+    EXPECT_TRUE(qs::test::ReturnsBesidePipes({pipe}, [&] { app.ReportStartupError("Could not start.", true); }));
 }
 
 // While the application runs, the kernel's trace handle is a pipe of the

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <sys/stat.h>
 
 #include "CDFLDoc.h"
 #include "CDFLGrid.h"
@@ -31,6 +32,7 @@
 #include "FactorLibraryServices.h"
 #include "FactorLibraryLending.h"
 #include "FactorSetDialogs.h"
+#include "KernelGlobals.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
@@ -581,6 +583,22 @@ TEST(FactorLibraryText, LabelsRightAlignTheIndex) {
     EXPECT_EQ(CDFLDoc::ObjectLabel(id, QStringLiteral("Paid")), QStringLiteral("123 - Paid"));
     EXPECT_EQ(CDFLDoc::NameFromTitle(QStringLiteral("Auto.dfl")), QStringLiteral("Auto"));
     EXPECT_EQ(CDFLDoc::NameFromTitle(QStringLiteral("Auto")), QStringLiteral("Auto"));
+}
+
+// A factor library's failure, reported without a person, goes to the log;
+// a pipe named as the log is neither waited on nor written into.
+TEST(FactorLibraryLog, APipeNamedAsTheLogIsLeftAlone) {
+    const std::string pipe = qs::test::MakeTempDir("librarylog") + "/run.log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    qs::test::TestFactorLibraryServices services;
+    services.fileMode = [] { return 0; };
+    services.logFilePath = [pipe] { return pipe; };
+    MessageBoxScript boxes;
+    EXPECT_TRUE(qs::test::ReturnsBesidePipes({pipe}, [&] { services.ReportFailure(QStringLiteral("a failure")); }));
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    gbLogFileContainsError = false;
 }
 
 }  // namespace

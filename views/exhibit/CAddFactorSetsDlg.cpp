@@ -1,14 +1,12 @@
 #include "CAddFactorSetsDlg.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyle>
-#include <QTextStream>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -84,13 +82,9 @@ void CAddFactorSetsDlg::ReportFailure(const QString& text) {
     if (FileMode()) return;
     const std::string logPath = m_services.LogFilePath();
     if (logPath.empty()) return;
-    QFile log(QString::fromStdString(logPath));
-    if (log.open(QIODevice::Append | QIODevice::Text)) {
-        QTextStream out(&log);
-        out << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) << "  "
-            << QString::fromStdString(qs::ShortenLogText(text.toStdString()));
+    if (qs::AppendToLogFile(logPath, QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")).toStdString() +
+                                         "  " + qs::ShortenLogText(text.toStdString())))
         gbLogFileContainsError = true;
-    }
 }
 
 bool CAddFactorSetsDlg::LoadFile(const QString& path) {
