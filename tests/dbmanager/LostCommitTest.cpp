@@ -46,6 +46,24 @@ std::unique_ptr<CProject> NewProject() {
     return p;
 }
 
+// A project bound to db whose template "Auto" and data of "/Auto/East" are
+// stored, its paid loss first cell holding paid; null after a failure.
+std::unique_ptr<CProject> ProjectWithStoredData(DatabaseManager& db, double paid) {
+    auto project = NewProject();
+    EXPECT_TRUE(project);
+    if (!project) return nullptr;
+    EXPECT_EQ(project->InitProjectWithDBManager(&db), 0);
+    auto* vantor = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor());
+    vantor->Template().SetName("Auto");
+    EXPECT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
+    vantor->Data().SetProfile("/Auto/East");
+    vantor->Data().SetEvalDate(45657);
+    EXPECT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, paid), 0);
+    EXPECT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
+    if (::testing::Test::HasFailure()) return nullptr;
+    return project;
+}
+
 enum class Outcome { Stored, NotStored, Unknown };
 
 class LostCommitTest : public DatabaseTest {
@@ -419,16 +437,9 @@ TEST_P(LostCommitTest, ATemplateSaveIsFoundOutAndItsUserTablesGoWithIt) {
 TEST_P(LostCommitTest, ProfileDataSavesStayMayOrMayNotAndAreNeverStoredTwice) {
     std::shared_ptr<DatabaseManager> db = Relayed();
     ASSERT_TRUE(db);
-    auto project = NewProject();
+    auto project = ProjectWithStoredData(*db, 100);
     ASSERT_TRUE(project);
-    ASSERT_EQ(project->InitProjectWithDBManager(db.get()), 0);
     auto* vantor = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor());
-    vantor->Template().SetName("Auto");
-    ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
-    vantor->Data().SetProfile("/Auto/East");
-    vantor->Data().SetEvalDate(45657);
-    ASSERT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, 100), 0);
-    ASSERT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
     const QString mayOrMayNot = "they may or may not have been stored. The open document is kept with its changes";
 
     ASSERT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, 200), 0);
@@ -466,15 +477,9 @@ TEST_P(LostCommitTest, ASaveWhoseCommitIsNeverAnsweredGivesUpPastItsWaitAndIsNev
     std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
     ASSERT_TRUE(db) << why.toStdString();
     ASSERT_TRUE(db->Login(&why)) << why.toStdString();
-    auto project = NewProject();
+    auto project = ProjectWithStoredData(*db, 100);
     ASSERT_TRUE(project);
-    ASSERT_EQ(project->InitProjectWithDBManager(db.get()), 0);
     auto* vantor = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor());
-    vantor->Template().SetName("Auto");
-    ASSERT_TRUE(vantor->Template().SaveAs(true)) << vantor->Template().GetLastError();
-    vantor->Data().SetProfile("/Auto/East");
-    vantor->Data().SetEvalDate(45657);
-    ASSERT_TRUE(vantor->Data().SaveAs(true)) << vantor->Data().GetLastError();
     ASSERT_EQ(project->FindDataObject(kPaid, NET)->SetAt(0, 0, 200), 0);
     m_relay->CutAtCommit("UPDATE PROFILE_DATA_TBL", PgRelay::Cut::AnswerSilent);
     {

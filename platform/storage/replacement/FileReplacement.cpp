@@ -433,14 +433,18 @@ bool FileReplacement::Finish(bool keepOpen)
         return S_ISLNK(now.st_mode) ? Fail(ELOOP)
                                     : Refuse(S_ISDIR(now.st_mode) ? WriteCause::Folder : WriteCause::NotRegularFile);
 
-    if (!KeepIdentity()) {
+    // The new content goes into the file itself, which keeps what a rename
+    // would lose; the descriptor kept open is then the file's own.
+    const auto writeInPlace = [this, keepOpen] {
         int kept = -1;
         if (!WriteInPlace(keepOpen ? &kept : nullptr))
             return false;
         m_fd = kept;
         m_committed = true;
         return true;
-    }
+    };
+    if (!KeepIdentity())
+        return writeInPlace();
     // The lock stays on a second descriptor until the temporary has the
     // target's name, so no sweep takes it between the close and the rename.
     int lock = -1;
@@ -461,12 +465,7 @@ bool FileReplacement::Finish(bool keepOpen)
         // a colleague who may write the file itself.
         if (!m_exists || (errno != EPERM && errno != EACCES))
             return Fail(errno);
-        int kept = -1;
-        if (!WriteInPlace(keepOpen ? &kept : nullptr))
-            return false;
-        m_fd = kept;
-        m_committed = true;
-        return true;
+        return writeInPlace();
     }
     m_tempPath.clear();
     if (!keepOpen) {
