@@ -44,10 +44,8 @@ std::string ShortenLogText(const std::string& utf8) {
 }
 
 bool AppendToLogFile(const std::string& path, const std::string& bytes, std::string* why) {
-    const auto fail = [&](int err, const char* cause = nullptr) {
-        if (why)
-            *why = cause ? qs::storage::WriteFailureMessage(path, std::string(cause))
-                         : qs::storage::WriteFailureMessage(path, err);
+    const auto fail = [&](int err) {
+        if (why) *why = qs::storage::WriteFailureMessage(path, err);
         errno = err;
         return false;
     };
@@ -65,8 +63,6 @@ bool AppendToLogFile(const std::string& path, const std::string& bytes, std::str
     if (fd < 0) {
         const int openError = errno;
         if (openError == ENXIO) return fail(EINVAL);  // a pipe nobody reads
-        if (exists && (openError == EACCES || openError == EPERM))
-            return fail(openError, "you have no permission to write it");
         return fail(openError);
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
