@@ -1,8 +1,6 @@
 #include "QsLockedFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,18 +18,10 @@ namespace {
 std::string LockFileNameFor(const std::string& path) {
     auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // Within the folder's longest name, cut between characters: two long
-    // names alike in their first 240 bytes then share a lock, which only
-    // makes their writers take turns.
-    long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (longest <= 0) longest = NAME_MAX;
-    size_t room = size_t(std::max(0L, longest - 6));
-    if (name.size() > room) {
-        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) --room;
-        name.resize(room);
-    }
-    return folder + "." + name + ".lock";
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Within the folder's longest name: two long names alike in their first
+    // 240 bytes then share a lock, which only makes their writers take turns.
+    return folder + "." + qs::storage::FitName(folder.empty() ? "." : folder, name, 6) + ".lock";
 }
 
 }  // namespace

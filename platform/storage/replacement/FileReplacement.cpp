@@ -41,25 +41,13 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// ".<name>.tmp-": the start of every temporary beside `target`. A long name
-// is clipped so the temporary's name stays within the folder's longest name,
-// and never inside a UTF-8 character: a half character would turn into
-// another name on its way through text (Qt's printer takes its file name as
-// a QString), and the file would be made where nothing looks for it.
+// ".<name>.tmp-": the start of every temporary beside `target`, its name
+// clipped so the temporary's stays within the folder's longest name.
 std::string TemporaryPrefix(const std::string& target)
 {
     const size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    long longest = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
-    if (longest <= 0)
-        longest = NAME_MAX;
-    size_t room = static_cast<size_t>(std::max(0L, longest - kTemporarySuffixRoom));
-    if (base.size() > room) {
-        while (room > 0 && (static_cast<unsigned char>(base[room]) & 0xC0) == 0x80)
-            --room;
-        base.resize(room);
-    }
-    return "." + base + ".tmp-";
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return "." + FitName(FolderOf(target), base, kTemporarySuffixRoom) + ".tmp-";
 }
 
 // Whether name is prefix followed by "<pid>-<n>", digits only.
@@ -219,6 +207,20 @@ bool WriteAll(int fd, const char* data, size_t size, long long at)
 }
 
 }  // namespace
+
+std::string FitName(const std::string& folder, std::string name, long reserve)
+{
+    long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    size_t room = static_cast<size_t>(std::max(0L, longest - reserve));
+    if (name.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
+            --room;
+        name.resize(room);
+    }
+    return name;
+}
 
 void SetFaultSource(FaultSource source)
 {

@@ -231,6 +231,13 @@ inline bool ReplaceFile(const std::string& path, const std::string& bytes, std::
 // whole-check that reads what a library wrote.
 std::string ReadAt(int fd, long long at, std::size_t n);
 
+// name, cut so that it and `reserve` bytes more fit the longest name folder
+// takes, and never inside a UTF-8 character: a half character would turn
+// into another name on its way through text (Qt's printer takes its file
+// name as a QString), and the file would be made where nothing looks for it.
+// For a name made from another (a temporary's, a lock's).
+std::string FitName(const std::string& folder, std::string name, long reserve);
+
 // Removes the temporaries beside `target` that no writer holds (a writer
 // killed before its rename left them). Begin does this; a reader that opens
 // the file (a project) may do it too. A temporary another user keeps to
