@@ -354,12 +354,14 @@ public:
     std::vector<std::string> Stop()
     {
         ::close(m_stop[1]);
-        ::waitpid(m_pid, nullptr, 0);
+        // Read to the end before the watcher is waited for: one with more
+        // names than the pipe holds waits for them to be read.
         std::string text;
         char buffer[4096];
         for (ssize_t n; (n = ::read(m_result, buffer, sizeof buffer)) > 0;)
             text.append(buffer, size_t(n));
         ::close(m_result);
+        ::waitpid(m_pid, nullptr, 0);
         std::vector<std::string> names;
         for (size_t at = 0; at < text.size();) {
             const size_t end = text.find('\n', at);
