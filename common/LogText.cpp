@@ -1,6 +1,7 @@
 #include "LogText.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,16 @@ std::string ShortenLogText(const std::string& utf8) {
         begin = end + 1;
     }
     return out;
+}
+
+std::string StampedLogLine(const std::string& utf8, int lineFeeds) {
+    std::string line(std::size_t(lineFeeds > 0 ? lineFeeds : -lineFeeds), lineFeeds > 0 ? '\n' : ' ');
+    char stamp[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%X  ", &local);
+    return line + stamp + ShortenLogText(utf8);
 }
 
 bool AppendToLogFile(const std::string& path, const std::string& bytes, std::string* why) {

@@ -15,6 +15,11 @@ inline constexpr std::size_t kLongestLogLine = 1024;
 // all)"; shorter lines stay as they are.
 std::string ShortenLogText(const std::string& utf8);
 
+// One line of a log as the logs write it: lineFeeds line feeds before it
+// (or -lineFeeds blanks), the local time as "%X  ", then the text
+// shortened as above.
+std::string StampedLogLine(const std::string& utf8, int lineFeeds = 1);
+
 // Appends bytes to the log file at path, making it when missing (with the
 // umask's rights). Only a regular file is written: a symbolic link is
 // followed to the file it names, but a pipe, a device, a socket or a folder

@@ -1,6 +1,5 @@
 #include "automation/ImportAutomationLog.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include "QsEnvironment.h"
@@ -13,13 +12,8 @@ bool AppendScriptLogLine(const std::string& path, const QString& text, QString* 
     std::error_code ignored;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-    char stamp[64] = {};
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%X  ", &local);
     std::string sentence;
-    if (qs::AppendToLogFile(path, "\n" + std::string(stamp) + qs::ShortenLogText(text.toStdString()), &sentence))
+    if (qs::AppendToLogFile(path, qs::StampedLogLine(text.toStdString()), &sentence))
         return true;
     if (why) *why = QString::fromStdString(sentence);
     return false;

@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <ctime>
-
 #include "Automation.h"
 #include "CWnd.h"
 #include "ConnectionSettings.h"
@@ -43,15 +41,7 @@ QString ShortenReport(const QString& text) {
 
 bool AppendScriptLog(const std::string& path, const QString& text, int lineFeeds, QString* why) {
     if (path.empty()) return false;
-    std::string line(std::size_t(lineFeeds > 0 ? lineFeeds : -lineFeeds), lineFeeds > 0 ? '\n' : ' ');
-    char stamp[64] = {};
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%X  ", &local);
-    line += stamp;
-    line += ShortenReport(text).toUtf8().toStdString();
-    return AppendScriptLogBytes(path, line, why);
+    return AppendScriptLogBytes(path, qs::StampedLogLine(text.toStdString(), lineFeeds), why);
 }
 
 bool ConnectionSettingsFor(long mode, const QString& a, const QString& c, const std::string& profile,
