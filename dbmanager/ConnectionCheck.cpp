@@ -52,8 +52,7 @@ ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
     PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
     // What the server says while it takes the login (a warning as it shuts
     // down) goes to the trace, not to standard error.
-    PQsetNoticeProcessor(
-        conn.get(), [](void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }, nullptr);
+    PQsetNoticeProcessor(conn.get(), &TraceDriverNotice, nullptr);
     // A refusal met before the verbosity was set (while starting) is met
     // again, this time with its code.
     if (PQstatus(conn.get()) == CONNECTION_BAD && PQresetStart(conn.get()) == 0) {

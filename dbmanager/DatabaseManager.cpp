@@ -347,9 +347,6 @@ QString NotStoredText(const QString& server) {
         .arg(server);
 }
 
-// libpq's notices (a warning of the server's) are the driver's words too.
-void TraceNotice(void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }
-
 // The libpq connection under Qt's driver. The driver hands it as a pointer
 // its meta-type names after the struct the typedef stands for ("pg_conn*",
 // as the compiler spells it) or after the typedef.
@@ -589,7 +586,7 @@ void DatabaseManager::StartSession() {
     // The server's notices go to the trace, not to standard error, where
     // libpq prints them unless told otherwise; its silence is bounded.
     PGconn* connection = ConnectionOf(Database());
-    if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceNotice, nullptr);
+    if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceDriverNotice, nullptr);
     m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000);
     // Keep our own names apart from any other schema the role can see.
     q.exec("SET client_min_messages TO WARNING");

@@ -77,4 +77,6 @@ void TraceDriverText(const QString& text) {
     if (trace && !text.trimmed().isEmpty()) trace(text.trimmed());
 }
 
+void TraceDriverNotice(void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }
+
 }  // namespace qs::db

@@ -19,5 +19,9 @@ namespace qs::db {
 void RouteDriverMessages(std::function<void(const QString&)> trace);
 // The driver's words about a failure: to the trace, when there is one.
 void TraceDriverText(const QString& text);
+// A libpq notice processor (PQsetNoticeProcessor): the server's notices on
+// a connection (a warning, its words as it ends a session) are the
+// driver's words too, and go to the trace instead of standard error.
+void TraceDriverNotice(void* unused, const char* message);
 
 }  // namespace qs::db
