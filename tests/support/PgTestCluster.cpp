@@ -185,20 +185,24 @@ bool StopPgCluster(const std::string& stateFile) {
 
 namespace {
 
-// When a process started (ticks since boot), so that a process id the
-// system gave again to another process is not taken for the run; empty
-// when no such process runs.
-std::string StartTimeOf(int pid) {
+// Field n (3 or later) of a process's /proc stat line: after the name,
+// state is the 3rd, the parent the 4th, starttime the 22nd. Empty when no
+// such process runs.
+std::string StatField(int pid, int n) {
     const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) return {};
     std::istringstream fields(stat.substr(close + 2));
     std::string field;
-    // After the name: state is the 3rd field, starttime the 22nd.
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    for (int i = 3; i <= n && fields >> field; ++i) {
     }
     return fields ? field : std::string();
 }
+
+// When a process started (ticks since boot), so that a process id the
+// system gave again to another process is not taken for the run; empty
+// when no such process runs.
+std::string StartTimeOf(int pid) { return StatField(pid, 22); }
 
 // The runs holding a state file's cluster: a file each, named by the run's
 // process and holding its start time.
@@ -305,13 +309,8 @@ bool FreezePgServer(const PgServer& server, bool frozen, std::string& error) {
     for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadAll(e.path().string() + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        int parent = 0;
-        if (fields >> state >> parent && parent == postmaster) processes.push_back(std::atoi(name.c_str()));
+        const int pid = std::atoi(name.c_str());
+        if (std::atoi(StatField(pid, 4).c_str()) == postmaster) processes.push_back(pid);
     }
     for (const int pid : processes)
         if (::kill(pid, frozen ? SIGSTOP : SIGCONT) != 0 && pid == postmaster) {
