@@ -483,10 +483,12 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
     AskPasswordOf(login);
     AsAdmin("ALTER SYSTEM SET log_connections = on");
     AsAdmin("SELECT pg_reload_conf()");
-    // A certificate of the server's own, owned by the server's account.
+    // A certificate of the server's own, owned by the server's account
+    // (made within a minute, or the test fails rather than waits).
     const auto offerSsl = [&] {
         const std::string data = Server()->dataDir;
-        ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" +
+        ASSERT_EQ(std::system(("timeout 60 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                               "-keyout '" +
                                data + "/server.key' -out '" + data + "/server.crt' >/dev/null 2>&1")
                                   .c_str()),
                   0);
