@@ -136,28 +136,41 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
             return fail();
         id = newId;
     }
-    QSStringArray names;
-    library.GetFactorSetNames(names);
     CFSLib source(library);
     std::vector<WrittenFactorSet> written;
-    for (const std::string& name : names) {
-        CFactorSet* set = nullptr;
-        source.GetFactorSet(name, set);
-        CFSLib one;
-        one.SetName(library.GetName());
-        if (!set || one.AddFactorSet(*set) != 0) {
-            m_error = QStringLiteral("The factor set [%1] could not be stored.").arg(QString::fromStdString(name));
-            return fail();
-        }
-        WrittenFactorSet stored{0, QString::fromStdString(name), ToQ(one.ToBytes())};
-        if (!m_manager.NextId("FACTOR_SET_TBL", stored.id) ||
-            !m_manager.Exec(q, "INSERT INTO FACTOR_SET_TBL (FACTOR_SET_ID, DFL_ID, FACTOR_SET_NAME, CONTENT, "
-                               "ROW_VERSION) VALUES (?, ?, ?, ?, 1)",
-                            {stored.id, static_cast<int>(id), stored.name, stored.content}))
-            return fail();
-        written.push_back(std::move(stored));
+    std::string badSet;
+    if (!WriteFactorSets(m_manager, source, id, written, badSet)) {
+        if (!badSet.empty())
+            m_error = QStringLiteral("The factor set [%1] could not be stored.").arg(QString::fromStdString(badSet));
+        return fail();
     }
     return m_manager.CommitTransaction([&] { return FactorSetsStored(m_manager, id, written); }) >= 0 || Failed();
+}
+
+bool WriteFactorSets(DatabaseManager& manager, CFSLib& library, long libraryId, std::vector<WrittenFactorSet>& written,
+                     std::string& badSet) {
+    badSet.clear();
+    QSStringArray names;
+    library.GetFactorSetNames(names);
+    QSqlQuery q;
+    for (const std::string& name : names) {
+        CFactorSet* set = nullptr;
+        library.GetFactorSet(name, set);
+        CFSLib one;
+        one.SetName(library.GetName());
+        if (set == nullptr || one.AddFactorSet(*set) != 0) {
+            badSet = name;
+            return false;
+        }
+        WrittenFactorSet stored{0, QString::fromStdString(name), ToQ(one.ToBytes())};
+        if (!manager.NextId("FACTOR_SET_TBL", stored.id) ||
+            !manager.Exec(q, "INSERT INTO FACTOR_SET_TBL (FACTOR_SET_ID, DFL_ID, FACTOR_SET_NAME, CONTENT, "
+                             "ROW_VERSION) VALUES (?, ?, ?, ?, 1)",
+                          {stored.id, static_cast<int>(libraryId), stored.name, stored.content}))
+            return false;
+        written.push_back(std::move(stored));
+    }
+    return true;
 }
 
 long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<WrittenFactorSet>& sets) {

@@ -57,6 +57,14 @@ struct WrittenFactorSet {
     QByteArray content;
 };
 
+// Writes each factor set of library under libraryId into FACTOR_SET_TBL (a
+// one-set body bearing the library's name), in the caller's transaction;
+// written gets each as it was written (for FactorSetsStored). false when a
+// set cannot be made into a body (badSet names it) or a statement failed
+// (badSet empty: the manager's LastError says why).
+bool WriteFactorSets(DatabaseManager& manager, CFSLib& library, long libraryId, std::vector<WrittenFactorSet>& written,
+                     std::string& badSet);
+
 // Whether a library's factor sets stored in a transaction whose commit the
 // connection took are there, as they were written: 1 all of them, 0 none,
 // -1 when it cannot tell (DatabaseManager::CommitTransaction).

@@ -14,14 +14,6 @@ namespace qs::app {
 
 using qs::db::DatabaseManager;
 
-namespace {
-
-QByteArray Bytes(const std::vector<std::uint8_t>& v) {
-    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
-}
-
-}  // namespace
-
 FactorLibraryDatabase& FactorLibraryDatabaseStore() {
     static FactorLibraryDatabase store;
     return store;
@@ -100,23 +92,9 @@ bool FactorLibraryDatabase::StoreFactorSetsToDB(CFSLib& library, long id) {
     if (db == nullptr || !m_pending) return Abandon();
     QSqlQuery q;
     if (!db->Exec(q, "DELETE FROM FACTOR_SET_TBL WHERE DFL_ID = ?", {static_cast<int>(id)})) return Abandon();
-    QSStringArray names;
-    library.GetFactorSetNames(names);
     std::vector<qs::db::WrittenFactorSet> written;
-    for (const std::string& name : names) {
-        CFactorSet* set = nullptr;
-        library.GetFactorSet(name, set);
-        CFSLib one;
-        one.SetName(library.GetName());
-        if (set == nullptr || one.AddFactorSet(*set) != 0) return Abandon();
-        qs::db::WrittenFactorSet stored{0, QString::fromStdString(name), Bytes(one.ToBytes())};
-        if (!db->NextId("FACTOR_SET_TBL", stored.id) ||
-            !db->Exec(q, "INSERT INTO FACTOR_SET_TBL (FACTOR_SET_ID, DFL_ID, FACTOR_SET_NAME, CONTENT, ROW_VERSION) "
-                         "VALUES (?, ?, ?, ?, 1)",
-                      {stored.id, static_cast<int>(id), stored.name, stored.content}))
-            return Abandon();
-        written.push_back(std::move(stored));
-    }
+    std::string badSet;
+    if (!qs::db::WriteFactorSets(*db, library, id, written, badSet)) return Abandon();
     m_pending = false;
     return db->CommitTransaction([&] { return qs::db::FactorSetsStored(*db, id, written); }) >= 0;
 }
