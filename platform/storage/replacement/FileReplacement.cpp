@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -187,6 +186,15 @@ bool CopyAttributes(const std::string& from, int to)
         if (!wanted.count(name) && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
             return false;
     return true;
+}
+
+// The system's own words for an errno value, as a cause ("invalid argument").
+std::string SystemWords(int osError)
+{
+    std::string text = std::strerror(osError);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 bool WriteAll(int fd, const char* data, size_t size, long long at)
@@ -666,11 +674,8 @@ std::string FileReplacement::ErrorMessage() const
     if (m_cause != WriteCause::System)
         return WriteFailureMessage(m_path, WriteFailureCause(m_cause));
     // An EINVAL the system gave (a sync a file system refuses) is no pipe.
-    if (m_error == EINVAL) {
-        std::string text = std::strerror(EINVAL);
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-        return WriteFailureMessage(m_path, text);
-    }
+    if (m_error == EINVAL)
+        return WriteFailureMessage(m_path, SystemWords(EINVAL));
     return WriteFailureMessage(m_path, WriteFailureCause(m_error));
 }
 
@@ -714,10 +719,7 @@ std::string WriteFailureCause(int osError)
     case ENFILE: return "too many files are open";
     default: break;
     }
-    std::string text = std::strerror(osError);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return SystemWords(osError);
 }
 
 std::string WriteFailureMessage(const std::string& path, int osError)
