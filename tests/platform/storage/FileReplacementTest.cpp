@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -371,8 +372,13 @@ TEST(FileReplacementFaults, AreOutOfTheProgramsReach)
             command += std::string(" ") + var + "='" + root + "/" + var + "'";
         if (preload)
             command += " LD_PRELOAD='" + qs::test::WriteFaultLibrary() + "'";
-        command += " QS_TEST_WRITE_FAULT=write:ENOSPC '" + qs::test::BinDir() + "/qs-install' >/dev/null 2>&1";
+        // A program that hangs is ended, and told as such rather than taken
+        // for one whose write failed.
+        command += " QS_TEST_WRITE_FAULT=write:ENOSPC timeout -s KILL 120 '" + qs::test::BinDir() +
+                   "/qs-install' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL)
+            ADD_FAILURE() << "qs-install did not end within 120 s";
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(install(false), 0) << "a stray variable made the program's writes fail";
