@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include <ctime>
 
 #include "CHDate.h"
 #include "CKDVVantor.h"
@@ -33,10 +32,7 @@ QString SheetCaption(UINT nIDCaption) {
 void WriteProjectLogLine(const QString& text) {
     const QString& path = PrjSheetEnv().logFilePath;
     if (path.isEmpty()) return;
-    char stamp[64];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    qs::AppendToLogFile(path.toLocal8Bit().toStdString(), stamp + qs::ShortenLogText(text.toStdString()) + '\n');
+    qs::AppendToLogFile(path.toLocal8Bit().toStdString(), qs::StampedLogLine(text.toStdString(), 0) + '\n');
 }
 
 // The status-bar progress of a creation ends on every way out, so the

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-#include <ctime>
 
 #include "NavigatorLink.h"
 #include "LogText.h"
@@ -112,10 +111,7 @@ void CProjectDoc::LogMessage(const QString& text) {
     // reports to the log its binding named.
     const std::string log = GetProjectLogFileName(m_pProject);
     if (log.empty()) return;
-    char stamp[128] = {};
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    qs::AppendToLogFile(log, std::string("\n") + stamp + qs::ShortenLogText(text.toStdString()));
+    qs::AppendToLogFile(log, qs::StampedLogLine(text.toStdString()));
 }
 
 void CProjectDoc::ShowMessage(const QString& text) { AfxMessageBox(text, MB_OK); }

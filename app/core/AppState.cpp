@@ -1,6 +1,5 @@
 #include "core/AppState.h"
 
-#include <ctime>
 
 #include "KernelGlobals.h"
 #include "LogText.h"
@@ -25,10 +24,7 @@ void AppState::ReportStartupError(const QString& text, bool onlyIfVisible) const
         AfxMessageBox(text, MB_OK);
     if (m_bInteractive) return;
     gbLogFileContainsError = true;
-    char stamp[64];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%X  ", std::localtime(&now));
-    qs::AppendToLogFile(m_strLogFilePath, std::string("\n") + stamp + qs::ShortenLogText(text.toStdString()));
+    qs::AppendToLogFile(m_strLogFilePath, qs::StampedLogLine(text.toStdString()));
 }
 
 }  // namespace qs::app
