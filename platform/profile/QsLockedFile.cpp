@@ -8,6 +8,7 @@
 
 #include "FileReplacement.h"
 #include "QsFileLinks.h"
+#include "WholeFileReader.h"
 
 namespace qs::files {
 
@@ -25,26 +26,6 @@ std::string LockFileNameFor(const std::string& path) {
 }
 
 }  // namespace
-
-int OpenRegularForReading(const std::string& path) {
-    // Looked at before it is opened: opening a pipe for reading waits for a
-    // writer, and opening a device may act on it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return -1;
-    }
-    // Without blocking, should it have become a pipe since.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
 
 std::string ParentOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -157,26 +138,14 @@ SiblingLock::~SiblingLock() {
 }
 
 bool ReadWhole(const std::string& path, std::string& out, bool* exists) {
-    out.clear();
     if (exists) *exists = false;
-    int fd = OpenRegularForReading(path);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
-    if (exists) *exists = true;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+    int err = 0;
+    if (qs::storage::ReadWholeFile(path, out, nullptr, &err)) {
+        if (exists) *exists = true;
+        return true;
     }
-    ::close(fd);
-    return true;
+    errno = err;
+    return err == ENOENT || err == ENOTDIR;
 }
 
 bool ReplaceAtomically(const std::string& path, const std::string& bytes) {

@@ -3,8 +3,10 @@
 // reads, atomic replacement and an advisory lock that serialises
 // read-modify-write cycles across threads and processes.
 //
-// Readers never need the lock: a file is only ever replaced by rename, so a
-// reader sees either the old or the new contents, never a half-written file.
+// Readers never need the lock: they read a whole version of the file
+// (qs::storage::WholeFileReader), the old or the new one, never half of
+// each, whether the file was replaced by rename or, being another user's,
+// written in its place.
 #include <string>
 
 namespace qs::files {
@@ -34,8 +36,9 @@ private:
     int m_fd = -1;
 };
 
-// Reads the whole file into `out`. A missing file is not an error: it
-// returns true with `out` empty and `*exists` false.
+// Reads the whole file into `out` (qs::storage::ReadWholeFile: a whole
+// version, waiting a moment for a write in progress). A missing file is not
+// an error: it returns true with `out` empty and `*exists` false.
 bool ReadWhole(const std::string& path, std::string& out, bool* exists = nullptr);
 
 // Replaces `path` whole with `bytes` (qs::storage::ReplaceFile: through a
@@ -43,11 +46,6 @@ bool ReadWhole(const std::string& path, std::string& out, bool* exists = nullptr
 // links). The folder must exist. False on failure (errno set, as
 // qs::storage::WriteFailureCause words it); `path` is then untouched.
 bool ReplaceAtomically(const std::string& path, const std::string& bytes);
-
-// Opens a regular file for reading; -1 with errno set otherwise (EINVAL for
-// a pipe, a device or a socket, EISDIR for a folder), without ever opening
-// what is not a regular file.
-int OpenRegularForReading(const std::string& path);
 
 // The folder part of a path ("." when it has none).
 std::string ParentOf(const std::string& path);

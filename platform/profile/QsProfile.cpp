@@ -16,6 +16,7 @@
 #include "ProfileText.h"
 #include "QsEnvironment.h"
 #include "QsLockedFile.h"
+#include "WholeFileReader.h"
 
 using qs::profile::detail::ProfileText;
 
@@ -70,51 +71,40 @@ bool RecentlyChanged(const struct stat& st) {
 }
 
 // The parsed file; an empty profile when the file is missing. Null when it
-// exists but cannot be read (errno set). Files are only replaced by rename,
-// so the identity of the open file tells whether the cached parse is current.
+// exists but cannot be read (errno set). The file is read as a whole version
+// (a colleague may be writing a team profile in its place), and the
+// identity of the version read tells whether the cached parse is current.
 // A read-modify-write passes useCache false: it must see the bytes on disk.
 std::shared_ptr<const ProfileText> LoadProfile(const std::string& path, bool* exists = nullptr,
                                                bool useCache = true) {
     if (exists) *exists = false;
-    int fd = qs::files::OpenRegularForReading(path);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return EmptyProfile();
+    qs::storage::WholeFileReader in;
+    if (!in.Open(path)) {
+        if (in.OsError() == ENOENT || in.OsError() == ENOTDIR) return EmptyProfile();
+        errno = in.OsError();
         return nullptr;
     }
     if (exists) *exists = true;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return nullptr;
-    }
-    if (useCache && !RecentlyChanged(st)) {
+    if (::fstat(in.Descriptor(), &st) != 0) return nullptr;
+    // A version kept aside while the file is incomplete is no file to cache.
+    const bool cacheable = !in.FromJournal();
+    if (useCache && cacheable && !RecentlyChanged(st)) {
         std::lock_guard<std::mutex> guard(g_profileCacheMutex);
         auto it = g_profileCache.find(path);
         if (it != g_profileCache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
             it->second.size == st.st_size && SameTime(it->second.mtime, st.st_mtim) &&
-            SameTime(it->second.ctime, st.st_ctim)) {
-            ::close(fd);
+            SameTime(it->second.ctime, st.st_ctim))
             return it->second.text;
-        }
     }
     std::string bytes;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return nullptr;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
+    if (!in.Read(bytes)) {
+        errno = in.OsError();
+        return nullptr;
     }
-    ::close(fd);
+    in.Close();
     auto text = std::make_shared<const ProfileText>(bytes);
+    if (!cacheable) return text;
     std::lock_guard<std::mutex> guard(g_profileCacheMutex);
     if (g_profileCache.size() > 64) g_profileCache.clear();
     g_profileCache[path] = CachedProfile{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size, text};

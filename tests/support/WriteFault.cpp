@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "FileReplacement.h"
 
@@ -9,31 +11,95 @@ namespace qs::test {
 
 namespace {
 
-qs::storage::FileReplacementFault FaultFromEnvironment()
+// The file a held writer makes when it reaches its step, and waits to be
+// removed before it goes on.
+std::string& HoldMarker()
+{
+    static std::string marker;
+    return marker;
+}
+
+void HoldUntilReleased(qs::storage::InPlaceStep)
+{
+    const std::string marker = HoldMarker();
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::close(fd);
+    while (::access(marker.c_str(), F_OK) == 0)
+        ::usleep(2000);
+}
+
+int& PauseMilliseconds()
+{
+    static int ms = 0;
+    return ms;
+}
+
+void PauseAMoment(qs::storage::InPlaceStep)
+{
+    ::usleep(static_cast<useconds_t>(PauseMilliseconds()) * 1000);
+}
+
+qs::storage::InPlaceStep StepNamed(const std::string& name)
+{
+    using Step = qs::storage::InPlaceStep;
+    return name == "half" ? Step::HalfWritten : name == "written" ? Step::Written : Step::None;
+}
+
+int ErrorNamed(const std::string& error)
+{
+    return error == "EDQUOT"   ? EDQUOT
+           : error == "EIO"    ? EIO
+           : error == "EFBIG"  ? EFBIG
+           : error == "EINVAL" ? EINVAL
+                               : ENOSPC;
+}
+
+// One item of the list: "<kind>:<error>[:<bytes>]", "road:inplace",
+// "hold:<step>:<marker file>" or "pause:<step>:<milliseconds>".
+void AddFault(const std::string& spec, qs::storage::FileReplacementFault& fault)
 {
     using Fault = qs::storage::FileReplacementFault;
-    Fault fault;
-    const char* text = std::getenv("QS_TEST_WRITE_FAULT");
-    if (!text || !*text)
-        return fault;
-    const std::string spec = text;
     const size_t colon = spec.find(':');
     const std::string kind = spec.substr(0, colon);
     const std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
     const size_t second = rest.find(':');
-    const std::string error = rest.substr(0, second);
-    if (second != std::string::npos)
-        fault.limit = std::atoll(rest.c_str() + second + 1);
-    fault.error = error == "EDQUOT"   ? EDQUOT
-                  : error == "EIO"    ? EIO
-                  : error == "EFBIG"  ? EFBIG
-                  : error == "EINVAL" ? EINVAL
-                                      : ENOSPC;
+    const std::string first = rest.substr(0, second);
+    const std::string tail = second == std::string::npos ? std::string() : rest.substr(second + 1);
+    if (kind == "road") {
+        fault.alwaysInPlace = first == "inplace";
+        return;
+    }
+    if (kind == "hold" || kind == "pause") {
+        fault.holdAt = StepNamed(first);
+        fault.hold = kind == "hold" ? HoldUntilReleased : PauseAMoment;
+        if (kind == "hold")
+            HoldMarker() = tail;
+        else
+            PauseMilliseconds() = std::atoi(tail.c_str());
+        return;
+    }
+    if (!tail.empty())
+        fault.limit = std::atoll(tail.c_str());
+    fault.error = ErrorNamed(first);
     fault.kind = kind == "write"        ? Fault::Write
                  : kind == "sync"       ? Fault::Sync
                  : kind == "close"      ? Fault::Close
                  : kind == "foldersync" ? Fault::FolderSync
                                         : Fault::None;
+}
+
+// QS_TEST_WRITE_FAULT: items separated by commas.
+qs::storage::FileReplacementFault FaultFromEnvironment()
+{
+    qs::storage::FileReplacementFault fault;
+    const char* text = std::getenv("QS_TEST_WRITE_FAULT");
+    const std::string list = text ? text : "";
+    for (size_t at = 0; at < list.size();) {
+        const size_t comma = list.find(',', at);
+        AddFault(list.substr(at, comma - at), fault);
+        at = comma == std::string::npos ? list.size() : comma + 1;
+    }
     return fault;
 }
 

@@ -2,9 +2,15 @@
 // The failing disk of the tests: every file replacement of a test process
 // meets the one QS_TEST_WRITE_FAULT names, read at each replacement's start
 // ("write:ENOSPC", "write:ENOSPC:4096", "sync:ENOSPC", "close:ENOSPC",
-// "foldersync:EIO"; see FileReplacement.h). The programs read no such
-// variable: a test that runs one (zerofill, qstone) as a child gives it this
-// library with LD_PRELOAD=<bin>/libqstestwritefault.so as well.
+// "foldersync:EIO"; see FileReplacement.h). Items joined by commas add the
+// in-place road's hooks: "road:inplace" writes every existing file in its
+// place, as another user's would be; "hold:<step>:<file>" holds a write in
+// place at a step ("half": half the new bytes written; "written": all
+// written and synced) by making the file and waiting until it is removed,
+// so a test may end the writer there or let it go on; "pause:<step>:<ms>"
+// makes it dwell there a moment, as on a busy disk. The programs read no
+// such variable: a test that runs one (zerofill, qstone) as a child gives it
+// this library with LD_PRELOAD=<bin>/libqstestwritefault.so as well.
 #include <string>
 
 #include "TestEnvironment.h"

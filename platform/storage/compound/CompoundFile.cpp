@@ -16,6 +16,7 @@
 
 #include "FileReplacement.h"
 #include "QsFileLinks.h"
+#include "WholeFileReader.h"
 
 namespace {
 
@@ -203,16 +204,21 @@ private:
     size_t m_size = 0;
 };
 
-// Reads the whole file straight into an image sized from the file (one spare
+// Reads the whole version straight into an image sized from it (one spare
 // byte tells whether the file ended where it said), moving to a larger one
-// only when the file grew meanwhile. Null, with errno set, on failure.
-std::shared_ptr<FileImage> ReadAllFd(int fd)
+// only when the file grew meanwhile; a version kept in a journal ends at its
+// size. Null, with errno set, on failure.
+std::shared_ptr<FileImage> ReadAllFd(const qs::storage::WholeFileReader& in)
 {
-    struct stat st {};
-    size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    std::shared_ptr<FileImage> image = FileImage::Allocate(expected + 1);
+    const int fd = in.Descriptor();
+    const size_t expected = static_cast<size_t>(std::max(0LL, in.Size()));
+    std::shared_ptr<FileImage> image = FileImage::Allocate(in.FromJournal() ? std::max<size_t>(expected, 1) : expected + 1);
     size_t done = 0;
     while (image) {
+        if (in.FromJournal() && done == expected) {
+            image->SetSize(done);
+            return image;
+        }
         if (done == image->capacity()) {
             std::shared_ptr<FileImage> larger = FileImage::Allocate(image->capacity() * 2);
             if (!larger)
@@ -524,30 +530,30 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
                 d.lastError = ResultText(r);
             return r;
         }
-    } else {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0 && !MakeRegularAndBlocking(fd)) {
-            int err = errno;
+    }
+    // Read as a whole version: a colleague may be saving it in its place.
+    qs::storage::WholeFileReader in;
+    if (!in.Open(path)) {
+        const int err = in.OsError();
+        if (fd >= 0)
             ::close(fd);
-            fd = -1;
-            errno = err;
-        }
-        if (fd < 0) {
-            OpenResult r = ResultFromErrno(errno);
-            d.lastError = std::string(ResultText(r)) + ": " + std::strerror(errno);
-            return r;
-        }
+        const OpenResult r = ResultFromErrno(err);
+        d.lastError = err == EWOULDBLOCK ? in.Message() : std::string(ResultText(r)) + ": " + std::strerror(err);
+        return r;
     }
     // Saves killed before their rename left temporaries beside the file.
     const std::string resolved = qs::env::FollowLinks(path);
     if (!resolved.empty())
         qs::storage::RemoveStaleTemporaries(resolved);
 
-    const std::shared_ptr<const FileImage> image = ReadAllFd(fd);
+    // Read, the file is let go: the parse needs no hold on it.
+    const std::shared_ptr<const FileImage> image = ReadAllFd(in);
+    const int readError = errno;
+    in.Close();
     OpenResult result = OpenResult::Ok;
     StorageNode root;
     if (!image) {
-        d.lastError = std::string("cannot read: ") + std::strerror(errno);
+        d.lastError = std::string("cannot read: ") + std::strerror(readError);
         result = OpenResult::IoError;
     } else if (!HasCompoundSignature(image->data(), image->size())) {
         d.lastError = ResultText(OpenResult::NotCompound);
@@ -572,14 +578,11 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
         }
     }
     if (result != OpenResult::Ok) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         return result;
     }
-    if (mode == Mode::ReadWrite) {
-        d.lockFd = fd;
-    } else {
-        ::close(fd);
-    }
+    d.lockFd = fd;
     d.path = path;
     d.open = true;
     d.readOnly = mode == Mode::ReadOnly;

@@ -1,5 +1,6 @@
 #include "FileReplacement.h"
 
+#include "InPlaceJournal.h"
 #include "QsFileLinks.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ namespace qs::storage {
 
 namespace {
 
+using inplace::FolderOf;
+using inplace::SameFile;
+
 std::atomic<unsigned long> gTemporaryCounter{0};
 std::atomic<FaultSource> gFaultSource{nullptr};
 
@@ -32,21 +36,11 @@ std::atomic<FaultSource> gFaultSource{nullptr};
 // process id and a counter of up to 20 digits each, and the dash between.
 constexpr long kTemporarySuffixRoom = 1 + 5 + 20 + 1 + 20;
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // ".<name>.tmp-": the start of every temporary beside `target`, its name
 // clipped so the temporary's stays within the folder's longest name.
 std::string TemporaryPrefix(const std::string& target)
 {
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    return "." + FitName(FolderOf(target), base, kTemporarySuffixRoom) + ".tmp-";
+    return "." + FitName(FolderOf(target), inplace::BaseOf(target), kTemporarySuffixRoom) + ".tmp-";
 }
 
 // Whether name is prefix followed by "<pid>-<n>", digits only.
@@ -58,11 +52,6 @@ bool IsTemporaryName(const std::string& name, const std::string& prefix)
     const size_t dash = rest.find('-');
     return dash != 0 && dash != std::string::npos && rest.find_first_not_of("0123456789") == dash &&
            dash + 1 < rest.size() && rest.find_first_not_of("0123456789", dash + 1) == std::string::npos;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Syncs the folder, so the rename itself is on the disk. A folder the caller
@@ -453,6 +442,8 @@ bool FileReplacement::Finish(bool keepOpen)
         m_committed = true;
         return true;
     };
+    if (m_exists && m_fault.alwaysInPlace)
+        return writeInPlace();
     if (!KeepIdentity())
         return writeInPlace();
     // The lock stays on a second descriptor until the temporary has the
@@ -519,26 +510,16 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
 {
     if (m_failed)
         return false;
-    const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != EACCES && errno != EPERM)
-            return Fail(errno);
-        if (!MayWrite())
-            return false;
-        return FailWith(WriteCause::UnreadableInPlace, EACCES);
-    }
+    const int fd = OpenHeldInPlace();
+    if (fd < 0)
+        return false;
+    // Closing the descriptor drops the hold.
     const auto fail = [&](int err) {
         ::close(fd);
         return Fail(err);
     };
     struct stat old {}, made {};
     if (::fstat(fd, &old) != 0 || ::fstat(m_fd, &made) != 0)
-        return fail(errno);
-    if (!S_ISREG(old.st_mode)) {
-        ::close(fd);
-        return Refuse(WriteCause::NotRegularFile);
-    }
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return fail(errno);
     const long long size = made.st_size;
     if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
@@ -548,18 +529,10 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (static_cast<long long>(kept.size()) != old.st_size)
         return fail(errno ? errno : EIO);
 
-    int err = 0;
-    std::vector<char> buffer(size_t(1) << 20);
-    for (long long at = 0; at < size && err == 0;) {
-        const ssize_t r = ::pread(m_fd, buffer.data(), std::min<long long>(size - at, static_cast<long long>(buffer.size())), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            err = r == 0 ? EIO : errno;
-        else if (!WriteAll(fd, buffer.data(), size_t(r), at))
-            err = errno;
-        else
-            at += r;
+    int err = CopyIntoTarget(fd, 0, size / 2);
+    if (err == 0) {
+        Hold(InPlaceStep::HalfWritten);
+        err = CopyIntoTarget(fd, size / 2, size);
     }
     if (err == 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
         err = errno;
@@ -570,13 +543,79 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
             ::fsync(fd);
         return fail(err);
     }
+    Hold(InPlaceStep::Written);
     // The temporary has done its work.
     Discard();
-    if (keptOpen)
+    if (keptOpen) {
+        inplace::Release(fd);
         *keptOpen = fd;
-    else
+    } else {
         ::close(fd);
+    }
     return true;
+}
+
+// Copies the temporary's bytes [from, to) to the same place in the target;
+// 0 or the errno value of the failure.
+int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
+{
+    std::vector<char> buffer(size_t(1) << 20);
+    for (long long at = from; at < to;) {
+        const ssize_t r = ::pread(m_fd, buffer.data(), std::min<long long>(to - at, static_cast<long long>(buffer.size())), at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return r == 0 ? EIO : errno;
+        if (!WriteAll(target, buffer.data(), size_t(r), at))
+            return errno;
+        at += r;
+    }
+    return 0;
+}
+
+void FileReplacement::Hold(InPlaceStep step)
+{
+    if (m_fault.hold && m_fault.holdAt == step)
+        m_fault.hold(step);
+}
+
+// The target, open for reading and writing and held against the program's
+// other in-place writers and its readers (WholeFileReader), which wait a
+// moment for it; -1 with the cause set when it cannot be had. A name that
+// another writer renamed a new file to meanwhile is opened again: that file
+// is the one to write.
+int FileReplacement::OpenHeldInPlace()
+{
+    const auto deadline = inplace::Clock::now() + inplace::kWait;
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != EACCES && errno != EPERM)
+                return Fail(errno), -1;
+            if (!MayWrite())
+                return -1;
+            return FailWith(WriteCause::UnreadableInPlace, EACCES), -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+            const int err = errno;
+            ::close(fd);
+            return Fail(err), -1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Refuse(WriteCause::NotRegularFile), -1;
+        }
+        if (!inplace::HoldExclusive(fd, deadline)) {
+            ::close(fd);
+            return Refuse(WriteCause::BeingWritten), -1;
+        }
+        if (inplace::IsStillNamed(fd, m_target))
+            return fd;
+        ::close(fd);
+        if (attempt == 8)
+            return Refuse(WriteCause::BeingWritten), -1;
+    }
 }
 
 bool FileReplacement::CheckWhole()
@@ -635,7 +674,8 @@ bool FileReplacement::Refuse(WriteCause cause)
     switch (cause) {
     case WriteCause::NotRegularFile: err = EINVAL; break;
     case WriteCause::Folder: err = EISDIR; break;
-    case WriteCause::HeldByAnother: err = EWOULDBLOCK; break;
+    case WriteCause::HeldByAnother:
+    case WriteCause::BeingWritten: err = EWOULDBLOCK; break;
     case WriteCause::ReadOnlyFile:
     case WriteCause::NoPermission:
     case WriteCause::NoPermissionInFolder:
@@ -691,6 +731,7 @@ std::string WriteFailureCause(WriteCause cause)
     case WriteCause::Incomplete: return "the new file came out incomplete";
     case WriteCause::UnreadableInPlace:
         return "it can only be written in its place, which needs the permission to read it, and you have none";
+    case WriteCause::BeingWritten: return "it is being saved by another user or program; try again in a moment";
     case WriteCause::None:
     case WriteCause::System: break;
     }
@@ -720,6 +761,18 @@ std::string WriteFailureCause(int osError)
     default: break;
     }
     return SystemWords(osError);
+}
+
+std::string ReadFailureCause(int osError)
+{
+    switch (osError) {
+    case ENOENT: return "it does not exist";
+    case EACCES:
+    case EPERM: return "you have no permission to read it";
+    case EWOULDBLOCK: return WriteFailureCause(WriteCause::BeingWritten);
+    default: break;
+    }
+    return WriteFailureCause(osError);
 }
 
 std::string WriteFailureMessage(const std::string& path, int osError)

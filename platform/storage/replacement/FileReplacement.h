@@ -50,7 +50,13 @@
 // sticky folder), the file is written in place instead: its room is
 // reserved first, so a full disk fails before a byte of it changes, its old
 // bytes are kept aside and written back on any failure, and it is cut to
-// the new size and synced. A file the caller may write but not read cannot
+// the new size and synced. A write in place holds the file against the
+// program's readers (WholeFileReader.h) and its other writers in place for
+// its duration: a second one waits a moment (a few seconds) for the first
+// and then writes after it, or is refused ("it is being saved by another
+// user or program; try again in a moment"); after the wait it writes the
+// file then at the name, should another writer have renamed a new one
+// there meanwhile. A file the caller may write but not read cannot
 // be kept aside and is refused. Any failure removes the temporary and leaves
 // the target byte for byte as it was; the destructor aborts a replacement
 // that was not committed. A file with several names (hard links) is replaced
@@ -69,7 +75,9 @@
 // "sync:ENOSPC", "close:ENOSPC", "foldersync:EIO" (ENOSPC, EDQUOT, EIO,
 // EFBIG or EINVAL). A temporary filled by name meets a write fault at the commit, cut
 // to the bytes the disk would have taken, so its whole-check is what must
-// catch it, as on a real full disk. The program itself sets no source.
+// catch it, as on a real full disk. The source may also send every write
+// of an existing file in place and hold a write in place at a step (see
+// FileReplacementFault). The program itself sets no source.
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -78,11 +86,20 @@
 
 namespace qs::storage {
 
-// A failing disk a test asks for.
+// Where a write in place stands, for a test that holds it there.
+enum class InPlaceStep { None, HalfWritten, Written };
+
+// A failing disk a test asks for, and the test's hooks on the in-place road.
 struct FileReplacementFault {
     enum Kind { None, Write, Sync, Close, FolderSync } kind = None;
     int error = 0;
     long long limit = -1;  // bytes a write fault lets through; -1: none
+    // Every existing file written in its place, as another user's would be.
+    bool alwaysInPlace = false;
+    // Called when a write in place reaches the step; it returns when the
+    // test lets the writer go on (or never: the test ends the writer there).
+    InPlaceStep holdAt = InPlaceStep::None;
+    void (*hold)(InPlaceStep step) = nullptr;
 };
 
 // Test-only: the failing disk every replacement of the process meets, asked
@@ -103,6 +120,7 @@ enum class WriteCause {
     NoPermissionInFolder,  // the folder takes no file from the caller
     Incomplete,            // the whole-check found the new file cut or damaged
     UnreadableInPlace,     // written in place, but the caller may not read it to keep it aside
+    BeingWritten,          // another writer of the program writes it in place, past the wait
 };
 
 class FileReplacement {
@@ -185,6 +203,9 @@ private:
     bool CheckWhole();
     bool KeepIdentity();
     bool WriteInPlace(int* keptOpen);
+    int OpenHeldInPlace();
+    int CopyIntoTarget(int target, long long from, long long to);
+    void Hold(InPlaceStep step);
 
     std::string m_path;
     std::string m_target;
@@ -212,6 +233,9 @@ private:
 std::string WriteFailureCause(int osError);
 // The words of a replacement's own cause.
 std::string WriteFailureCause(WriteCause cause);
+// The cause of a failed read in plain words, for an errno value ("you have
+// no permission to read it"; EWOULDBLOCK: the file is being saved).
+std::string ReadFailureCause(int osError);
 // "Could not write <path>: <cause>." The sentence every writer shows; the
 // second form for a cause the table has no words for.
 std::string WriteFailureMessage(const std::string& path, int osError);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QsEnvironment.h"
+#include "QsLockedFile.h"
 #include "QsProfile.h"
 #include "TestEnvironment.h"
 
@@ -48,6 +49,42 @@ const char* kReadFixture =
     "Letters=abc\n"
     "Blank=   \n"
     "Quoted=\"12\"\n";
+
+// Reads beside a writer that rewrites a large section, alternating two
+// generations of its values of different lengths: the reads that saw a torn
+// file (a key missing or cut, a section of two generations, the file itself
+// neither version). Each read on its own: two reads may meet two versions.
+int TornReadsBesideWrites(const std::string& file) {
+    auto sectionOf = [](char gen, size_t length) {
+        std::string s;
+        for (int i = 0; i < 300; ++i) s += "key" + std::to_string(i) + "=" + std::string(length, gen) + '\0';
+        return s + '\0';
+    };
+    const std::string a = sectionOf('a', 40), b = sectionOf('b', 30);
+    std::string wholeA, wholeB;
+    if (!WritePrivateProfileSection("Big", b.c_str(), file.c_str()) || !qs::files::ReadWhole(file, wholeB) ||
+        !WritePrivateProfileSection("Big", a.c_str(), file.c_str()) || !qs::files::ReadWhole(file, wholeA))
+        return -1;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i) WritePrivateProfileSection("Big", (i % 2 ? a : b).c_str(), file.c_str());
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        auto keys = qs::profile::Keys(file, "Big");
+        const std::string first = qs::profile::ReadString(file, "Big", "key0");
+        const std::string last = qs::profile::ReadString(file, "Big", "key299");
+        std::string whole;
+        const bool read = qs::files::ReadWhole(file, whole);
+        const auto wholeValue = [](const std::string& v) { return v.size() == 40 || v.size() == 30; };
+        if (keys.size() != 300 || !wholeValue(first) || !wholeValue(last) || !read ||
+            (whole != wholeA && whole != wholeB))
+            ++torn;
+    }
+    writer.join();
+    return torn;
+}
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -274,27 +311,16 @@ TEST_F(ProfileTest, ReplacesTheFileAtomically) {
     for (const auto& e : std::filesystem::directory_iterator(m_dir))  // no temp file left behind
         EXPECT_TRUE(e.path().filename() == "test.ini" || e.path().filename() == ".test.ini.lock") << e.path();
 
-    // A reader running beside a writer sees either whole version, never a
-    // torn file: every key, all from the same generation.
-    auto sectionOf = [](char gen) {
-        std::string s;
-        for (int i = 0; i < 300; ++i) s += "key" + std::to_string(i) + "=" + std::string(40, gen) + '\0';
-        return s + '\0';
-    };
-    const std::string a = sectionOf('a'), b = sectionOf('b');
-    ASSERT_TRUE(WritePrivateProfileSection("Big", a.c_str(), m_file.c_str()));
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 60; ++i) WritePrivateProfileSection("Big", (i % 2 ? a : b).c_str(), m_file.c_str());
-        done = true;
-    });
-    int torn = 0;
-    while (!done) {
-        auto keys = qs::profile::Keys(m_file, "Big");
-        std::string first = qs::profile::ReadString(m_file, "Big", "key0");
-        if (keys.size() != 300 || first.size() != 40) ++torn;
-    }
-    writer.join();
+    EXPECT_EQ(TornReadsBesideWrites(m_file), 0);
+}
+
+// A team's profile a colleague writes, which he may not rename (it is the
+// owner's): written in its place, its readers still see only whole versions.
+// Each write dwells half way a moment, as on a busy disk.
+TEST_F(ProfileTest, ReadersSeeOnlyWholeVersionsOfAProfileWrittenInPlace) {
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,pause:half:2");
+    const int torn = TornReadsBesideWrites(m_file);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
     EXPECT_EQ(torn, 0);
 }
 

@@ -533,6 +533,43 @@ TEST(CompoundFile, AColleaguesProjectIsSavedInPlaceAndStaysLocked)
     EXPECT_EQ(qs::test::FolderEntries(dir), std::vector<std::string>{"project.qs5"});
 }
 
+// A project its colleague saves again and again in its place (the file is
+// the owner's) opens read-only beside him, in a loop, only ever as one whole
+// save: never the head of one and the body of another. Each save dwells
+// half way a moment, as on a busy disk.
+TEST(CompoundFile, AReadOnlyOpenBesideSavesInPlaceOpensOnlyWholeSaves)
+{
+    const std::string dir = qs::test::MakeTempDir();
+    const std::string path = MakeProjectFile(dir, Pattern(1000, 4));
+    const Bytes saves[2] = {Pattern(2 << 20, 1), Pattern(2 << 20, 2)};
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,pause:half:5");
+    const pid_t colleague = fork();
+    ASSERT_GE(colleague, 0);
+    if (colleague == 0) {
+        CompoundFile cf;
+        if (cf.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok)
+            _exit(3);
+        for (int i = 0; i < 20; ++i)
+            if (!cf.WriteStream("QS1", saves[i % 2]) || !cf.Commit())
+                _exit(4);
+        _exit(0);
+    }
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    int opens = 0, mixed = 0, status = 0;
+    while (waitpid(colleague, &status, WNOHANG) == 0) {
+        CompoundFile cf;
+        const CompoundFile::OpenResult opened = cf.Open(path, CompoundFile::Mode::ReadOnly);
+        Bytes got;
+        ++opens;
+        if (opened != CompoundFile::OpenResult::Ok || !cf.ReadStream("QS1", got) ||
+            (got != saves[0] && got != saves[1] && got != Pattern(1000, 4)))
+            ++mixed;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(opens, 0);
+    EXPECT_EQ(mixed, 0) << "of " << opens << " opens";
+}
+
 TEST(CompoundFile, APipeGivenAsAProjectIsRefusedWithoutWaiting)
 {
     const std::string dir = qs::test::MakeTempDir();

@@ -6,11 +6,14 @@
 // the temporary's mode while it is filled, another opener's deny-write lock,
 // the descriptor the project keeps, permissions, a colleague's file written
 // in place on a disk with room for it only beside it, the tests' failing disk
-// out of a program's reach, and the chain the system's link limit allows.
+// out of a program's reach, and the chain the system's link limit allows;
+// the readers of a file others may write: their refusals, and a write in
+// place held against them and against a second writer.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
 #include "QsFileLinks.h"
+#include "WholeFileReader.h"
 
 #include "TestEnvironment.h"
 #include "WriteFault.h"
@@ -22,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -358,6 +363,169 @@ TEST(FileReplacementInPlace, AColleaguesFileStaysHisAndKeepsItsBytesOnAFullDisk)
     EXPECT_EQ(st.st_gid, qs::test::kTeamGroup);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"filler", "quarter.csv"}));
+}
+
+// A process of its own running body (a writer another program would be);
+// Wait() gives its exit code. Killed if the test ends first.
+class Child {
+public:
+    explicit Child(const std::function<int()>& body)
+    {
+        m_pid = ::fork();
+        if (m_pid == 0)
+            ::_exit(body());
+    }
+    ~Child()
+    {
+        if (Running()) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    bool Running()
+    {
+        if (m_pid <= 0 || m_status >= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return true;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return false;
+    }
+    int Wait()
+    {
+        int status = 0;
+        if (m_status < 0 && m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+// A version of a file, each byte its tag: a mix of two shows at once.
+std::string Version(char tag)
+{
+    return std::string(size_t(2) << 20, tag);
+}
+
+bool WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 10000 && ::access(path.c_str(), F_OK) != 0; ++i)
+        ::usleep(2000);
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// A file written in its place (another user's, which a rename would make
+// the writer's) is held for the write: the program's readers and a second
+// writer in place wait a moment for it and then go on, or, held past the
+// moment, say so; neither ever meets half of one version and half of
+// another. (The first writer is held half way by the tests' hook.)
+class InPlaceHold : public FileReplacementTest {
+protected:
+    void SetUp() override
+    {
+        FileReplacementTest::SetUp();
+        WriteFile(path, Version('o'));
+        marker = dir + "-held";
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+        first = std::make_unique<Child>([this] { return qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        ASSERT_TRUE(WaitForFile(marker)) << "the first writer never reached half way";
+    }
+
+    std::string marker;
+    std::unique_ptr<Child> first;
+};
+
+TEST_F(InPlaceHold, ASecondWriterWritesAfterTheFirst)
+{
+    Child second([this] { return qs::storage::ReplaceFile(path, Version('b')) ? 0 : 1; });
+    ::usleep(300000);
+    EXPECT_TRUE(second.Running()) << "the second writer did not wait for the first";
+    ::unlink(marker.c_str());
+    EXPECT_EQ(first->Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(ReadFile(path) == Version('b'));
+}
+
+TEST_F(InPlaceHold, ReadersAndWritersHeldPastTheMomentAreTold)
+{
+    std::string message;
+    const auto refused = [&] { return "Could not write " + path + ": it is being saved by another user or program; try again in a moment."; };
+    Child second([&] {
+        std::string told;
+        return !qs::storage::ReplaceFile(path, Version('b'), &told) && told == refused() ? 0 : 1;
+    });
+    std::string bytes;
+    EXPECT_FALSE(qs::storage::ReadWholeFile(path, bytes, &message));
+    EXPECT_EQ(message, "Could not read " + path + ": it is being saved by another user or program; try again in a moment.");
+    EXPECT_EQ(second.Wait(), 0) << "the second writer was not told";
+    ::unlink(marker.c_str());
+    EXPECT_EQ(first->Wait(), 0);
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == Version('a'));
+}
+
+// The readers' refusals name the file and the cause as the writers' do,
+// and a pipe or a folder is refused without being opened (nothing waits).
+TEST_F(FileReplacementTest, AReaderRefusesWhatIsNoFileInWords)
+{
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop", (dir + "/loop").c_str()), 0);
+    struct Case {
+        std::string name;
+        int error;
+        std::string cause;
+    };
+    for (const Case& c : {Case{"none", ENOENT, "it does not exist"}, Case{"pipe", EINVAL, "it is not a regular file"},
+                          Case{"loop", ELOOP, "too many levels of symbolic links"}}) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "stale", message;
+        int error = 0;
+        const bool read = qs::test::ReturnsBesidePipes({dir + "/pipe"}, [&] {
+            EXPECT_FALSE(qs::storage::ReadWholeFile(dir + "/" + c.name, bytes, &message, &error));
+        });
+        EXPECT_TRUE(read) << "the reader waited";
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(message, "Could not read " + dir + "/" + c.name + ": " + c.cause + ".");
+        EXPECT_EQ(bytes, "");
+    }
+    std::string bytes, message;
+    EXPECT_FALSE(qs::storage::ReadWholeFile(dir, bytes, &message));
+    EXPECT_EQ(message, "Could not read " + dir + ": it is a folder.");
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_EQ(bytes, "old");
+}
+
+// A reader in a loop beside a writer in place in a loop reads only whole
+// versions. Each write is made to dwell half way a moment, as on a busy
+// disk.
+TEST_F(FileReplacementTest, AReaderBesideWritesInPlaceReadsOnlyWholeVersions)
+{
+    WriteFile(path, Version('o'));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,pause:half:5");
+    Child writer([this] {
+        for (int i = 0; i < 40; ++i)
+            if (!qs::storage::ReplaceFile(path, Version(i % 2 ? 'a' : 'b')))
+                return 1;
+        return 0;
+    });
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    int reads = 0, mixed = 0;
+    while (writer.Running()) {
+        std::string bytes;
+        if (!qs::storage::ReadWholeFile(path, bytes))
+            continue;
+        ++reads;
+        if (bytes != Version('o') && bytes != Version('a') && bytes != Version('b'))
+            ++mixed;
+    }
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
 }
 
 // The failing disk of the tests is theirs alone: a program meets it only

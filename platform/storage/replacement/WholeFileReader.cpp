@@ -1,0 +1,154 @@
+#include "WholeFileReader.h"
+
+#include "FileReplacement.h"
+#include "InPlaceJournal.h"
+#include "QsFileLinks.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qs::storage {
+
+namespace {
+
+// A name that opened one file and then named another (a rename over it
+// meanwhile) is opened again, a few times.
+constexpr int kReopenings = 8;
+
+// The file at name, open for reading, if it is a regular file; -1 with errno
+// otherwise, having opened nothing else (EISDIR, EINVAL for a pipe, a device
+// or a socket).
+int OpenRegular(const std::string& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Without blocking, should it have become a pipe since.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+WholeFileReader::~WholeFileReader()
+{
+    Close();
+}
+
+void WholeFileReader::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // closing drops the lock it holds
+    if (m_held >= 0)
+        ::close(m_held);
+    m_fd = m_held = -1;
+    m_size = 0;
+    m_fromJournal = false;
+}
+
+bool WholeFileReader::Fail(int err)
+{
+    Close();
+    m_error = err;
+    return false;
+}
+
+bool WholeFileReader::Open(const std::string& path)
+{
+    Close();
+    m_path = path;
+    m_error = 0;
+    if (path.empty())
+        return Fail(ENOENT);
+    int err = 0;
+    const std::string target = qs::env::FollowLinks(path, &err);
+    if (target.empty())
+        return Fail(err ? err : ENOENT);
+    const auto deadline = inplace::Clock::now() + inplace::kWait;
+    for (int attempt = 0; attempt < kReopenings; ++attempt) {
+        const int fd = OpenRegular(target);
+        if (fd < 0)
+            return Fail(errno);
+        if (!inplace::HoldShared(fd, deadline)) {
+            ::close(fd);
+            return Fail(EWOULDBLOCK);
+        }
+        // Held, but perhaps a file that no longer has the name: the one that
+        // has it now is read.
+        if (!inplace::IsStillNamed(fd, target)) {
+            ::close(fd);
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            err = errno;
+            ::close(fd);
+            return Fail(err);
+        }
+        m_fd = fd;
+        m_size = st.st_size;
+        return true;
+    }
+    return Fail(EWOULDBLOCK);
+}
+
+bool WholeFileReader::Read(std::string& bytes)
+{
+    bytes.clear();
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    bytes.resize(static_cast<size_t>(m_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t r = ::pread(m_fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            const int err = errno;
+            bytes.clear();
+            return Fail(err);
+        }
+        // Cut by a program that writes it without the program's care.
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::string WholeFileReader::Message() const
+{
+    if (m_error == 0)
+        return {};
+    return "Could not read " + m_path + ": " + ReadFailureCause(m_error) + ".";
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)
+{
+    WholeFileReader in;
+    const bool ok = in.Open(path) && in.Read(bytes);
+    if (!ok)
+        bytes.clear();
+    if (message)
+        *message = ok ? std::string() : in.Message();
+    if (osError)
+        *osError = ok ? 0 : in.OsError();
+    return ok;
+}
+
+}  // namespace qs::storage

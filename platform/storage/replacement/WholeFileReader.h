@@ -1,0 +1,80 @@
+#pragma once
+// Reading a file others may write: every reader of the program that opens a
+// file another user or program may be replacing at that moment (a project
+// opened read-only, the profiles and the registry, an import of a file the
+// program writes) reads it here, so that it gets a whole version of it,
+// never half of one save and half of another.
+//
+//   qs::storage::WholeFileReader in;
+//   if (!in.Open(path)) tell(in.Message());   // or in.OsError() == ENOENT: none
+//   ... pread(in.Descriptor(), ..., at) for at < in.Size() ...
+//
+//   std::string bytes, message;
+//   if (!qs::storage::ReadWholeFile(path, bytes, &message)) tell(message);
+//
+// A file replaced by rename (FileReplacement's usual road) is whole at every
+// moment: an open descriptor keeps the version it opened. A file written in
+// its place (another user's file, a sticky folder: see FileReplacement.h)
+// is not, and the reader holds it against such a write: Open waits a short,
+// bounded moment for a write in progress to end (the program's own writers
+// hold the file while they write it in place) and then holds it shared
+// until Close() or the destructor, so no write of the program starts over
+// it while it is read. A write that goes on past the moment is told: "Could
+// not read <file>: it is being saved by another user or program; try again
+// in a moment." Hold a reader only while reading: a writer waits for it.
+//
+// The name is followed through symbolic links as the writers follow it;
+// only a regular file is opened (a pipe, a device or a folder is refused
+// without being opened, so nothing blocks on it).
+#include <string>
+
+namespace qs::storage {
+
+class WholeFileReader {
+public:
+    WholeFileReader() = default;
+    ~WholeFileReader();
+    WholeFileReader(const WholeFileReader&) = delete;
+    WholeFileReader& operator=(const WholeFileReader&) = delete;
+
+    // Opens the file's whole version and holds it for reading. False with
+    // OsError() (ENOENT or ENOTDIR for a file that is not there, EWOULDBLOCK
+    // for one still being written after the wait) and Message() set.
+    bool Open(const std::string& path);
+    void Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // A descriptor of the whole version, open for reading, and its size:
+    // read it by position from 0 up to Size(), never to its end (a version
+    // kept elsewhere may have more after it).
+    int Descriptor() const { return m_fd; }
+    long long Size() const { return m_size; }
+    // Whether the whole version is not the file itself: a writer of the file
+    // was stopped inside its write, and this user may not finish it, so the
+    // whole new content it left is what is read.
+    bool FromJournal() const { return m_fromJournal; }
+    // Reads the whole version (Open first). False with OsError()/Message().
+    bool Read(std::string& bytes);
+
+    int OsError() const { return m_error; }
+    // "Could not read <file>: <cause>." The file as the caller named it.
+    std::string Message() const;
+
+private:
+    bool Fail(int err);
+
+    std::string m_path;
+    int m_fd = -1;
+    int m_held = -1;  // the file itself, holding the lock, when m_fd is another
+    long long m_size = 0;
+    bool m_fromJournal = false;
+    int m_error = 0;
+};
+
+// Reads the whole version of path into bytes (WholeFileReader). False with
+// *message (when given) its sentence and *osError its errno value; a file
+// that is not there is a failure with ENOENT or ENOTDIR.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message = nullptr,
+                   int* osError = nullptr);
+
+}  // namespace qs::storage
