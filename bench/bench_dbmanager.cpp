@@ -6,11 +6,17 @@
 //
 // PostgreSQL runs as a private cluster started here (as the tests do); when
 // it cannot start, its cases are skipped with the reason.
+//
+// A large read (a million rows of eight columns) with the bound on the
+// server's silence off and at its default: the bound's cost is the
+// difference in the client's CPU time (every thread of the process), to
+// stay within about a tenth.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QVariant>
 
 #include <unistd.h>
 
@@ -102,6 +108,34 @@ struct Database {
     }
 };
 
+// An empty database on the cluster for the benchmark's connection, whose
+// settings come back in settings; false with a reason.
+bool FreshServerDatabase(ConnectionSettings& settings, std::string& why) {
+    const qs::test::PgServer* server = qs::test::TestPgServer(why);
+    if (!server) return false;
+    const QString name = QString("bench%1").arg(getpid());
+    bool made = false;
+    {
+        QSqlDatabase m = QSqlDatabase::addDatabase("QPSQL", "bench-maintenance");
+        m.setHostName(QString::fromStdString(server->host));
+        m.setPort(server->port);
+        m.setDatabaseName("postgres");
+        m.setUserName(QString::fromStdString(server->superuser));
+        if (m.open()) {
+            QSqlQuery(m).exec("DROP DATABASE IF EXISTS " + name);
+            made = QSqlQuery(m).exec("CREATE DATABASE " + name);
+        }
+    }
+    QSqlDatabase::removeDatabase("bench-maintenance");
+    if (!made) {
+        why = "cannot make the benchmark's database";
+        return false;
+    }
+    settings = ConnectionSettings::Server(QString::fromStdString(server->host), server->port, name,
+                                          QString::fromStdString(server->superuser));
+    return true;
+}
+
 std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
     EnsureApp();
     InstallProjectBinder();
@@ -109,24 +143,8 @@ std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
     if (engine == Engine::SQLite) {
         settings = ConnectionSettings::SQLiteFile(QString::fromStdString(FilePath() + ".qsdb"));
         std::remove((FilePath() + ".qsdb").c_str());
-    } else {
-        const qs::test::PgServer* server = qs::test::TestPgServer(why);
-        if (!server) return nullptr;
-        const QString name = QString("bench%1").arg(getpid());
-        {
-            QSqlDatabase m = QSqlDatabase::addDatabase("QPSQL", "bench-maintenance");
-            m.setHostName(QString::fromStdString(server->host));
-            m.setPort(server->port);
-            m.setDatabaseName("postgres");
-            m.setUserName(QString::fromStdString(server->superuser));
-            if (m.open()) {
-                QSqlQuery(m).exec("DROP DATABASE IF EXISTS " + name);
-                QSqlQuery(m).exec("CREATE DATABASE " + name);
-            }
-        }
-        QSqlDatabase::removeDatabase("bench-maintenance");
-        settings = ConnectionSettings::Server(QString::fromStdString(server->host), server->port, name,
-                                              QString::fromStdString(server->superuser));
+    } else if (!FreshServerDatabase(settings, why)) {
+        return nullptr;
     }
     QString error;
     auto d = std::make_unique<Database>();
@@ -162,6 +180,43 @@ std::unique_ptr<Database> OpenDatabase(Engine engine, std::string& why) {
     }
     return d;
 }
+
+void BM_PgReadRows(benchmark::State& state) {
+    EnsureApp();
+    ConnectionSettings settings;
+    std::string why;
+    if (!FreshServerDatabase(settings, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    settings.answerWaitSeconds = static_cast<int>(state.range(1));
+    QString error;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::OpenBare(settings, &error);
+    if (!db) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    const QString sql = QStringLiteral(
+        "SELECT g, g * 2, CAST(g AS FLOAT8) / 3, 'row ' || g, md5(CAST(g AS TEXT)), g % 7 = 0, "
+        "CAST('2025-12-31' AS DATE) + g % 365, CAST(g AS NUMERIC) / 100 FROM generate_series(1, ?) g");
+    std::int64_t values = 0;
+    for (auto _ : state) {
+        QSqlQuery q;
+        if (!db->Exec(q, sql, {static_cast<int>(state.range(0))})) {
+            state.SkipWithError(db->LastError().toStdString().c_str());
+            break;
+        }
+        while (q.next())
+            for (int c = 0; c < 8; ++c) {
+                const QVariant value = q.value(c);
+                benchmark::DoNotOptimize(value);
+                ++values;
+            }
+    }
+    state.counters["values"] = static_cast<double>(values);
+}
+BENCHMARK(BM_PgReadRows)->ArgNames({"rows", "answerWait"})->Args({1000000, 0})->Args({1000000, 30})
+    ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveProfileData120(benchmark::State& state) {
     std::string why;

@@ -1,24 +1,33 @@
 #include "AnswerWatch.h"
 
+#include <QString>
+
 #include <fcntl.h>
+#include <libpq-events.h>
 #include <libpq-fe.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "ConnectionCheck.h"
 
 namespace qs::db {
 
@@ -31,50 +40,222 @@ std::int64_t NowMs() {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
+// How often the watch reads a connection's socket: a bound is kept to
+// within an eighth of itself, and an idle connection costs a system call a
+// second or two.
+std::int64_t StepMs(int boundMs) { return std::clamp(boundMs / 8, 100, 2000); }
+
+// What a connection's socket says of the bytes either way.
+struct Traffic {
+    // TCP: every byte the program handed the socket, of those the ones the
+    // peer took, and every byte the peer sent.
+    std::uint64_t written = 0, taken = 0, received = 0;
+    // A unix socket: bytes of the program's the server has not read yet,
+    // and bytes of the server's the program has not read yet.
+    int unread = 0, unfetched = 0;
+
+    // Whether bytes moved either way since before.
+    bool MovedSince(const Traffic& before) const {
+        return taken != before.taken || received != before.received || unread != before.unread ||
+               unfetched != before.unfetched;
+    }
+};
+
+bool ReadTraffic(int socket, bool tcp, Traffic& out) {
+    if (!tcp) return ::ioctl(socket, SIOCOUTQ, &out.unread) == 0 && ::ioctl(socket, SIOCINQ, &out.unfetched) == 0;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    // The byte counts came with Linux 4.19.
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_retrans) + sizeof info.tcpi_bytes_retrans)
+        return false;
+    // Sent once (a retransmission counts in both), or still waiting to be sent.
+    out.written = info.tcpi_bytes_sent - info.tcpi_bytes_retrans + info.tcpi_notsent_bytes;
+    out.taken = info.tcpi_bytes_acked;
+    out.received = info.tcpi_bytes_received;
+    return true;
+}
+
+// What the server says of a session, asked on a connection of its own.
+enum class Reply {
+    Pending,
+    Working,       // the session is on a statement (running it, waiting on a lock), or the server answered otherwise
+    Idle,          // the session waits for a request of the program's
+    SessionGone,   // the server has no such session
+    LoginRefused,  // the server refused the second connection's login: it answers, and is not asked again
+    Nothing,       // the server did not answer within the bound
+};
+
+// One question to the server, asked on a thread of its own.
+struct Question {
+    std::atomic<bool> stop{false};
+    std::atomic<Reply> reply{Reply::Pending};
+    std::mutex lock;
+    std::condition_variable endCondition;
+    bool ended = false;
+
+    void End() {
+        {
+            std::lock_guard guard(lock);
+            ended = true;
+        }
+        endCondition.notify_all();
+    }
+    // Stops it, and waits (a tenth of a second at most) until its thread is
+    // out of libpq.
+    void StopAndWait() {
+        stop.store(true);
+        std::unique_lock guard(lock);
+        endCondition.wait(guard, [this] { return ended; });
+    }
+};
+
+// The session's state on the server, asked on side (a connection already
+// made) before deadline.
+Reply AskSession(PGconn* side, int pid, const std::string& start, std::int64_t deadline, const std::atomic<bool>& stop) {
+    PQsetnonblocking(side, 1);
+    const std::string pidText = std::to_string(pid);
+    const char* values[] = {pidText.c_str(), start.c_str()};
+    // A session ended meanwhile may leave its process id to a later one:
+    // the start tells them apart.
+    const char* sql = start.empty()
+                          ? "SELECT state FROM pg_stat_activity WHERE pid = $1 AND pid <> pg_backend_pid()"
+                          : "SELECT state FROM pg_stat_activity WHERE pid = $1 AND pid <> pg_backend_pid() AND "
+                            "CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR) = $2";
+    if (PQsendQueryParams(side, sql, start.empty() ? 1 : 2, nullptr, values, nullptr, nullptr, 0) == 0)
+        return Reply::Nothing;
+    for (;;) {
+        const int unsent = PQflush(side);
+        if (unsent < 0 || PQconsumeInput(side) == 0) return Reply::Nothing;
+        if (PQisBusy(side) == 0) break;
+        const std::int64_t left = deadline - NowMs();
+        if (left <= 0 || stop.load()) return Reply::Nothing;
+        pollfd fd{PQsocket(side), short(POLLIN | (unsent > 0 ? POLLOUT : 0)), 0};
+        if (::poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left, 100))) < 0 && errno != EINTR)
+            return Reply::Nothing;
+    }
+    // The first result is whole (the next would wait for the server's
+    // ReadyForQuery).
+    PGresult* result = PQgetResult(side);
+    Reply reply = Reply::Working;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+        if (PQntuples(result) == 0) reply = Reply::SessionGone;
+        else if (std::string_view(PQgetvalue(result, 0, 0)).substr(0, 4) == "idle") reply = Reply::Idle;
+    }
+    PQclear(result);
+    return reply;
+}
+
+void Ask(std::shared_ptr<Question> question, std::string conninfo, int pid, std::string start, int boundMs);
+
 }  // namespace
 
-struct AnswerWatch::State {
+struct AnswerWatchState {
     int boundMs = 0;
-    // A descriptor of the connection's socket of the watch's own: libpq may
-    // close its own at any moment, and the number then goes to another file.
+    bool tcp = false;
+    int backendPid = 0;
+    std::string sideConninfo;
+
+    // The watch's own descriptor of the connection's socket: libpq closes
+    // its own when the connection fails, and the number then goes to the
+    // next file opened. Closed here when libpq ends the connection.
+    std::mutex socketLock;
     int socket = -1;
-    FILE* trace = nullptr;
+
+    std::mutex sessionLock;
+    std::string sessionStart;
+
     // Written on the connection's thread, read on the watch's.
-    std::atomic<bool> waiting{false};
-    std::atomic<std::int64_t> sinceMs{0};  // the request went out, or the server last said something
-    std::atomic<bool> dropped{false};
-    // The trace as it comes, on the connection's thread alone.
-    char direction = 0;
-    bool typeNext = false;
+    std::atomic<int> calls{0};
+    std::atomic<std::int64_t> answeredMs{0};        // the server's last whole answer
+    std::atomic<std::uint64_t> writtenAtAnswer{0};  // TCP: what the program had written by then
+    std::atomic<AnswerWatch::Drop> drop{AnswerWatch::Drop::None};
+
+    // The watch's thread alone.
+    Traffic last;
+    bool seen = false;
+    bool waiting = false;         // a request waited for its answer at the last look
+    std::int64_t progressMs = 0;  // when bytes were last seen moving, or the wait began
+    std::shared_ptr<Question> question;
+    std::int64_t askedMs = 0;
+    bool loginRefused = false;
+
+    ~AnswerWatchState() {
+        if (question) question->stop.store(true);
+        if (socket >= 0) ::close(socket);
+    }
+
+    // The server answered a request whole (on the connection's thread).
+    void NoteAnswer() {
+        answeredMs.store(NowMs());
+        if (!tcp) return;
+        std::lock_guard guard(socketLock);
+        Traffic t;
+        if (socket >= 0 && ReadTraffic(socket, true, t)) writtenAtAnswer.store(t.written);
+    }
+    // libpq ends the connection (on the connection's thread).
+    void NoteClosed() {
+        std::lock_guard guard(socketLock);
+        if (socket >= 0) ::close(socket);
+        socket = -1;
+    }
 };
 
 namespace {
 
+// What libpq tells of a connection (on the connection's thread) reaches
+// its watch's state through the connection's instance data: a shared
+// pointer of the state's own, which goes with the connection.
+int OnConnectionEvent(PGEventId id, void* info, void*) {
+    PGconn* conn = nullptr;
+    if (id == PGEVT_RESULTCREATE) conn = static_cast<PGEventResultCreate*>(info)->conn;
+    else if (id == PGEVT_CONNDESTROY) conn = static_cast<PGEventConnDestroy*>(info)->conn;
+    else if (id == PGEVT_CONNRESET) conn = static_cast<PGEventConnReset*>(info)->conn;
+    if (conn == nullptr) return 1;
+    auto* held = static_cast<std::shared_ptr<AnswerWatchState>*>(PQinstanceData(conn, &OnConnectionEvent));
+    if (held == nullptr) return 1;
+    if (id == PGEVT_RESULTCREATE) {
+        if (*held) (*held)->NoteAnswer();
+        return 1;
+    }
+    // A connection reset is on a new socket: this watch's is over.
+    if (*held) (*held)->NoteClosed();
+    if (id == PGEVT_CONNDESTROY) delete held;
+    return 1;
+}
+
 class Watchdog {
 public:
-    // Never destroyed: its thread may still look while statics go at exit.
+    // Never destroyed: its thread, and a question's, may still look while
+    // statics go at exit.
     static Watchdog& Instance() {
         static Watchdog* const watchdog = new Watchdog;
         return *watchdog;
     }
 
-    void Add(const std::shared_ptr<AnswerWatch::State>& state) {
-        std::lock_guard guard(m_lock);
-        m_states.push_back(state);
-        if (!m_started) {
-            m_started = true;
-            std::thread([this] { Run(); }).detach();
+    void Add(const std::shared_ptr<AnswerWatchState>& state) {
+        {
+            std::lock_guard guard(m_lock);
+            m_states.push_back(state);
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { Run(); }).detach();
+            }
         }
+        Wake();
     }
-    void Remove(const AnswerWatch::State* state) {
+    // Out of the watch's hands; its question, if any, back to the caller.
+    std::shared_ptr<Question> Remove(AnswerWatchState* state) {
         std::lock_guard guard(m_lock);
         m_states.erase(std::remove_if(m_states.begin(), m_states.end(),
                                       [state](const auto& s) { return s.get() == state; }),
                        m_states.end());
+        return std::move(state->question);
     }
-    // A wait began: its bound is looked at from now on.
+    // Something to look at now. Without the lock (a question's thread
+    // calls it): a wake lost between a look and the wait costs a step.
     void Wake() {
-        { std::lock_guard guard(m_lock); }
+        m_woken.store(true);
         m_wake.notify_one();
     }
 
@@ -82,100 +263,201 @@ private:
     void Run() {
         std::unique_lock lock(m_lock);
         for (;;) {
+            m_woken.store(false);
             std::int64_t next = kNever;
             for (const auto& state : m_states) next = std::min(next, Look(*state));
-            if (next == kNever) m_wake.wait(lock);
-            else m_wake.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(1, next - NowMs())));
+            const auto woken = [this] { return m_woken.load(); };
+            if (next == kNever) m_wake.wait(lock, woken);
+            else m_wake.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(1, next - NowMs())), woken);
         }
     }
 
-    // When the wait of state is due to be looked at again; a wait past its
-    // bound with nothing from the server is ended.
-    static std::int64_t Look(AnswerWatch::State& state) {
-        if (!state.waiting.load() || state.dropped.load()) return kNever;
+    // When state is due to be looked at again. A request that waited a
+    // bound with nothing moving has the server asked about its session, and
+    // the connection is dropped when the server cannot say it is there.
+    static std::int64_t Look(AnswerWatchState& s) {
+        if (s.drop.load() != AnswerWatch::Drop::None) return kNever;
         const std::int64_t now = NowMs();
-        std::int64_t heard = state.sinceMs.load();
-        // A long answer arrives in pieces before libpq has a whole message
-        // of it: the last byte the system received counts as well (TCP).
-        tcp_info info{};
-        socklen_t size = sizeof info;
-        if (heard + state.boundMs <= now &&
-            ::getsockopt(state.socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
-            size >= offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
-            heard = std::max(heard, now - static_cast<std::int64_t>(info.tcpi_last_data_recv));
-        if (heard + state.boundMs > now) return heard + state.boundMs;
-        state.dropped.store(true);
-        ::shutdown(state.socket, SHUT_RDWR);
-        return kNever;
+        const std::int64_t step = StepMs(s.boundMs);
+        Traffic t;
+        {
+            std::lock_guard guard(s.socketLock);
+            if (s.socket < 0) return kNever;
+            if (!ReadTraffic(s.socket, s.tcp, t)) return now + step;
+        }
+        // An answer the program has not fetched yet is one that came.
+        const bool moved = (s.seen && t.MovedSince(s.last)) || t.unfetched > 0;
+        s.last = t;
+        s.seen = true;
+        const bool waiting = s.calls.load() > 0 || (s.tcp ? t.written > s.writtenAtAnswer.load() : t.unread > 0);
+        if (!waiting) {
+            s.waiting = false;
+            Abandon(s);
+            return now + step;
+        }
+        // Counted from the first look that saw the wait, never earlier.
+        if (moved || !s.waiting) s.progressMs = now;
+        s.waiting = true;
+        const std::int64_t quiet = std::max(s.progressMs, s.answeredMs.load());
+        if (s.question) {
+            // The connection itself spoke since the server was asked.
+            if (quiet > s.askedMs) {
+                Abandon(s);
+            } else {
+                const Reply reply = s.question->reply.load();
+                if (reply == Reply::Pending) return now + step;
+                s.question.reset();
+                if (reply == Reply::Nothing || reply == Reply::SessionGone) {
+                    Drop(s, reply == Reply::Nothing ? AnswerWatch::Drop::Unanswered : AnswerWatch::Drop::SessionGone);
+                    return kNever;
+                }
+                // Bytes the driver wrote outside a call that the session is
+                // not working on: nothing waits for an answer to them.
+                if (reply == Reply::Idle && s.calls.load() == 0) {
+                    s.writtenAtAnswer.store(t.written);
+                    s.waiting = false;
+                    return now + step;
+                }
+                s.loginRefused = s.loginRefused || reply == Reply::LoginRefused;
+                // Waited for; asked again a bound from now.
+                s.progressMs = now;
+                return now + step;
+            }
+        }
+        if (now - quiet < s.boundMs) return std::min(quiet + s.boundMs, now + step);
+        // A server that refused the second connection's login answers: it
+        // is not asked again, as every refused login counts against the
+        // account.
+        if (s.loginRefused) {
+            s.progressMs = now;
+            return now + step;
+        }
+        s.question = std::make_shared<Question>();
+        s.askedMs = now;
+        std::string start;
+        {
+            std::lock_guard guard(s.sessionLock);
+            start = s.sessionStart;
+        }
+        std::thread(&Ask, s.question, s.sideConninfo, s.backendPid, std::move(start), s.boundMs).detach();
+        return now + step;
+    }
+
+    static void Abandon(AnswerWatchState& s) {
+        if (s.question) s.question->stop.store(true);
+        s.question.reset();
+    }
+
+    static void Drop(AnswerWatchState& s, AnswerWatch::Drop why) {
+        std::lock_guard guard(s.socketLock);
+        if (s.socket < 0) return;
+        s.drop.store(why);
+        ::shutdown(s.socket, SHUT_RDWR);
     }
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::vector<std::shared_ptr<AnswerWatch::State>> m_states;
+    std::atomic<bool> m_woken{false};
+    std::vector<std::shared_ptr<AnswerWatchState>> m_states;
     bool m_started = false;
 };
 
-// A trace line starts with a write of its own, "F\t<length>\t" or
-// "B\t<length>\t"; the message's name comes in the next one. Nothing of a
-// message's content is written with a tab in it at the start of a write
-// (strings come quoted, bytes with tabs escaped).
-bool IsLineStart(std::string_view text) {
-    if (text.size() < 4 || (text[0] != 'F' && text[0] != 'B') || text[1] != '\t' || text.back() != '\t') return false;
-    for (const char c : text.substr(2, text.size() - 3))
-        if (c < '0' || c > '9') return false;
-    return true;
+void Ask(std::shared_ptr<Question> question, std::string conninfo, int pid, std::string start, int boundMs) {
+    const std::int64_t deadline = NowMs() + boundMs;
+    ConnectCheck check;
+    Reply reply = Reply::Nothing;
+    if (PGconn* side = ConnectOnce(QString::fromStdString(conninfo), boundMs, check, &question->stop)) {
+        reply = AskSession(side, pid, start, deadline, question->stop);
+        PQfinish(side);
+    } else if (check.refusal == ConnectRefusal::Login) {
+        reply = Reply::LoginRefused;
+    } else if (check.refusal != ConnectRefusal::Unreachable) {
+        // Refused for another reason (its connections used up, shutting
+        // down): the server answers.
+        reply = Reply::Working;
+    }
+    question->reply.store(reply);
+    Watchdog::Instance().Wake();
+    question->End();
 }
 
-ssize_t TraceWrite(void* cookie, const char* data, size_t size) {
-    auto& state = *static_cast<AnswerWatch::State*>(cookie);
-    const std::string_view text(data, size);
-    if (IsLineStart(text)) {
-        state.direction = text[0];
-        state.typeNext = true;
-        // Whatever the server says, it answers.
-        if (state.direction == 'B') state.sinceMs.store(NowMs());
-        return static_cast<ssize_t>(size);
+// A value of a libpq connection string, quoted.
+std::string Quoted(const char* value) {
+    std::string out = "'";
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c == '\'' || *c == '\\') out += '\\';
+        out += *c;
     }
-    if (!state.typeNext) return static_cast<ssize_t>(size);
-    state.typeNext = false;
-    if (state.direction == 'B') {
-        // The answer is whole: the connection waits for the program now.
-        if (text.substr(0, 13) == "ReadyForQuery") state.waiting.store(false);
-    } else if (text.substr(0, 9) != "Terminate") {
-        state.sinceMs.store(NowMs());
-        if (!state.waiting.exchange(true)) Watchdog::Instance().Wake();
-    }
-    return static_cast<ssize_t>(size);
+    return out + '\'';
 }
 
-int TraceClose(void*) { return 0; }
+// The second connection goes where conn went (one host of a list), as the
+// same login: libpq takes the last of a key given twice.
+std::string SideConninfo(PGconn* conn, bool tcp, const std::string& conninfo) {
+    std::string out = conninfo;
+    if (const char* host = PQhost(conn); host != nullptr && *host != '\0') out += " host=" + Quoted(host);
+    if (const char* port = PQport(conn); port != nullptr && *port != '\0') out += " port=" + Quoted(port);
+    // The address it reached: no name to look up again.
+    if (const char* address = PQhostaddr(conn); tcp && address != nullptr && *address != '\0')
+        out += " hostaddr=" + Quoted(address);
+    return out;
+}
 
 }  // namespace
 
-AnswerWatch::AnswerWatch(PGconn* conn, int boundMs) : m_state(std::make_shared<State>()) {
-    m_state->boundMs = boundMs;
+AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, const std::string& sideConninfo)
+    : m_state(std::make_shared<AnswerWatchState>()) {
+    AnswerWatchState& s = *m_state;
+    s.boundMs = boundMs;
     if (conn == nullptr || boundMs <= 0 || PQsocket(conn) < 0) return;
-    m_state->socket = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
-    if (m_state->socket < 0) return;
-    m_state->trace = fopencookie(m_state.get(), "w", cookie_io_functions_t{nullptr, &TraceWrite, nullptr, &TraceClose});
-    if (m_state->trace == nullptr) return;
-    // Each piece as libpq writes it: a line's start is a write of its own.
-    std::setvbuf(m_state->trace, nullptr, _IONBF, 0);
-    PQtrace(conn, m_state->trace);
-    PQsetTraceFlags(conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+    const int socket = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
+    if (socket < 0) return;
+    int domain = AF_UNSPEC;
+    socklen_t size = sizeof domain;
+    ::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+    s.tcp = domain == AF_INET || domain == AF_INET6;
+    s.backendPid = PQbackendPID(conn);
+    s.sideConninfo = SideConninfo(conn, s.tcp, sideConninfo);
+    auto* held = static_cast<std::shared_ptr<AnswerWatchState>*>(PQinstanceData(conn, &OnConnectionEvent));
+    if (held == nullptr) {
+        if (PQregisterEventProc(conn, &OnConnectionEvent, "qs-answer-watch", nullptr) == 0) {
+            ::close(socket);
+            return;
+        }
+        held = new std::shared_ptr<AnswerWatchState>;
+        PQsetInstanceData(conn, &OnConnectionEvent, held);
+    }
+    *held = m_state;
+    s.socket = socket;
+    // What was written until now has its answer.
+    s.NoteAnswer();
     Watchdog::Instance().Add(m_state);
 }
 
 AnswerWatch::~AnswerWatch() {
-    if (m_state->trace != nullptr) {
-        Watchdog::Instance().Remove(m_state.get());
-        std::fclose(m_state->trace);
-    }
-    if (m_state->socket >= 0) ::close(m_state->socket);
+    // A question still asked is not left behind inside libpq.
+    if (std::shared_ptr<Question> question = Watchdog::Instance().Remove(m_state.get())) question->StopAndWait();
 }
 
-bool AnswerWatch::Dropped() const { return m_state->dropped.load(); }
+void AnswerWatch::SetSessionStart(const std::string& start) {
+    std::lock_guard guard(m_state->sessionLock);
+    m_state->sessionStart = start;
+}
+
+AnswerWatch::Drop AnswerWatch::Dropped() const { return m_state->drop.load(); }
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }
+
+AnswerWatch::Call::Call(AnswerWatch* watch) {
+    if (watch == nullptr || watch->m_state->boundMs <= 0) return;
+    m_state = watch->m_state;
+    m_state->calls.fetch_add(1);
+}
+
+AnswerWatch::Call::Call(Call&& other) noexcept : m_state(std::move(other.m_state)) {}
+
+AnswerWatch::Call::~Call() {
+    if (m_state) m_state->calls.fetch_sub(1);
+}
 
 }  // namespace qs::db

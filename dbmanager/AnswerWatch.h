@@ -6,39 +6,84 @@
 // keepalive, and a network that drops packets both ways leaves a
 // connection open for as long as the system's retransmissions last.
 //
-// So the watch judges by the server's own answers: libpq traces every
-// message of the protocol into the watch (PQtrace, its documented line
-// format: "F" a message of the program's, "B" one of the server's), which
-// so knows when a request went out and when the server last said anything
-// (or, on TCP, when its last byte came, for a long answer still arriving).
-// A thread of its own looks at the waits: one that lasted past the bound
-// with nothing from the server has its socket shut down, which ends
-// libpq's wait as a lost connection. A server that answers, however slowly
-// and however long the whole call, is never cut.
+// Only silence is cut. A request waits from the moment it has left the
+// machine: while bytes of it are still being taken by the peer, or bytes
+// of an answer are still arriving, the call makes progress. A thread of the
+// watch's own reads that from the socket, a few times a bound (TCP_INFO's
+// byte counts; on a unix socket, what lies unread either way), so a large
+// answer costs the connection's thread nothing.
+//
+// A bound of silence is not yet a verdict: the server may be working on
+// the statement, or waiting on a lock. The watch asks it, on a second
+// connection of the same login bounded by the same wait, whether the
+// session is still there; a server that says so is waited for and asked
+// again a bound later (a lock wait then ends as the program's own lock
+// timeout ends it: busy). Only when the server does not answer that
+// connection either, or no longer has the session, is the connection
+// dropped: its socket is shut down, which ends libpq's wait as a lost
+// connection.
+//
+// Which requests wait for an answer: those inside a Call the program marks
+// around its statements, and on TCP any bytes the program wrote since the
+// server's last whole answer (the driver frees a prepared statement of its
+// own as its query goes, outside any call). On a unix socket such a request
+// is seen only while the server leaves it unread (a frozen server).
+//
+// Nothing here writes into libpq's streams or outlives what it reads: the
+// watch keeps a descriptor of the socket of its own (closed when libpq ends
+// the connection), and what libpq tells it (each answer, the connection's
+// end) reaches shared state that lives as long as either side holds it.
 #include <memory>
+#include <string>
 
 typedef struct pg_conn PGconn;
 
 namespace qs::db {
 
+struct AnswerWatchState;
+
 class AnswerWatch {
 public:
-    // Watches the open connection conn; boundMs of silence while a request
-    // waits drops it. The watch must outlive the connection's use: it goes
-    // only after the connection was closed (libpq writes into it until then).
-    AnswerWatch(PGconn* conn, int boundMs);
+    // Why the watch dropped the connection.
+    enum class Drop {
+        None,
+        Unanswered,   // nor did the server answer a second connection
+        SessionGone,  // the server, asked on a second connection, no longer had the session
+    };
+
+    // Watches the open connection conn (boundMs <= 0: not at all).
+    // sideConninfo reaches the same server as the same login (libpq's
+    // "key=value ..."); the watch points it at the host and port conn uses.
+    AnswerWatch(PGconn* conn, int boundMs, const std::string& sideConninfo);
     ~AnswerWatch();
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
 
-    // Whether the watch dropped the connection for its silence.
-    bool Dropped() const;
+    // When the connection's session began (pg_stat_activity's backend_start
+    // as epoch seconds, as text), so that the server is asked about that
+    // session and no later one under the same process id.
+    void SetSessionStart(const std::string& start);
+
+    // While a Call lives, the program waits for the server's answer to a
+    // request of its own. Calls nest; a null watch marks nothing.
+    class Call {
+    public:
+        explicit Call(AnswerWatch* watch);
+        ~Call();
+        Call(Call&& other) noexcept;
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        Call& operator=(Call&&) = delete;
+
+    private:
+        std::shared_ptr<AnswerWatchState> m_state;
+    };
+
+    Drop Dropped() const;
     int BoundMs() const;
 
-    struct State;
-
 private:
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<AnswerWatchState> m_state;
 };
 
 }  // namespace qs::db

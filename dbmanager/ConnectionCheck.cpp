@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -46,8 +47,14 @@ struct Finish {
 
 ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
     ConnectCheck out;
+    PQfinish(ConnectOnce(conninfo, timeoutMs, out));
+    return out;
+}
+
+PGconn* ConnectOnce(const QString& conninfo, int timeoutMs, ConnectCheck& out, const std::atomic<bool>* stop) {
+    out = ConnectCheck{};
     std::unique_ptr<PGconn, Finish> conn(PQconnectStart(conninfo.toUtf8().constData()));
-    if (!conn) return out;
+    if (!conn) return nullptr;
     // Errors made from now on carry the server's code before its words.
     PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
     // What the server says while it takes the login (a warning as it shuts
@@ -57,7 +64,7 @@ ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
     // again, this time with its code.
     if (PQstatus(conn.get()) == CONNECTION_BAD && PQresetStart(conn.get()) == 0) {
         out.driverText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
-        return out;
+        return nullptr;
     }
     QElapsedTimer clock;
     clock.start();
@@ -65,13 +72,13 @@ ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
         const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0) {
+        if (left <= 0 || (stop != nullptr && stop->load())) {
             out.driverText = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-            return out;
+            return nullptr;
         }
         pollfd fd{PQsocket(conn.get()), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         if (fd.fd < 0) break;
-        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        const int ready = ::poll(&fd, 1, static_cast<int>(stop != nullptr ? std::min<qint64>(left, 100) : left));
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         // libpq drops an attempt the server refused and starts another of
@@ -86,13 +93,13 @@ ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
     }
     if (PQstatus(conn.get()) == CONNECTION_OK) {
         out.refusal = ConnectRefusal::None;
-        return out;
+        return conn.release();
     }
     out.driverText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
     out.sqlState = LastSqlState(out.driverText);
     if (!out.sqlState.isEmpty()) out.refusal = RefusalOf(out.sqlState);
     else if (PQconnectionNeedsPassword(conn.get())) out.refusal = ConnectRefusal::Login;
-    return out;
+    return nullptr;
 }
 
 }  // namespace qs::db

@@ -8,6 +8,10 @@
 // only after the server took it.
 #include <QString>
 
+#include <atomic>
+
+typedef struct pg_conn PGconn;
+
 namespace qs::db {
 
 enum class ConnectRefusal {
@@ -29,5 +33,10 @@ struct ConnectCheck {
 // Connects with conninfo (libpq's "key=value ..." string) and closes again
 // at once; gives up after timeoutMs.
 ConnectCheck TryConnection(const QString& conninfo, int timeoutMs);
+// The same attempt, keeping the connection the server took (the caller's to
+// PQfinish); null when it did not, why in check. Once stop is set the
+// attempt ends within a tenth of a second, as one not answered.
+PGconn* ConnectOnce(const QString& conninfo, int timeoutMs, ConnectCheck& check,
+                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace qs::db

@@ -67,6 +67,7 @@ int DatabaseAdmin::Exists(const QString& table, const QString& nameColumn, const
 bool DatabaseAdmin::GrantTables(const QString& role) {
     if (m_manager.GetEngine() != Engine::PostgreSQL) return true;
     QSqlQuery q(m_manager.Database());
+    const AnswerWatch::Call call = m_manager.AwaitingAnswer();
     const QString r = Quoted(role);
     for (const QString& t : kAdministrationTables)
         if (!q.exec(QString("GRANT SELECT ON %1 TO %2").arg(t, r))) return FailStatement(q.lastError());
@@ -104,6 +105,7 @@ bool DatabaseAdmin::SyncProfileDataGrants(const QString& login) {
     // A role not yet in the user table (being added) writes no profile data.
     if (!login.isEmpty() && roles.empty()) roles.emplace_back(login, false);
     QSqlQuery ddl(m_manager.Database());
+    const AnswerWatch::Call call = m_manager.AwaitingAnswer();
     for (const auto& [role, may] : roles) {
         if (!PlainRoleName(role)) continue;
         const QString statement = may ? QString("GRANT INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL TO %1")

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "AnswerWatch.h"
@@ -312,26 +313,32 @@ QString LostText(const QString& server, bool writing) {
         .arg(server, writing ? QStringLiteral(": nothing of this step was stored") : QString());
 }
 
+// Why a connection the watch dropped went, as a clause: what the server
+// was found to do, never a guess.
+QString DropReason(AnswerWatch::Drop drop, int seconds) {
+    if (drop == AnswerWatch::Drop::SessionGone)
+        return QString("it did not answer within %1 s, and the server, asked on a second connection, no longer had "
+                       "its session")
+            .arg(seconds);
+    return QString("it did not answer within %1 s; the server did not answer a second connection either").arg(seconds);
+}
+
 // The server answered nothing for the settings' wait: the connection was
 // dropped; the next call connects again.
-QString UnansweredText(const QString& server, int seconds, bool writing) {
-    return QString("The connection to the database server %1 was dropped: the server did not answer for %2 seconds "
-                   "(the network to it or the server itself may be down or hung)%3. Try again once the server "
-                   "answers (the program connects again by itself).")
-        .arg(server)
-        .arg(seconds)
-        .arg(writing ? QStringLiteral("; nothing of this step was stored") : QString());
+QString UnansweredText(const QString& server, AnswerWatch::Drop drop, int seconds, bool writing) {
+    return QString("The connection to the database server %1 was dropped: %2%3. Try again once the server answers "
+                   "(the program connects again by itself).")
+        .arg(server, DropReason(drop, seconds),
+             writing ? QStringLiteral("; nothing of this step was stored") : QString());
 }
 
 // A connection lost (or dropped, unanswered for seconds) while changes were
 // being stored: the server may have stored them just before, or not.
 // notFoundOut: why connecting again did not tell.
-QString OutcomeUnknownText(const QString& server, int unansweredSeconds, const QString& notFoundOut) {
+QString OutcomeUnknownText(const QString& server, AnswerWatch::Drop drop, int seconds, const QString& notFoundOut) {
     const QString went =
-        unansweredSeconds > 0
-            ? QString("was dropped while the changes of this step were being stored (the server did not answer for "
-                      "%1 seconds)")
-                  .arg(unansweredSeconds)
+        drop != AnswerWatch::Drop::None
+            ? QString("was dropped while the changes of this step were being stored (%1)").arg(DropReason(drop, seconds))
             : QStringLiteral("was lost while the changes of this step were being stored");
     return QString("The connection to the database server %1 %2%3: they may or may not have been stored. Once the "
                    "server is back, see whether they are there before doing this step again.")
@@ -398,6 +405,7 @@ DatabaseManager::~DatabaseManager() {
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
+            const AnswerWatch::Call call = AwaitingAnswer();
             if (m_depth > 0) db.rollback();
             db.close();
         }
@@ -584,10 +592,13 @@ void DatabaseManager::StartSession() {
         return;
     }
     // The server's notices go to the trace, not to standard error, where
-    // libpq prints them unless told otherwise; its silence is bounded.
+    // libpq prints them unless told otherwise; its silence is bounded, and
+    // a second connection asking after it goes where this one went.
     PGconn* connection = ConnectionOf(Database());
     if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceDriverNotice, nullptr);
-    m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000);
+    m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000,
+                                            ConnectionString(m_settings).toStdString());
+    const AnswerWatch::Call call = AwaitingAnswer();
     // Keep our own names apart from any other schema the role can see.
     q.exec("SET client_min_messages TO WARNING");
     // A table another program holds is waited for as long as an SQLite
@@ -602,6 +613,7 @@ void DatabaseManager::StartSession() {
         q.next()) {
         m_backendPid = q.value(0).toInt();
         m_backendStart = q.value(1).toString();
+        m_watch->SetSessionStart(m_backendStart.toStdString());
     }
 }
 
@@ -610,6 +622,7 @@ void DatabaseManager::SetBusyWait(int milliseconds) {
     m_busyWait = milliseconds;
     if (!EnsureConnected()) return;
     QSqlQuery q(Database());
+    const AnswerWatch::Call call = AwaitingAnswer();
     if (m_settings.engine == Engine::SQLite) q.exec(QString("PRAGMA busy_timeout = %1").arg(milliseconds));
     else q.exec(QString("SET lock_timeout = %1").arg(milliseconds));
 }
@@ -636,12 +649,18 @@ bool DatabaseManager::NoteLost(const QString& text, Failure kind) {
     return false;
 }
 
-bool DatabaseManager::DroppedUnanswered() const { return m_watch && m_watch->Dropped(); }
+AnswerWatch::Drop DatabaseManager::WatchDrop() const {
+    return m_watch ? m_watch->Dropped() : AnswerWatch::Drop::None;
+}
+
+bool DatabaseManager::DroppedUnanswered() const { return WatchDrop() != AnswerWatch::Drop::None; }
+
+AnswerWatch::Call DatabaseManager::AwaitingAnswer() const { return AnswerWatch::Call(m_watch.get()); }
 
 void DatabaseManager::NoteOutcomeUnknown(const QString& notFoundOut) {
     m_failure = Failure::OutcomeUnknown;
-    m_lastError = OutcomeUnknownText(qs::db::ServerName(m_settings),
-                                     DroppedUnanswered() ? m_settings.answerWaitSeconds : 0, notFoundOut);
+    m_lastError =
+        OutcomeUnknownText(qs::db::ServerName(m_settings), WatchDrop(), m_settings.answerWaitSeconds, notFoundOut);
 }
 
 bool DatabaseManager::EnsureConnected() {
@@ -669,6 +688,7 @@ bool DatabaseManager::Reconnect() {
     // kept only for that role (an administrator may have mapped another).
     if (m_loggedIn) {
         QSqlQuery q(db);
+        const AnswerWatch::Call call = AwaitingAnswer();
         if (!q.exec("SELECT session_user") || !q.next() || q.value(0).toString() != m_login.loginName) {
             TraceDriverText(QString("Connected again as \"%1\", not \"%2\".").arg(q.value(0).toString(), m_login.loginName));
             db.close();
@@ -696,9 +716,9 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
         // A session the server ended says so before it goes: the next
         // statement outside a transaction connects again.
         if (Database().isOpen()) Database().close();
-        NoteLost(DroppedUnanswered()
-                     ? UnansweredText(qs::db::ServerName(m_settings), m_settings.answerWaitSeconds, writing)
-                     : LostText(qs::db::ServerName(m_settings), writing));
+        NoteLost(DroppedUnanswered() ? UnansweredText(qs::db::ServerName(m_settings), WatchDrop(),
+                                                      m_settings.answerWaitSeconds, writing)
+                                     : LostText(qs::db::ServerName(m_settings), writing));
     } else {
         m_failure = StatementRefusal(m_settings.engine, error, m_lastError);
     }
@@ -755,6 +775,8 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
     // have reached the server.
     const bool mayRetry = write.isEmpty() && m_depth == 0;
     for (int attempt = 0;; ++attempt) {
+        // The connection's watch of this attempt (a new one after Reconnect).
+        const AnswerWatch::Call call = AwaitingAnswer();
         query = QSqlQuery(Database());
         bool ok = query.prepare(sql);
         bool sent = false;
@@ -780,6 +802,7 @@ bool DatabaseManager::ExecStatement(const QString& sql) {
     m_writing = !WriteOf(sql).isEmpty();
     if (RefusedRetired(WriteOf(sql)) || !EnsureConnected()) return false;
     QSqlQuery query(Database());
+    const AnswerWatch::Call call = AwaitingAnswer();
     if (!query.exec(sql)) {
         Fail("A database statement failed", query.lastError());
         if (m_failure == Failure::Lost && m_writing && m_depth == 0) NoteOutcomeUnknown();
@@ -831,6 +854,7 @@ QString DatabaseManager::QuoteName(const QString& name) const {
 QStringList DatabaseManager::TableColumns(const QString& table) const {
     QStringList out;
     QSqlDatabase db = Database();
+    const AnswerWatch::Call call = AwaitingAnswer();
     // The engine keeps the table under its own letter case (PostgreSQL folds
     // unquoted names to lower case).
     QString found;
@@ -877,9 +901,13 @@ bool DatabaseManager::VersionColumns(QString& key, QString& value) {
 }
 
 int DatabaseManager::SchemaVersion() {
-    QSqlDatabase db = Database();
+    QStringList tables;
+    {
+        const AnswerWatch::Call call = AwaitingAnswer();
+        tables = Database().tables();
+    }
     bool present = false;
-    for (const QString& t : db.tables())
+    for (const QString& t : tables)
         if (t.compare("SYSTEM_INFO_TBL", Qt::CaseInsensitive) == 0) present = true;
     if (!present) return 0;
     QString key, value;
@@ -966,6 +994,7 @@ long DatabaseManager::BeginTransaction() {
     if (m_depth++ > 0) return kOk;
     m_rollbackOnly = false;
     QSqlQuery q(Database());
+    std::optional<AnswerWatch::Call> call(AwaitingAnswer());
     // SQLite: take the write lock at once, so two writers queue up instead of
     // both reading and then failing to upgrade their locks.
     bool ok = m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction();
@@ -975,6 +1004,7 @@ long DatabaseManager::BeginTransaction() {
         m_depth = 0;
         if (!Reconnect()) return kFail;
         m_depth = 1;
+        call.emplace(AwaitingAnswer());
         ok = Database().transaction();
     }
     if (!ok) {
@@ -1000,6 +1030,7 @@ long DatabaseManager::CommitTransaction(const std::function<long()>& stored) {
     const QString start = m_backendStart;
     m_writing = true;
     QSqlQuery q(Database());
+    const AnswerWatch::Call call = AwaitingAnswer();
     const bool ok = m_settings.engine == Engine::SQLite ? q.exec("COMMIT") : Database().commit();
     if (!ok) {
         Fail("Cannot commit a transaction", m_settings.engine == Engine::SQLite ? q.lastError() : Database().lastError());
@@ -1080,6 +1111,7 @@ long DatabaseManager::RollbackTransaction() {
     // A lost connection took its transaction with it: the server kept none of it.
     if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) return kOk;
     QSqlQuery q(Database());
+    const AnswerWatch::Call call = AwaitingAnswer();
     const bool ok = m_settings.engine == Engine::SQLite ? q.exec("ROLLBACK") : Database().rollback();
     return ok ? kOk : kFail;
 }

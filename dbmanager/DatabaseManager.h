@@ -18,11 +18,15 @@
 //   it to a user id. Nothing here stores or compares a password.
 // - Results of the look-ups are HRESULT-like: 0 success, 1 "not found" where
 //   said, negative a failure (LastError tells why).
-// - A PostgreSQL server that answers nothing (a network gone silent, a
-//   hung host) is waited for no longer than the settings' answerWaitSeconds
-//   (AnswerWatch.h): the connection is then dropped and the call in hand
-//   fails as lost, and is not asked again (a new connection would only
-//   wait for the same silence); the next call connects again.
+// - A PostgreSQL connection silent for the settings' answerWaitSeconds (no
+//   byte of the request taken, none of an answer arriving) has the server
+//   asked about its session on a second connection (AnswerWatch.h): a
+//   server that says the session is working, or waiting on a lock, is
+//   waited for. One that does not answer that connection either (a network
+//   gone silent, a hung host), or no longer has the session, has the
+//   connection dropped: the call in hand fails as lost, in words saying
+//   which, and is not asked again (a new connection would only wait for
+//   the same silence); the next call connects again.
 // - A PostgreSQL connection found gone (the server restarted or crashed,
 //   the session ended by an administrator or a timeout) is made again,
 //   once, as the same login, by the next statement outside a transaction; a
@@ -59,6 +63,7 @@
 #include <memory>
 #include <vector>
 
+#include "AnswerWatch.h"
 #include "CKDVVantor.h"
 #include "ConnectionCheck.h"
 #include "ConnectionSettings.h"
@@ -68,7 +73,6 @@ struct QSSecAttribs;
 
 namespace qs::db {
 
-class AnswerWatch;
 class DatabaseVantor;
 class FactorLibraryStore;
 
@@ -210,6 +214,10 @@ public:
     // failures, so LastError and Busy tell it in the same words and the
     // transaction in hand can only roll back. Always false.
     bool StatementFailed(const QString& what, const QSqlError& error) { return Fail(what, error); }
+    // While the returned mark lives, a statement of the caller's own over
+    // Database() waits for the server under the bound on its silence, as
+    // Exec's do (on PostgreSQL; elsewhere it marks nothing).
+    [[nodiscard]] AnswerWatch::Call AwaitingAnswer() const;
     // A statement that cannot be prepared (DDL on PostgreSQL) and takes no
     // values; sql must be built from checked names only.
     bool ExecStatement(const QString& sql);
@@ -319,8 +327,9 @@ private:
     bool Reconnect();
     // Notes a lost connection with text as the reason; always false.
     bool NoteLost(const QString& text, Failure kind = Failure::Lost);
-    // Whether the connection was dropped because the server did not answer.
+    // Whether (and why) the connection was dropped because it did not answer.
     bool DroppedUnanswered() const;
+    AnswerWatch::Drop WatchDrop() const;
     // Notes that the changes in hand may or may not have been stored;
     // notFoundOut says why that could not be found out (empty: not tried).
     void NoteOutcomeUnknown(const QString& notFoundOut = {});

@@ -726,6 +726,7 @@ bool CSummaryDataExporter::InsertTable(const PendingTable& table, std::int32_t f
     const QVariant noLabel{QString()};
 
     QSqlQuery q(m_pManager->Database());
+    const qs::db::AnswerWatch::Call call = m_pManager->AwaitingAnswer();
     int prepared = 0;  // the rows the prepared statement takes
     for (int first = 0; first < count; first += block) {
         const int rows = std::min(block, count - first);

@@ -271,10 +271,12 @@ TEST_P(ConnectionLossTest, TheServersNoticesGoToTheTraceNeverToStandardError) {
 
 // A server that answers nothing: the network to it silent (a relay that
 // keeps every byte both ways) or the server frozen, whose system still
-// takes connections and acknowledges every packet. A call waits no longer
-// than the settings' wait (a connection made again meanwhile, no longer
-// than the wait to connect), fails as lost in plain words, and the first
-// call after the silence connects again as the same login.
+// takes connections and acknowledges every packet, over TCP or its unix
+// socket. A call waits no longer than the settings' wait and the second
+// connection's that asks the server after it (a connection made again
+// meanwhile, no longer than the wait to connect), fails as lost in words
+// saying what was found, and the first call after the silence connects
+// again as the same login.
 TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextConnectsAgain) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
     qs::test::PgRelay relay(Server()->port);
@@ -285,25 +287,31 @@ TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextC
     };
     struct Silence {
         const char* name;
-        bool relayed;
+        std::function<void(ConnectionSettings&)> route;
         std::function<void(bool)> set;
     };
     const Silence silences[] = {
-        {"the network silent", true, [&](bool on) { relay.Silence(on); }},
-        {"the server frozen", false, freeze},
+        {"the network silent", [&](ConnectionSettings& s) { s.port = relay.Port(); },
+         [&](bool on) { relay.Silence(on); }},
+        {"the server frozen", [](ConnectionSettings&) {}, freeze},
+        {"the server frozen, over its unix socket",
+         [this](ConnectionSettings& s) { s.host = QString::fromStdString(qs::test::PgSocketFolder(*Server())); },
+         freeze},
     };
     constexpr int kWait = 2;
+    // The settings' wait, then the second connection's, each seen a look
+    // of the watch late at most.
+    constexpr int kGivesUpMs = 2 * kWait * 1000 + 1000;
     for (const Silence& silence : silences) {
         SCOPED_TRACE(silence.name);
         ConnectionSettings settings = SettingsOf(login);
-        if (silence.relayed) settings.port = relay.Port();
+        silence.route(settings);
         settings.answerWaitSeconds = kWait;
         QString why;
         std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
         ASSERT_TRUE(db) << why.toStdString();
         ASSERT_TRUE(db->Login(&why)) << why.toStdString();
         QString query;
-        bool failed = false, gaveUp = false;
         {
             // The silence ends by itself long after any wait should have:
             // a call that waits for it is seen to, rather than hang the test.
@@ -311,12 +319,14 @@ TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextC
             qs::test::TimedRelease ends(std::chrono::seconds(20), [&] { silence.set(false); });
             QElapsedTimer clock;
             clock.start();
-            failed = db->GroupQuery(db->Login().groupId, query) < 0;
-            gaveUp = clock.elapsed() < (kWait + 5) * 1000;
-            EXPECT_TRUE(failed);
-            EXPECT_TRUE(gaveUp) << clock.elapsed() << " ms";
+            EXPECT_LT(db->GroupQuery(db->Login().groupId, query), 0);
+            EXPECT_LT(clock.elapsed(), kGivesUpMs);
+            EXPECT_GE(clock.elapsed(), kWait * 1000);
             ExpectToldAsLost(*db, false);
-            EXPECT_TRUE(db->LastError().contains(QString("the server did not answer for %1 seconds").arg(kWait)))
+            EXPECT_TRUE(db->LastError().contains(
+                QString("was dropped: it did not answer within %1 s; the server did not answer a second connection "
+                        "either. Try again once the server answers")
+                    .arg(kWait)))
                 << db->LastError().toStdString();
             // A write meanwhile: the connection is tried again once, as long
             // as a connection is waited for, and nothing is stored.
@@ -332,6 +342,110 @@ TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextC
         std::int32_t id = 0;
         EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
     }
+}
+
+// A firewall dropped the open connection and the session was ended on the
+// server meanwhile: the server answers a second connection, without the
+// session. The call is given up as soon, and told so.
+TEST_P(ConnectionLossTest, ACallWhoseSessionTheServerNoLongerHasIsGivenUpAndToldSo) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    constexpr int kWait = 1;
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    settings.answerWaitSeconds = kWait;
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+    relay.Forget();
+    EndSessions(login);
+    QElapsedTimer clock;
+    clock.start();
+    std::int32_t id = 0;
+    EXPECT_FALSE(db->NextId("TEMPLATE_TBL", id));
+    EXPECT_LT(clock.elapsed(), 2 * kWait * 1000 + 1000);
+    ExpectToldAsLost(*db, true);
+    EXPECT_TRUE(db->LastError().contains(
+        QString("was dropped: it did not answer within %1 s, and the server, asked on a second connection, no "
+                "longer had its session; nothing of this step was stored.")
+            .arg(kWait)))
+        << db->LastError().toStdString();
+    EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
+}
+
+// Between the program's calls the driver sends requests of its own: a
+// query that goes frees its prepared statement on the server. A server
+// frozen at that moment holds that request as long as a call's, and it is
+// given up as soon; the next call connects again.
+TEST_P(ConnectionLossTest, ARequestOfTheDriversOwnBetweenCallsIsGivenUpAsACallIs) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    constexpr int kWait = 1;
+    for (const bool unixSocket : {false, true}) {
+        SCOPED_TRACE(unixSocket ? "unix socket" : "tcp");
+        ConnectionSettings settings = SettingsOf(login);
+        settings.answerWaitSeconds = kWait;
+        if (unixSocket) settings.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        {
+            QSqlQuery q;
+            ASSERT_TRUE(db->Exec(q, "SELECT USER_ID FROM USER_TBL WHERE LOGIN_NAME = ?", {login}));
+            std::string failed;
+            ASSERT_TRUE(qs::test::FreezePgServer(*Server(), true, failed)) << failed;
+            qs::test::TimedRelease ends(std::chrono::seconds(20), [&] {
+                std::string ignored;
+                qs::test::FreezePgServer(*Server(), false, ignored);
+            });
+            QElapsedTimer clock;
+            clock.start();
+            q = QSqlQuery();
+            EXPECT_LT(clock.elapsed(), 2 * kWait * 1000 + 1000);
+        }
+        std::vector<QString> rows;
+        EXPECT_EQ(db->QueryStrings("SELECT session_user", {}, rows), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(rows, std::vector<QString>{login});
+    }
+}
+
+// A manager closed while its watch asks the server about a silence (the
+// server slow to answer both connections), right after the watch gave the
+// question up, or after it dropped the connection: nothing of the watch is
+// left reading or writing after its connection, nor the connection after
+// its watch (the sanitizer build tells).
+TEST_P(ConnectionLossTest, AManagerClosedWhileItsWatchAsksOrHasGivenUpLeavesNothingBehind) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    settings.answerWaitSeconds = 1;
+    QString why;
+    std::vector<QString> rows;
+    // Closed at once, its watch still asking; or once the watch saw the
+    // answer and gave the question up.
+    for (const int closeAfterMs : {0, 300}) {
+        SCOPED_TRACE(closeAfterMs);
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        // Each answer comes 0.7 s late: the statement's after about 1.3 s,
+        // while the second connection asking after it is still being made.
+        relay.DelayAnswers(std::chrono::milliseconds(700));
+        EXPECT_EQ(db->QueryStrings("SELECT 'slept' FROM pg_sleep(0.6)", {}, rows), kOk)
+            << db->LastError().toStdString();
+        relay.DelayAnswers(std::chrono::milliseconds(0));
+        QThread::msleep(closeAfterMs);
+        db.reset();
+    }
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    relay.Silence(true);
+    EXPECT_NE(db->QueryStrings("SELECT 1", {}, rows), kOk);
+    EXPECT_EQ(db->LastFailure(), Failure::Lost);
+    db.reset();
+    relay.Silence(false);
 }
 
 // A login the server refuses once the session ended (an administrator

@@ -982,7 +982,9 @@ TEST_P(SummaryExportLostCommitTest, AnExportOnASilentConnectionEndsPastTheWaitAn
         EXPECT_LT(clock.elapsed(), (kWait + 5) * 1000);
     }
     const QString log = Log();
-    EXPECT_TRUE(log.contains(QString("the server did not answer for %1 seconds").arg(kWait))) << log.toStdString();
+    EXPECT_TRUE(log.contains(
+        QString("it did not answer within %1 s; the server did not answer a second connection either").arg(kWait)))
+        << log.toStdString();
     for (const char* wrong : {"QPSQL", "server closed", "Successfully exported"})
         EXPECT_FALSE(log.contains(QLatin1String(wrong))) << wrong << "\n" << log.toStdString();
     ExpectRowsOnce(0);

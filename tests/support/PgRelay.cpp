@@ -58,8 +58,11 @@ struct Link {
     unsigned marked = 0;              // the arming whose marker the transaction in hand sent
     bool swallow = false;             // the server's next bytes cut the link
     bool held = false;                // a held COMMIT: the server's side is gone, the program's waits
+    bool forgotten = false;           // silent for good
     bool clientEnded = false, serverEnded = false;
     bool dead = false;
+    double allowance = 0;          // bytes the program may still send now, when slowed
+    Clock::time_point allowedAt = Clock::now();
 };
 
 // Writes what it can of pending to fd; false when fd is gone.
@@ -117,6 +120,14 @@ PgRelay::~PgRelay() {
     m_stop.store(true);
     if (m_thread.joinable()) m_thread.join();
     if (m_listen >= 0) ::close(m_listen);
+}
+
+void PgRelay::SlowProgram(int bytesPerSecond) {
+    // A small receive buffer, inherited by the links accepted from now on:
+    // the program's bytes wait in its own system until the relay takes them.
+    const int size = bytesPerSecond > 0 ? 4096 : 0;
+    if (size > 0) setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    m_programRate.store(bytesPerSecond);
 }
 
 void PgRelay::CutAtCommit(const std::string& marker, Cut where, bool refuseAfter) {
@@ -211,11 +222,23 @@ void PgRelay::Run() {
         // A side that ended is not asked again (it would answer every poll);
         // nothing is written while the relay is silent.
         const bool writing = !m_silent.load();
-        for (const Link& link : links) {
+        const int rate = m_programRate.load();
+        if (m_forget.exchange(false))
+            for (Link& link : links) link.forgotten = true;
+        for (Link& link : links) {
+            // A slowed program's bytes are read as its line's pace allows.
+            if (rate > 0) {
+                const Clock::time_point now = Clock::now();
+                const double seconds = std::chrono::duration<double>(now - link.allowedAt).count();
+                link.allowance = std::min(rate / 10.0, link.allowance + rate * seconds);
+                link.allowedAt = now;
+            }
+            const bool reading = rate <= 0 || link.allowance >= 1;
+            const bool passing = writing && !link.forgotten;
             fds.push_back({link.clientEnded ? -1 : link.client,
-                           short(POLLIN | (writing && !link.toClient.empty() ? POLLOUT : 0)), 0});
+                           short((reading ? POLLIN : 0) | (passing && !link.toClient.empty() ? POLLOUT : 0)), 0});
             fds.push_back({link.serverEnded ? -1 : link.server,
-                           short(POLLIN | (writing && !link.toServer.empty() ? POLLOUT : 0)), 0});
+                           short(POLLIN | (passing && !link.toServer.empty() ? POLLOUT : 0)), 0});
         }
         if (::poll(fds.data(), fds.size(), kPollMs) < 0 && errno != EINTR) break;
 
@@ -231,6 +254,7 @@ void PgRelay::Run() {
                 link.client = fd;
                 link.server = server;
                 links.push_back(std::move(link));
+                m_relayed.fetch_add(1);
             }
         }
         const auto delay = std::chrono::milliseconds(m_delayMs.load());
@@ -238,7 +262,11 @@ void PgRelay::Run() {
             Link& link = links[i];
             const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
             if (!link.clientEnded && (fromClient & (POLLIN | POLLHUP | POLLERR))) {
-                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
+                const std::size_t most =
+                    rate > 0 ? std::min(sizeof buffer, std::max<std::size_t>(1, std::size_t(link.allowance)))
+                             : sizeof buffer;
+                const ssize_t n = ::recv(link.client, buffer, most, 0);
+                if (n > 0 && rate > 0) link.allowance -= double(n);
                 if (n > 0) {
                     if (!feed(link, buffer, std::size_t(n))) {
                         cut(link);
@@ -266,7 +294,7 @@ void PgRelay::Run() {
             }
             // Silent: both sides keep what they sent, and neither is told
             // that the other ended.
-            if (m_silent.load()) continue;
+            if (m_silent.load() || link.forgotten) continue;
             while (!link.delayed.empty() && link.delayed.front().first <= Clock::now()) {
                 link.toClient += link.delayed.front().second;
                 link.delayed.pop_front();

@@ -14,7 +14,8 @@
 //
 // It can also go silent (a network that drops every packet, a hung host:
 // nothing passes either way, nothing is closed), and slow (each answer of
-// the server reaches the program a while after it came).
+// the server reaches the program a while after it came; the program's
+// bytes reach the server at a line's pace).
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -60,9 +61,20 @@ public:
     // While silent, every link (and every new one) keeps what either side
     // sends: nothing passes, nothing is closed. Ended, what was kept passes.
     void Silence(bool silent) { m_silent.store(silent); }
+    // The links open now go silent for good, as Silence has them, while
+    // links made later pass as usual: a firewall that dropped what it knew
+    // of the open connections.
+    void Forget() { m_forget.store(true); }
     // Each piece of the server's answers reaches the program this long
     // after it came (zero: at once).
     void DelayAnswers(std::chrono::milliseconds delay) { m_delayMs.store(static_cast<int>(delay.count())); }
+    // The program's bytes are taken (and passed on) at bytesPerSecond at
+    // most (zero: at once). Links made from now on take them into a small
+    // buffer, so the program's own system sees its bytes taken at that
+    // pace, as over a slow uplink.
+    void SlowProgram(int bytesPerSecond);
+    // How many connections it has relayed so far.
+    int Relayed() const { return m_relayed.load(); }
 
 private:
     void Run();
@@ -75,7 +87,10 @@ private:
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_release{false};
     std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_forget{false};
     std::atomic<int> m_delayMs{0};
+    std::atomic<int> m_programRate{0};
+    std::atomic<int> m_relayed{0};
     std::mutex m_lock;  // guards the armed cut below
     std::string m_marker;
     Cut m_where = Cut::CommitUnsent;

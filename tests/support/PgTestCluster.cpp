@@ -320,6 +320,8 @@ bool FreezePgServer(const PgServer& server, bool frozen, std::string& error) {
     return true;
 }
 
+std::string PgSocketFolder(const PgServer& server) { return FolderOf(server); }
+
 std::string PgServerLog(const PgServer& server) { return ReadAll(FolderOf(server) + "/server.log"); }
 
 namespace {

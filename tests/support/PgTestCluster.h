@@ -50,6 +50,9 @@ bool StartPgServer(const PgServer& server, std::string& error);
 // system still takes connections and acknowledges what is sent) or lets it
 // go on (SIGCONT). false with a reason.
 bool FreezePgServer(const PgServer& server, bool frozen, std::string& error);
+// The folder of the server's unix socket: a connection's host to reach it
+// that way rather than over TCP.
+std::string PgSocketFolder(const PgServer& server);
 // What the server wrote to its log so far.
 std::string PgServerLog(const PgServer& server);
 

@@ -1,0 +1,110 @@
+// Only silence is cut: a PostgreSQL server that works on a statement, keeps
+// it waiting on a colleague's lock, or takes a request over a slow line is
+// waited for past the settings' wait, over TCP and over the server's unix
+// socket alike. (A server that answers nothing is cut: ConnectionLossTest.)
+// The wait is the settings' shortest, so that each case is over in seconds.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include "DatabaseTestFixture.h"
+#include "PgRelay.h"
+
+using namespace qs::db;
+using qs::test::DatabaseTest;
+
+namespace {
+
+constexpr int kWaitSeconds = 1;
+
+struct Route {
+    const char* name;
+    bool unixSocket;
+};
+const Route kRoutes[] = {{"tcp", false}, {"unix socket", true}};
+
+class AnswerWaitTest : public DatabaseTest {
+protected:
+    // The analyst's connection with the short wait: over TCP to port (the
+    // server's own when 0), or over the server's unix socket.
+    std::shared_ptr<DatabaseManager> ConnectWithShortWait(const QString& login, bool unixSocket, int port = 0) {
+        ConnectionSettings s = SettingsOf(login);
+        s.answerWaitSeconds = kWaitSeconds;
+        if (unixSocket) s.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
+        if (port != 0) s.port = port;
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(s, false, &why);
+        EXPECT_TRUE(db) << why.toStdString();
+        return db;
+    }
+};
+
+TEST_P(AnswerWaitTest, AStatementTheServerWorksOnPastTheWaitCompletes) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        std::shared_ptr<DatabaseManager> db = ConnectWithShortWait(login, route.unixSocket);
+        ASSERT_TRUE(db);
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QString> rows;
+        EXPECT_EQ(db->QueryStrings("SELECT 'slept' FROM pg_sleep(2.5)", {}, rows), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(rows, std::vector<QString>{"slept"});
+        EXPECT_GE(clock.elapsed(), 2500);
+    }
+}
+
+// The statement waits for a colleague's row past the watch's wait: it ends
+// as the program's own lock wait ends it, busy, on a connection that stays.
+TEST_P(AnswerWaitTest, ALockWaitPastTheWaitIsToldBusy) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    const QString take = "UPDATE PRIMARY_KEY_STORAGE_TBL SET NEXT_ID = NEXT_ID WHERE TABLE_NAME = 'TEMPLATE_TBL'";
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        std::shared_ptr<DatabaseManager> db = ConnectWithShortWait(login, route.unixSocket);
+        ASSERT_TRUE(db);
+        // The program's lock wait (10 s) made shorter, still well past the watch's.
+        db->SetBusyWait(2500);
+        ASSERT_EQ(AdminDb().BeginTransaction(), kOk);
+        QSqlQuery held;
+        ASSERT_TRUE(AdminDb().Exec(held, take)) << AdminDb().LastError().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        QSqlQuery q;
+        EXPECT_FALSE(db->Exec(q, take));
+        EXPECT_GE(clock.elapsed(), 2500);
+        EXPECT_TRUE(db->Busy()) << db->LastError().toStdString();
+        EXPECT_EQ(db->LastError(), QString::fromUtf8(kBusyText));
+        EXPECT_EQ(AdminDb().RollbackTransaction(), kOk);
+        EXPECT_TRUE(db->Exec(q, take)) << db->LastError().toStdString();
+    }
+}
+
+// A template or list body goes hex-encoded, twice its size: over a line
+// that takes the program's bytes slowly it is still being sent long past
+// the wait. Its bytes being taken is progress: the server is not even
+// asked about the session.
+TEST_P(AnswerWaitTest, ABodyTakenSlowlyIsSentWithoutAskingTheServer) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    relay.SlowProgram(32 * 1024);
+    std::shared_ptr<DatabaseManager> db = ConnectWithShortWait(login, false, relay.Port());
+    ASSERT_TRUE(db);
+    const int connections = relay.Relayed();
+    // 40 KB as 80 KB of hex: about two and a half seconds.
+    const QByteArray body(40 * 1024, 'q');
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QString> rows;
+    EXPECT_EQ(db->QueryStrings("SELECT CAST(length(CAST(? AS BYTEA)) AS VARCHAR)", {body}, rows), kOk)
+        << db->LastError().toStdString();
+    EXPECT_EQ(rows, std::vector<QString>{"40960"});
+    EXPECT_GT(clock.elapsed(), 2 * kWaitSeconds * 1000);
+    EXPECT_EQ(relay.Relayed(), connections);
+}
+
+// The relay and the socket folder are the server's: an SQLite file has no wait.
+INSTANTIATE_TEST_SUITE_P(Engines, AnswerWaitTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);
+
+}  // namespace
