@@ -35,6 +35,7 @@
 #include "ProgramDocumentRoles.h"
 #include "shell/ConsoleTrace.h"
 #include "DriverMessages.h"
+#include "FileReplacement.h"
 #include "startup/InstallationType.h"
 #include "MessageBox.h"
 #include "QsInstanceCounter.h"
@@ -355,13 +356,17 @@ BOOL CQuillstoneApp::InitInstance() {
     return TRUE;
 }
 
-// The console trace, and the system-information layer's messages shown as
-// message boxes over the main window.
+// The console trace (with the database drivers' and the file replacement's
+// reports), and the system-information layer's messages shown as message
+// boxes over the main window.
 void CQuillstoneApp::StartTraceAndMessageSink() {
     qs::trace::InitConsoleTrace();
     // The database drivers' own words (and Qt SQL's warnings as a server
     // goes) belong to the trace, not to a message or standard error.
     qs::db::RouteDriverMessages([](const QString& text) { qs::trace::ConsoleTraceLine(text.toStdString()); });
+    // A save in place that was stopped inside it and finished by a later
+    // open or save is told there too, with the journal it came from.
+    qs::storage::SetRecoveryReport([](const std::string& line) { qs::trace::ConsoleTraceLine(line); });
     m_strLogFilePath.clear();
     si::SetMessageSink([](const std::string& text, const std::string& caption, si::MessageIcon icon) {
         MessageBox(qs::fw::MainWindow(), QString::fromStdString(text), QString::fromStdString(caption),

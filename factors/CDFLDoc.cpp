@@ -192,11 +192,15 @@ BOOL CDFLDoc::OnOpenDocument(const QString& path) {
 BOOL CDFLDoc::OnSaveDocument(const QString& path) {
     CWaitCursor wait;
     std::string error;
-    const QSSTATUS status = m_pFSLib->SaveFile(LocalPath(path), &error);
+    bool unchanged = true;
+    const QSSTATUS status = m_pFSLib->SaveFile(LocalPath(path), &error, &unchanged);
     if (status != 0) {
-        AfxMessageBoxIfVisible(QStringLiteral("The factor library could not be saved. %1 The file on disk was left "
-                                              "as it was.")
-                                   .arg(QFile::decodeName(QByteArray::fromStdString(error))),
+        // The failure's sentence says so itself when the file may be damaged.
+        const QString cause = QFile::decodeName(QByteArray::fromStdString(error));
+        AfxMessageBoxIfVisible(unchanged ? QStringLiteral("The factor library could not be saved. %1 The file on disk was "
+                                                          "left as it was.")
+                                               .arg(cause)
+                                         : QStringLiteral("The factor library could not be saved. %1").arg(cause),
                                MB_OK | MB_ICONSTOP);
         return FALSE;
     }

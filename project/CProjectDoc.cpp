@@ -509,7 +509,9 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         const std::string& why = target.GetWriteFailure();
         if (!m_bStoreRefused) {
             const QString cause = QFile::decodeName(QByteArray::fromStdString(why));
-            if (!hadFile)
+            // The failure's sentence says so itself when the file may be
+            // damaged (a save in place whose writing back failed too).
+            if (!hadFile || !target.FileUnchanged())
                 ReportSaveFailure(path, why.empty() ? QStringLiteral("The file could not be written.") : cause);
             else
                 ReportSaveFailure(path, why.empty() ? QStringLiteral("The file could not be written; it is as it was.")

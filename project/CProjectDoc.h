@@ -8,7 +8,9 @@
 // project), "GraphData" and "DefGraphStyles"; any other extension (".qs1",
 // converted predecessor files) is one archive of the whole document. Every
 // generation is read; a save always writes the current compound generation
-// (".qs5"), and a failed save leaves the file on disk as it was.
+// (".qs5"), and a failed save leaves the file on disk as it was (or, when a
+// failing disk kept a save in place from writing the old bytes back, says
+// that it may be damaged and where its new content is kept).
 #include <QString>
 #include <QStringList>
 

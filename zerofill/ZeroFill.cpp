@@ -47,6 +47,9 @@ const char kNotProjectFile[] =
 const char kBackupFailed[] =
     "A backup copy of file %1 could not be written to %2.  The file was left unchanged.  Click on OK button to "
     "continue with next file";
+const char kBackupFailedChanged[] =
+    "A backup copy of file %1 could not be written to %2.  %1 was left unchanged.  Click on OK button to continue with "
+    "next file";
 const char kLogFailed[] = "The log %1 could not be written.  Click on OK button to continue with next file";
 const char kLogRefused[] =
     "File %1 was not converted: its log %2 cannot be written.  Click on OK button to continue with next file";
@@ -330,7 +333,10 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     struct stat kept {};
     if (::stat(localPath.c_str(), &kept) == 0) backup.LimitPermissions(kept.st_mode & 0777);
     if (!backup.Begin() || !backup.Write(original.data(), original.size()) || !backup.Commit()) {
-        Report(WithCause(QString::fromLatin1(kBackupFailed).arg(path, backupPath), backup.ErrorMessage()));
+        // A backup written in place whose writing back failed too is not as
+        // it was: its own sentence says so, and no box says otherwise.
+        const char* box = backup.TargetUnchanged() ? kBackupFailed : kBackupFailedChanged;
+        Report(WithCause(QString::fromLatin1(box).arg(path, backupPath), backup.ErrorMessage()));
         return result;
     }
     // Save: every stream goes into one commit, so the output is either the

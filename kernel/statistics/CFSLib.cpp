@@ -166,7 +166,7 @@ QSSTATUS CFSLib::LoadFile(const std::string& path) {
     }
 }
 
-QSSTATUS CFSLib::SaveFile(const std::string& path, std::string* error) const {
+QSSTATUS CFSLib::SaveFile(const std::string& path, std::string* error, bool* unchanged) const {
     const auto bytes = ToBytes();
-    return qs::storage::ReplaceFile(path, bytes.data(), bytes.size(), error) ? qsk::kOk : kCannotOpen;
+    return qs::storage::ReplaceFile(path, bytes.data(), bytes.size(), error, nullptr, unchanged) ? qsk::kOk : kCannotOpen;
 }

@@ -73,10 +73,12 @@ public:
     void Serialize(CArchive& ar);
     std::vector<std::uint8_t> ToBytes() const;
     QSSTATUS FromBytes(const std::vector<std::uint8_t>& bytes);
-    // By path; SaveFile replaces the file atomically (temp file + rename).
+    // By path; SaveFile replaces the file whole (qs::storage::ReplaceFile).
     QSSTATUS LoadFile(const std::string& path);
-    // *error (when given) names the file and the cause when it cannot be written.
-    QSSTATUS SaveFile(const std::string& path, std::string* error = nullptr) const;
+    // *error (when given) names the file and the cause when it cannot be
+    // written, and *unchanged says whether the file is then as it was (not
+    // so only when a write in place failed and so did writing it back).
+    QSSTATUS SaveFile(const std::string& path, std::string* error = nullptr, bool* unchanged = nullptr) const;
 
     // The database side. Binding returns 0, or negative when the manager
     // keeps no factor libraries. GetDFLfromDB finds the library by name (case

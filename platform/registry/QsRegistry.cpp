@@ -104,8 +104,9 @@ std::shared_ptr<const RegistryHive> LoadHive(int root) {
     {
         std::lock_guard<std::mutex> guard(g_hiveCacheMutex);
         auto it = g_hiveCache.find(file);
-        // The file is only ever replaced by rename, so a stamp taken before
-        // reading is never newer than the text read after it.
+        // A stamp taken before reading is never newer than the text read
+        // after it (a write in between, by rename or in place, only makes
+        // the text newer, which the next stamp then tells apart).
         if (it != g_hiveCache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
             it->second.size == st.st_size && SameStamp(it->second.mtime, st.st_mtim) &&
             SameStamp(it->second.ctime, st.st_ctim))

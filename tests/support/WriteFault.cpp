@@ -19,7 +19,7 @@ std::string& HoldMarker()
     return marker;
 }
 
-void HoldUntilReleased(qs::storage::InPlaceStep)
+void HoldUntilReleased(qs::storage::HoldStep)
 {
     const std::string marker = HoldMarker();
     const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -35,15 +35,19 @@ int& PauseMilliseconds()
     return ms;
 }
 
-void PauseAMoment(qs::storage::InPlaceStep)
+void PauseAMoment(qs::storage::HoldStep)
 {
     ::usleep(static_cast<useconds_t>(PauseMilliseconds()) * 1000);
 }
 
-qs::storage::InPlaceStep StepNamed(const std::string& name)
+qs::storage::HoldStep StepNamed(const std::string& name)
 {
-    using Step = qs::storage::InPlaceStep;
-    return name == "half" ? Step::HalfWritten : name == "written" ? Step::Written : Step::None;
+    using Step = qs::storage::HoldStep;
+    return name == "held"      ? Step::Held
+           : name == "journal" ? Step::JournalMade
+           : name == "half"    ? Step::HalfWritten
+           : name == "written" ? Step::Written
+                               : Step::None;
 }
 
 int ErrorNamed(const std::string& error)
@@ -86,6 +90,7 @@ void AddFault(const std::string& spec, qs::storage::FileReplacementFault& fault)
                  : kind == "sync"       ? Fault::Sync
                  : kind == "close"      ? Fault::Close
                  : kind == "foldersync" ? Fault::FolderSync
+                 : kind == "inplace"    ? Fault::InPlace
                                         : Fault::None;
 }
 

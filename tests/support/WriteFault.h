@@ -2,11 +2,14 @@
 // The failing disk of the tests: every file replacement of a test process
 // meets the one QS_TEST_WRITE_FAULT names, read at each replacement's start
 // ("write:ENOSPC", "write:ENOSPC:4096", "sync:ENOSPC", "close:ENOSPC",
-// "foldersync:EIO"; see FileReplacement.h). Items joined by commas add the
-// in-place road's hooks: "road:inplace" writes every existing file in its
-// place, as another user's would be; "hold:<step>:<file>" holds a write in
-// place at a step ("half": half the new bytes written; "written": all
-// written and synced) by making the file and waiting until it is removed,
+// "foldersync:EIO", "inplace:EIO:1048576": a disk that fails while a file
+// is written in its place, and for the writing back; see FileReplacement.h).
+// Items joined by commas add the in-place road's hooks: "road:inplace"
+// writes every existing file in its place, as another user's would be;
+// "hold:<step>:<file>" holds a write in place at a step ("held": the file
+// held, nothing written; "journal": its journal made; "half": half the new
+// bytes written; "written": all written and synced, the journal not yet
+// removed) by making the file and waiting until it is removed,
 // so a test may end the writer there or let it go on; "pause:<step>:<ms>"
 // makes it dwell there a moment, as on a busy disk. The programs read no
 // such variable: a test that runs one (zerofill, qstone) as a child gives it

@@ -2,6 +2,7 @@
 
 #include "FileReplacement.h"
 #include "TestEnvironment.h"
+#include "WholeFileReader.h"
 
 #include <algorithm>
 #include <csignal>
@@ -69,7 +70,24 @@ const std::vector<WriterCase> kCases = {
     {"AttributesAndAclWrittenByRoot", true, ""},
     {"LiveTemporaryInAnotherPidNamespace", true, ""},
     {"Pid1WithLeftovers", true, ""},
+    {"ColleagueStoppedBeforeWriting", true, ""},
+    {"ColleagueStoppedHalfWay", true, ""},
+    {"ColleagueStoppedWhenWritten", true, ""},
+    {"ColleaguesDiskFailsHalfWay", false, "the file may be damaged; its new content is kept in"},
 };
+
+// A colleague's write in place of the owner's file stopped inside it: at a
+// step a test hook holds it at, where it is killed, or by a disk that fails
+// half way through it and for the writing back too.
+const char* StoppedAt(const WriterCase& c)
+{
+    const std::string name = c.name;
+    return name == "ColleagueStoppedBeforeWriting" ? "held"
+           : name == "ColleagueStoppedHalfWay"     ? "half"
+           : name == "ColleagueStoppedWhenWritten" ? "written"
+           : name == "ColleaguesDiskFailsHalfWay"  ? "disk"
+                                                   : nullptr;
+}
 
 bool IsCase(const WriterCase& c, const char* name)
 {
@@ -205,72 +223,140 @@ bool TeamCanReachTheBuild()
 }
 
 // This test, started again in a child that only writes: as the writer says,
-// `repeat` times. The answer is the last write's (or the first failed one).
+// `repeat` times, meeting the failing disk `fault` names (QS_TEST_WRITE_FAULT).
+class ChildWriter {
+public:
+    ChildWriter() : m_dir(MakeTempDir("child")) {}
+
+    bool Start(const Writer& w, const std::string& target, int repeat, const std::string& fault = {})
+    {
+        const std::string tmp = m_dir + "/tmp";
+        m_answer = m_dir + "/answer";
+        m_output = m_dir + "/output";
+        ::mkdir(tmp.c_str(), 0700);
+        if (w.asUser) {
+            EXPECT_EQ(::chown(m_dir.c_str(), w.uid, w.gid), 0);
+            EXPECT_EQ(::chown(tmp.c_str(), w.uid, w.gid), 0);
+        }
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0)
+            return Failed("the test program cannot be found to start it again");
+        exe[n] = 0;
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            if (var.rfind("TMPDIR=", 0) != 0 && var.rfind("QS_WRITER_CASE_", 0) != 0 && var.rfind("QS_TEST_RUN_AS=", 0) != 0 &&
+                var.rfind("QS_TEST_WRITE_FAULT=", 0) != 0)
+                env.push_back(var);
+        }
+        env.push_back("TMPDIR=" + tmp);
+        env.push_back("QS_WRITER_CASE_TARGET=" + target);
+        env.push_back("QS_WRITER_CASE_ANSWER=" + m_answer);
+        env.push_back("QS_WRITER_CASE_REPEAT=" + std::to_string(repeat));
+        if (!fault.empty())
+            env.push_back("QS_TEST_WRITE_FAULT=" + fault);
+        if (w.asUser)
+            env.push_back("QS_TEST_RUN_AS=" + std::to_string(w.uid) + ":" + std::to_string(w.gid) + ":" +
+                          std::to_string(w.gid) + "," + std::to_string(kTeam));
+        std::vector<char*> envp, argv = {exe, const_cast<char*>(filter.c_str()), nullptr};
+        for (auto& var : env)
+            envp.push_back(var.data());
+        envp.push_back(nullptr);
+
+        // The child only opens its output and starts the program: this process
+        // may have threads.
+        m_pid = w.pidNamespace ? pid_t(::syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr, nullptr, nullptr, nullptr))
+                               : ::fork();
+        if (m_pid < 0)
+            return Failed(std::string("the writer could not be started: ") + std::strerror(errno));
+        if (m_pid == 0) {
+            const int out = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execve(exe, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+
+    // A file in a folder of the writer's own (once started), for a hook of
+    // its to make.
+    std::string Beside(const std::string& name) const { return m_dir + "/" + name; }
+
+    // Waits (a while) for the writer to make a file, as a held one does.
+    bool WaitFor(const std::string& path)
+    {
+        for (int waited = 0; waited < kChildSeconds * 20; ++waited) {
+            if (::access(path.c_str(), F_OK) == 0)
+                return true;
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                ADD_FAILURE() << "the writer ended before it was held:\n" << ReadFile(m_output);
+                return false;
+            }
+            ::usleep(50000);
+        }
+        ADD_FAILURE() << "the writer was not held within " << kChildSeconds << " s";
+        return false;
+    }
+
+    void Kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+    // The last write's answer (or the first failed one's).
+    WriterAnswer Finish()
+    {
+        if (m_pid < 0)
+            return m_failure.ok || !m_failure.message.empty() ? m_failure : WriterAnswer{false, "the writer was not started"};
+        int status = 0;
+        for (int waited = 0; ::waitpid(m_pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited == kChildSeconds * 20) {
+                Kill();
+                ADD_FAILURE() << "the writer did not end within " << kChildSeconds << " s:\n" << ReadFile(m_output);
+                return {false, "the writer did not end"};
+            }
+            ::usleep(50000);
+        }
+        m_pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's program failed:\n" << ReadFile(m_output);
+        const std::string answer = ReadFile(m_answer);
+        if (answer.empty())
+            return {false, "the writer gave no answer:\n" + ReadFile(m_output)};
+        return {answer[0] == '1', answer.substr(std::min<size_t>(2, answer.size()))};
+    }
+
+    ~ChildWriter() { Kill(); }
+
+private:
+    bool Failed(const std::string& why)
+    {
+        m_failure = {false, why};
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_dir, m_answer, m_output;
+    WriterAnswer m_failure;
+};
+
 WriterAnswer WriteInChild(const Writer& w, const std::string& target, int repeat)
 {
-    const std::string dir = MakeTempDir("child");
-    const std::string tmp = dir + "/tmp", answerPath = dir + "/answer", output = dir + "/output";
-    ::mkdir(tmp.c_str(), 0700);
-    if (w.asUser) {
-        EXPECT_EQ(::chown(dir.c_str(), w.uid, w.gid), 0);
-        EXPECT_EQ(::chown(tmp.c_str(), w.uid, w.gid), 0);
-    }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return {false, "the test program cannot be found to start it again"};
-    exe[n] = 0;
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string var = *e;
-        if (var.rfind("TMPDIR=", 0) != 0 && var.rfind("QS_WRITER_CASE_", 0) != 0 && var.rfind("QS_TEST_RUN_AS=", 0) != 0)
-            env.push_back(var);
-    }
-    env.push_back("TMPDIR=" + tmp);
-    env.push_back("QS_WRITER_CASE_TARGET=" + target);
-    env.push_back("QS_WRITER_CASE_ANSWER=" + answerPath);
-    env.push_back("QS_WRITER_CASE_REPEAT=" + std::to_string(repeat));
-    if (w.asUser)
-        env.push_back("QS_TEST_RUN_AS=" + std::to_string(w.uid) + ":" + std::to_string(w.gid) + ":" +
-                      std::to_string(w.gid) + "," + std::to_string(kTeam));
-    std::vector<char*> envp, argv = {exe, const_cast<char*>(filter.c_str()), nullptr};
-    for (auto& var : env)
-        envp.push_back(var.data());
-    envp.push_back(nullptr);
-
-    // The child only opens its output and starts the program: this process
-    // may have threads.
-    const pid_t pid = w.pidNamespace ? pid_t(::syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr, nullptr, nullptr, nullptr))
-                                     : ::fork();
-    if (pid < 0)
-        return {false, std::string("the writer could not be started: ") + std::strerror(errno)};
-    if (pid == 0) {
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-        }
-        ::execve(exe, argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited == kChildSeconds * 20) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the writer did not end within " << kChildSeconds << " s:\n" << ReadFile(output);
-            return {false, "the writer did not end"};
-        }
-        ::usleep(50000);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's program failed:\n" << ReadFile(output);
-    const std::string answer = ReadFile(answerPath);
-    if (answer.empty())
-        return {false, "the writer gave no answer:\n" + ReadFile(output)};
-    return {answer[0] == '1', answer.substr(std::min<size_t>(2, answer.size()))};
+    ChildWriter child;
+    child.Start(w, target, repeat);
+    return child.Finish();
 }
 
 // The child's part: the case is laid out, this process only writes.
@@ -459,6 +545,86 @@ bool NamesAny(const std::string& message, const std::string& causes)
     return false;
 }
 
+// The journals a write in place leaves beside the file while it is not done.
+std::vector<std::string> JournalsIn(const std::string& folder)
+{
+    std::vector<std::string> journals;
+    for (const auto& name : FolderEntries(folder))
+        if (name.find(".journal-") != std::string::npos)
+            journals.push_back(name);
+    return journals;
+}
+
+// A colleague's write of the owner's file, stopped inside its write in
+// place; then the colleague's own next sweep, which must leave the journal
+// of the stopped write; then the owner's read through the readers' API,
+// which must give the old file or the whole new one (new once the journal
+// was made) and put the file itself whole again, the owner's still, with
+// nothing left beside it.
+void CheckStoppedColleague(const WriterCase& c, const WriterRow& row, Scene& s, const Writer& writer, size_t newSize,
+                           const std::function<bool(const std::string&)>& isWhole)
+{
+    const std::string step = StoppedAt(c);
+    const std::string old = s.files.at(s.given);
+    ChildWriter child;
+    if (step == "disk") {
+        ASSERT_TRUE(child.Start(writer, s.given, 1, "inplace:EIO:" + std::to_string(newSize / 2)));
+        const WriterAnswer answer = child.Finish();
+        const std::string expected = row.causes.count(c.name) ? row.causes.at(c.name) : std::string(c.cause);
+        EXPECT_FALSE(answer.ok) << "a failed write answered as a success";
+        EXPECT_NE(answer.message.find(s.given), std::string::npos)
+            << "the message does not name " << s.given << ": " << answer.message;
+        EXPECT_TRUE(NamesAny(answer.message, expected)) << "the message does not say \"" << expected << "\": " << answer.message;
+    } else {
+        const std::string marker = child.Beside("held");
+        ASSERT_TRUE(child.Start(writer, s.given, 1, "hold:" + step + ":" + marker));
+        ASSERT_TRUE(child.WaitFor(marker));
+        child.Kill();
+    }
+    const std::vector<std::string> journals = JournalsIn(s.folder);
+    if (step != "held")
+        EXPECT_FALSE(journals.empty()) << "the stopped write left no journal";
+    // His next run sweeps beside every file it writes (a killed writer may
+    // have had others under way: a log).
+    std::vector<std::string> swept = {s.written};
+    for (const auto& name : FolderEntries(s.folder))
+        if (const size_t tmp = name.find(".tmp-"); name[0] == '.' && tmp != std::string::npos)
+            swept.push_back(s.folder + "/" + name.substr(1, tmp - 1));
+    EXPECT_EQ(AsTeamMember(kColleague, [&] {
+                  for (const auto& target : swept)
+                      qs::storage::RemoveStaleTemporaries(target);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(JournalsIn(s.folder), journals) << "the writer's own sweep took the journal of its stopped write";
+
+    const std::string into = MakeTempDir("read");
+    ASSERT_EQ(::chmod(into.c_str(), 0777), 0);
+    const std::string bytesPath = into + "/bytes";
+    EXPECT_EQ(AsTeamMember(kOwner, [&] {
+                  std::string bytes;
+                  if (!qs::storage::ReadWholeFile(s.given, bytes))
+                      return 1;
+                  const int fd = ::open(bytesPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                  const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+                  if (fd >= 0)
+                      ::close(fd);
+                  return written ? 0 : 2;
+              }),
+              0)
+        << "the owner could not read " << s.given;
+    const std::string read = ReadFile(bytesPath);
+    if (step == "held")
+        EXPECT_TRUE(read == old) << "stopped before a byte changed, the file is not the old one";
+    else
+        EXPECT_TRUE(isWhole(read)) << "the owner did not read the whole new file";
+    EXPECT_TRUE(ReadFile(s.written) == read) << s.written << " was not put whole again";
+    EXPECT_EQ(IdentityOf(s.written), s.identities.at(s.written)) << s.written << " is not the file it was";
+    for (const auto& name : FolderEntries(s.folder))
+        EXPECT_TRUE(s.names.count(s.folder + "/" + name) != 0 || (row.mayLeave && row.mayLeave(name)))
+            << "left beside the target: " << s.folder << "/" << name;
+}
+
 }  // namespace
 
 bool TmpfsMount::Make(const std::string& at, long bytes)
@@ -543,7 +709,7 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     const bool team = IsCase(c, "PrivateFileWatched") || IsCase(c, "ReadOnlyFile") || IsCase(c, "ColleaguesFile0644") ||
                       IsCase(c, "ColleaguesFile0664") || IsCase(c, "StickyTeamFolder") ||
                       IsCase(c, "StickyTeamFolderFullDisk") || IsCase(c, "AttributesAndAcl") ||
-                      IsCase(c, "AttributesAndAclWrittenByRoot");
+                      IsCase(c, "AttributesAndAclWrittenByRoot") || StoppedAt(c) != nullptr;
     if (team || IsCase(c, "LiveTemporaryInAnotherPidNamespace") || IsCase(c, "Pid1WithLeftovers")) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "only root may change user or make a pid namespace";
@@ -684,7 +850,7 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
         s.TeamOld(row, s.given, kOwner, 0444);
     } else if (IsCase(c, "ColleaguesFile0644")) {
         s.TeamOld(row, s.given, kOwner, 0644);
-    } else if (IsCase(c, "ColleaguesFile0664") || IsCase(c, "StickyTeamFolder")) {
+    } else if (IsCase(c, "ColleaguesFile0664") || IsCase(c, "StickyTeamFolder") || StoppedAt(c) != nullptr) {
         s.TeamOld(row, s.given, kOwner, 0664);
     } else if (IsCase(c, "StickyTeamFolderFullDisk")) {
         s.TeamOld(row, s.given, kOwner, 0664);
@@ -706,6 +872,11 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     struct stat st {};
     if (::stat(sub.c_str(), &st) == 0)
         s.Folder(sub);
+
+    if (StoppedAt(c) != nullptr) {
+        CheckStoppedColleague(c, row, s, writer, reference.size(), isWhole);
+        return;
+    }
 
     // A program started as pid 1 of a container found the temporaries an
     // earlier start left: every start is pid 1, and each is alive.

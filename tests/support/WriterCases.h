@@ -10,9 +10,12 @@
 // replaced, a file its owner made read-only, a colleague's file the writer
 // may only read and one it may write (in a plain and in a sticky folder, and
 // there on a full disk), a file with an extended attribute and an ACL entry
-// (written by its owner and by root); a writer in another pid namespace
-// beside a live writer's temporary, and one run as pid 1 beside old
-// leftovers of a pid 1.
+// (written by its owner and by root); a colleague's write of the owner's
+// file (written in its place) stopped inside it: killed where the tests'
+// hook holds it (before a byte changed, half way, all written) or on a disk
+// that fails half way, the writing back too; a writer in another pid
+// namespace beside a live writer's temporary, and one run as pid 1 beside
+// old leftovers of a pid 1.
 //
 // A writer is a row: a call that writes a given name as its command does and
 // answers as the command answers (ok, and the text it shows or hands to a
@@ -21,7 +24,10 @@
 // is there, that its owner, group, mode, attributes and ACL are as they
 // were, that links, pipes and devices stay what they were, that a failure is
 // answered as one with a message naming the file and the cause, and that
-// nothing is left beside the target.
+// nothing is left beside the target. A stopped write is checked by what
+// comes after it: the writer's own next sweep leaves its journal, and the
+// owner's read (qs::storage::ReadWholeFile) gets the old file or the whole
+// new one and leaves the file itself whole and nothing beside it.
 //
 // A case run as another user or in another pid namespace runs the row in a
 // child: this test program again, started for this one test, which gives up

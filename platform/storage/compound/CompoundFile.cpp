@@ -400,6 +400,7 @@ struct CompoundFile::Impl {
     // The sentence naming the file and the cause when writing it failed.
     std::string writeFailure;
     qs::storage::WriteCause writeCause = qs::storage::WriteCause::None;
+    bool fileUnchanged = true;
 
     void ReleaseLock()
     {
@@ -654,6 +655,7 @@ bool CompoundFile::IsModified() const { return m_impl->open && m_impl->dirty; }
 const std::string& CompoundFile::GetPath() const { return m_impl->path; }
 const std::string& CompoundFile::GetLastError() const { return m_impl->lastError; }
 const std::string& CompoundFile::GetWriteFailure() const { return m_impl->writeFailure; }
+bool CompoundFile::FileUnchanged() const { return m_impl->fileUnchanged; }
 qs::storage::WriteCause CompoundFile::GetWriteCause() const { return m_impl->writeCause; }
 
 std::vector<std::string> CompoundFile::ListStreams(const std::string& storage) const
@@ -812,12 +814,14 @@ bool CompoundFile::Commit()
     // already (locked since it was opened or created).
     d.writeFailure.clear();
     d.writeCause = qs::storage::WriteCause::None;
+    d.fileUnchanged = true;
     qs::storage::FileReplacement out(d.path);
     out.SetTargetLockedByCaller();
     const auto fail = [&](std::string why) {
         if (out.OsError() != 0) {
             why = d.writeFailure = out.ErrorMessage();
             d.writeCause = out.Cause();
+            d.fileUnchanged = out.TargetUnchanged();
         }
         d.lastError = why;
         return false;

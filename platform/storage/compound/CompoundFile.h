@@ -10,7 +10,8 @@
 // rename, whatever happens before it (an error, a crash, a kill). Revert(),
 // Close() and the destructor drop uncommitted changes. (A file the rename
 // cannot keep as it was, a colleague's, is written in place instead, as
-// qs::storage::FileReplacement says.)
+// qs::storage::FileReplacement says: as safely, through a journal that the
+// next open finishes a stopped save from.)
 //
 // Sharing. A file opened read-write (or created over an existing file) is
 // held with an exclusive advisory lock (flock) on the file for as long as it
@@ -18,7 +19,10 @@
 // opener, in this or another process, then gets OpenResult::LockedByOther
 // from a read-write open and can fall back to a read-only open, which takes
 // no lock and is never refused for sharing. Locks vanish with the process, so
-// a crash never leaves a file stuck.
+// a crash never leaves a file stuck. Either open reads a whole version of
+// the file (qs::storage::WholeFileReader): it waits a moment for a save in
+// place by another to end, and finishes (or reads from its journal) a save
+// that was stopped inside it.
 //
 // Paths name elements of nested storages with "/" (e.g. "Sub/Stream"); a name
 // is 1 to 31 characters without "/", "\", ":", "!" or control characters.
@@ -108,8 +112,14 @@ public:
 
     // Writes the content to the file (see the top of this header). False, with
     // GetLastError() telling why, when read-only or when writing failed; the
-    // file on disk is then unchanged and the changes stay pending.
+    // changes stay pending and the file on disk is unchanged, unless
+    // FileUnchanged() says otherwise.
     bool Commit();
+    // After a failed Commit: false when the file, written in its place, may
+    // be damaged (the disk failed and the old bytes could not be written
+    // back); GetWriteFailure() then names the journal that keeps the whole
+    // new content, from which the next open finishes the save.
+    bool FileUnchanged() const;
     // Returns to the content of the last commit (or of the open).
     void Revert();
 

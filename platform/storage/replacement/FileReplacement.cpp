@@ -237,6 +237,9 @@ bool FileReplacement::Resolve()
     m_failed = false;
     m_committed = false;
     m_written = 0;
+    m_writtenInPlace = 0;
+    m_diskGone = false;
+    m_keptJournal.clear();
     m_error = 0;
     m_cause = WriteCause::None;
     m_why.clear();
@@ -307,6 +310,9 @@ bool FileReplacement::Begin()
         return false;
 
     RemoveStaleTemporaries(m_target);
+    // A write in place that was stopped is finished before this one starts.
+    if (m_exists)
+        inplace::RecoverBeforeWriting(m_target);
 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder + "/" + TemporaryPrefix(m_target) + std::to_string(::getpid()) + "-";
@@ -429,8 +435,9 @@ bool FileReplacement::Finish(bool keepOpen)
     // The name may have become something else while the file was written.
     struct stat now {};
     if (::lstat(m_target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
-        return S_ISLNK(now.st_mode) ? Fail(ELOOP)
-                                    : Refuse(S_ISDIR(now.st_mode) ? WriteCause::Folder : WriteCause::NotRegularFile);
+        return Refuse(S_ISLNK(now.st_mode)  ? WriteCause::LinkSwapped
+                      : S_ISDIR(now.st_mode) ? WriteCause::Folder
+                                             : WriteCause::NotRegularFile);
 
     // The new content goes into the file itself, which keeps what a rename
     // would lose; the descriptor kept open is then the file's own.
@@ -503,9 +510,13 @@ bool FileReplacement::KeepIdentity()
 
 // Writes the whole temporary over the target's own bytes, which keeps
 // everything the target is (owner, group, mode, attributes, ACL, other
-// names). The room is taken first, so a full disk fails before a byte
-// changes; the old bytes are kept aside and written back on any failure
-// after. keptOpen: where the written file's descriptor goes (else closed).
+// names). The file is held against the program's readers and other writers
+// in place for the write. The room is taken first, so a full disk fails
+// before a byte changes; the old bytes are kept aside, to be written back on
+// a failure after; and before the first byte changes, the temporary becomes
+// a journal beside the file, whole and synced, from which a reader or
+// writer finishes the write should this writer be stopped inside it.
+// keptOpen: where the written file's descriptor goes (else closed).
 bool FileReplacement::WriteInPlace(int* keptOpen)
 {
     if (m_failed)
@@ -518,33 +529,66 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return Fail(err);
     };
+    // A writer stopped inside its write left the file half of each: that
+    // write is finished first, so what is kept aside is a whole file.
+    {
+        inplace::FoundJournal stopped;
+        if (inplace::FindJournal(m_target, fd, stopped)) {
+            if (!stopped.writable) {
+                ::close(fd);
+                return Refuse(WriteCause::InterruptedWrite);
+            }
+            if (!inplace::ApplyJournal(m_target, fd, stopped))
+                return fail(errno);
+        }
+    }
     struct stat old {}, made {};
     if (::fstat(fd, &old) != 0 || ::fstat(m_fd, &made) != 0)
         return fail(errno);
+    if (!NarrowInPlace(fd, old)) {
+        ::close(fd);
+        return false;
+    }
+    const auto undo = [&](int err) {
+        if (m_narrowed)
+            ::fchmod(fd, old.st_mode & 07777);
+        return fail(err);
+    };
     const long long size = made.st_size;
     if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return fail(errno);
+        return undo(errno);
     errno = 0;
     const std::string kept = ReadAt(fd, 0, static_cast<size_t>(old.st_size));
     if (static_cast<long long>(kept.size()) != old.st_size)
-        return fail(errno ? errno : EIO);
+        return undo(errno ? errno : EIO);
+    Hold(HoldStep::Held);
+    if (!MakeJournal(fd, old, size)) {
+        if (m_narrowed)
+            ::fchmod(fd, old.st_mode & 07777);
+        ::close(fd);
+        return false;
+    }
+    Hold(HoldStep::JournalMade);
 
     int err = CopyIntoTarget(fd, 0, size / 2);
     if (err == 0) {
-        Hold(InPlaceStep::HalfWritten);
+        Hold(HoldStep::HalfWritten);
         err = CopyIntoTarget(fd, size / 2, size);
     }
-    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
-        err = errno;
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
+    if (err == 0)
+        err = SettleTarget(fd, size);
     if (err != 0) {
-        if (WriteAll(fd, kept.data(), kept.size(), 0) && ::ftruncate(fd, old.st_size) == 0)
-            ::fsync(fd);
-        return fail(err);
+        if (!WriteTarget(fd, kept.data(), kept.size(), 0) || SettleTarget(fd, old.st_size) != 0) {
+            // The file may now be half of each: the journal, whole, stays
+            // for the next reader or writer to finish the write from.
+            m_keptJournal = m_tempPath;
+            m_tempPath.clear();
+            return fail(err);
+        }
+        return undo(err);
     }
-    Hold(InPlaceStep::Written);
-    // The temporary has done its work.
+    Hold(HoldStep::Written);
+    // The journal has done its work.
     Discard();
     if (keptOpen) {
         inplace::Release(fd);
@@ -553,6 +597,37 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
     }
     return true;
+}
+
+// A copy of a file that lets in fewer than the target does (LimitPermissions)
+// takes away the target's extra rights before its new content goes in; a
+// writer that may not (another user's file) is refused.
+bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
+{
+    m_narrowed = false;
+    if ((old.st_mode & 0777 & ~m_allowed) == 0)
+        return true;
+    if (::fchmod(target, old.st_mode & (07000 | m_allowed)) != 0)
+        return Refuse(WriteCause::LooserThanAllowed);
+    m_narrowed = true;
+    return true;
+}
+
+// The filled temporary becomes the redo journal: its trailer (the target's
+// name and inode, the content's size, a checksum) appended and synced, the
+// target's rights given it, renamed to a journal's name and the folder
+// synced, all before a byte of the target changes.
+bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size)
+{
+    if (!inplace::SealJournal(m_fd, size, old.st_ino, inplace::BaseOf(m_target)) || ::fsync(m_fd) != 0)
+        return Fail(errno);
+    inplace::GiveJournalRights(m_fd, target, old, m_allowed);
+    std::string journal;
+    if (!inplace::NameJournal(m_tempPath, m_target, journal))
+        return Fail(errno);
+    m_tempPath = journal;
+    const int synced = SyncFolder(FolderOf(m_target));
+    return synced == 0 || Fail(synced);
 }
 
 // Copies the temporary's bytes [from, to) to the same place in the target;
@@ -566,14 +641,42 @@ int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
             continue;
         if (r <= 0)
             return r == 0 ? EIO : errno;
-        if (!WriteAll(target, buffer.data(), size_t(r), at))
+        if (!WriteTarget(target, buffer.data(), size_t(r), at))
             return errno;
         at += r;
     }
     return 0;
 }
 
-void FileReplacement::Hold(InPlaceStep step)
+// A write into the target, on a disk a test may make fail part way: from
+// then on every write fails, the writing back too, as a failing disk or a
+// network share that went away does.
+bool FileReplacement::WriteTarget(int target, const char* data, size_t size, long long at)
+{
+    if (m_fault.kind == FileReplacementFault::InPlace) {
+        const long long room = m_diskGone ? 0 : std::max(0LL, m_fault.limit - m_writtenInPlace);
+        if (static_cast<long long>(size) > room) {
+            WriteAll(target, data, static_cast<size_t>(room), at);
+            m_diskGone = true;
+            errno = m_fault.error;
+            return false;
+        }
+        m_writtenInPlace += static_cast<long long>(size);
+    }
+    return WriteAll(target, data, size, at);
+}
+
+// Cuts the target to size and syncs it: 0 or the errno value of the failure.
+int FileReplacement::SettleTarget(int target, long long size)
+{
+    if (m_diskGone)
+        return m_fault.error;
+    if (::ftruncate(target, static_cast<off_t>(size)) != 0 || ::fsync(target) != 0)
+        return errno;
+    return 0;
+}
+
+void FileReplacement::Hold(HoldStep step)
 {
     if (m_fault.hold && m_fault.holdAt == step)
         m_fault.hold(step);
@@ -590,6 +693,8 @@ int FileReplacement::OpenHeldInPlace()
     for (int attempt = 0;; ++attempt) {
         const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
+            if (errno == ELOOP)
+                return Refuse(WriteCause::LinkSwapped), -1;
             if (errno != EACCES && errno != EPERM)
                 return Fail(errno), -1;
             if (!MayWrite())
@@ -676,6 +781,9 @@ bool FileReplacement::Refuse(WriteCause cause)
     case WriteCause::Folder: err = EISDIR; break;
     case WriteCause::HeldByAnother:
     case WriteCause::BeingWritten: err = EWOULDBLOCK; break;
+    case WriteCause::LinkSwapped: err = ELOOP; break;
+    case WriteCause::InterruptedWrite:
+    case WriteCause::LooserThanAllowed:
     case WriteCause::ReadOnlyFile:
     case WriteCause::NoPermission:
     case WriteCause::NoPermissionInFolder:
@@ -709,14 +817,15 @@ std::string FileReplacement::ErrorMessage() const
 {
     if (!m_failed)
         return {};
-    if (!m_why.empty())
-        return WriteFailureMessage(m_path, m_why);
-    if (m_cause != WriteCause::System)
-        return WriteFailureMessage(m_path, WriteFailureCause(m_cause));
-    // An EINVAL the system gave (a sync a file system refuses) is no pipe.
-    if (m_error == EINVAL)
-        return WriteFailureMessage(m_path, SystemWords(EINVAL));
-    return WriteFailureMessage(m_path, WriteFailureCause(m_error));
+    std::string cause = m_why;
+    if (cause.empty())
+        cause = m_cause != WriteCause::System ? WriteFailureCause(m_cause)
+                // An EINVAL the system gave (a sync a file system refuses) is no pipe.
+                : m_error == EINVAL ? SystemWords(EINVAL)
+                                    : WriteFailureCause(m_error);
+    if (!m_keptJournal.empty())
+        cause += "; the file may be damaged; its new content is kept in " + m_keptJournal;
+    return WriteFailureMessage(m_path, cause);
 }
 
 std::string WriteFailureCause(WriteCause cause)
@@ -732,6 +841,11 @@ std::string WriteFailureCause(WriteCause cause)
     case WriteCause::UnreadableInPlace:
         return "it can only be written in its place, which needs the permission to read it, and you have none";
     case WriteCause::BeingWritten: return "it is being saved by another user or program; try again in a moment";
+    case WriteCause::LinkSwapped: return "its name was made a link to another file while it was written";
+    case WriteCause::InterruptedWrite:
+        return "a save of it by another user was stopped half way, and you have no permission to finish it";
+    case WriteCause::LooserThanAllowed:
+        return "it is another user's file, which more users may read than may read what it would hold";
     case WriteCause::None:
     case WriteCause::System: break;
     }
@@ -785,7 +899,8 @@ std::string WriteFailureMessage(const std::string& path, const std::string& caus
     return "Could not write " + path + ": " + cause + ".";
 }
 
-bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* message, int* osError)
+bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* message, int* osError,
+                 bool* targetUnchanged)
 {
     FileReplacement out(path);
     const bool ok = out.Begin() && out.Write(data, size) && out.Commit();
@@ -793,6 +908,8 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size, st
         *message = ok ? std::string() : out.ErrorMessage();
     if (osError)
         *osError = ok ? 0 : out.OsError();
+    if (targetUnchanged)
+        *targetUnchanged = ok || out.TargetUnchanged();
     return ok;
 }
 

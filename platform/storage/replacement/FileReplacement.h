@@ -4,20 +4,22 @@
 // so that a full disk, a name that is not a plain file, a broken chain of
 // links or a file the user may not write is met the same way everywhere, and
 // the file replaced stays the file it was: its owner, group, mode, extended
-// attributes and ACL.
+// attributes and ACL (see "What is kept" for the exceptions).
 //
 //   qs::storage::FileReplacement out(path);
 //   if (!out.Begin() || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
-//       tell(out.ErrorMessage());      // the old file is as it was
+//       tell(out.ErrorMessage());      // the old file is as it was, unless
+//                                      // the message says it may be damaged
 //
 // The name. Symbolic links on its last component are followed as the system
 // follows them (a relative link against its own folder): the file a link
 // points to is replaced and the link stays; a dangling link makes the file it
 // names. A loop, or a chain longer than the system's 40 links, is refused
-// (ELOOP) and the links stay. A target that exists and is not a regular file
-// (a pipe, a device, a socket, a folder) is refused without ever being opened,
-// so nothing blocks on it and nothing is renamed over it. A target held
-// deny-write by another opener (CFile's sharing) is refused.
+// (ELOOP) and the links stay; a name made a link while the file was written
+// is refused in words of its own. A target that exists and is not a regular
+// file (a pipe, a device, a socket, a folder) is refused without ever being
+// opened, so nothing blocks on it and nothing is renamed over it. A target
+// held deny-write by another opener (CFile's sharing) is refused.
 //
 // Who may write it. Before anything is made, the caller is asked whether it
 // may write the file itself, as the system answers for this process
@@ -36,7 +38,7 @@
 // nobody the old file kept out can open it while it is written. The writer
 // holds an exclusive lock (flock) on it for its whole life; Begin first
 // removes the temporaries beside the target that nobody holds (a writer
-// killed before its rename), whatever process id their names carry, and a
+// killed before its commit), whatever process id their names carry, and a
 // name already taken only makes the writer pick another.
 //
 // The commit. Every write, flush, sync and close is checked; a writer that
@@ -44,40 +46,79 @@
 // tell a short write itself sets a whole-check, which the commit runs before
 // the rename. Only a whole file takes the target's place. The temporary is
 // given the old file's owner, group, extended attributes (its ACL among
-// them) and mode, renamed over the target, and the folder synced. Where the
-// rename cannot keep the file what it was (another user's file the caller
-// may write, a group the caller is not in, an attribute it may not set, a
-// sticky folder), the file is written in place instead: its room is
-// reserved first, so a full disk fails before a byte of it changes, its old
-// bytes are kept aside and written back on any failure, and it is cut to
-// the new size and synced. A write in place holds the file against the
-// program's readers (WholeFileReader.h) and its other writers in place for
-// its duration: a second one waits a moment (a few seconds) for the first
-// and then writes after it, or is refused ("it is being saved by another
-// user or program; try again in a moment"); after the wait it writes the
-// file then at the name, should another writer have renamed a new one
-// there meanwhile. A file the caller may write but not read cannot
-// be kept aside and is refused. Any failure removes the temporary and leaves
-// the target byte for byte as it was; the destructor aborts a replacement
-// that was not committed. A file with several names (hard links) is replaced
-// under the name written: its other names keep the old content.
+// them) and mode, renamed over the target, and the folder synced.
+//
+// In place. Where the rename cannot keep the file what it was (another
+// user's file the caller may write, a group the caller is not in, an
+// attribute it may not set, a sticky folder), the file is written in its
+// place instead, as safely:
+// - It is held against the program's readers (WholeFileReader.h) and its
+//   other writers in place for the write. A second writer waits a moment
+//   (a few seconds) for the first and then writes after it, or is refused
+//   ("it is being saved by another user or program; try again in a
+//   moment"); held, it writes the file then at the name, should another
+//   writer have renamed a new one there meanwhile.
+// - Its room is reserved first, so a full disk fails before a byte of it
+//   changes, and its old bytes are kept aside in memory; a file the caller
+//   may write but not read cannot be kept aside and is refused.
+// - Before a byte of it changes, the filled temporary becomes its journal,
+//   ".<name>.journal-<pid>-<n>" beside it: the whole new content, then the
+//   file's name and inode, the size and a checksum; synced, the folder too,
+//   and let read and written by whom the file lets (the file's group and
+//   mode bits, its ACL, its owner), no more. The writer holds it locked as
+//   its temporary. Then the new bytes go over the old ones, the file is cut
+//   to the new size and synced, and the journal removed.
+// - A writer stopped inside (killed, a crash, a power cut) leaves the file
+//   perhaps half old, half new, and the journal nobody holds. The next
+//   reader through WholeFileReader, or the next writer's Begin and commit,
+//   finds it and finishes the write from it: the whole new content over the
+//   file, which is cut and synced, and the journal removed, or emptied where
+//   the folder keeps that user from removing it (a colleague's journal in a
+//   sticky folder); one who may not write the file reads the journal. A
+//   journal of a file since replaced under the name (by a rename), or whose
+//   checksum fails, is removed. Each is said to the recovery report
+//   (SetRecoveryReport: the program's trace). A writer's own sweep of
+//   temporaries never takes a journal for one.
+// - A failure writes the old bytes back and removes the journal: the file is
+//   as it was. Where the writing back fails too (a disk that failed from a
+//   point on), the journal stays, TargetUnchanged() is false and the message
+//   says so: "Could not write <file>: <cause>; the file may be damaged; its
+//   new content is kept in <journal>." The next open finishes the write.
+// - A copy let in by fewer than the file (LimitPermissions) narrows the
+//   file's mode first, which only its owner may; written by another, it is
+//   refused.
+// Any other failure removes the temporary and leaves the target byte for
+// byte as it was; the destructor aborts a replacement that was not
+// committed.
+//
+// What is kept. By rename: owner, group, mode, ACL and the extended
+// attributes the writer may read and set; attributes it cannot see (trusted.*
+// for a writer that is not root) are lost, and a file with several names
+// (hard links) is replaced under the name written, its other names keeping
+// the old content. In place: everything the file is, its inode, every
+// attribute and every other name, which all see the new content; a reader
+// through another name than the one written does not find the journal
+// beside it.
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no
-// permission) or that the system failed, OsError() being then its errno
-// value; ErrorMessage() is one sentence naming the file as the caller gave
-// it and the cause in plain words, the same words for every writer.
+// permission, being saved) or that the system failed, OsError() being then
+// its errno value; ErrorMessage() is one sentence naming the file as the
+// caller gave it and the cause in plain words, the same words for every
+// writer.
 //
 // Tests. A test process may make every replacement of the process meet a
 // failing disk (SetFaultSource; tests/support reads it from
 // QS_TEST_WRITE_FAULT): "write:ENOSPC" (no write succeeds),
 // "write:ENOSPC:4096" (the disk fills once 4096 bytes are written),
 // "sync:ENOSPC", "close:ENOSPC", "foldersync:EIO" (ENOSPC, EDQUOT, EIO,
-// EFBIG or EINVAL). A temporary filled by name meets a write fault at the commit, cut
-// to the bytes the disk would have taken, so its whole-check is what must
-// catch it, as on a real full disk. The source may also send every write
-// of an existing file in place and hold a write in place at a step (see
-// FileReplacementFault). The program itself sets no source.
+// EFBIG or EINVAL), "inplace:EIO:4096" (a disk that fails once 4096 bytes
+// are written in place, and for the writing back). A temporary filled by
+// name meets a write fault at the commit, cut to the bytes the disk would
+// have taken, so its whole-check is what must catch it, as on a real full
+// disk. The source may also send every write of an existing file in place
+// and hold a write in place at a step (see FileReplacementFault). The
+// program itself sets no source.
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -86,26 +127,36 @@
 
 namespace qs::storage {
 
-// Where a write in place stands, for a test that holds it there.
-enum class InPlaceStep { None, HalfWritten, Written };
+// Where a write stands, for a test that holds it there. In place: the
+// file held and its old bytes kept aside; its journal made; half the new
+// bytes written; all written and synced, the journal not yet removed.
+enum class HoldStep { None, Held, JournalMade, HalfWritten, Written };
 
-// A failing disk a test asks for, and the test's hooks on the in-place road.
+// A failing disk a test asks for, and the test's hooks on the two roads.
 struct FileReplacementFault {
-    enum Kind { None, Write, Sync, Close, FolderSync } kind = None;
+    // InPlace: the disk fails while the file is written in its place, once
+    // `limit` bytes are written, and every write after fails too.
+    enum Kind { None, Write, Sync, Close, FolderSync, InPlace } kind = None;
     int error = 0;
     long long limit = -1;  // bytes a write fault lets through; -1: none
     // Every existing file written in its place, as another user's would be.
     bool alwaysInPlace = false;
-    // Called when a write in place reaches the step; it returns when the
-    // test lets the writer go on (or never: the test ends the writer there).
-    InPlaceStep holdAt = InPlaceStep::None;
-    void (*hold)(InPlaceStep step) = nullptr;
+    // Called when a write reaches the step; it returns when the test lets
+    // the writer go on (or never: the test ends the writer there).
+    HoldStep holdAt = HoldStep::None;
+    void (*hold)(HoldStep step) = nullptr;
 };
 
 // Test-only: the failing disk every replacement of the process meets, asked
 // at each Begin. Null (the program's own state): none.
 using FaultSource = FileReplacementFault (*)();
 void SetFaultSource(FaultSource source);
+
+// Where the replacement and its readers say that they finished a write that
+// was stopped inside it, or removed what such a write left (the program's
+// trace). Null (the default): nowhere.
+using RecoveryReport = void (*)(const std::string& line);
+void SetRecoveryReport(RecoveryReport report);
 
 // What a replacement met. System: the system refused something, OsError()
 // says what; the others are the replacement's own findings.
@@ -121,6 +172,9 @@ enum class WriteCause {
     Incomplete,            // the whole-check found the new file cut or damaged
     UnreadableInPlace,     // written in place, but the caller may not read it to keep it aside
     BeingWritten,          // another writer of the program writes it in place, past the wait
+    LinkSwapped,           // its name was made a symbolic link while it was written
+    InterruptedWrite,      // a stopped writer's journal the caller may not finish from
+    LooserThanAllowed,     // written in place, it would let in more than LimitPermissions allows
 };
 
 class FileReplacement {
@@ -184,6 +238,12 @@ public:
     void Abort();
 
     bool Committed() const { return m_committed; }
+    // After a failure: whether the target is byte for byte what it was. Not
+    // so only when a write in place failed and writing the old bytes back
+    // failed too; the whole new content then stays in KeptJournal(), from
+    // which the next reader or writer finishes the write.
+    bool TargetUnchanged() const { return m_keptJournal.empty(); }
+    const std::string& KeptJournal() const { return m_keptJournal; }
     WriteCause Cause() const { return m_cause; }
     // The system's errno value for WriteCause::System; for the
     // replacement's own causes the nearest one (EINVAL, EISDIR,
@@ -204,8 +264,12 @@ private:
     bool KeepIdentity();
     bool WriteInPlace(int* keptOpen);
     int OpenHeldInPlace();
+    bool NarrowInPlace(int target, const struct stat& old);
+    bool MakeJournal(int target, const struct stat& old, long long size);
     int CopyIntoTarget(int target, long long from, long long to);
-    void Hold(InPlaceStep step);
+    bool WriteTarget(int target, const char* data, size_t size, long long at);
+    int SettleTarget(int target, long long size);
+    void Hold(HoldStep step);
 
     std::string m_path;
     std::string m_target;
@@ -219,6 +283,10 @@ private:
     struct stat m_old {};
     mode_t m_allowed = 0777;
     long long m_written = 0;
+    long long m_writtenInPlace = 0;
+    bool m_diskGone = false;   // the test's failing disk, in place
+    bool m_narrowed = false;   // the target's mode narrowed for LimitPermissions
+    std::string m_keptJournal;
     FileReplacementFault m_fault;
     WholeCheck m_wholeCheck;
     WriteCause m_cause = WriteCause::None;
@@ -242,13 +310,14 @@ std::string WriteFailureMessage(const std::string& path, int osError);
 std::string WriteFailureMessage(const std::string& path, const std::string& cause);
 
 // Replaces path with the bytes in one call. False with *message (when given)
-// the sentence to show and *osError the errno value (OsError()).
+// the sentence to show, *osError the errno value (OsError()) and
+// *targetUnchanged whether the file is as it was (TargetUnchanged()).
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* message = nullptr,
-                 int* osError = nullptr);
+                 int* osError = nullptr, bool* targetUnchanged = nullptr);
 inline bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* message = nullptr,
-                        int* osError = nullptr)
+                        int* osError = nullptr, bool* targetUnchanged = nullptr)
 {
-    return ReplaceFile(path, bytes.data(), bytes.size(), message, osError);
+    return ReplaceFile(path, bytes.data(), bytes.size(), message, osError, targetUnchanged);
 }
 
 // Up to n bytes of the open file from offset `at` (fewer at its end), for a
@@ -263,9 +332,10 @@ std::string ReadAt(int fd, long long at, std::size_t n);
 std::string FitName(const std::string& folder, std::string name, long reserve);
 
 // Removes the temporaries beside `target` that no writer holds (a writer
-// killed before its rename left them). Begin does this; a reader that opens
+// killed before its commit left them). Begin does this; a reader that opens
 // the file (a project) may do it too. A temporary another user keeps to
-// himself cannot be tested and stays.
+// himself cannot be tested and stays. Journals are no temporaries: it
+// leaves them.
 void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace qs::storage

@@ -1,8 +1,10 @@
 #pragma once
 // What the replacement's writers and the whole-file readers share to keep a
-// file written in its place as safe as one renamed: the locks they meet on.
-// Internal to the replacement's library; FileReplacement.h and
-// WholeFileReader.h are its contract.
+// file written in its place as safe as one renamed: the locks they meet on,
+// the journal a write in place leaves until it is done, and the recovery
+// that puts a file whole again after a writer that was stopped. Internal to
+// the replacement's library; FileReplacement.h and WholeFileReader.h are
+// its contract.
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
@@ -54,5 +56,61 @@ std::string BaseOf(const std::string& path);
 // Whether the descriptor is still the file at name (nothing renamed over it
 // since it was opened).
 bool IsStillNamed(int fd, const std::string& name);
+
+// A journal: ".<name>.journal-<pid>-<n>" beside the target (the name clipped
+// as a temporary's is), holding the whole new content followed by a trailer:
+// the target's name, then the content's size, the target's inode and a
+// checksum of all of it. The target's device is not kept: a disk's number
+// may change at the next start, and a journal beside its target is on the
+// target's file system by construction.
+std::string JournalPrefix(const std::string& target);
+bool IsJournalName(const std::string& name, const std::string& prefix);
+// Appends the trailer to a temporary holding `size` bytes of content.
+// errno set on false.
+bool SealJournal(int fd, long long size, ino_t targetInode, const std::string& targetName);
+// Gives the sealed temporary a journal's name beside target, one no other
+// journal has; the name in *journal. errno set on false.
+bool NameJournal(const std::string& temporary, const std::string& target, std::string& journal);
+// Gives a journal the rights the target gives: whom the target lets read or
+// write it may read or write the journal (so whoever may finish the write
+// may also retire the journal), the target's owner too, no one more, and
+// never more than `allowed` (of 0777).
+void GiveJournalRights(int journal, int target, const struct stat& targetStat, mode_t allowed);
+
+// A journal found beside a target, open for reading (and for writing when
+// `writable`), its writer gone. Closes itself.
+struct FoundJournal {
+    std::string path;
+    int fd = -1;
+    bool writable = false;
+    long long size = 0;  // the new content's
+    FoundJournal() = default;
+    FoundJournal(FoundJournal&& o) noexcept;
+    FoundJournal& operator=(FoundJournal&& o) noexcept;
+    FoundJournal(const FoundJournal&) = delete;
+    FoundJournal& operator=(const FoundJournal&) = delete;
+    ~FoundJournal();
+};
+
+// With the target's Content lock held (shared or exclusive) through
+// `target` (the file at `name`): the journal its stopped writer left, if
+// any, whole and for this very file. On the way, journals nobody holds that
+// can serve no one (a trailer that does not check, an emptied one, one for
+// a file since replaced under the name) are removed where the folder lets
+// this user, each said to the recovery report.
+bool FindJournal(const std::string& name, int target, FoundJournal& found);
+// With the Content lock held exclusively through `target` (open for
+// writing): writes the journal's content over the file, cuts it there and
+// syncs it, then retires the journal (removed, or emptied where the folder
+// keeps this user from removing it). errno set on false, which a journal
+// that could not be retired is too.
+bool ApplyJournal(const std::string& name, int target, FoundJournal& journal);
+// For a writer about to replace target, which it may write: finishes the
+// write a stopped writer left in a journal, if there is one, so the file is
+// whole before it is replaced or kept aside.
+void RecoverBeforeWriting(const std::string& target);
+
+// To the program's trace (SetRecoveryReport), if it has one.
+void Report(const std::string& line);
 
 }  // namespace qs::storage::inplace

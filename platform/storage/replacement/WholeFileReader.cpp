@@ -42,6 +42,23 @@ int OpenRegular(const std::string& name)
     return fd;
 }
 
+// Finishes a stopped writer's write to target from its journal, holding
+// the file against readers and writers the while. False when it could not
+// (held past the deadline, a failing disk): the journal is then read.
+bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point deadline)
+{
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool finished = false;
+    if (inplace::HoldExclusive(fd, deadline) && inplace::IsStillNamed(fd, target)) {
+        inplace::FoundJournal stopped;
+        finished = !inplace::FindJournal(target, fd, stopped) || (stopped.writable && inplace::ApplyJournal(target, fd, stopped));
+    }
+    ::close(fd);
+    return finished;
+}
+
 }  // namespace
 
 WholeFileReader::~WholeFileReader()
@@ -79,6 +96,7 @@ bool WholeFileReader::Open(const std::string& path)
     if (target.empty())
         return Fail(err ? err : ENOENT);
     const auto deadline = inplace::Clock::now() + inplace::kWait;
+    bool mayFinish = true;
     for (int attempt = 0; attempt < kReopenings; ++attempt) {
         const int fd = OpenRegular(target);
         if (fd < 0)
@@ -93,14 +111,33 @@ bool WholeFileReader::Open(const std::string& path)
             ::close(fd);
             continue;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            err = errno;
-            ::close(fd);
-            return Fail(err);
+        inplace::FoundJournal stopped;
+        if (!inplace::FindJournal(target, fd, stopped)) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                err = errno;
+                ::close(fd);
+                return Fail(err);
+            }
+            m_fd = fd;
+            m_size = st.st_size;
+            return true;
         }
-        m_fd = fd;
-        m_size = st.st_size;
+        // A writer was stopped inside its write: the file may be half of
+        // each. A reader who may write it finishes that write, then reads
+        // the file; one who may not reads the whole new content from the
+        // journal, held the while (a reader that finishes it waits for this
+        // hold to go).
+        if (mayFinish && stopped.writable && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+            ::close(fd);
+            mayFinish = FinishStoppedWrite(target, deadline);
+            continue;
+        }
+        m_held = fd;
+        m_fd = stopped.fd;
+        stopped.fd = -1;
+        m_size = stopped.size;
+        m_fromJournal = true;
         return true;
     }
     return Fail(EWOULDBLOCK);

@@ -23,6 +23,15 @@
 // not read <file>: it is being saved by another user or program; try again
 // in a moment." Hold a reader only while reading: a writer waits for it.
 //
+// A writer stopped inside its write in place (killed, a crash, a power cut,
+// a failing disk) leaves the file perhaps half old and half new, and beside
+// it a journal holding the whole new content. Open finds it: a reader who
+// may write the file finishes that write from the journal (and removes it,
+// or empties it where the folder keeps him from removing it) and reads the
+// file, now whole; one who may not reads the whole new content from the
+// journal itself (FromJournal()). Either is said to the recovery report
+// (SetRecoveryReport in FileReplacement.h).
+//
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused
 // without being opened, so nothing blocks on it).

@@ -38,8 +38,10 @@ protected:
         // The lock beside the file that serialises writers is kept by design.
         row.mayLeave = [](const std::string& name) { return name.size() > 5 && name.rfind(".lock") == name.size() - 5; };
         // An error number is all the profile functions answer (as Windows'
-        // do): a file made read-only is told as one the user may not write.
-        row.causes = {{"ReadOnlyFile", "you have no permission to write it"}};
+        // do): a file made read-only is told as one the user may not write,
+        // and a disk that failed is told as that, not what it left.
+        row.causes = {{"ReadOnlyFile", "you have no permission to write it"},
+                      {"ColleaguesDiskFailsHalfWay", "the disk reported an input/output error"}};
         return row;
     }
 };

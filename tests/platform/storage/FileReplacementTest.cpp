@@ -24,11 +24,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
@@ -238,7 +240,6 @@ TEST_F(FileReplacementTest, TheTemporaryIsItsOwnersAloneUntilFilled)
     ASSERT_TRUE(out.Write("new") && out.Commit());
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
-
     const mode_t umask = ::umask(027);
     EXPECT_TRUE(qs::storage::ReplaceFile(dir + "/fresh.txt", "new"));
     const std::string shared = dir + "/shared";
@@ -526,6 +527,283 @@ TEST_F(FileReplacementTest, AReaderBesideWritesInPlaceReadsOnlyWholeVersions)
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_GT(reads, 0);
     EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+}
+
+// What the recovery report was told, in this process.
+std::vector<std::string>& Reported()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void Collect(const std::string& line)
+{
+    Reported().push_back(line);
+}
+
+std::vector<std::string> Journals(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& name : FolderEntries(dir))
+        if (name.find(".journal-") != std::string::npos)
+            names.push_back(name);
+    return names;
+}
+
+// A writer in place killed half way through its write: the file is half
+// each (the test makes sure), and the whole new content in a journal.
+class StoppedInPlace : public FileReplacementTest {
+protected:
+    void SetUp() override
+    {
+        FileReplacementTest::SetUp();
+        Reported().clear();
+        qs::storage::SetRecoveryReport(Collect);
+        WriteFile(path, Version('o'));
+        const std::string marker = dir + "-held";
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+        {
+            Child writer([this] { return qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+            ASSERT_TRUE(WaitForFile(marker)) << "the writer never reached half way";
+        }
+        ::unlink(marker.c_str());
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        const std::string torn = ReadFile(path);
+        ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+        ASSERT_EQ(Journals(dir).size(), 1u);
+    }
+    void TearDown() override
+    {
+        qs::storage::SetRecoveryReport(nullptr);
+        FileReplacementTest::TearDown();
+    }
+    // Whether the report told of the stopped write finished from the journal.
+    bool ToldFinished(const std::string& journal)
+    {
+        const std::string line = "Finished the write of " + path + " that was stopped inside it, from " + dir + "/" + journal + ".";
+        return std::find(Reported().begin(), Reported().end(), line) != Reported().end();
+    }
+};
+
+// The writer's own sweep of temporaries leaves the journal; whoever comes
+// next (a reader, a writer by rename, a writer in place) finishes the write
+// from it before anything else, says so, and removes it.
+TEST_F(StoppedInPlace, IsFinishedByTheNextReader)
+{
+    const std::string journal = Journals(dir).front();
+    qs::storage::RemoveStaleTemporaries(path);
+    EXPECT_EQ(Journals(dir), std::vector<std::string>{journal});
+    std::string bytes, message;
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == Version('a'));
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+    EXPECT_TRUE(ToldFinished(journal));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(StoppedInPlace, IsFinishedByTheNextWriterBeforeItWrites)
+{
+    for (const char* road : {"", "road:inplace"}) {
+        SCOPED_TRACE(road);
+        if (*road)
+            SetUp();
+        const std::string journal = Journals(dir).front();
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", road);
+        ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
+        EXPECT_EQ(ReadFile(path), "newest");
+        EXPECT_TRUE(ToldFinished(journal));
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+    }
+}
+
+// A journal that can serve no one is removed by whoever finds it, and said:
+// one cut short, and one of a file since replaced under the name by a
+// rename (its content is not that file's next version).
+TEST_F(StoppedInPlace, AJournalOfNoUseIsRemoved)
+{
+    const std::string journal = Journals(dir).front();
+    const std::string cut = ".list.txt.journal-77-1";
+    WriteFile(dir + "/" + cut, ReadFile(dir + "/" + journal).substr(0, 4096));
+    const std::string other = dir + "/other";
+    WriteFile(other, "replaced by another program");
+    ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    std::string bytes, message;
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_EQ(bytes, "replaced by another program");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(Reported().size(), 2u);
+    for (const std::string& line : Reported())
+        EXPECT_EQ(line.rfind("Removed " + dir + "/.list.txt.journal-", 0), 0u) << line;
+}
+
+// A disk that fails half way through a write in place, and then for the
+// writing back of the old bytes too: the file may be half each, and the
+// writer says so, never "as it was"; the journal keeps the whole new
+// content, from which the next open finishes the write.
+TEST_F(FileReplacementTest, AFailureWhoseWritingBackFailsTooIsToldAndKeepsTheNewContent)
+{
+    WriteFile(path, Version('o'));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,inplace:EIO:1048576");
+    FileReplacement out(path);
+    ASSERT_TRUE(out.Begin());
+    ASSERT_TRUE(out.Write(Version('a')));
+    EXPECT_FALSE(out.Commit());
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_FALSE(out.TargetUnchanged());
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    EXPECT_EQ(out.KeptJournal(), journal);
+    EXPECT_EQ(out.ErrorMessage(), "Could not write " + path +
+                                      ": the disk reported an input/output error; the file may be damaged; its new "
+                                      "content is kept in " + journal + ".");
+    std::string bytes;
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes));
+    EXPECT_TRUE(bytes == Version('a'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+}
+
+// A name made a link while the file was written is refused in words of its
+// own (not "too many levels of symbolic links"), on either road, and the
+// link and the file it points to stay as they are.
+TEST_F(FileReplacementTest, ANameMadeALinkWhileWrittenIsToldSo)
+{
+    for (const char* road : {"", "road:inplace"}) {
+        SCOPED_TRACE(road);
+        WriteFile(path, "old");
+        WriteFile(dir + "/elsewhere", "another file");
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", road);
+        FileReplacement out(path);
+        ASSERT_TRUE(out.Begin());
+        ASSERT_TRUE(out.Write("new"));
+        ASSERT_EQ(::symlink("elsewhere", (dir + "/swap").c_str()), 0);
+        ASSERT_EQ(::rename((dir + "/swap").c_str(), path.c_str()), 0);
+        EXPECT_FALSE(out.Commit());
+        EXPECT_EQ(out.ErrorMessage(),
+                  "Could not write " + path + ": its name was made a link to another file while it was written.");
+        EXPECT_EQ(ReadFile(dir + "/elsewhere"), "another file");
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+}
+
+// Makes this process (a child) a member of the team, as AsTeamMember does.
+bool Become(unsigned uid)
+{
+    const gid_t groups[] = {static_cast<gid_t>(uid), qs::test::kTeamGroup};
+    return ::syscall(SYS_setgroups, 2, groups) == 0 && ::syscall(SYS_setresgid, uid, uid, uid) == 0 &&
+           ::syscall(SYS_setresuid, uid, uid, uid) == 0;
+}
+
+// The team's folder of the cases below: its members' to make files in,
+// the group's given to every file made there; sticky or not.
+std::string TeamFolder(mode_t mode)
+{
+    const std::string dir = qs::test::MakeTempDir("team");
+    EXPECT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    EXPECT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    EXPECT_EQ(::chmod(dir.c_str(), mode), 0);
+    return dir;
+}
+
+void OwnersFile(const std::string& path, const std::string& bytes, uid_t owner, mode_t mode)
+{
+    WriteFile(path, bytes);
+    EXPECT_EQ(::chown(path.c_str(), owner, qs::test::kTeamGroup), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// A colleague's write of the owner's file in the team's sticky folder,
+// killed half way. Someone outside the team, who may read the file but not
+// write it, reads the whole new content from the journal and changes
+// nothing; the owner, who may write it, finishes the write, and empties the
+// colleague's journal, which the sticky folder keeps him from removing; the
+// colleague's next write removes it.
+TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(03775);
+    const std::string path = dir + "/quarter.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:half:" + hold + "/held");
+    {
+        // The colleague himself, not a child of his, is held and killed.
+        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const auto reads = [&](unsigned uid, unsigned gid) {
+        return qs::test::AsUser(uid, gid, [&] {
+            std::string bytes;
+            return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+        });
+    };
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+
+    EXPECT_EQ(reads(65534, 65534), 0) << "the outsider did not read the whole new content";
+    EXPECT_TRUE(ReadFile(path) == torn);
+    EXPECT_EQ(Journals(dir).size(), 1u);
+
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+    struct stat st {};
+    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the finished journal was not emptied";
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, qs::test::kTeamOwner);
+
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadFile(path), "next");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// A copy that may let in no one its original keeps out (LimitPermissions: a
+// backup of a private project) is never left more open than that: over a
+// colleague's backup that everyone may read, which only he may narrow, it
+// is refused in plain words and his file stays as it was; written in place
+// by the file's owner, the file is narrowed.
+TEST(FileReplacementInPlace, ACopyIsNeverLeftMoreOpenThanItsOriginal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(02775);
+    const std::string backup = dir + "/quarter.bak";
+    OwnersFile(backup, "the colleague's backup", qs::test::kTeamColleague, 0666);
+    const auto copy = [&](unsigned uid) {
+        return qs::test::AsTeamMember(uid, [&] {
+            FileReplacement out(backup);
+            out.LimitPermissions(0600);
+            if (out.Begin() && out.Write("the owner's private project") && out.Commit())
+                return 0;
+            return out.ErrorMessage() == "Could not write " + backup +
+                                             ": it is another user's file, which more users may read than may read "
+                                             "what it would hold."
+                       ? 1
+                       : 2;
+        });
+    };
+    EXPECT_EQ(copy(qs::test::kTeamOwner), 1);
+    EXPECT_EQ(ReadFile(backup), "the colleague's backup");
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.bak"});
+
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    EXPECT_EQ(copy(qs::test::kTeamColleague), 0);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(ReadFile(backup), "the owner's private project");
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, qs::test::kTeamColleague);
 }
 
 // The failing disk of the tests is theirs alone: a program meets it only
