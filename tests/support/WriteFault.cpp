@@ -43,7 +43,8 @@ void PauseAMoment(qs::storage::HoldStep)
 qs::storage::HoldStep StepNamed(const std::string& name)
 {
     using Step = qs::storage::HoldStep;
-    return name == "held"      ? Step::Held
+    return name == "renamed"   ? Step::Renamed
+           : name == "held"    ? Step::Held
            : name == "journal" ? Step::JournalMade
            : name == "half"    ? Step::HalfWritten
            : name == "written" ? Step::Written

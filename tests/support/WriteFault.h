@@ -6,7 +6,8 @@
 // is written in its place, and for the writing back; see FileReplacement.h).
 // Items joined by commas add the in-place road's hooks: "road:inplace"
 // writes every existing file in its place, as another user's would be;
-// "hold:<step>:<file>" holds a write in place at a step ("held": the file
+// "hold:<step>:<file>" holds a write at a step ("renamed": the temporary
+// renamed over the file, its lock not yet let go; in place, "held": the file
 // held, nothing written; "journal": its journal made; "half": half the new
 // bytes written; "written": all written and synced, the journal not yet
 // removed) by making the file and waiting until it is removed,

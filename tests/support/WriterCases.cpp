@@ -915,8 +915,18 @@ void RunWriterCase(const WriterCase& c, const WriterRow& row)
     }
     EXPECT_TRUE(inTime) << "the writer waited on " << s.given;
 
+    // A temporary of another file (the writer's log) that the colleague may
+    // read is let read by him by design: he may read what it replaces.
+    const auto readsWhatItReplaces = [&](const std::string& name) {
+        const size_t tmp = name.find(".tmp-");
+        if (name.empty() || name[0] != '.' || tmp == std::string::npos)
+            return false;
+        const std::string replaced = s.folder + "/" + name.substr(1, tmp - 1);
+        return replaced != s.given &&
+               AsTeamMember(kColleague, [&] { return ::access(replaced.c_str(), R_OK) == 0 ? 0 : 1; }) == 0;
+    };
     for (const auto& name : watched)
-        EXPECT_TRUE(row.mayLeave && row.mayLeave(name))
+        EXPECT_TRUE((row.mayLeave && row.mayLeave(name)) || readsWhatItReplaces(name))
             << "another user opened " << name << " beside the private file while it was replaced";
     if (live) {
         struct stat held {}, named {};

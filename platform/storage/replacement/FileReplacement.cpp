@@ -334,14 +334,18 @@ bool FileReplacement::Begin()
         }
         // The lock tells every sweep that the temporary is alive. A sweep
         // that opened it between its making and the lock holds it for a
-        // moment and removes it: then another name is taken.
+        // moment and removes it: then another name is taken. It is a lock
+        // of its own, on a byte far past the end: a flock would be taken by
+        // another writer's deny-write check for an opener that keeps the
+        // file from being written, once the temporary is the file.
         // (A file system that keeps no locks keeps none for the sweeps
         // either, which then leave every temporary.)
         struct stat made {}, named {};
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        const bool locked = inplace::TryLock(fd, F_WRLCK, inplace::kLiveByte) != inplace::LockResult::Held;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
             m_tempPath = std::move(temp);
+            ShareWithReaders();
             return true;
         }
         ::close(fd);
@@ -454,10 +458,11 @@ bool FileReplacement::Finish(bool keepOpen)
     if (!KeepIdentity())
         return writeInPlace();
     // The lock stays on a second descriptor until the temporary has the
-    // target's name, so no sweep takes it between the close and the rename.
+    // target's name, so no sweep takes it between the close and the rename;
+    // closed in a program started meanwhile by another thread.
     int lock = -1;
     if (!keepOpen) {
-        lock = ::dup(m_fd);
+        lock = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
         if (lock < 0)
             return Fail(errno);
         const int fd = m_fd;
@@ -468,23 +473,57 @@ bool FileReplacement::Finish(bool keepOpen)
         if (!closed && errno != EINTR)
             return Fail(errno);
     }
+    // The project keeps the file it commits held deny-write, from before it
+    // has the name, so no other opener slips in between. (A sweep of an
+    // older version holds a temporary's flock a moment: it is waited for.)
+    if (keepOpen) {
+        int locked;
+        while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        if (locked != 0)
+            return Fail(errno);
+    }
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
         // A sticky folder lets none but a file's owner rename over it, even
         // a colleague who may write the file itself.
         if (!m_exists || (errno != EPERM && errno != EACCES))
             return Fail(errno);
+        if (keepOpen)
+            ::flock(m_fd, LOCK_UN);
         return writeInPlace();
     }
     m_tempPath.clear();
+    Hold(HoldStep::Renamed);
     if (!keepOpen) {
         ::close(lock);
         m_fd = -1;
+    } else {
+        inplace::Unlock(m_fd, inplace::kLiveByte);
     }
     const int synced = m_fault.kind == FileReplacementFault::FolderSync ? m_fault.error : SyncFolder(FolderOf(m_target));
     if (synced != 0)
         return Fail(synced);
     m_committed = true;
     return true;
+}
+
+// A temporary its writer leaves (killed while filling it) can be seen to be
+// nobody's only by those who may open it: it is let read by those who may
+// read the old file, as far as its mode can say so without letting in
+// anyone else (the file's group, when the temporary may have it; not where
+// an ACL decides who reads).
+void FileReplacement::ShareWithReaders()
+{
+    if (!m_exists || ::lgetxattr(m_target.c_str(), "system.posix_acl_access", nullptr, 0) > 0 ||
+        ::fgetxattr(m_fd, "system.posix_acl_access", nullptr, 0) > 0)
+        return;
+    struct stat made {};
+    if (::fstat(m_fd, &made) != 0)
+        return;
+    mode_t read = m_old.st_mode & 0044 & m_allowed;
+    if (made.st_gid != m_old.st_gid && ::fchown(m_fd, static_cast<uid_t>(-1), m_old.st_gid) != 0)
+        read &= ~mode_t(0040);
+    if (read != 0)
+        ::fchmod(m_fd, 0600 | read);
 }
 
 // Gives the filled temporary what the old file had, in an order that never
@@ -942,13 +981,15 @@ void RemoveStaleTemporaries(const std::string& target)
             continue;
         // A live writer holds its temporary locked, wherever it runs: a
         // process id says nothing across pid namespaces or machines.
+        // A writer of an older version holds its temporary by flock.
         const std::string full = folder + "/" + name;
         const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(full.c_str(), &named) == 0 && SameFile(held, named))
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            inplace::TryLock(fd, F_RDLCK, inplace::kLiveByte) != inplace::LockResult::Held &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &named) == 0 && SameFile(held, named))
             ::unlink(full.c_str());
         ::close(fd);
     }

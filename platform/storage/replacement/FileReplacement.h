@@ -19,7 +19,8 @@
 // is refused in words of its own. A target that exists and is not a regular
 // file (a pipe, a device, a socket, a folder) is refused without ever being
 // opened, so nothing blocks on it and nothing is renamed over it. A target
-// held deny-write by another opener (CFile's sharing) is refused.
+// held deny-write by another opener (an open project's flock: CFile's
+// sharing) is refused; other writers of the program never hold a file so.
 //
 // Who may write it. Before anything is made, the caller is asked whether it
 // may write the file itself, as the system answers for this process
@@ -33,20 +34,26 @@
 // The temporary. ".<name>.tmp-<pid>-<n>" beside the resolved target (the
 // rename stays within one file system), the name clipped on a character
 // boundary so the whole fits the folder's longest name. It is created for
-// its owner alone (0600) and given the file's mode (a new file: what the
-// umask, or the folder's default ACL, gives) only once it is filled, so
-// nobody the old file kept out can open it while it is written. The writer
-// holds an exclusive lock (flock) on it for its whole life; Begin first
-// removes the temporaries beside the target that nobody holds (a writer
-// killed before its commit), whatever process id their names carry, and a
-// name already taken only makes the writer pick another.
+// its owner alone (0600), let read by those who may read the old file (its
+// group and other read bits, where it has the file's group and the file
+// has no ACL), and given the file's mode (a new file: what the umask, or
+// the folder's default ACL, gives) only once it is filled, so nobody the
+// old file kept out can open it while it is written. The writer holds a
+// lock on it for its whole life (an OFD byte-range lock far past its end,
+// which no deny-write check meets); Begin first removes the temporaries
+// beside the target that nobody holds (a writer killed before its commit),
+// whatever process id their names carry, where this user may open them and
+// the folder lets him remove them, and a name already taken only makes the
+// writer pick another.
 //
 // The commit. Every write, flush, sync and close is checked; a writer that
 // fills the temporary by name (a library given TemporaryPath()) and cannot
 // tell a short write itself sets a whole-check, which the commit runs before
 // the rename. Only a whole file takes the target's place. The temporary is
 // given the old file's owner, group, extended attributes (its ACL among
-// them) and mode, renamed over the target, and the folder synced.
+// them) and mode, renamed over the target, and the folder synced. Writers
+// that rename over one file at once never refuse each other: the last whole
+// file renamed is the file.
 //
 // In place. Where the rename cannot keep the file what it was (another
 // user's file the caller may write, a group the caller is not in, an
@@ -127,10 +134,11 @@
 
 namespace qs::storage {
 
-// Where a write stands, for a test that holds it there. In place: the
+// Where a write stands, for a test that holds it there. By rename: the
+// temporary renamed over the target, its lock not yet let go. In place: the
 // file held and its old bytes kept aside; its journal made; half the new
 // bytes written; all written and synced, the journal not yet removed.
-enum class HoldStep { None, Held, JournalMade, HalfWritten, Written };
+enum class HoldStep { None, Renamed, Held, JournalMade, HalfWritten, Written };
 
 // A failing disk a test asks for, and the test's hooks on the two roads.
 struct FileReplacementFault {
@@ -229,10 +237,11 @@ public:
     bool Commit();
     // The same, handing the committed file's descriptor (open for reading
     // and writing) to the caller, who closes it: -1 on failure. Renamed, it
-    // is the temporary's and still holds its exclusive lock, taken before
-    // the rename so no other opener slips in between (the project keeps it
-    // as its lock). Written in place, it is a new descriptor of the target,
-    // without a lock: a caller that held the target locked still does.
+    // is the temporary's and holds an exclusive flock, taken before the
+    // rename so no other opener slips in between (the project keeps it as
+    // its deny-write lock). Written in place, it is a new descriptor of the
+    // target, without a lock: a caller that held the target locked still
+    // does.
     int CommitKeepingOpen();
     // Removes the temporary; the target is untouched.
     void Abort();
@@ -261,6 +270,7 @@ private:
     void Discard();
     bool Finish(bool keepOpen);
     bool CheckWhole();
+    void ShareWithReaders();
     bool KeepIdentity();
     bool WriteInPlace(int* keptOpen);
     int OpenHeldInPlace();
@@ -332,10 +342,11 @@ std::string ReadAt(int fd, long long at, std::size_t n);
 std::string FitName(const std::string& folder, std::string name, long reserve);
 
 // Removes the temporaries beside `target` that no writer holds (a writer
-// killed before its commit left them). Begin does this; a reader that opens
-// the file (a project) may do it too. A temporary another user keeps to
-// himself cannot be tested and stays. Journals are no temporaries: it
-// leaves them.
+// killed before its commit left them), by this version's lock or an older
+// one's. Begin does this; a reader that opens the file (a project) may do it
+// too. A temporary this user may not open (another's, of a file this user
+// may not read), or not remove (another's in a sticky folder), stays for its
+// own writer's next sweep. Journals are no temporaries: it leaves them.
 void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace qs::storage

@@ -8,7 +8,12 @@
 // in place on a disk with room for it only beside it, the tests' failing disk
 // out of a program's reach, and the chain the system's link limit allows;
 // the readers of a file others may write: their refusals, and a write in
-// place held against them and against a second writer.
+// place held against them and against a second writer; a write in place
+// stopped inside it and finished by whoever comes next, journals of no use,
+// the words of a file a failing disk may have damaged, a sticky team
+// folder, a private copy over a colleague's open file, a link swapped in;
+// writers by rename that never refuse each other, and the lock kept through
+// the rename closed in programs started meanwhile.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
@@ -226,20 +231,31 @@ TEST_F(FileReplacementTest, OnlyTemporariesNobodyHoldsAreSwept)
     EXPECT_EQ(ReadFile(path), "live");
 }
 
-// The new bytes are nobody's but the writer's until they are all there: the
-// temporary is made for its owner alone and takes the file's mode at the
-// commit (a new file the umask's, or its folder's default ACL's).
-TEST_F(FileReplacementTest, TheTemporaryIsItsOwnersAloneUntilFilled)
+// The new bytes reach nobody the old file kept out until they are all
+// there: the temporary is made for its owner alone, let read by those who
+// may read the old file (so their sweep can tell a stopped writer's), and
+// takes the file's mode at the commit (a new file the umask's, or its
+// folder's default ACL's).
+TEST_F(FileReplacementTest, TheTemporaryLetsInNoOneTheOldFileKeptOut)
 {
-    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-    FileReplacement out(path);
-    ASSERT_TRUE(out.Begin());
     struct stat st {};
-    ASSERT_EQ(::fstat(out.Descriptor(), &st), 0);
+    for (const mode_t mode : {0664, 0640, 0600}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        FileReplacement out(path);
+        ASSERT_TRUE(out.Begin());
+        ASSERT_EQ(::fstat(out.Descriptor(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600 | (mode & 0044));
+        ASSERT_TRUE(out.Write("new") && out.Commit());
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    FileReplacement fresh(dir + "/none.txt");
+    ASSERT_TRUE(fresh.Begin());
+    ASSERT_EQ(::fstat(fresh.Descriptor(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    ASSERT_TRUE(out.Write("new") && out.Commit());
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    fresh.Abort();
+
     const mode_t umask = ::umask(027);
     EXPECT_TRUE(qs::storage::ReplaceFile(dir + "/fresh.txt", "new"));
     const std::string shared = dir + "/shared";
@@ -393,6 +409,7 @@ public:
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
         return false;
     }
+    pid_t Pid() const { return m_pid; }
     int Wait()
     {
         int status = 0;
@@ -683,6 +700,59 @@ TEST_F(FileReplacementTest, ANameMadeALinkWhileWrittenIsToldSo)
         EXPECT_EQ(ReadFile(dir + "/elsewhere"), "another file");
         ASSERT_EQ(::unlink(path.c_str()), 0);
     }
+}
+
+// The descriptor that keeps a renamed temporary's lock until the rename is
+// done is closed in any program started meanwhile (by another thread): it
+// would keep the file locked for that program's life. Held just after the
+// rename by the tests' hook, the writer's descriptors of the file are all
+// closed on exec.
+TEST_F(FileReplacementTest, TheLockKeptThroughTheRenameIsClosedInAProgramStartedMeanwhile)
+{
+    const std::string marker = dir + "-held";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:renamed:" + marker);
+    Child writer([this] { return qs::storage::ReplaceFile(path, "new") ? 0 : 1; });
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ASSERT_TRUE(WaitForFile(marker));
+    struct stat file {};
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    int open = 0;
+    const std::string fds = "/proc/" + std::to_string(writer.Pid()) + "/fd";
+    for (const auto& fd : FolderEntries(fds)) {
+        struct stat st {};
+        if (::stat((fds + "/" + fd).c_str(), &st) != 0 || st.st_ino != file.st_ino || st.st_dev != file.st_dev)
+            continue;
+        ++open;
+        const std::string info = ReadFile("/proc/" + std::to_string(writer.Pid()) + "/fdinfo/" + fd);
+        const size_t flags = info.find("flags:");
+        ASSERT_NE(flags, std::string::npos);
+        EXPECT_NE(std::strtoul(info.c_str() + flags + 6, nullptr, 8) & O_CLOEXEC, 0u) << "descriptor " << fd;
+    }
+    EXPECT_GT(open, 0) << "the writer holds no descriptor of the file at the hold";
+    ::unlink(marker.c_str());
+    EXPECT_EQ(writer.Wait(), 0);
+}
+
+// Programs that replace one file by rename at once never refuse each other
+// (the temporary's lock, on the file once renamed, is no deny-write lock):
+// the last whole file renamed is the file.
+TEST_F(FileReplacementTest, WritersByRenameOfOneFileNeverRefuseEachOther)
+{
+    const auto writer = [this](char tag) {
+        return [this, tag] {
+            int refused = 0;
+            for (int i = 0; i < 400; ++i)
+                if (!qs::storage::ReplaceFile(path, std::string(4096, tag)))
+                    ++refused;
+            return std::min(refused, 100);
+        };
+    };
+    Child first(writer('a')), second(writer('b'));
+    EXPECT_EQ(first.Wait(), 0) << "writes refused";
+    EXPECT_EQ(second.Wait(), 0) << "writes refused";
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == std::string(4096, 'a') || now == std::string(4096, 'b'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 // Makes this process (a child) a member of the team, as AsTeamMember does.
