@@ -1,7 +1,8 @@
 // Where a user waits on the kernel: building a large standard project, one
 // cell edited in it with everything that depends on it brought up to date,
 // and saving and loading a large project through the compound file with its
-// crash-safe commit (temporary file, flush, rename).
+// crash-safe commit (temporary file, flush, rename; or, over a colleague's
+// file, a journal and a write in place).
 //
 // The standard project is what a new project carries (the template's
 // triangles, exhibits, methods and reports in five layers, two of them
@@ -27,6 +28,7 @@
 #include "CExhibit.h"
 #include "CProject.h"
 #include "CompoundFile.h"
+#include "FileReplacement.h"
 #include "ReservingMath.h"
 
 using namespace qs::calc;
@@ -177,6 +179,45 @@ bool SaveStandard480(benchmark::State& state, const std::string& path, std::size
     state.SkipWithError("the project could not be built and saved");
     return false;
 }
+
+qs::storage::FileReplacementFault InPlaceAlways() {
+    qs::storage::FileReplacementFault fault;
+    fault.alwaysInPlace = true;
+    return fault;
+}
+
+// Saving the 480 x 480 standard project over its file, as File > Save does
+// (the project stream written into the open compound file, committed): by
+// rename, as its owner's save goes, and in its place, as a colleague's save
+// of the owner's project in a team folder goes, through its journal. A
+// benchmark runs as one user: the tests' switch sends the save in place
+// (FileReplacementFault::alwaysInPlace), which is the road a colleague's
+// file takes. The save in place is to stay within about twice the rename.
+void SaveStandard480Over(benchmark::State& state, bool inPlace) {
+    auto p = BuildStandard480();
+    const std::string path = BenchFilePath();
+    std::size_t bytes = 0;
+    CompoundFile file;
+    if (!p || !SaveToFile(*p, path, bytes) || file.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok) {
+        state.SkipWithError("the project could not be built and saved");
+        return;
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    qs::storage::SetFaultSource(inPlace ? InPlaceAlways : nullptr);
+    for (auto _ : state)
+        if (!file.WriteStream("QS1", p->SaveProject()) || !file.Commit()) {
+            state.SkipWithError(file.GetLastError().c_str());
+            break;
+        }
+    qs::storage::SetFaultSource(nullptr);
+    file.Close();
+    std::remove(path.c_str());
+}
+
+void BM_StandardProjectSave480ByRename(benchmark::State& state) { SaveStandard480Over(state, false); }
+void BM_StandardProjectSave480InPlace(benchmark::State& state) { SaveStandard480Over(state, true); }
+BENCHMARK(BM_StandardProjectSave480ByRename)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_StandardProjectSave480InPlace)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 // Opening the saved 480 x 480 standard project: the compound file opened and
 // the project loaded from its stream (what File Open waits for in the kernel).
