@@ -570,9 +570,12 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     };
     // A writer stopped inside its write left the file half of each: that
     // write is finished first, so what is kept aside is a whole file.
+    struct stat held {};
+    if (::fstat(fd, &held) != 0)
+        return fail(errno);
     {
         inplace::FoundJournal stopped;
-        if (inplace::FindJournal(m_target, fd, stopped)) {
+        if (inplace::FindJournal(m_target, held, stopped)) {
             if (!stopped.writable) {
                 ::close(fd);
                 return Refuse(WriteCause::InterruptedWrite);

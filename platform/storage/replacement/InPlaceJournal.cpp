@@ -244,13 +244,20 @@ std::vector<std::string> JournalsBeside(const std::string& target)
 {
     std::vector<std::string> names;
     const std::string folder = FolderOf(target);
-    const std::string prefix = JournalPrefix(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return names;
-    while (const dirent* entry = ::readdir(dir))
+    // The prefix asks the file system for its longest name: only a folder
+    // with a journal in it pays for that.
+    std::string prefix;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strstr(entry->d_name, ".journal-") == nullptr)
+            continue;
+        if (prefix.empty())
+            prefix = JournalPrefix(target);
         if (IsJournalName(entry->d_name, prefix))
             names.push_back(folder + "/" + entry->d_name);
+    }
     ::closedir(dir);
     return names;
 }
@@ -300,12 +307,22 @@ void Unlock(int fd, off_t at)
 bool HoldShared(int fd, Clock::time_point deadline)
 {
     // Behind a writer that waits already: a stream of readers, each holding
-    // Content a moment, would otherwise keep it waiting for ever.
-    if (LockBy(fd, F_RDLCK, kTurnByte, deadline) == LockResult::Held)
-        return false;
-    const bool held = LockBy(fd, F_RDLCK, kContentByte, deadline) != LockResult::Held;
-    Unlock(fd, kTurnByte);
-    return held;
+    // Content a moment, would otherwise keep it waiting for ever. Looked at,
+    // not taken: a writer that comes just after waits for this reader, which
+    // is short.
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(16))) {
+        struct flock turn {};
+        turn.l_type = F_RDLCK;
+        turn.l_whence = SEEK_SET;
+        turn.l_start = kTurnByte;
+        turn.l_len = 1;
+        if (::fcntl(fd, F_OFD_GETLK, &turn) != 0 || turn.l_type == F_UNLCK)
+            break;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return LockBy(fd, F_RDLCK, kContentByte, deadline) != LockResult::Held;
 }
 
 bool HoldExclusive(int fd, Clock::time_point deadline)
@@ -521,12 +538,9 @@ FoundJournal::~FoundJournal()
         ::close(fd);
 }
 
-bool FindJournal(const std::string& name, int target, FoundJournal& found)
+bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found)
 {
     found = FoundJournal();
-    struct stat file {};
-    if (::fstat(target, &file) != 0)
-        return false;
     const std::string base = BaseOf(name);
     for (const std::string& path : JournalsBeside(name)) {
         bool writable = false;
@@ -618,7 +632,7 @@ void RecoverBeforeWriting(const std::string& target)
     // no stopped writer's.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldExclusive(fd, Clock::now() + kWait) && IsStillNamed(fd, target)) {
         FoundJournal journal;
-        if (FindJournal(target, fd, journal) && journal.writable)
+        if (FindJournal(target, st, journal) && journal.writable)
             ApplyJournal(target, fd, journal);
     }
     ::close(fd);

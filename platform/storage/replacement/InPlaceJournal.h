@@ -92,13 +92,13 @@ struct FoundJournal {
     ~FoundJournal();
 };
 
-// With the target's Content lock held (shared or exclusive) through
-// `target` (the file at `name`): the journal its stopped writer left, if
+// With the target's Content lock held (shared or exclusive) on the file at
+// `name`, whose fstat is `file`: the journal its stopped writer left, if
 // any, whole and for this very file. On the way, journals nobody holds that
 // can serve no one (a trailer that does not check, an emptied one, one for
 // a file since replaced under the name) are removed where the folder lets
 // this user, each said to the recovery report.
-bool FindJournal(const std::string& name, int target, FoundJournal& found);
+bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found);
 // With the Content lock held exclusively through `target` (open for
 // writing): writes the journal's content over the file, cuts it there and
 // syncs it, then retires the journal (removed, or emptied where the folder

@@ -33,7 +33,8 @@ int OpenRegular(const std::string& name)
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    // Opened with no other status flag to keep.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         errno = err;
@@ -51,9 +52,10 @@ bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point de
     if (fd < 0)
         return false;
     bool finished = false;
-    if (inplace::HoldExclusive(fd, deadline) && inplace::IsStillNamed(fd, target)) {
+    struct stat st {};
+    if (inplace::HoldExclusive(fd, deadline) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
         inplace::FoundJournal stopped;
-        finished = !inplace::FindJournal(target, fd, stopped) || (stopped.writable && inplace::ApplyJournal(target, fd, stopped));
+        finished = !inplace::FindJournal(target, st, stopped) || (stopped.writable && inplace::ApplyJournal(target, fd, stopped));
     }
     ::close(fd);
     return finished;
@@ -107,18 +109,18 @@ bool WholeFileReader::Open(const std::string& path)
         }
         // Held, but perhaps a file that no longer has the name: the one that
         // has it now is read.
-        if (!inplace::IsStillNamed(fd, target)) {
+        struct stat st {}, named {};
+        if (::fstat(fd, &st) != 0) {
+            err = errno;
+            ::close(fd);
+            return Fail(err);
+        }
+        if (::lstat(target.c_str(), &named) != 0 || !inplace::SameFile(st, named)) {
             ::close(fd);
             continue;
         }
         inplace::FoundJournal stopped;
-        if (!inplace::FindJournal(target, fd, stopped)) {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) {
-                err = errno;
-                ::close(fd);
-                return Fail(err);
-            }
+        if (!inplace::FindJournal(target, st, stopped)) {
             m_fd = fd;
             m_size = st.st_size;
             return true;
