@@ -14,10 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "CaptureStderr.h"
 #include "DatabaseTestFixture.h"
@@ -446,6 +448,67 @@ TEST_P(ConnectionLossTest, AManagerClosedWhileItsWatchAsksOrHasGivenUpLeavesNoth
     EXPECT_EQ(db->LastFailure(), Failure::Lost);
     db.reset();
     relay.Silence(false);
+}
+
+// The server restarted (as a crash) and the sessions ended by an
+// administrator while calls run, over TCP and the unix socket: no call is
+// taken for a silent one, the connection is made again, and nothing of a
+// watch or a connection is left behind (the sanitizer build tells).
+TEST_P(ConnectionLossTest, CallsRunningWhileTheServerRestartsAndSessionsEndGoOnOverNewConnections) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    std::vector<std::shared_ptr<DatabaseManager>> managers;
+    for (const bool unixSocket : {false, true}) {
+        ConnectionSettings settings = SettingsOf(login);
+        settings.answerWaitSeconds = 1;
+        if (unixSocket) settings.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
+        QString why;
+        managers.push_back(DatabaseManager::Open(settings, false, &why));
+        ASSERT_TRUE(managers.back()) << why.toStdString();
+    }
+    std::atomic<bool> over{false};
+    std::string failed;
+    std::thread losses([&] {
+        const qs::test::PgServer& server = *Server();
+        for (int round = 0; round < 2 && failed.empty(); ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (!qs::test::StopPgServer(server, "immediate", failed) || !qs::test::StartPgServer(server, failed)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            // A connection of this thread's own (Qt's connections stay in theirs).
+            {
+                QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "qs-test-ender");
+                admin.setHostName(QString::fromStdString(server.host));
+                admin.setPort(server.port);
+                admin.setDatabaseName("postgres");
+                admin.setUserName(QString::fromStdString(server.superuser));
+                QSqlQuery end(admin);
+                if (!admin.open() || !end.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" +
+                                               login + "'"))
+                    failed = "the sessions could not be ended";
+            }
+            QSqlDatabase::removeDatabase("qs-test-ender");
+        }
+        over.store(true);
+    });
+    int calls = 0;
+    while (!over.load()) {
+        for (const auto& db : managers) {
+            std::vector<QString> rows;
+            std::int32_t id = 0;
+            // A server going away ends its sessions at once: never a silence.
+            if (db->QueryStrings("SELECT 'slept' FROM pg_sleep(0.02)", {}, rows) != kOk || !db->NextId("TEMPLATE_TBL", id)) {
+                EXPECT_FALSE(db->LastError().contains("was dropped")) << db->LastError().toStdString();
+            }
+            ++calls;
+        }
+    }
+    losses.join();
+    ASSERT_TRUE(failed.empty()) << failed;
+    EXPECT_GT(calls, 10);
+    for (const auto& db : managers) {
+        std::vector<QString> rows;
+        EXPECT_EQ(db->QueryStrings("SELECT session_user", {}, rows), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(rows, std::vector<QString>{login});
+    }
 }
 
 // A login the server refuses once the session ended (an administrator
