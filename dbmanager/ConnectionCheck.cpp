@@ -1,5 +1,6 @@
 #include "ConnectionCheck.h"
 
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "DriverMessages.h"
 
@@ -20,7 +24,8 @@ namespace {
 // The code libpq puts after the severity and two blanks in its verbose
 // form ("FATAL:  28000: role ... is not permitted to log in"), on a line
 // of its own for each attempt; the server's words after it are for the
-// trace. A refusal of libpq's own (no server answered) carries none.
+// trace. A refusal of libpq's own (no server answered, a standby where a
+// primary was asked for) carries none.
 QString LastSqlState(const QString& message) {
     static const QRegularExpression code(QStringLiteral(R"(:  ([0-9A-Z]{5})(: |\s*$))"));
     QString found;
@@ -36,70 +41,198 @@ ConnectRefusal RefusalOf(const QString& sqlState) {
     if (sqlState == QLatin1String("3D000")) return ConnectRefusal::NoDatabase;
     if (sqlState == QLatin1String("53300")) return ConnectRefusal::TooManyConnections;
     if (sqlState == QLatin1String("57P03")) return ConnectRefusal::NotNow;
+    if (sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02")) return ConnectRefusal::Ended;
     return ConnectRefusal::Other;
 }
 
-struct Finish {
+struct FinishCheckConnection {
     void operator()(PGconn* c) const { PQfinish(c); }
 };
+using CheckConnection = std::unique_ptr<PGconn, FinishCheckConnection>;
 
-}  // namespace
+// A connection string's options as libpq reads them, its host list (host,
+// hostaddr and port, by libpq's rules of which goes with which) cut into
+// entries, so that an attempt can start again from any entry on.
+class HostEntries {
+public:
+    explicit HostEntries(const QByteArray& conninfo) : m_conninfo(conninfo) {
+        char* error = nullptr;
+        PQconninfoOption* parsed = PQconninfoParse(conninfo.constData(), &error);
+        PQfreemem(error);
+        if (parsed == nullptr) return;  // libpq says why when the attempt starts
+        QByteArray hosts, addresses, ports;
+        for (const PQconninfoOption* o = parsed; o->keyword != nullptr; ++o) {
+            if (o->val == nullptr) continue;
+            const QByteArray keyword(o->keyword), value(o->val);
+            if (keyword == "host") hosts = value;
+            else if (keyword == "hostaddr") addresses = value;
+            else if (keyword == "port") ports = value;
+            else m_options.emplace_back(keyword, value);
+        }
+        PQconninfoFree(parsed);
+        if (!hosts.isEmpty()) m_hosts = hosts.split(',');
+        if (!addresses.isEmpty()) m_addresses = addresses.split(',');
+        if (!ports.isEmpty()) m_ports = ports.split(',');
+        const qsizetype count = !m_addresses.isEmpty() ? m_addresses.size() : std::max<qsizetype>(m_hosts.size(), 1);
+        // Lists that do not pair up are libpq's to refuse, whole.
+        if ((!m_hosts.isEmpty() && !m_addresses.isEmpty() && m_hosts.size() != m_addresses.size()) ||
+            (m_ports.size() > 1 && m_ports.size() != count))
+            return;
+        m_parsed = true;
+        m_count = static_cast<int>(count);
+    }
 
-ConnectCheck TryConnection(const QString& conninfo, int timeoutMs) {
-    ConnectCheck out;
-    PQfinish(ConnectOnce(conninfo, timeoutMs, out));
-    return out;
-}
+    int Count() const { return m_count; }
 
-PGconn* ConnectOnce(const QString& conninfo, int timeoutMs, ConnectCheck& out, const std::atomic<bool>* stop) {
-    out = ConnectCheck{};
-    std::unique_ptr<PGconn, Finish> conn(PQconnectStart(conninfo.toUtf8().constData()));
-    if (!conn) return nullptr;
+    // An attempt on the entries from first on.
+    PGconn* Start(int first) const {
+        if (!m_parsed) return PQconnectStart(m_conninfo.constData());
+        std::vector<std::pair<QByteArray, QByteArray>> options = m_options;
+        if (!m_hosts.isEmpty()) options.emplace_back("host", m_hosts.mid(first).join(','));
+        if (!m_addresses.isEmpty()) options.emplace_back("hostaddr", m_addresses.mid(first).join(','));
+        if (!m_ports.isEmpty())
+            options.emplace_back("port", m_ports.size() == 1 ? m_ports.front() : m_ports.mid(first).join(','));
+        std::vector<const char*> keywords, values;
+        for (const auto& [keyword, value] : options) {
+            keywords.push_back(keyword.constData());
+            values.push_back(value.constData());
+        }
+        keywords.push_back(nullptr);
+        values.push_back(nullptr);
+        return PQconnectStartParams(keywords.data(), values.data(), 0);
+    }
+
+    // The entry, from from on, that conn tries now (libpq goes through the
+    // list in order): PQhost names it by its host, or its address where it
+    // has no host.
+    int Current(PGconn* conn, int from) const {
+        const QByteArray host(PQhost(conn)), port(PQport(conn));
+        for (int i = from; i < m_count; ++i) {
+            const QByteArray name = m_hosts.value(i).isEmpty() ? m_addresses.value(i) : m_hosts.value(i);
+            const QByteArray ownPort = m_ports.size() > 1 ? m_ports.value(i) : QByteArray();
+            if ((name.isEmpty() || name == host) && (ownPort.isEmpty() || ownPort == port)) return i;
+        }
+        return from;
+    }
+
+private:
+    QByteArray m_conninfo;
+    bool m_parsed = false;
+    int m_count = 1;
+    std::vector<std::pair<QByteArray, QByteArray>> m_options;  // all but the host list's
+    QByteArrayList m_hosts, m_addresses, m_ports;
+};
+
+// Which server libpq tries now: a new one is waited for afresh.
+QByteArray Target(PGconn* conn) { return QByteArray(PQhost(conn)) + '\n' + PQport(conn) + '\n' + PQhostaddr(conn); }
+
+enum class AttemptEnd {
+    Connected,
+    Failed,        // libpq gave up (the list is at its end, or a refusal it does not pass on)
+    RefusedAgain,  // refused after the password, and libpq would give it once more
+    HostSilent,    // the host in hand did not answer within its wait
+    Stopped,       // the caller stopped it
+};
+
+// Drives conn to its end; current: the entry it ended on. Once stop is set
+// it ends within a tenth of a second, as a host that did not answer.
+AttemptEnd Attempt(PGconn* conn, const HostEntries& entries, int& current, int hostTimeoutMs,
+                   const std::atomic<bool>* stop) {
     // Errors made from now on carry the server's code before its words.
-    PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
     // What the server says while it takes the login (a warning as it shuts
     // down) goes to the trace, not to standard error.
-    PQsetNoticeProcessor(conn.get(), &TraceDriverNotice, nullptr);
+    PQsetNoticeProcessor(conn, &TraceDriverNotice, nullptr);
     // A refusal met before the verbosity was set (while starting) is met
     // again, this time with its code.
-    if (PQstatus(conn.get()) == CONNECTION_BAD && PQresetStart(conn.get()) == 0) {
-        out.driverText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
-        return nullptr;
-    }
+    if (PQstatus(conn) == CONNECTION_BAD && PQresetStart(conn) == 0) return AttemptEnd::Failed;
     QElapsedTimer clock;
     clock.start();
+    QByteArray target = Target(conn);
     // As libpq asks: wait to write first, then as each poll says.
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0 || (stop != nullptr && stop->load())) {
-            out.driverText = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-            return nullptr;
+        const qint64 left = hostTimeoutMs - clock.elapsed();
+        if (stop != nullptr && stop->load()) return AttemptEnd::Stopped;
+        if (left <= 0) {
+            current = entries.Current(conn, current);
+            return AttemptEnd::HostSilent;
         }
-        pollfd fd{PQsocket(conn.get()), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        pollfd fd{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         if (fd.fd < 0) break;
         const int ready = ::poll(&fd, 1, static_cast<int>(stop != nullptr ? std::min<qint64>(left, 100) : left));
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
-        // libpq drops an attempt the server refused and starts another of
-        // its own when it may (SSL preferred and refused over SSL, or the
-        // next host): one that had given the password would give it again,
-        // a second failed attempt of the account. It ends there, refused.
-        const bool gavePassword = PQconnectionUsedPassword(conn.get()) != 0;
-        state = PQconnectPoll(conn.get());
-        if (gavePassword && PQconnectionUsedPassword(conn.get()) == 0 && state != PGRES_POLLING_OK &&
-            state != PGRES_POLLING_FAILED)
-            break;
+        // libpq drops an attempt and starts another of its own for a server
+        // that did not fit (a standby where a primary is asked for: the next
+        // host, the password given again, as it was taken) and for one that
+        // refused the login over SSL (the same server once more, without):
+        // that one would give a refused password a second time, a second
+        // failed attempt of the account. Only that ends here, refused.
+        const bool gavePassword = PQconnectionUsedPassword(conn) != 0;
+        const std::size_t said = std::strlen(PQerrorMessage(conn));
+        state = PQconnectPoll(conn);
+        if (gavePassword && PQconnectionUsedPassword(conn) == 0 && state != PGRES_POLLING_OK &&
+            state != PGRES_POLLING_FAILED) {
+            const char* now = PQerrorMessage(conn);
+            const QString dropped = QString::fromUtf8(std::strlen(now) >= said ? now + said : now);
+            if (!LastSqlState(dropped).isEmpty()) return AttemptEnd::RefusedAgain;
+        }
+        if (QByteArray now = Target(conn); now != target) {
+            target = std::move(now);
+            clock.restart();
+        }
     }
-    if (PQstatus(conn.get()) == CONNECTION_OK) {
-        out.refusal = ConnectRefusal::None;
-        return conn.release();
+    current = entries.Current(conn, current);
+    return PQstatus(conn) == CONNECTION_OK ? AttemptEnd::Connected : AttemptEnd::Failed;
+}
+
+}  // namespace
+
+ConnectCheck TryConnection(const QString& conninfo, int hostTimeoutMs) {
+    ConnectCheck out;
+    PQfinish(ConnectOnce(conninfo, hostTimeoutMs, out));
+    return out;
+}
+
+PGconn* ConnectOnce(const QString& conninfo, int hostTimeoutMs, ConnectCheck& out, const std::atomic<bool>* stop) {
+    out = ConnectCheck{};
+    const HostEntries entries(conninfo.toUtf8());
+    QStringList said;  // libpq's words of each attempt, for the trace
+    for (int first = 0;;) {
+        CheckConnection conn(entries.Start(first));
+        if (!conn) return nullptr;
+        int current = first;
+        const AttemptEnd end = Attempt(conn.get(), entries, current, hostTimeoutMs, stop);
+        if (end == AttemptEnd::Connected) {
+            out.refusal = ConnectRefusal::None;
+            out.host = QString::fromUtf8(PQhost(conn.get()));
+            out.port = QString::fromUtf8(PQport(conn.get()));
+            out.hostAddress = QString::fromUtf8(PQhostaddr(conn.get()));
+            return conn.release();
+        }
+        const QString text = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
+        if (!text.isEmpty()) said << text;
+        if (end == AttemptEnd::HostSilent || end == AttemptEnd::Stopped) {
+            const QString host = QString::fromUtf8(PQhost(conn.get()));
+            said << (end == AttemptEnd::Stopped
+                         ? QString("given up waiting for %1").arg(host)
+                         : QString("no answer from %1 within %2 ms").arg(host).arg(hostTimeoutMs));
+            // As libpq's own connect does when its connect_timeout is up: the
+            // next host, with a wait of its own.
+            if (end == AttemptEnd::HostSilent && current + 1 < entries.Count()) {
+                first = current + 1;
+                continue;
+            }
+            out.driverText = said.join(u'\n');
+            return nullptr;
+        }
+        out.driverText = said.join(u'\n');
+        out.sqlState = LastSqlState(text);
+        if (!out.sqlState.isEmpty()) out.refusal = RefusalOf(out.sqlState);
+        else if (PQconnectionNeedsPassword(conn.get())) out.refusal = ConnectRefusal::Login;
+        return nullptr;
     }
-    out.driverText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
-    out.sqlState = LastSqlState(out.driverText);
-    if (!out.sqlState.isEmpty()) out.refusal = RefusalOf(out.sqlState);
-    else if (PQconnectionNeedsPassword(conn.get())) out.refusal = ConnectRefusal::Login;
-    return nullptr;
 }
 
 }  // namespace qs::db

@@ -240,6 +240,9 @@ Failure FailureOf(ConnectRefusal refusal) {
     case ConnectRefusal::NoDatabase: return Failure::NoDatabase;
     case ConnectRefusal::TooManyConnections: return Failure::TooManyConnections;
     case ConnectRefusal::Other: return Failure::ConnectionRefused;
+    // A session that ended as it began: the connection was lost, nothing refused.
+    case ConnectRefusal::Ended:
+    case ConnectRefusal::LostAtOnce: return Failure::Lost;
     case ConnectRefusal::None:
     case ConnectRefusal::NotNow:
     case ConnectRefusal::Unreachable: break;
@@ -264,6 +267,11 @@ QString RefusalReason(const ConnectCheck& check, const ConnectionSettings& s) {
     case ConnectRefusal::Other:
         return QString("the server refused the connection: %1 (SQLSTATE %2)")
             .arg(SqlStateWords(check.sqlState), check.sqlState);
+    case ConnectRefusal::Ended:
+        return QStringLiteral(
+            "the server ended the new session as it began (an administrator ended it, or the "
+            "server is stopping)");
+    case ConnectRefusal::LostAtOnce: return QStringLiteral("the new connection was lost as soon as it was made");
     case ConnectRefusal::None:
     case ConnectRefusal::Unreachable: break;
     }
@@ -282,7 +290,9 @@ QString RefusalAdvice(ConnectRefusal refusal, bool again) {
     case ConnectRefusal::Other: return QStringLiteral("Ask your administrator.");
     case ConnectRefusal::TooManyConnections:
         return QStringLiteral("Try again in a moment") + itself + QStringLiteral("; if it lasts, ask your administrator.");
-    case ConnectRefusal::NotNow: return QStringLiteral("Try again in a moment") + itself + '.';
+    case ConnectRefusal::NotNow:
+    case ConnectRefusal::Ended:
+    case ConnectRefusal::LostAtOnce: return QStringLiteral("Try again in a moment") + itself + '.';
     case ConnectRefusal::None:
     case ConnectRefusal::Unreachable: break;
     }
@@ -516,6 +526,20 @@ QString ConnectionString(const ConnectionSettings& s) {
     return text + u' ' + options;
 }
 
+// Qt's driver's options once a check found the server that takes the
+// login: the settings' own, then that server's entry of the host list and
+// the address it was reached at (libpq takes the last of an option given
+// twice), so that the driver neither goes through the list again (a host
+// that hangs would be waited for once more) nor reaches another server.
+QString OptionsFor(const ConnectionSettings& s, const ConnectCheck& taken) {
+    QString options = ConnectOptions(s);
+    if (taken.host.isEmpty()) return options;
+    options += QStringLiteral(";host=") + QuotedValue(taken.host);
+    if (!taken.port.isEmpty()) options += QStringLiteral(";port=") + QuotedValue(taken.port);
+    if (!taken.hostAddress.isEmpty()) options += QStringLiteral(";hostaddr=") + QuotedValue(taken.hostAddress);
+    return options;
+}
+
 }  // namespace
 
 bool DatabaseManager::OpenConnection(QString* error, bool again) {
@@ -560,7 +584,6 @@ bool DatabaseManager::OpenConnection(QString* error, bool again) {
         if (error) *error = m_lastError;
         return false;
     }
-    StartSession();
     return true;
 }
 
@@ -575,21 +598,39 @@ bool DatabaseManager::OpenDatabase(QSqlDatabase& db) {
             TraceDriverText(QString("Cannot open the database %1: %2").arg(m_settings.Describe(), m_refusal.driverText));
             return false;
         }
+        db.setConnectOptions(OptionsFor(m_settings, m_refusal));
     }
-    if (db.open()) return true;
+    bool opened = false;
+    {
+        const DriverOpening driverSpeaks;
+        opened = db.open();
+    }
+    // Qt's driver opens a connection whose session died as it began (its
+    // first statements failing, it only warns): not open once libpq found
+    // it gone.
+    if (opened && db.isOpen()) return StartSession() || SessionLostAtOnce();
     TraceDriverText(QString("Cannot open the database %1: %2").arg(m_settings.Describe(), db.lastError().text()));
-    // Taken a moment ago and not now: the server went, or its connections
-    // ran out meanwhile. Never asked again with the same password.
-    m_refusal.refusal = ConnectRefusal::Unreachable;
+    // Taken a moment ago and not now: the session ended, the server went or
+    // its connections ran out meanwhile. Never asked again with the same
+    // password, nor told as a login refused.
+    m_refusal.refusal = ConnectRefusal::LostAtOnce;
     return false;
 }
 
-void DatabaseManager::StartSession() {
+bool DatabaseManager::SessionLostAtOnce() {
+    TraceDriverText(QString("The session with %1 ended as it began.").arg(m_settings.Describe()));
+    Database().close();
+    m_refusal = ConnectCheck{};
+    m_refusal.refusal = ConnectRefusal::LostAtOnce;
+    return false;
+}
+
+bool DatabaseManager::StartSession() {
     QSqlQuery q(Database());
     if (m_settings.engine == Engine::SQLite) {
         q.exec("PRAGMA foreign_keys = ON");
         if (m_busyWait != kBusyWaitMs) q.exec(QString("PRAGMA busy_timeout = %1").arg(m_busyWait));
-        return;
+        return true;
     }
     // The server's notices go to the trace, not to standard error, where
     // libpq prints them unless told otherwise; its silence is bounded, and
@@ -615,6 +656,9 @@ void DatabaseManager::StartSession() {
         m_backendStart = q.value(1).toString();
         m_watch->SetSessionStart(m_backendStart.toStdString());
     }
+    // A session ended as it began fails these first statements, and the
+    // connection is no longer open.
+    return Database().isOpen();
 }
 
 void DatabaseManager::SetBusyWait(int milliseconds) {
@@ -683,13 +727,18 @@ bool DatabaseManager::Reconnect() {
     const bool writing = m_depth > 0 || m_writing;
     if (!OpenDatabase(db))
         return NoteLost(NotReconnectedText(m_refusal, m_settings, writing), FailureOf(m_refusal.refusal));
-    StartSession();
     // The same settings reach the same role; the record of a login is
     // kept only for that role (an administrator may have mapped another).
     if (m_loggedIn) {
         QSqlQuery q(db);
         const AnswerWatch::Call call = AwaitingAnswer();
-        if (!q.exec("SELECT session_user") || !q.next() || q.value(0).toString() != m_login.loginName) {
+        // A session that ended as it began cannot say whose it is: it was
+        // lost, not refused.
+        if (!q.exec("SELECT session_user") || !q.next()) {
+            SessionLostAtOnce();
+            return NoteLost(NotReconnectedText(m_refusal, m_settings, writing), Failure::Lost);
+        }
+        if (q.value(0).toString() != m_login.loginName) {
             TraceDriverText(QString("Connected again as \"%1\", not \"%2\".").arg(q.value(0).toString(), m_login.loginName));
             db.close();
             ConnectCheck other;
@@ -909,6 +958,12 @@ int DatabaseManager::SchemaVersion() {
     bool present = false;
     for (const QString& t : tables)
         if (t.compare("SYSTEM_INFO_TBL", Qt::CaseInsensitive) == 0) present = true;
+    // A connection that went lists no tables: it is told as lost, not as a
+    // database without a schema.
+    if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) {
+        NoteLost(LostText(qs::db::ServerName(m_settings), false));
+        return -1;
+    }
     if (!present) return 0;
     QString key, value;
     if (!VersionColumns(key, value)) return -1;

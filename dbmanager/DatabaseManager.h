@@ -35,7 +35,9 @@
 //   plain words): a write, a server still down or refusing the login. A
 //   transaction the loss cut short is never carried on over a new
 //   connection: it can only roll back. The documents bound to the manager
-//   keep their records.
+//   keep their records. A new session that ends as it begins (an
+//   administrator ending the login's sessions) is a connection lost as
+//   well, never a login refused.
 // - A connection that goes while a transaction commits (or while a write of
 //   its own runs) leaves its outcome unknown (OutcomeUnknown). A caller
 //   that can tell its own rows hands CommitTransaction a look-up: connected
@@ -314,12 +316,17 @@ private:
     static std::shared_ptr<DatabaseManager> Open(const ConnectionSettings& settings, bool createSchema,
                                                  QString* error, bool again);
     bool OpenConnection(QString* error, bool again);
-    // Opens the connection; on PostgreSQL the login is tried once through
-    // libpq (ConnectionCheck.h), a refusal kept in m_refusal.
+    // Opens the connection and starts its session; on PostgreSQL the login
+    // is tried once through libpq (ConnectionCheck.h), a refusal kept in
+    // m_refusal.
     bool OpenDatabase(QSqlDatabase& db);
     // What each new connection is told first (the engine's options, the
-    // wait), and which session on the server it is.
-    void StartSession();
+    // wait), and which session on the server it is; false when the session
+    // ended meanwhile.
+    bool StartSession();
+    // A new connection whose session ended as it began: closed, kept in
+    // m_refusal as lost at once; always false.
+    bool SessionLostAtOnce();
     // Before a statement: true when the connection is there. A PostgreSQL
     // connection found lost is made again here when no transaction is in
     // hand (Reconnect); inside one the statement fails as lost.

@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 namespace qs::db {
@@ -21,6 +25,9 @@ Route& TheRoute() {
     return *route;
 }
 
+// How many DriverOpening this thread holds.
+thread_local int t_opening = 0;
+
 // Qt's SQL module (Qt 6.4) and its drivers warn in the default category,
 // each message starting with the class that speaks; later Qt versions give
 // them categories of "qt.sql".
@@ -38,7 +45,7 @@ bool FromQtSql(const QMessageLogContext& context, const QString& message) {
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg && FromQtSql(context, message)) {
+    if (type != QtFatalMsg && (t_opening > 0 || FromQtSql(context, message))) {
         TraceDriverText(message);
         return;
     }
@@ -78,5 +85,78 @@ void TraceDriverText(const QString& text) {
 }
 
 void TraceDriverNotice(void*, const char* message) { TraceDriverText(QString::fromUtf8(message)); }
+
+namespace {
+
+// stderr while a DriverOpening lives: the opening thread's words go to the
+// trace, every other thread's to standard error, written through at once.
+ssize_t WriteOpeningStderr(void*, const char* data, size_t size) {
+    if (t_opening > 0) {
+        TraceDriverText(QString::fromUtf8(data, static_cast<qsizetype>(size)));
+        return static_cast<ssize_t>(size);
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(STDERR_FILENO, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// Made once and never closed: a thread may still be writing through it just
+// after stderr was given back.
+FILE* OpeningStderr() {
+    static FILE* const stream = [] {
+        FILE* f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, &WriteOpeningStderr, nullptr, nullptr});
+        if (f != nullptr) setvbuf(f, nullptr, _IONBF, 0);
+        return f;
+    }();
+    return stream;
+}
+
+// The openings under way in the process (threads may open at once): the
+// first puts the stream in stderr's place, the last gives stderr back.
+struct OpeningStderrState {
+    std::mutex lock;
+    int openings = 0;
+    FILE* saved = nullptr;
+};
+
+OpeningStderrState& OpeningState() {
+    static OpeningStderrState* const state = new OpeningStderrState;
+    return *state;
+}
+
+}  // namespace
+
+DriverOpening::DriverOpening() {
+    ++t_opening;
+    {
+        std::lock_guard guard(TheRoute().lock);
+        if (!TheRoute().installed) return;
+    }
+    OpeningStderrState& state = OpeningState();
+    std::lock_guard guard(state.lock);
+    m_counted = true;
+    if (state.openings++ == 0 && OpeningStderr() != nullptr) {
+        std::fflush(stderr);
+        state.saved = stderr;
+        stderr = OpeningStderr();
+    }
+}
+
+DriverOpening::~DriverOpening() {
+    if (m_counted) {
+        OpeningStderrState& state = OpeningState();
+        std::lock_guard guard(state.lock);
+        if (--state.openings == 0 && state.saved != nullptr) {
+            stderr = state.saved;
+            state.saved = nullptr;
+        }
+    }
+    --t_opening;
+}
 
 }  // namespace qs::db

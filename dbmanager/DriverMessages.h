@@ -8,6 +8,16 @@
 // connection goes ("QSqlQuery::exec: database not open" and the like, as a
 // server restarts): RouteDriverMessages takes those over from the Qt
 // message handler, and leaves every other message to the handler before it.
+// Opening a connection, Qt's PostgreSQL driver also warns in words that do
+// not name it (libpq's message as it stands, "FATAL:  terminating
+// connection ...", "no connection to the server", or "This version of
+// PostgreSQL is not supported and may not work." when the session died
+// before its version could be read): those are taken over while a
+// DriverOpening lives on the thread that opens. So is what libpq prints
+// itself in that while: Qt's driver runs its first statements before the
+// program can give the new connection a notice processor, and libpq's own
+// prints a notice onto stderr (a FATAL the server queued right behind the
+// login, as it ended the session).
 #include <QString>
 
 #include <functional>
@@ -23,5 +33,22 @@ void TraceDriverText(const QString& text);
 // a connection (a warning, its words as it ends a session) are the
 // driver's words too, and go to the trace instead of standard error.
 void TraceDriverNotice(void* unused, const char* message);
+
+// While it lives, whatever Qt says on this thread (short of a fatal error),
+// and whatever is written to stderr's stream on it, is the driver's: made
+// around Qt's opening of a connection alone. Meanwhile (once the route is
+// installed) stderr is a stream that passes every other thread's writes
+// on to standard error as they come: nothing of theirs is held back or
+// dropped, but fileno(stderr) is -1 to them for that while.
+class DriverOpening {
+public:
+    DriverOpening();
+    ~DriverOpening();
+    DriverOpening(const DriverOpening&) = delete;
+    DriverOpening& operator=(const DriverOpening&) = delete;
+
+private:
+    bool m_counted = false;  // one of the openings that hold stderr's stream
+};
 
 }  // namespace qs::db

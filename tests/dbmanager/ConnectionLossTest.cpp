@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -269,6 +270,141 @@ TEST_P(ConnectionLossTest, TheServersNoticesGoToTheTraceNeverToStandardError) {
         EXPECT_EQ(printed.find(word), std::string::npos) << word << "\n" << printed;
     const QString traced = trace.join('\n');
     EXPECT_TRUE(traced.contains("a warning of the server")) << traced.toStdString();
+}
+
+// Sessions an administrator ends as they start (the first moments after
+// the login included: the check of the login, Qt's driver opening, the
+// session's first statements), while calls run and first logins are made.
+// Whatever moment it meets, a call that fails is told as a lost connection,
+// never as a login the server refused, and nothing of the server's or the
+// driver's words reaches standard error.
+TEST_P(ConnectionLossTest, SessionsEndedAsTheyStartAreToldAsLostAndNothingReachesStandardError) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    QStringList trace;
+    std::mutex lock;
+    RouteDriverMessages([&](const QString& text) {
+        std::lock_guard guard(lock);
+        trace << text;
+    });
+    std::shared_ptr<DatabaseManager> db = Connect(login);
+    ASSERT_TRUE(db);
+    // The administrator ends every session of the login as soon as it is
+    // seen, pausing between 0 and 6 ms so that the end meets each moment.
+    std::atomic<bool> done{false};
+    std::atomic<int> ended{0};
+    std::thread administrator([&] {
+        const QString name = "qs-test-terminator";
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", name);
+            admin.setHostName(m_adminSettings.host);
+            admin.setPort(m_adminSettings.port);
+            admin.setDatabaseName(m_adminSettings.database);
+            admin.setUserName(m_adminSettings.user);
+            if (!admin.open()) ADD_FAILURE() << admin.lastError().text().toStdString();
+            QSqlQuery q(admin);
+            // A session that went before it could be ended is no news.
+            q.exec("SET client_min_messages TO ERROR");
+            q.prepare(
+                "SELECT COUNT(*) FROM (SELECT pg_terminate_backend(pid) AS ended FROM pg_stat_activity "
+                "WHERE usename = ?) s WHERE ended");
+            q.bindValue(0, login);
+            for (int round = 0; !done && admin.isOpen(); ++round) {
+                if (q.exec() && q.next()) ended += q.value(0).toInt();
+                std::this_thread::sleep_for(std::chrono::milliseconds(round % 7));
+            }
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    // What a lost connection is told: the session's, or a first login's.
+    const QString server = db->ServerName();
+    const QStringList lost = {"The connection to the database server " + server + " was lost",
+                              "Cannot connect to the database server " + server +
+                                  ": the server ended the new session as it began",
+                              "Cannot connect to the database server " + server +
+                                  ": the new connection was lost as soon as it was made"};
+    int failed = 0;
+    std::string printed;
+    {
+        CaptureStderr stderrText;
+        for (int call = 0; call < 24; ++call) {
+            QString told;
+            bool ok = false;
+            if (call % 2 == 0) {
+                QString query;
+                ok = db->GroupQuery(db->Login().groupId, query) == kOk;
+                told = db->LastError();
+                if (!ok) {
+                    EXPECT_TRUE(db->Lost()) << told.toStdString();
+                    EXPECT_EQ(db->LastFailure(), Failure::Lost) << told.toStdString();
+                }
+            } else {
+                std::shared_ptr<DatabaseManager> first = DatabaseManager::Open(SettingsOf(login), false, &told);
+                ok = first && first->Login(&told);
+            }
+            if (ok) continue;
+            ++failed;
+            EXPECT_TRUE(std::any_of(lost.begin(), lost.end(), [&](const QString& words) {
+                return told.startsWith(words);
+            })) << told.toStdString();
+            ExpectNoDriverText(told.toStdString());
+        }
+        done = true;
+        administrator.join();
+        printed = stderrText.Text();
+    }
+    RouteDriverMessages({});
+    EXPECT_GT(ended.load(), 0);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(printed, "");
+}
+
+// A first login whose connection goes just as it looks for the program's
+// schema (Qt's driver lists the tables from the catalogue): told as a
+// connection lost, not as a database without the schema.
+TEST_P(ConnectionLossTest, AFirstLoginLostAsItLooksForTheSchemaIsToldAsLost) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    relay.CutAtStatement("FROM pg_class");
+    QString why;
+    EXPECT_FALSE(DatabaseManager::Open(settings, false, &why));
+    EXPECT_TRUE(relay.HasCut());
+    EXPECT_TRUE(why.startsWith("The connection to the database server ") && why.contains(" was lost"))
+        << why.toStdString();
+    EXPECT_FALSE(why.contains("schema")) << why.toStdString();
+}
+
+// A first host that hangs (it takes the connection and never answers) is
+// given up after its own wait, as libpq gives it up, and the login goes on
+// to the next host: about one host's wait in all, both at the login and
+// when the connection is made again, the connection Qt's driver makes
+// going straight to the host that took the login.
+TEST_P(ConnectionLossTest, AFirstHostThatHangsIsGivenUpAfterItsOwnWait) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay hung(Server()->port);
+    ASSERT_GT(hung.Port(), 0);
+    hung.Silence(true);
+    constexpr int kWait = 2;
+    ConnectionSettings settings = SettingsOf(login);
+    settings.host = "127.0.0.1,127.0.0.1";
+    settings.options = QString("port=%1,%2;connect_timeout=%3").arg(hung.Port()).arg(Server()->port).arg(kWait);
+    QElapsedTimer clock;
+    clock.start();
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    EXPECT_GE(clock.elapsed(), kWait * 1000 - 100);
+    EXPECT_LT(clock.elapsed(), kWait * 1000 + 1500);
+    ASSERT_TRUE(db) << why.toStdString();
+    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+    EndSessions(login);
+    clock.restart();
+    QString query;
+    EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk) << db->LastError().toStdString();
+    EXPECT_LT(clock.elapsed(), kWait * 1000 + 1500);
+    EXPECT_EQ(query, "/Auto/East");
 }
 
 // A server that answers nothing: the network to it silent (a relay that
@@ -733,6 +869,48 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
     AsAdmin("ALTER SYSTEM RESET ssl");
     AsAdmin("ALTER SYSTEM RESET log_connections");
     AsAdmin("SELECT pg_reload_conf()");
+}
+
+// A host list with a standby first, the login asking for a server that
+// takes writes (target_session_attrs=read-write), the password asked by
+// both: the standby takes the password and is passed over, as libpq passes
+// it over, for the primary, which takes it too. The session is the
+// primary's, at the login and when the connection is made again.
+TEST_P(LoginRefusalTest, AStandbyFirstInAHostListPassesTheLoginToThePrimary) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    AsAdmin("ALTER ROLE \"" + login + "\" PASSWORD 'right'");
+    AskPasswordOf(login);
+    // Made now, the standby has the role, its password and the rule that asks it.
+    qs::test::PgServer standby;
+    std::string why;
+    ASSERT_TRUE(qs::test::StartPgStandby(*Server(), standby, why)) << why;
+    const struct StopStandby {
+        const qs::test::PgServer& server;
+        ~StopStandby() { qs::test::StopPgStandby(server); }
+    } stopStandby{standby};
+    ConnectionSettings settings = SettingsOf(login);
+    settings.host = "127.0.0.1,127.0.0.1";
+    settings.options =
+        QString("port=%1,%2;target_session_attrs=read-write;password=right").arg(standby.port).arg(Server()->port);
+    QString told;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &told);
+    ASSERT_TRUE(db) << told.toStdString();
+    ASSERT_TRUE(db->Login(&told)) << told.toStdString();
+    const auto server = [&] {
+        std::vector<QString> rows;
+        EXPECT_EQ(db->QueryStrings("SELECT CAST(inet_server_port() AS VARCHAR) || ' ' || "
+                                   "CAST(pg_is_in_recovery() AS VARCHAR)",
+                                   {}, rows),
+                  kOk)
+            << db->LastError().toStdString();
+        return rows;
+    };
+    const std::vector<QString> primary{QString("%1 false").arg(Server()->port)};
+    EXPECT_EQ(server(), primary);
+    EndSessions(login);
+    EXPECT_EQ(server(), primary);
+    std::int32_t id = 0;
+    EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionLossTest, ::testing::Values(Engine::PostgreSQL), qs::test::EngineName);

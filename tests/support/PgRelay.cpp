@@ -175,7 +175,14 @@ void PgRelay::Run() {
             if (message[0] == 'Q') {
                 std::lock_guard guard(m_lock);
                 const std::string statement = Bare(message.substr(5));
-                if (m_armed && statement.find(m_marker) != std::string::npos) link.marked = m_arming;
+                if (m_armed && m_where == Cut::StatementUnsent) {
+                    if (statement.find(m_marker) != std::string::npos) {
+                        m_armed = false;
+                        return false;
+                    }
+                } else if (m_armed && statement.find(m_marker) != std::string::npos) {
+                    link.marked = m_arming;
+                }
                 if (statement == "COMMIT" || statement == "END") {
                     const bool cut = m_armed && link.marked == m_arming;
                     link.marked = 0;

@@ -47,12 +47,19 @@ public:
         // The COMMIT is passed on, and the relay goes silent (Silence) at
         // once: the answer, and all that follows, waits for the silence to end.
         AnswerSilent,
+        // CutAtStatement's: the statement is not passed on, and both sides
+        // of its link are closed at once.
+        StatementUnsent,
     };
     // The next COMMIT of a transaction that sent a statement containing
     // marker (letter case ignored) cuts its connection, at that moment.
     // refuseAfter: from the cut on, new connections are refused as well.
     void CutAtCommit(const std::string& marker, Cut where, bool refuseAfter = false);
-    // Whether a cut happened since CutAtCommit.
+    // The next statement containing marker (letter case ignored), of any
+    // link, cuts its connection as it is sent: a connection lost just as the
+    // program asked that, nothing of it reaching the server.
+    void CutAtStatement(const std::string& marker) { CutAtCommit(marker, Cut::StatementUnsent); }
+    // Whether a cut happened since CutAtCommit or CutAtStatement.
     bool HasCut() const { return m_cut.load(); }
     // New connections are closed as soon as they come (true) or relayed.
     void RefuseConnections(bool refuse) { m_refuse.store(refuse); }

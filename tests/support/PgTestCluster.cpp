@@ -295,6 +295,37 @@ bool StartPgServer(const PgServer& server, std::string& error) {
     return false;
 }
 
+bool StartPgStandby(const PgServer& primary, PgServer& standby, std::string& error) {
+    const std::string folder = FolderOf(primary);
+    const std::string log = folder + "/setup.log";
+    standby = primary;
+    standby.port = FreePort();
+    standby.dataDir = folder + "/standby-" + std::to_string(standby.port);
+    if (RunAsOwner(BinDirOfPostgres() + "/pg_basebackup --no-sync --checkpoint=fast -R -X stream -h " + primary.host +
+                       " -p " + std::to_string(primary.port) + " -U " + primary.superuser + " -D '" + standby.dataDir +
+                       "'",
+                   log) != 0) {
+        error = "pg_basebackup failed: " + ReadAll(log);
+        return false;
+    }
+    // -w: until it takes sessions, once it caught up with the server.
+    if (RunAsOwner(BinDirOfPostgres() + "/pg_ctl -D '" + standby.dataDir + "' -l '" + standby.dataDir +
+                       ".log' -w -t 60 -o \"" + ServerOptions(folder, standby.port) + "\" start",
+                   log) != 0) {
+        error = "the standby did not start: " + ReadAll(standby.dataDir + ".log") + ReadAll(log);
+        StopPgStandby(standby);
+        return false;
+    }
+    return true;
+}
+
+void StopPgStandby(const PgServer& standby) {
+    RunAsOwner(BinDirOfPostgres() + "/pg_ctl -D '" + standby.dataDir + "' -m immediate -w stop", "/dev/null");
+    std::error_code ec;
+    std::filesystem::remove_all(standby.dataDir, ec);
+    std::filesystem::remove(standby.dataDir + ".log", ec);
+}
+
 bool FreezePgServer(const PgServer& server, bool frozen, std::string& error) {
     std::ifstream pidFile(server.dataDir + "/postmaster.pid");
     int postmaster = 0;

@@ -46,6 +46,13 @@ const PgServer* PrivatePgServer(std::string& error);
 // port. false with a reason.
 bool StopPgServer(const PgServer& server, const std::string& mode, std::string& error);
 bool StartPgServer(const PgServer& server, std::string& error);
+// A hot standby of a cluster's server (pg_basebackup -R: it follows the
+// server and takes read-only sessions), its data beside the server's and
+// listening on a free port of its own; false with a reason. What the
+// server had then comes with it: its roles, their passwords, its
+// pg_hba.conf. StopPgStandby stops it and removes its data.
+bool StartPgStandby(const PgServer& primary, PgServer& standby, std::string& error);
+void StopPgStandby(const PgServer& standby);
 // Freezes every process of a cluster's server (SIGSTOP: a hung host, whose
 // system still takes connections and acknowledges what is sent) or lets it
 // go on (SIGCONT). false with a reason.
