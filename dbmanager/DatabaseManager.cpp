@@ -1111,6 +1111,28 @@ long DatabaseManager::OwnRowStored(const char* table, const char* idColumn, cons
     return q.next() ? 1 : 0;
 }
 
+bool DatabaseManager::NoteOwnVersion(const char* table, const char* idColumn, std::int32_t id, OwnVersion& version) {
+    version = OwnVersion{};
+    QSqlQuery q;
+    if (!Exec(q, QString("SELECT ROW_VERSION FROM %1 WHERE %2 = ?").arg(table, idColumn), {id})) return false;
+    if (!q.next())
+        return Fail(QString("The record %1 of %2 went while it was being changed").arg(id).arg(table), QSqlError());
+    version = OwnVersion{id, q.value(0).toInt(), true};
+    return true;
+}
+
+long DatabaseManager::OwnVersionStored(const char* table, const char* idColumn, const OwnVersion& version,
+                                       const char* columns, const std::function<bool(const QSqlQuery&)>& written) {
+    if (!version.known) return -1;
+    QSqlQuery q;
+    if (!Exec(q, QString("SELECT ROW_VERSION, %3 FROM %1 WHERE %2 = ?").arg(table, idColumn, columns), {version.id}) ||
+        !q.next())
+        return -1;
+    const int now = q.value(0).toInt();
+    if (now == version.value) return written(q) ? 1 : 0;
+    return now == version.value - 1 ? 0 : -1;
+}
+
 long DatabaseManager::FindOutCommit(const std::function<long()>& stored, int pid, const QString& start) {
     const QString server = qs::db::ServerName(m_settings);
     if (!EnsureConnected()) {

@@ -119,6 +119,16 @@ struct OwnId {
     bool own = false;  // drawn outside any transaction of the caller's
 };
 
+// A change of an existing record, told apart by the row version it gave
+// the record (DatabaseManager::NoteOwnVersion): every change of a record
+// raises its ROW_VERSION by one, so the version after this change's is its
+// own for as long as nobody changes the record again.
+struct OwnVersion {
+    std::int32_t id = 0;
+    std::int32_t value = 0;
+    bool known = false;
+};
+
 // What the last failure was.
 enum class Failure {
     None,
@@ -199,6 +209,19 @@ public:
     // id was not drawn on its own. table and idColumn are the caller's own
     // names, never a user's.
     long OwnRowStored(const char* table, const char* idColumn, const OwnId& id);
+    // Inside the transaction of a change of the record id, after its UPDATE
+    // raised ROW_VERSION by one: the version it gave the row, read while
+    // the transaction holds it. false (LastError set) when it cannot be read.
+    bool NoteOwnVersion(const char* table, const char* idColumn, std::int32_t id, OwnVersion& version);
+    // A stored for such a change: the record read again, its version
+    // first and then columns (a list of the caller's own names), and
+    // written(record) saying whether those hold what the change wrote. 1 at
+    // the change's version with what it wrote; 0 at the version before, or
+    // at the change's with other content (the change went back and another
+    // user's took its number); -1 when it cannot be told (changed again
+    // since, removed, or not read).
+    long OwnVersionStored(const char* table, const char* idColumn, const OwnVersion& version, const char* columns,
+                          const std::function<bool(const QSqlQuery& record)>& written);
     long RollbackTransaction() override;
     bool InTransaction() const { return m_depth > 0; }
     // A manager the script unloaded: the documents that still hold it write

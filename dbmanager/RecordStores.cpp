@@ -843,20 +843,37 @@ bool SummExportListStore::InsertSummExportListRecord(long& newId, long creatorId
 bool SummExportListStore::UpdateSummExportListRecord(long id, const std::string& name, const std::string& description,
                                                      const CKDVSummExportListContent& content) {
     m_error.clear();
-    return InTransaction([&] {
-        QSqlQuery q;
-        if (!m_manager.Exec(q,
-                            "UPDATE SUMMARY_EXPORT_LIST_TBL SET LIST_NAME = ?, DESCRIPTION = ?, LIST_VERSION = ?, "
-                            "BLOB_VALUE = ?, ROW_VERSION = ROW_VERSION + 1 WHERE EXPORT_LIST_ID = ?",
-                            {QString::fromStdString(name), QString::fromStdString(description),
-                             QString::fromStdString(content.version), content.blobValue, static_cast<int>(id)}))
-            return Failed();
-        if (q.numRowsAffected() != 1) {
-            m_error = QStringLiteral("The summary export list was deleted by another user.");
-            return false;
-        }
-        return WriteItems(id, content);
-    });
+    OwnVersion version;
+    // The list's row at the version this change gave it, holding what it
+    // wrote (its tables went in the same transaction).
+    const auto stored = [&] {
+        const auto written = [&](const QSqlQuery& r) {
+            return r.value(1).toString() == QString::fromStdString(name) &&
+                   r.value(2).toString() == QString::fromStdString(description) &&
+                   r.value(3).toString() == QString::fromStdString(content.version) &&
+                   r.value(4).toInt() == content.blobValue;
+        };
+        return m_manager.OwnVersionStored("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", version,
+                                          "LIST_NAME, DESCRIPTION, LIST_VERSION, BLOB_VALUE", written);
+    };
+    return InTransaction(
+        [&] {
+            QSqlQuery q;
+            if (!m_manager.Exec(q,
+                                "UPDATE SUMMARY_EXPORT_LIST_TBL SET LIST_NAME = ?, DESCRIPTION = ?, LIST_VERSION = ?, "
+                                "BLOB_VALUE = ?, ROW_VERSION = ROW_VERSION + 1 WHERE EXPORT_LIST_ID = ?",
+                                {QString::fromStdString(name), QString::fromStdString(description),
+                                 QString::fromStdString(content.version), content.blobValue, static_cast<int>(id)}))
+                return Failed();
+            if (q.numRowsAffected() != 1) {
+                m_error = QStringLiteral("The summary export list was deleted by another user.");
+                return false;
+            }
+            if (!m_manager.NoteOwnVersion("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", static_cast<int>(id), version))
+                return Failed();
+            return WriteItems(id, content);
+        },
+        stored);
 }
 
 bool SummExportListStore::ReadRecord(const QString& where, const QVariant& key, long& id, long& creatorId,

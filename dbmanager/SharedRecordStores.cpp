@@ -357,12 +357,29 @@ int GraphStyleStore::UpdateGraphStyle(long id, const std::string& name, const st
     const int found = CheckIfGraphStyleExists(name, other);
     if (found < 0) return found;
     if (found == 0 && other != id) return Fail(QString("A graph style named \"%1\" exists already.").arg(Q(name)), 1);
+    // In a transaction of its own, so that a lost answer to its COMMIT is
+    // found out by the version the change gave the style.
+    if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
+    const auto rollback = [&](const QString& why, int result) {
+        m_manager.RollbackTransaction();
+        return Fail(why, result);
+    };
     QSqlQuery q;
     if (!m_manager.Exec(q, "UPDATE GRAPH_STYLE_TBL SET STYLE_NAME = ?, CONTENT = ?, ROW_VERSION = ROW_VERSION + 1 "
                            "WHERE GRAPH_STYLE_ID = ?",
                         {Q(name), ToQ(data), static_cast<int>(id)}))
-        return Fail(m_manager.LastError());
-    return q.numRowsAffected() == 1 ? 0 : Fail("The graph style was deleted by another user.", 1);
+        return rollback(m_manager.LastError(), -1);
+    if (q.numRowsAffected() != 1) return rollback("The graph style was deleted by another user.", 1);
+    OwnVersion version;
+    if (!m_manager.NoteOwnVersion("GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", static_cast<int>(id), version))
+        return rollback(m_manager.LastError(), -1);
+    const auto stored = [&] {
+        const auto written = [&](const QSqlQuery& r) {
+            return r.value(1).toString() == Q(name) && r.value(2).toByteArray() == ToQ(data);
+        };
+        return m_manager.OwnVersionStored("GRAPH_STYLE_TBL", "GRAPH_STYLE_ID", version, "STYLE_NAME, CONTENT", written);
+    };
+    return m_manager.CommitTransaction(stored) < 0 ? Fail(m_manager.LastError()) : 0;
 }
 
 int GraphStyleStore::DeleteGraphStyle(long id) {
@@ -452,12 +469,31 @@ int PrintListStore::UpdatePrintListRecord(long id, const std::string& name, cons
     const long other = GetPrintListID(name);
     if (other < 0) return -1;
     if (other > 0 && other != id) return Fail(QString("A print list named \"%1\" exists already.").arg(Q(name)), 1);
+    // In a transaction of its own, so that a lost answer to its COMMIT is
+    // found out by the version the change gave the list.
+    if (m_manager.BeginTransaction() < 0) return Fail(m_manager.LastError());
+    const auto rollback = [&](const QString& why, int result) {
+        m_manager.RollbackTransaction();
+        return Fail(why, result);
+    };
     QSqlQuery q;
     if (!m_manager.Exec(q, "UPDATE PRINT_LIST_TBL SET LIST_NAME = ?, DESCRIPTION = ?, CONTENT = ?, "
                            "ROW_VERSION = ROW_VERSION + 1 WHERE PRINT_LIST_ID = ?",
                         {Q(name), Q(description), ToQ(data), static_cast<int>(id)}))
-        return Fail(m_manager.LastError());
-    return q.numRowsAffected() == 1 ? 0 : Fail("The print list was deleted by another user.", 1);
+        return rollback(m_manager.LastError(), -1);
+    if (q.numRowsAffected() != 1) return rollback("The print list was deleted by another user.", 1);
+    OwnVersion version;
+    if (!m_manager.NoteOwnVersion("PRINT_LIST_TBL", "PRINT_LIST_ID", static_cast<int>(id), version))
+        return rollback(m_manager.LastError(), -1);
+    const auto stored = [&] {
+        const auto written = [&](const QSqlQuery& r) {
+            return r.value(1).toString() == Q(name) && r.value(2).toString() == Q(description) &&
+                   r.value(3).toByteArray() == ToQ(data);
+        };
+        return m_manager.OwnVersionStored("PRINT_LIST_TBL", "PRINT_LIST_ID", version, "LIST_NAME, DESCRIPTION, CONTENT",
+                                          written);
+    };
+    return m_manager.CommitTransaction(stored) < 0 ? Fail(m_manager.LastError()) : 0;
 }
 
 int PrintListStore::DeletePrintListRecord(long id) {

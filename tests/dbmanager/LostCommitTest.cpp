@@ -256,6 +256,96 @@ TEST_P(LostCommitTest, AWriteThatCannotConnectAgainToFindOutIsToldAsMayOrMayNot)
     }
 }
 
+// A change of a record stored before (a print list, a graph style, a
+// summary export list), the answer to its COMMIT lost, or the COMMIT
+// itself: connected again, the record's version tells whether the change
+// is there, as a new record's id does.
+TEST_P(LostCommitTest, AChangeOfAStoredRecordWhoseCommitWasCutIsFoundOut) {
+    struct Kind {
+        const char* name;
+        const char* marker;
+        // Stores the record holding text: its id.
+        std::function<long(DatabaseManager& db, const std::string& text)> store;
+        // Changes it to hold text: its answer, and the store's text.
+        std::function<bool(DatabaseManager& db, long id, const std::string& text, QString& told)> change;
+        const char* holds;  // SQL: the text the record of id ? holds
+    };
+    const std::vector<Kind> kinds = {
+        {"print list", "UPDATE PRINT_LIST_TBL",
+         [](DatabaseManager& db, const std::string& text) {
+             PrintListStore store(db);
+             long id = 0;
+             EXPECT_EQ(store.InsertPrintListRecord(id, db.Login().groupId, "Quarter", text, {1}), 0)
+                 << store.GetLastError();
+             return id;
+         },
+         [](DatabaseManager& db, long id, const std::string& text, QString& told) {
+             PrintListStore store(db);
+             const bool ok = store.UpdatePrintListRecord(id, "Quarter", text, {2}) == 0;
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         "SELECT DESCRIPTION FROM PRINT_LIST_TBL WHERE PRINT_LIST_ID = ?"},
+        {"graph style", "UPDATE GRAPH_STYLE_TBL",
+         [](DatabaseManager& db, const std::string& text) {
+             GraphStyleStore store(db);
+             long id = 0;
+             EXPECT_EQ(store.InsertGraphStyle("Quarter", db.Login().groupId, {text.begin(), text.end()}, id), 0)
+                 << store.LastError().toStdString();
+             return id;
+         },
+         [](DatabaseManager& db, long id, const std::string& text, QString& told) {
+             GraphStyleStore store(db);
+             const bool ok = store.UpdateGraphStyle(id, "Quarter", {text.begin(), text.end()}) == 0;
+             told = store.LastError();
+             return ok;
+         },
+         "SELECT CONTENT FROM GRAPH_STYLE_TBL WHERE GRAPH_STYLE_ID = ?"},
+        {"summary export list", "UPDATE SUMMARY_EXPORT_LIST_TBL",
+         [](DatabaseManager& db, const std::string& text) {
+             SummExportListStore store(db);
+             CKDVSummExportListContent content;
+             content.ids = {kPaid};
+             content.names = {"Paid Loss"};
+             long id = 0;
+             EXPECT_TRUE(store.InsertSummExportListRecord(id, db.Login().userId, "Quarter", text, content))
+                 << store.GetLastError();
+             return id;
+         },
+         [](DatabaseManager& db, long id, const std::string& text, QString& told) {
+             SummExportListStore store(db);
+             CKDVSummExportListContent content;
+             content.ids = {kPaid};
+             content.names = {"Paid Loss, changed"};
+             const bool ok = store.UpdateSummExportListRecord(id, "Quarter", text, content);
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         "SELECT DESCRIPTION FROM SUMMARY_EXPORT_LIST_TBL WHERE EXPORT_LIST_ID = ?"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::shared_ptr<DatabaseManager> db = Relayed();
+        ASSERT_TRUE(db);
+        const long id = kind.store(*db, "as first stored");
+        ASSERT_GT(id, 0);
+        std::string holds = "as first stored";
+        for (const Outcome outcome : {Outcome::Stored, Outcome::NotStored}) {
+            SCOPED_TRACE(outcome == Outcome::Stored ? "answer lost" : "COMMIT lost");
+            const std::string text = outcome == Outcome::Stored ? "changed, answer lost" : "changed, COMMIT lost";
+            Arm(kind.marker, outcome);
+            QString told;
+            const bool ok = kind.change(*db, id, text, told);
+            EXPECT_TRUE(m_relay->HasCut());
+            ExpectTold(ok, *db, told, outcome);
+            if (outcome == Outcome::Stored) holds = text;
+            QSqlQuery q;
+            ASSERT_TRUE(AdminDb().Exec(q, kind.holds, {static_cast<int>(id)}) && q.next());
+            EXPECT_EQ(q.value(0).toString().toStdString(), holds);
+        }
+    }
+}
+
 // A new record whose COMMIT never reached the server, while a colleague
 // stores one of the same name before the program has connected again to
 // look: the server took the lost transaction back and handed its ids out

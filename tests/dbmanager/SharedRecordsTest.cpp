@@ -439,9 +439,9 @@ TEST_P(SharedRecordsTest, NoWriteReachesTheDatabaseThroughAnUnloadedManager) {
         EXPECT_TRUE(c.why().contains("was unloaded")) << c.what << ": " << c.why().toStdString();
         EXPECT_EQ(log.size(), lines + 1) << c.what << "\n" << log.join('\n').toStdString();
     }
-    EXPECT_EQ(log.filter("Not written to the database (UPDATE GRAPH_STYLE_TBL): its database manager was unloaded.")
-                  .size(),
-              1)
+    EXPECT_EQ(
+        log.filter("Not written to the database (DELETE GRAPH_STYLE_TBL): its database manager was unloaded.").size(),
+        1)
         << log.join('\n').toStdString();
     EXPECT_EQ(contents(), before);
     // Reading goes on: the document still shows what is stored.
