@@ -482,15 +482,21 @@ bool FileReplacement::Finish(bool keepOpen)
         if (locked != 0)
             return Fail(errno);
     }
+    const int turn = HoldTurnForRename();
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+        const int err = errno;
+        if (turn >= 0)
+            ::close(turn);
         // A sticky folder lets none but a file's owner rename over it, even
         // a colleague who may write the file itself.
-        if (!m_exists || (errno != EPERM && errno != EACCES))
-            return Fail(errno);
+        if (!m_exists || (err != EPERM && err != EACCES))
+            return Fail(err);
         if (keepOpen)
             ::flock(m_fd, LOCK_UN);
         return writeInPlace();
     }
+    if (turn >= 0)
+        ::close(turn);
     m_tempPath.clear();
     Hold(HoldStep::Renamed);
     if (!keepOpen) {
@@ -504,6 +510,36 @@ bool FileReplacement::Finish(bool keepOpen)
         return Fail(synced);
     m_committed = true;
     return true;
+}
+
+// The turn of writers of the file, taken for the rename: a write in place
+// of it under way ends first, and one waiting writes after the rename, into
+// the new file (it finds the file it waited for no longer named), so the
+// name keeps the write that ended last; had the rename gone first, that
+// write would go on into a file nobody sees, its writer told it was
+// written. Readers are not waited for: a rename never shows them a mix.
+// Past the moment the rename goes ahead all the same, as it always safely
+// can. -1: nothing held (a new file, or one this writer may not open).
+int FileReplacement::HoldTurnForRename()
+{
+    if (!m_exists)
+        return -1;
+    const auto deadline = inplace::Clock::now() + inplace::kWait;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            inplace::LockBy(fd, F_WRLCK, inplace::kTurnByte, deadline) != inplace::LockResult::Taken) {
+            ::close(fd);
+            return -1;
+        }
+        if (inplace::IsStillNamed(fd, m_target))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 // A temporary its writer leaves (killed while filling it) can be seen to be

@@ -274,6 +274,7 @@ private:
     bool KeepIdentity();
     bool WriteInPlace(int* keptOpen);
     int OpenHeldInPlace();
+    int HoldTurnForRename();
     bool NarrowInPlace(int target, const struct stat& old);
     bool MakeJournal(int target, const struct stat& old, long long size);
     int CopyIntoTarget(int target, long long from, long long to);

@@ -469,6 +469,23 @@ TEST_F(InPlaceHold, ASecondWriterWritesAfterTheFirst)
     EXPECT_TRUE(ReadFile(path) == Version('b'));
 }
 
+// A writer by rename lets a write in place under way end before its
+// rename, so the name keeps the write that ended last; had it renamed at
+// once, the write in place would have gone on into a file no longer named,
+// its writer told it was written.
+TEST_F(InPlaceHold, AWriterByRenameLetsTheWriteInPlaceEndFirst)
+{
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    Child renamer([this] { return qs::storage::ReplaceFile(path, Version('r')) ? 0 : 1; });
+    ::usleep(300000);
+    EXPECT_TRUE(renamer.Running()) << "the rename did not wait for the write in place";
+    EXPECT_TRUE(ReadFile(path) != Version('r'));
+    ::unlink(marker.c_str());
+    EXPECT_EQ(first->Wait(), 0);
+    EXPECT_EQ(renamer.Wait(), 0);
+    EXPECT_TRUE(ReadFile(path) == Version('r'));
+}
+
 TEST_F(InPlaceHold, ReadersAndWritersHeldPastTheMomentAreTold)
 {
     std::string message;
