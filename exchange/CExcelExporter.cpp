@@ -25,7 +25,10 @@ namespace {
 constexpr int kRowsKeptFree = 25;
 constexpr int kLastSheetRow = 16384;
 constexpr int kMaxSheetName = 31;
-constexpr int kMaxRangeName = 249;
+// A block's name, its values' (the name and "_Data") and the "A_" a name
+// that starts with a digit takes must fit the book's names (names are plain
+// ASCII when they are defined: a character a byte).
+constexpr int kMaxRangeName = Workbook::kMaxNameBytes - 5 - 2;
 constexpr int kMaxShownExceptionText = 64;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -156,8 +159,7 @@ bool CExcelExporter::MakeSheetName(const QString& projectName, QString& name) {
         if (kForbidden.contains(c)) c = u'_';
     while (base.startsWith(u'\'')) base.remove(0, 1);
     const QString suffix = QStringLiteral("_%1").arg(m_nSheet);
-    base.truncate(std::max<qsizetype>(0, kMaxSheetName - suffix.size()));
-    name = base + suffix;
+    name = qs::ss::ClipText(base, kMaxSheetName - suffix.size()) + suffix;
     return true;
 }
 
@@ -524,20 +526,22 @@ int CExcelExporter::ExportTableView(CFormula* table, QSID id, int calendar, int 
 }
 
 void CExcelExporter::MakeRangeName(QString& name, CFormula* table, QSID id, int cumulative) {
-    name = Q(table->GetIDLongName()) + u'_';
+    QString suffix = QStringLiteral("_");
     std::string layerName;
     if (m_pProject->GetNameLayer(layerName, GetIDLayer(id)) == 0 && !layerName.empty())
-        name += QChar::fromLatin1(layerName[0]);
-    if (cumulative == 0) name += QStringLiteral("_INC");
+        suffix += QChar::fromLatin1(layerName[0]);
+    if (cumulative == 0) suffix += QStringLiteral("_INC");
     switch (ClassOf(id)) {
-    case TableClass::Exhibit: name += QStringLiteral("_EXH"); break;
-    case TableClass::Method: name += QStringLiteral("_MET"); break;
-    case TableClass::Report: name += QStringLiteral("_REP"); break;
+    case TableClass::Exhibit: suffix += QStringLiteral("_EXH"); break;
+    case TableClass::Method: suffix += QStringLiteral("_MET"); break;
+    case TableClass::Report: suffix += QStringLiteral("_REP"); break;
     case TableClass::Scalar:
-    case TableClass::Array: name += QStringLiteral("_ARR"); break;
+    case TableClass::Array: suffix += QStringLiteral("_ARR"); break;
     case TableClass::None: break;
     }
-    name.truncate(kMaxRangeName);
+    // A long table name gives way, so the layer and view that tell one
+    // block of the table from another stay in its name.
+    name = qs::ss::ClipText(Q(table->GetIDLongName()), kMaxRangeName - suffix.size()) + suffix;
     if (!name.isEmpty() && name[0].isDigit()) name.prepend(QStringLiteral("A_"));
 }
 

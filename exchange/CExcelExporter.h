@@ -11,6 +11,11 @@
 // name, the layer's initial, "_INC" for an incremental view and the class
 // suffix "_ARR", "_EXH", "_MET" or "_REP"), its values again with "_Data".
 //
+// Names and texts longer than the book takes are cut to fit, never a
+// reason to fail: a sheet name, a block's name (its table's long name gives
+// way), a cell's text, and a header or footer (the book shortens it keeping
+// its codes whole).
+//
 // Every failure is written as a line to the status writer and the file's
 // export stops (or, for a table, the table); a workbook whose export failed
 // after it was made is not saved. Failures the user must see at once (a

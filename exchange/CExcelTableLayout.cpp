@@ -60,7 +60,7 @@ void CExcelExporter::Align(int row1, int col1, int row2, int col2, int horizonta
 bool CExcelExporter::PutLabel(int row, const QString& text) {
     CLOGFONT font{};
     m_pProject->GetHeadingsFont(font);
-    PutText(row, 1, text.left(kMaxCellText));
+    PutText(row, 1, ClipText(text, kMaxCellText));
     return SetCellFont(row, 1, font) != 0;
 }
 
@@ -115,7 +115,7 @@ int CExcelExporter::WriteTitle(CFormula* table, QSID id, int width) {
     try {
         for (const QString& line : lines) {
             Align(m_nRow, 1, m_nRow, std::max(1, width), SSH_CenterAcross, true, SSV_Center);
-            PutText(m_nRow, 1, line.left(kMaxCellText));
+            PutText(m_nRow, 1, ClipText(line, kMaxCellText));
             SetCellFont(m_nRow, 1, font);
             ++m_nRow;
         }
@@ -172,13 +172,13 @@ int CExcelExporter::WriteLabels(CFormula* object, int calendar, QSID id) {
     const int labelRow = m_nRow;
     try {
         Align(labelRow, 1, labelRow, 1, SSH_Center, true, SSV_Center);
-        PutText(labelRow, 1, Q(corner).left(kMaxCellText));
+        PutText(labelRow, 1, ClipText(Q(corner), kMaxCellText));
         SetCellFont(labelRow, 1, headings);
         for (int c = 0; c < int(columns.size()); ++c) {
             QString text = columns[c];
             text.remove(u'\r');
             Align(labelRow, c + 2, labelRow, c + 2, SSH_Center, true, SSV_Bottom);
-            PutText(labelRow, c + 2, text.trimmed().left(kMaxCellText));
+            PutText(labelRow, c + 2, ClipText(text.trimmed(), kMaxCellText));
             SetCellFont(labelRow, c + 2, headings);
         }
         // A blank line between the labels and the values.
@@ -186,7 +186,7 @@ int CExcelExporter::WriteLabels(CFormula* object, int calendar, QSID id) {
         m_nRow = labelRow + 2;
         for (int r = 0; r < int(rowLabels.size()); ++r) {
             Align(m_nRow + r, 1, m_nRow + r, 1, SSH_Center, true, SSV_Bottom);
-            PutText(m_nRow + r, 1, Q(rowLabels[r]).left(kMaxCellText));
+            PutText(m_nRow + r, 1, ClipText(Q(rowLabels[r]), kMaxCellText));
             SetCellFont(m_nRow + r, 1, headings);
         }
     } catch (const std::exception&) {
@@ -743,7 +743,7 @@ int CExcelExporter::WriteCellNotes(CFormula* table) {
             ++m_nRow;
             const QString rowLabel = cell.row < int(rowLabels.size()) ? Q(rowLabels[cell.row]) : QString::number(cell.row + 1);
             const QString colLabel = cell.col < int(colLabels.size()) ? Q(colLabels[cell.col]) : QString::number(cell.col + 1);
-            PutText(m_nRow, 1, (rowLabel + u':' + colLabel).left(kMaxCellText));
+            PutText(m_nRow, 1, ClipText(rowLabel + u':' + colLabel, kMaxCellText));
         } catch (const std::exception&) {
             return 0;
         }

@@ -1,5 +1,6 @@
 #include "ExcelWorkbookExport.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #if defined(__GLIBC__)
@@ -8,6 +9,7 @@
 
 #include "CExcelExporter.h"
 #include "CProject.h"
+#include "FileReplacement.h"
 
 namespace qs::exchange {
 
@@ -77,7 +79,14 @@ QString WorkbookPathFor(const QString& projectPath) {
     const qsizetype dot = projectPath.lastIndexOf(u'.');
     const qsizetype slash = projectPath.lastIndexOf(u'/');
     if (projectPath.isEmpty() || dot < 0 || dot < slash) return QString();
-    return projectPath.left(dot) + QStringLiteral(".xlsx");
+    // ".xlsx" may be longer than the project's extension: the name of a
+    // project as long as its folder takes is cut, between characters, so
+    // that its workbook's name fits too.
+    const QString extension = QStringLiteral(".xlsx");
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : projectPath.left(slash);
+    const std::string base = QFile::encodeName(projectPath.mid(slash + 1, dot - slash - 1)).toStdString();
+    const std::string fitted = qs::storage::FitName(QFile::encodeName(folder).toStdString(), base, long(extension.size()));
+    return projectPath.left(slash + 1) + QFile::decodeName(QByteArray::fromStdString(fitted)) + extension;
 }
 
 }  // namespace qs::exchange

@@ -52,7 +52,8 @@ WorkbookExportResult ExportTablesToWorkbook(CProject& project, const QString& pa
                                             const WorkbookExportHooks& hooks = {});
 
 // The workbook path of a project file: the path up to its last "." and
-// ".xlsx"; empty when the path is empty or has no extension.
+// ".xlsx" (a name as long as the folder takes cut between characters so the
+// workbook's fits); empty when the path is empty or has no extension.
 QString WorkbookPathFor(const QString& projectPath);
 
 }  // namespace qs::exchange

@@ -151,7 +151,59 @@ QString ColumnLetters(int col) {
 
 QString CellRef(int row, int col) { return QStringLiteral("$%1$%2").arg(ColumnLetters(col)).arg(row); }
 
+// One piece of a header or footer text: a code the file reads ("&L", "&10",
+// "&\"Arial,Bold\"", "&K00FF00") or a run of plain text, in which an "&"
+// shown as written stands doubled.
+struct HeaderPiece {
+    QString text;
+    bool code = false;
+};
+
+std::vector<HeaderPiece> HeaderPieces(const QString& text) {
+    std::vector<HeaderPiece> pieces;
+    const auto plain = [&pieces](QStringView part) {
+        if (pieces.empty() || pieces.back().code) pieces.push_back({QString(), false});
+        pieces.back().text += part;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text[i] != u'&' || (i + 1 < n && text[i + 1] == u'&')) {
+            const qsizetype length = text[i] == u'&' ? 2 : 1;
+            plain(QStringView(text).mid(i, length));
+            i += length;
+            continue;
+        }
+        qsizetype end = std::min(n, i + 2);  // "&" and its letter
+        if (end - i == 2 && text[i + 1] == u'"') {
+            const qsizetype close = text.indexOf(u'"', i + 2);
+            end = close < 0 ? n : close + 1;
+        } else if (end - i == 2 && text[i + 1].isDigit()) {
+            while (end < n && text[end].isDigit()) ++end;
+        } else if (end - i == 2 && text[i + 1] == u'K') {
+            end = std::min(n, i + 8);  // a colour: six hex digits
+        }
+        pieces.push_back({text.mid(i, end - i), true});
+        i = end;
+    }
+    return pieces;
+}
+
+// The units the last character of a run of plain text takes: an "&&" (a
+// run holds no single "&"), a character outside the basic plane, or one.
+qsizetype LastCharacterSize(const QString& run) {
+    const qsizetype n = run.size();
+    if (n >= 2 && (run[n - 1] == u'&' || (run[n - 1].isLowSurrogate() && run[n - 2].isHighSurrogate()))) return 2;
+    return 1;
+}
+
 }  // namespace
+
+QString ClipText(const QString& text, qsizetype size) {
+    if (text.size() <= size) return text;
+    qsizetype kept = std::max<qsizetype>(0, size);
+    if (kept > 0 && text[kept - 1].isHighSurrogate()) --kept;
+    return text.left(kept);
+}
 
 Workbook::Workbook() {
     Intern(CellStyle{});  // index 0: the default look
@@ -428,7 +480,9 @@ int Workbook::SetColWidth(int col1, int col2, double chars) {
 }
 
 int Workbook::DefineName(const QString& name, const QString& reference) {
-    if (name.isEmpty() || name.size() > 255 || reference.isEmpty()) return SS_BadArgument;
+    if (name.isEmpty() || reference.isEmpty()) return SS_BadArgument;
+    const QString formula = reference.startsWith(u'=') ? reference.mid(1) : reference;
+    if (name.toUtf8().size() > kMaxNameBytes || formula.toUtf8().size() > kMaxNameBytes) return SS_BadArgument;
     if (!(name[0].isLetter() || name[0] == u'_')) return SS_BadArgument;
     for (QChar c : name)
         if (!(c.isLetterOrNumber() || c == u'_' || c == u'.')) return SS_BadArgument;
@@ -440,15 +494,39 @@ int Workbook::DefineName(const QString& name, const QString& reference) {
     return SS_OK;
 }
 
+QString Workbook::FitHeaderFooter(const QString& text) {
+    // Counted in UTF-16 units, as the file's readers count: never fewer
+    // than the characters the writing library counts.
+    qsizetype excess = text.size() - kMaxHeaderFooter;
+    if (excess <= 0) return text;
+    std::vector<HeaderPiece> pieces = HeaderPieces(text);
+    while (excess > 0) {
+        HeaderPiece* longest = nullptr;
+        for (HeaderPiece& piece : pieces)
+            if (!piece.code && (longest == nullptr || piece.text.size() > longest->text.size())) longest = &piece;
+        if (longest == nullptr || longest->text.isEmpty()) break;
+        const qsizetype last = LastCharacterSize(longest->text);
+        longest->text.chop(last);
+        excess -= last;
+    }
+    // Codes alone longer than the file takes (a face name of hundreds of
+    // letters): whole pieces go from the end.
+    while (excess > 0 && !pieces.empty()) {
+        excess -= pieces.back().text.size();
+        pieces.pop_back();
+    }
+    QString fitted;
+    for (const HeaderPiece& piece : pieces) fitted += piece.text;
+    return fitted;
+}
+
 int Workbook::SetPrintHeader(const QString& text) {
-    if (text.toUtf8().size() > 255) return SS_BadArgument;
-    Current().header = text;
+    Current().header = FitHeaderFooter(text);
     return SS_OK;
 }
 
 int Workbook::SetPrintFooter(const QString& text) {
-    if (text.toUtf8().size() > 255) return SS_BadArgument;
-    Current().footer = text;
+    Current().footer = FitHeaderFooter(text);
     return SS_OK;
 }
 

@@ -24,6 +24,11 @@
 
 namespace qs::ss {
 
+// text cut to at most `size` UTF-16 units, never between the two halves of
+// a character outside the basic plane: a half would reach the file as a
+// replacement character.
+QString ClipText(const QString& text, qsizetype size);
+
 class Workbook {
 public:
     // The file type code of an Excel workbook, the only one written.
@@ -65,13 +70,25 @@ public:
     int SetColWidth(int col1, int col2, double chars);  // Excel character units
 
     // --- book ---------------------------------------------------------------
+    // The longest defined name and reference the writing library keeps
+    // whole, in UTF-8 bytes: it cuts longer ones (inside a character, too)
+    // and may drop the name.
+    static constexpr int kMaxNameBytes = 127;
     // Defined name over a reference such as "Sheet_1!$A$1:$C$4"; a name
-    // the book holds already (in any case) is refused.
+    // the book holds already (in any case), or one longer than the file
+    // keeps, is refused.
     int DefineName(const QString& name, const QString& reference);
-    // Header and footer texts with the "&" codes (&L &C &R &P &B ...);
-    // at most 255 characters, as the file format allows.
+    // Header and footer texts with the "&" codes (&L &C &R &P &B &"face"
+    // ...). The file takes at most kMaxHeaderFooter characters of one: a
+    // longer text is shortened by FitHeaderFooter, never refused.
+    static constexpr int kMaxHeaderFooter = 255;
     int SetPrintHeader(const QString& text);
     int SetPrintFooter(const QString& text);
+    // The text cut to kMaxHeaderFooter characters: its longest run of
+    // plain text loses its last characters first (a long file name gives
+    // way before "Page"), the codes stay whole, an "&&" is kept or dropped
+    // as one and no character is cut in two.
+    static QString FitHeaderFooter(const QString& text);
 
     // Writes the book to `path` (temporary file, then rename, so a failure
     // never leaves a half-written file). Returns false with `error` set.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <regex>
@@ -37,6 +38,7 @@
 #include "SpreadsheetControl.h"
 #include "PrintFields.h"
 #include "TestEnvironment.h"
+#include "Workbook.h"
 #include "WriterCases.h"
 #include "ZipMember.h"
 
@@ -361,6 +363,87 @@ TEST_F(ExcelExportTest, LongAwkwardNamesAndXlsPathsInAnyCaseExport) {
                                                 selection);
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.reason.contains("The exported file name could not be determined.")) << refused.reason.toStdString();
+}
+
+// A name Save As and Print to PDF take, "R" and 120 Cyrillic letters (246
+// bytes as the workbook's name), exported no workbook: the default footer,
+// which names the file, outgrew in bytes what the book took, a box said the
+// footer could not be set and the export failed. That footer is written as
+// it stands; one that names the file's path as well is longer than the book
+// takes and is shortened, its page number kept. A project name as long as
+// the folder takes gets a workbook name that fits.
+TEST_F(ExcelExportTest, TheLongNonLatinNameSaveAsTakesExportsWithItsFooter) {
+    QString name = QStringLiteral("R");
+    for (int i = 0; i < 120; ++i) name += QChar(0x0414);
+    const QString file = WriteSample(name + ".qs5", 1.0);
+    std::unique_ptr<CProjectDoc> doc = Load(file);
+    ASSERT_NE(doc, nullptr) << "Save As takes the name";
+    CProject& p = *doc->GetProject();
+    ASSERT_EQ(p.GetPageSetup().m_FooterStrings, (QSStringArray{"&[File Name]", "", "Page &[Page]"}));
+    const QString target = qs::exchange::WorkbookPathFor(file);
+    ASSERT_EQ(QFile::encodeName(QFileInfo(target).fileName()).size(), 246);
+    // The print fields and the boxes as the export command hands them over.
+    QStringList shown;
+    qs::exchange::WorkbookExportHooks hooks;
+    hooks.expandField = [&doc](const QString& field) {
+        return qs::print::ExpandPrintFields(field, nullptr, doc.get(), nullptr, true);
+    };
+    hooks.showMessage = [&shown](const QString& text, unsigned) { shown << text; };
+    const std::string sheetName = (QStringLiteral("R") + QString(28, QChar(0x0414))).toStdString() + "_1";
+    for (const bool withPath : {false, true}) {
+        SCOPED_TRACE(withPath ? "the path in the footer too" : "the default footer");
+        if (withPath) p.GetPageSetup().m_FooterStrings = {"&[File Path]", "&[File Name]", "Page &[Page]"};
+        shown.clear();
+        QFile::remove(target);
+        const auto result = ExportTablesToWorkbook(p, target, CTableExporter::kCumulative, FourTables(p), {}, {}, hooks);
+        ASSERT_TRUE(result.ok) << result.reason.toStdString();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+        const std::string workbook = Member(target, "xl/workbook.xml");
+        EXPECT_TRUE(Has(workbook, "<sheet name=\"" + sheetName + "\"")) << workbook;
+        const std::string sheet = Member(target, "xl/worksheets/sheet1.xml");
+        const std::size_t at = sheet.find("<oddFooter>"), end = sheet.find("</oddFooter>");
+        ASSERT_NE(at, std::string::npos) << sheet;
+        const QString footer = QString::fromStdString(sheet.substr(at + 11, end - at - 11)).replace("&amp;", "&");
+        EXPECT_TRUE(footer.endsWith("&RPage &P") || footer.contains(QRegularExpression("&R&[0-9]+&\"[^\"]*\"Page &P$")))
+            << footer.toStdString();
+        EXPECT_LE(footer.size(), qs::ss::Workbook::kMaxHeaderFooter);
+        EXPECT_TRUE(footer.contains(withPath ? m_dir : name + ".qs5")) << footer.toStdString();
+    }
+    // A project name of the 255 bytes a folder takes: its workbook's name,
+    // a byte longer, is cut between letters to fit.
+    const QString longest = WriteSample(QStringLiteral("R") + QString(125, QChar(0x0414)) + ".qs5", 1.0);
+    ASSERT_EQ(QFile::encodeName(QFileInfo(longest).fileName()).size(), 255);
+    std::unique_ptr<CProjectDoc> full = Load(longest);
+    ASSERT_NE(full, nullptr) << "Save As takes the name";
+    const QString fitted = qs::exchange::WorkbookPathFor(longest);
+    EXPECT_EQ(fitted, Path(QStringLiteral("R") + QString(124, QChar(0x0414)) + ".xlsx"));
+    const auto result =
+        ExportTablesToWorkbook(*full->GetProject(), fitted, CTableExporter::kCumulative, FourTables(*full->GetProject()));
+    EXPECT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(fitted));
+}
+
+// A table whose long name is longer than a name the book keeps lost the
+// whole workbook: the library refused its block's name as the book was
+// written. The long name gives way in the block's names; the layer and view
+// that tell its blocks apart stay.
+TEST_F(ExcelExportTest, ATableWithAVeryLongNameExportsUnderACutBlockName) {
+    std::unique_ptr<CProjectDoc> doc = Load(WriteSample("raa.qs5", 1.0));
+    ASSERT_NE(doc, nullptr);
+    CProject& p = *doc->GetProject();
+    ASSERT_EQ(p.FindDataObject(kPaid, NET)->SetIDLongName(std::string(200, 'L')), 0);
+    ExportSelection selection;
+    selection.push_back(std::make_unique<CQSExportTableInfo>(WithLayer(kPaid, NET), "Paid Loss"));
+    const QString target = Path("long.xlsx");
+    const auto result = ExportTablesToWorkbook(p, target, CTableExporter::kCumulativeAndIncremental, selection);
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    const std::string workbook = Member(target, "xl/workbook.xml");
+    for (const char* suffix : {"_N_INC_ARR", "_N_INC_ARR_Data", "_N_ARR", "_N_ARR_Data"}) {
+        const std::regex defined("<definedName name=\"(L+)" + std::string(suffix) + "\">");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(workbook, m, defined)) << suffix << " in " << workbook;
+        EXPECT_LE(m[0].length() - 21, qs::ss::Workbook::kMaxNameBytes) << suffix;
+    }
 }
 
 // A person's export: the header's print fields are expanded as printing

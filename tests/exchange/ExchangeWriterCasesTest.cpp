@@ -1,19 +1,26 @@
 // The exports of whole projects run against the one table of cases of every
-// writer (WriterCases.h): the Lotus and ASCII batch exports and the enhanced
-// ASCII export of the active project, each run as its command runs it, with
-// the target named after a source project beside it; and the ASCII record
-// layout file. The answer is what the run tells: the status window's lines
-// and any box, which must name the file and the cause of a failure.
+// writer (WriterCases.h): the Lotus and ASCII batch exports, the enhanced
+// ASCII export of the active project and the Excel export, each run as its
+// command runs it, with the target named after a source project beside it;
+// and the ASCII record layout file. The answer is what the run tells: the
+// status window's lines and any box, which must name the file and the cause
+// of a failure.
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
 
 #include "AsciiRecordLayout.h"
 #include "BatchContexts.h"
+#include "CQSExportTableInfo.h"
+#include "CTableExporter.h"
+#include "ExcelWorkbookExport.h"
 #include "ExchangeFixture.h"
 #include "ExchangeOptionDialogs.h"
+#include "PrintFields.h"
 #include "TableDialogs.h"
+#include "TestEnvironment.h"
 #include "WriterCases.h"
+#include "ZipMember.h"
 
 using qs::fw::MessageBoxScript;
 using qs::fw::ModalScript;
@@ -122,6 +129,50 @@ protected:
     WriterRow Row() { return BatchRow(QStringLiteral("dat")); }
 };
 QS_WRITER_CASES(EnhancedAsciiExport);
+
+// The workbook of a project named after it, with the print fields and the
+// boxes of a person's export. Its footer names the project's file: a name
+// Save As takes must export too.
+class ExcelExport : public ExportCases {
+protected:
+    WriterRow Row() {
+        WriterRow row;
+        row.fileName = "quarter.xlsx";
+        row.prepare = [](const std::string& folder, const std::string& name) {
+            const QString target = QString::fromStdString(folder + "/" + name);
+            WriteProject(target.left(target.size() - 4) + QStringLiteral("qs5"));
+        };
+        row.write = [this](const std::string& path) {
+            const QString target = QString::fromStdString(path);
+            std::unique_ptr<CProjectDoc> doc = Load(target.left(target.size() - 4) + QStringLiteral("qs5"));
+            if (!doc) return WriterAnswer{false, "the project did not open"};
+            ExportSelection selection;
+            QSID paid = kPaid;
+            SetIDLayer(paid, NET);
+            selection.push_back(std::make_unique<CQSExportTableInfo>(paid, "Paid Loss"));
+            QStringList shown;
+            qs::exchange::WorkbookExportHooks hooks;
+            hooks.expandField = [&doc](const QString& field) {
+                return qs::print::ExpandPrintFields(field, nullptr, doc.get(), nullptr, true);
+            };
+            hooks.showMessage = [&shown](const QString& text, unsigned) { shown << text; };
+            const auto result = qs::exchange::ExportTablesToWorkbook(*doc->GetProject(), target,
+                                                                     CTableExporter::kCumulative, selection, {}, {}, hooks);
+            return WriterAnswer{result.ok, (result.reason + u'\n' + shown.join(u'\n')).toStdString()};
+        };
+        // A workbook's parts carry the time it was made: whole is a book
+        // that reads back with the project's first value.
+        row.isWhole = [](const std::string& bytes) {
+            const std::string path = MakeTempDir("wholebook") + "/check.xlsx";
+            WriteFile(path, bytes);
+            bool ok = false;
+            const std::string sheet = ReadZipMember(path, "xl/worksheets/sheet1.xml", &ok);
+            return ok && sheet.find("<v>1000.25</v>") != std::string::npos;
+        };
+        return row;
+    }
+};
+QS_WRITER_CASES(ExcelExport);
 
 class AsciiRecordLayoutFile : public WriterCaseTest {
 protected:

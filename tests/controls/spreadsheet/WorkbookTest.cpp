@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -195,7 +196,11 @@ TEST(Workbook, RefusesBadInputAndNeverLeavesAHalfWrittenFile) {
     EXPECT_EQ(book.DefineName("1st", "Sheet1!$A$1"), SS_BadArgument);
     EXPECT_EQ(book.DefineName("Paid_ARR", "Sheet1!$A$1"), SS_OK);
     EXPECT_EQ(book.DefineName("PAID_arr", "Sheet1!$B$2"), SS_BadArgument);
-    EXPECT_EQ(book.SetPrintHeader(QString(300, u'x')), SS_BadArgument);
+    // The library cuts a longer name in its bytes (and drops one cut inside
+    // a character): such a name is refused here, where the caller can tell.
+    EXPECT_EQ(book.DefineName(QString(128, u'n'), "Sheet1!$A$1"), SS_BadArgument);
+    EXPECT_EQ(book.DefineName(QString(64, QChar(0x0414)), "Sheet1!$A$1"), SS_BadArgument);
+    EXPECT_EQ(book.DefineName(QString(127, u'n'), "Sheet1!$A$1"), SS_OK);
     EXPECT_EQ(book.SetNumberFormat("0.0\""), SS_BadFormat);
     EXPECT_EQ(book.SetText(1, 1, QString(256, u'x')), SS_BadArgument);  // a footnote line too long
     EXPECT_EQ(book.SetText(1, 1, QString(255, u'x')), SS_OK);
@@ -223,6 +228,60 @@ TEST(Workbook, RefusesBadInputAndNeverLeavesAHalfWrittenFile) {
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
     EXPECT_TRUE(book.Write(path, Workbook::kFileTypeExcel, &error)) << error.toStdString();
     EXPECT_TRUE(qs::test::ReadZipMember(path.toStdString(), "xl/workbook.xml").size() > 0);
+}
+
+// A header or footer longer than the file takes (255 characters) is
+// shortened, never refused: the longest run of plain text loses its end
+// first, codes and "&&" stay whole, no character is cut in two. Each fitted
+// text is also written, and the library must take it as it stands.
+TEST(Workbook, HeadersAndFootersLongerThanTheBookTakesAreShortened) {
+    const QString font = QStringLiteral("&B&10&\"DejaVu Sans\"");
+    const QString cyrillic(200, QChar(0x0414));
+    QString faces;  // a character outside the basic plane: two units
+    for (int i = 0; i < 150; ++i) faces += QString::fromUcs4(U"\U0001F600", 1);
+    const struct Case {
+        const char* name;
+        QString text;
+        QString startsWith, endsWith;  // of the fitted text
+        int atLeast;                   // units kept: no more is cut than the fit needs
+    } cases[] = {
+        {"fits as it is", "&L" + font + "Short&RPage &P", "&L" + font + "Short&RPage &P", "&P", 31},
+        {"a long name before the page number", "&L" + font + cyrillic + "&C" + font + "&R" + font + "Page &P",
+         "&L" + font + QChar(0x0414), "&R" + font + "Page &P", 255},
+        {"doubled ampersands at the cut", "&L" + QString("a&&").repeated(120), "&La&&", QString(), 254},
+        {"characters of two units", "&C" + faces + "&RPage &P", "&C" + QString::fromUcs4(U"\U0001F600", 1),
+         "&RPage &P", 254},
+        {"two long runs give way alike", "&L" + QString(200, u'a') + "&R" + QString(200, u'b'), "&Laaa", "bbb", 255},
+        {"codes alone too long", "&L&\"" + QString(300, u'F') + "\"&CText", "&L", QString(), 2},
+    };
+    const QString dir = QString::fromStdString(qs::test::MakeTempDir("xlsxfooter"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fitted = Workbook::FitHeaderFooter(c.text);
+        EXPECT_LE(fitted.size(), Workbook::kMaxHeaderFooter);
+        if (c.text.size() <= Workbook::kMaxHeaderFooter) {
+            EXPECT_EQ(fitted, c.text);
+        }
+        EXPECT_GE(fitted.size(), c.atLeast);
+        EXPECT_TRUE(fitted.startsWith(c.startsWith)) << fitted.toStdString();
+        EXPECT_TRUE(fitted.endsWith(c.endsWith)) << fitted.toStdString();
+        EXPECT_EQ(QString::fromUtf8(fitted.toUtf8()), fitted) << "a character cut in two";
+        Workbook book;
+        ASSERT_EQ(book.SetPrintFooter(c.text), SS_OK);
+        const QString path = dir + "/footer.xlsx";
+        QString error;
+        ASSERT_TRUE(book.Write(path, Workbook::kFileTypeExcel, &error)) << error.toStdString();
+        QString escaped = fitted;
+        escaped.replace(u'&', QStringLiteral("&amp;"));
+        const std::string sheet = qs::test::ReadZipMember(path.toStdString(), "xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheet.find("<oddFooter>" + escaped.toStdString() + "</oddFooter>"), std::string::npos) << sheet;
+    }
+    // What is left of a run holds no lone "&": it would read as a code.
+    const QString doubled = Workbook::FitHeaderFooter("&L" + QString("a&&").repeated(120));
+    EXPECT_FALSE(doubled.mid(2).remove(QStringLiteral("&&")).contains(u'&')) << doubled.toStdString();
+    // Two long runs are cut to about the same length.
+    const QString even = Workbook::FitHeaderFooter("&L" + QString(200, u'a') + "&R" + QString(200, u'b'));
+    EXPECT_LE(std::abs(int(even.count(u'a')) - int(even.count(u'b'))), 1) << even.toStdString();
 }
 
 // A workbook named through a symbolic link replaces the file the link
