@@ -360,7 +360,10 @@ BOOL CQuillstoneApp::InitInstance() {
 // reports), and the system-information layer's messages shown as message
 // boxes over the main window.
 void CQuillstoneApp::StartTraceAndMessageSink() {
-    qs::trace::InitConsoleTrace();
+    // No window is there yet to tell a trace file that cannot be made; the
+    // one who turned the trace on reads the program's standard error.
+    if (const std::string failed = qs::trace::InitConsoleTrace(); !failed.empty())
+        std::fprintf(stderr, "%s\n", failed.c_str());
     // The database drivers' own words (and Qt SQL's warnings as a server
     // goes) belong to the trace, not to a message or standard error.
     qs::db::RouteDriverMessages([](const QString& text) { qs::trace::ConsoleTraceLine(text.toStdString()); });

@@ -1,12 +1,16 @@
 #include "shell/ConsoleTrace.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "FileReplacement.h"
 #include "core/AppRegistry.h"
 
 namespace qs::trace {
@@ -16,7 +20,9 @@ namespace {
 struct TraceState {
     std::atomic<unsigned long> enabled{0};
     std::mutex lock;
-    std::ofstream out;
+    // The open console.txt; -1 when it could not be made, and every line is
+    // then dropped while tracing stays on.
+    int fd = -1;
     int nextNumber = 1000;
     std::map<std::thread::id, int> depth;
 };
@@ -40,10 +46,25 @@ std::string FormatV(const char* format, va_list args) {
     return text;
 }
 
-// Caller holds the lock.
+// Caller holds the lock. Each line goes to the file at once, in one write
+// where the system takes it whole: a crash loses no line written before it,
+// and a line the disk refuses is dropped.
+void WriteLocked(TraceState& s, const std::string& bytes) {
+    for (std::size_t done = 0; s.fd >= 0 && done < bytes.size();) {
+        const ssize_t n = ::write(s.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void WriteLineLocked(TraceState& s, int number, int depth, const std::string& text) {
-    s.out << number << ' ' << std::string(static_cast<std::size_t>(depth), ' ') << text << '\n';
-    s.out.flush();
+    WriteLocked(s, std::to_string(number) + ' ' + std::string(static_cast<std::size_t>(depth), ' ') + text + '\n');
+}
+
+void CloseLocked(TraceState& s) {
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
 }
 
 }  // namespace
@@ -52,33 +73,40 @@ std::string ConsoleTraceFilePath(const std::string* directory) {
     return (directory ? *directory : std::string()) + "/console.txt";
 }
 
-void InitConsoleTrace(unsigned long enable, const std::string* directory) {
+std::string InitConsoleTrace(unsigned long enable, const std::string* directory) {
     TraceState& s = State();
     std::lock_guard guard(s.lock);
     s.enabled = 0;
-    if (s.out.is_open()) s.out.close();
-    s.out.clear();
+    CloseLocked(s);
     s.depth.clear();
-    if (enable == 0) return;
-    // A file that cannot be opened leaves the stream failed: later lines are
-    // dropped silently while tracing stays on.
-    s.out.open(ConsoleTraceFilePath(directory), std::ios::out | std::ios::trunc);
+    if (enable == 0) return std::string();
     s.enabled = enable;
+    // A new, empty file takes the old one's place as every writer replaces
+    // a file: a pipe, a device, a folder or a loop of links there is refused
+    // without being opened (so the start never waits on a pipe), and so is a
+    // file the user may not write. The lines then go into the new file
+    // itself, which the trace holds locked as an open project holds its
+    // file: another start's trace is refused rather than put in its place.
+    qs::storage::FileReplacement out(ConsoleTraceFilePath(directory));
+    if (out.Begin()) s.fd = out.CommitKeepingOpen();
+    if (s.fd < 0) return out.ErrorMessage();
+    ::flock(s.fd, LOCK_EX | LOCK_NB);
+    return std::string();
 }
 
-void InitConsoleTrace() {
+std::string InitConsoleTrace() {
     unsigned long enable = 0;
     std::string directory;
     bool hasDirectory = false;
     qs::app::ReadConsoleTraceSettings(enable, directory, hasDirectory);
-    InitConsoleTrace(enable, hasDirectory ? &directory : nullptr);
+    return InitConsoleTrace(enable, hasDirectory ? &directory : nullptr);
 }
 
 void CloseConsoleTrace() {
     TraceState& s = State();
     std::lock_guard guard(s.lock);
     s.enabled = 0;
-    if (s.out.is_open()) s.out.close();
+    CloseLocked(s);
     s.depth.clear();
 }
 
@@ -114,8 +142,7 @@ CTraceScope::~CTraceScope() {
     if (it == s.depth.end()) return;
     if (it->second == 0) {
         s.depth.erase(it);
-        s.out << '\n';
-        s.out.flush();
+        qs::trace::WriteLocked(s, "\n");
     } else {
         it->second -= 4;
     }

@@ -9,11 +9,15 @@
 namespace qs::trace {
 
 // Reads "IsEnable" and "Directory" from the machine key
-// "SOFTWARE\Corvinet\Quillstone Workstation\5.0\Console" and opens the file.
-void InitConsoleTrace();
+// "SOFTWARE\Corvinet\Quillstone Workstation\5.0\Console" and makes the file
+// anew. A file that cannot be made (not a plain file, one the user may not
+// write, a folder that takes none) leaves tracing on and its lines dropped;
+// the writers' sentence naming the file and the cause comes back (empty when
+// the file is made or tracing is off).
+std::string InitConsoleTrace();
 // The same with the two settings given: enable is the "IsEnable" value, 0 when
 // missing; directory null when "Directory" is missing.
-void InitConsoleTrace(unsigned long enable, const std::string* directory);
+std::string InitConsoleTrace(unsigned long enable, const std::string* directory);
 void CloseConsoleTrace();
 bool IsConsoleTraceEnabled();
 
