@@ -67,15 +67,20 @@ private:
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS; }
-
-// True when the file, or the folder a save writes its new copy into, cannot
-// be written for want of permission or because the medium is read-only.
-bool IsReadOnlyPlace(const QString& path) {
-    const std::string local = LocalPath(path);
-    if (::access(local.c_str(), W_OK) != 0 && IsPermissionError(errno)) return true;
-    const std::string folder = LocalPath(QFileInfo(path).absolutePath());
-    return ::access(folder.c_str(), W_OK) != 0 && IsPermissionError(errno);
+// Why a save could not write the file where it is, for want of permission
+// or because the disk is read-only: the writers' sentence naming the file
+// and the cause (empty when a save could). A file another program holds is
+// not refused here: the read-write open finds that out.
+QString ReadOnlyPlaceReason(const QString& path) {
+    using qs::storage::WriteCause;
+    qs::storage::FileReplacement probe(LocalPath(path));
+    probe.SetTargetLockedByCaller();
+    if (probe.Check()) return QString();
+    const int err = probe.OsError();
+    const bool readOnly = probe.Cause() == WriteCause::ReadOnlyFile || probe.Cause() == WriteCause::NoPermission ||
+                          probe.Cause() == WriteCause::NoPermissionInFolder ||
+                          (probe.Cause() == WriteCause::System && (err == EACCES || err == EPERM || err == EROFS));
+    return readOnly ? QFile::decodeName(QByteArray::fromStdString(probe.ErrorMessage())) : QString();
 }
 
 constexpr unsigned kLegacyLockMode = CFile::modeReadWrite | CFile::shareDenyWrite;  // 0x22
@@ -273,7 +278,8 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     bool lockedByOther = false;
     // A file that cannot be saved in place opens read-only at once, and the
     // user hears why.
-    const bool readOnlyPlace = IsReadOnlyPlace(path);
+    const QString readOnlyReason = ReadOnlyPlaceReason(path);
+    const bool readOnlyPlace = !readOnlyReason.isEmpty();
     if (IsStorageExtension(qs::project::ProjectExtension(path))) {
         auto storage = std::make_unique<CompoundFile>();
         if (readOnlyPlace ||
@@ -316,7 +322,8 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     if ((status == 0 || status == 4) && !IsProjectSetUp(*m_pProject))
         return RefuseOpen(path, QString::fromUtf8(text::kHoldsNoProject));
     if (lockedByOther && m_bReadOnly)
-        ReportMessage(QString::fromUtf8(readOnlyPlace ? text::kReadOnlyPlace : text::kInUse));
+        ReportMessage(readOnlyPlace ? readOnlyReason + u'\n' + QString::fromUtf8(text::kOpenedReadOnly)
+                                    : QString::fromUtf8(text::kInUse));
 
     if (status == 0 || status == 4) {
         // What loading itself completed (default graph styles from the style
@@ -471,10 +478,9 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
     const bool samePath = path.compare(GetPathName(), Qt::CaseInsensitive) == 0;
     if (samePath && m_pStorage) {
         if (m_bReadOnly) {
-            if (interactive)
-                AfxMessageBoxIfVisible(QString::fromUtf8(text::kCannotSaveReadOnly));
-            else
-                ReportMessage(QString::fromUtf8(text::kCannotSaveReadOnlyAuto));
+            RefuseReadOnlySave();
+            // Not left saying "Saving".
+            Status().SetStatusText(QStringLiteral("Not saved: ") + path);
             return FALSE;
         }
     } else {
@@ -488,9 +494,8 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
         const CompoundFile::OpenResult r = created->Create(LocalPath(path));
         if (r != CompoundFile::OpenResult::Ok) {
             const std::string& why = created->GetWriteFailure();
-            const bool readOnly = created->GetWriteCause() == qs::storage::WriteCause::ReadOnlyFile;
-            ReportSaveFailure(path, why.empty() || readOnly ? CreateFailureText(path, int(r), readOnly)
-                                                            : QFile::decodeName(QByteArray::fromStdString(why)));
+            ReportSaveFailure(path, why.empty() ? CreateFailureText(path, int(r))
+                                                : QFile::decodeName(QByteArray::fromStdString(why)));
             return FALSE;
         }
     }
@@ -529,6 +534,25 @@ BOOL CProjectDoc::OnSaveDocument(const QString& path) {
     if (Services().choosers.FolderNotChosen()) Services().choosers.SavedInto(qs::project::FolderOfPath(path));
     Status().SetStatusText(QStringLiteral("Saved ") + path);
     return TRUE;
+}
+
+void CProjectDoc::RefuseReadOnlySave() {
+    if (Services().program.IsInteractive())
+        AfxMessageBoxIfVisible(QString::fromUtf8(text::kCannotSaveReadOnly));
+    else
+        ReportMessage(QString::fromUtf8(text::kCannotSaveReadOnlyAuto));
+}
+
+BOOL CProjectDoc::DoFileSave() {
+    // The framework sends a file it cannot write (made read-only, on a
+    // read-only disk) straight to Save As, which left the user guessing why
+    // Save asked for a name: the read-only project's refusal comes first.
+    const QString path = GetPathName();
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo(path).isWritable()) {
+        RefuseReadOnlySave();
+        return DoSave(QString());
+    }
+    return CDocument::DoFileSave();
 }
 
 BOOL CProjectDoc::DoSave(const QString& path, BOOL bReplace) {
@@ -933,17 +957,21 @@ QString CProjectDoc::OpenFailureText(int result) {
     case CompoundFile::OpenResult::NotFound: return QStringLiteral("The file does not exist.");
     case CompoundFile::OpenResult::NotCompound: return QStringLiteral("This is not a Quillstone project file.");
     case CompoundFile::OpenResult::Damaged: return QStringLiteral("The file is damaged.");
-    case CompoundFile::OpenResult::LockedByOther: return QStringLiteral("The file is in use by another user or program.");
+    case CompoundFile::OpenResult::LockedByOther: {
+        // The writers' words for it, as a sentence of its own.
+        QString held = QString::fromStdString(qs::storage::WriteFailureCause(qs::storage::WriteCause::HeldByAnother));
+        held[0] = held[0].toUpper();
+        return held + u'.';
+    }
     case CompoundFile::OpenResult::AccessDenied: return QStringLiteral("Access denied.");
     default: return QStringLiteral("The file cannot be read or written.");
     }
 }
 
-QString CProjectDoc::CreateFailureText(const QString& path, int result, bool readOnlyFile) {
+QString CProjectDoc::CreateFailureText(const QString& path, int result) {
     const QFileInfo target(path);
     if (target.isDir()) return QStringLiteral("A folder has that name.");
     if (static_cast<CompoundFile::OpenResult>(result) == CompoundFile::OpenResult::AccessDenied) {
-        if (readOnlyFile) return QStringLiteral("The file is read-only.");
         if (target.exists()) return OpenFailureText(result);
         return QStringLiteral("The folder %1 cannot be written.").arg(QDir::toNativeSeparators(target.absolutePath()));
     }

@@ -60,10 +60,12 @@ private:
     BOOL CreateProjectStructure(const QString& titleSuffix);
     // Why a compound file could not be opened or created (an OpenResult).
     static QString OpenFailureText(int result);
-    // Why a new file could not be started at path (an OpenResult of Create):
-    // names the folder that cannot be written, or says the file is
-    // read-only when its owner made it so.
-    static QString CreateFailureText(const QString& path, int result, bool readOnlyFile = false);
+    // Why a new file could not be started at path (an OpenResult of Create)
+    // when the file replacement gave no words of its own: names the folder
+    // that cannot be written.
+    static QString CreateFailureText(const QString& path, int result);
+    // The refusal of a read-only project's save under its own name.
+    void RefuseReadOnlySave();
     // Why a save under path is refused while the open project open has that
     // name (or a file name differing from it only in case or folder).
     static QString SameNameAsOpenRefusal(const QString& path, const CDocument& open);
@@ -91,6 +93,9 @@ public:
     BOOL OnOpenDocument(const QString& path) override;
     BOOL OnSaveDocument(const QString& path) override;
     BOOL DoSave(const QString& path, BOOL bReplace = TRUE) override;
+    // File Save: a file that cannot be written where it is goes to Save As,
+    // as the framework sends it, once the user has heard why.
+    BOOL DoFileSave() override;
     static bool IsStorageExtension(const QString& extension);
     BOOL LoadLegacyFile(const QString& path);
     BOOL LoadLegacyFileReadOnly(const QString& path);
@@ -513,9 +518,10 @@ inline const char* const kWriteError =
 inline const char* const kInUse =
     "This file is currently in use and will be opened as \"Read Only\".  Changes can only be saved to a different "
     "file.";
-inline const char* const kReadOnlyPlace =
-    "This file or its folder is read-only, so it will be opened as \"Read Only\".  Changes can only be saved to a "
-    "different file.";
+// After the writers' sentence that says why a file cannot be saved where it
+// is (made read-only, a read-only disk, a folder the user may not write).
+inline const char* const kOpenedReadOnly =
+    "It will be opened as \"Read Only\".  Changes can only be saved to a different file.";
 inline const char* const kGraphsUnreadable =
     "The graphs or graph styles stored in this file could not be read.\nThe file will be opened as \"Read Only\" "
     "so that they are not lost.  Changes can only be saved to a different file.";

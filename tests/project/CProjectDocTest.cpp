@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "CFile.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
+#include "CommandIds.h"
 #include "CompoundFile.h"
 #include "KernelIds.h"
 #include "MessageBox.h"
@@ -28,6 +30,7 @@
 #include "ProjectFileNames.h"
 #include "TestDocumentServices.h"
 #include "TestEnvironment.h"
+#include "WriterCases.h"
 
 namespace {
 
@@ -227,9 +230,13 @@ TEST_F(ProjectDocTest, FileHeldByAnotherProcessOpensReadOnly) {
     EXPECT_EQ(boxes.Last().text, QString::fromUtf8(text::kInUse));
     EXPECT_EQ(Cell(*doc, 1, 2), 1234.5);
 
-    // Save in place refuses; Save As to another name works and clears read-only.
+    // Save in place refuses, and the status bar does not go on saying
+    // "Saving"; Save As to another name works and clears read-only.
+    RecordingStatus status;
+    doc->SetStatusSink(&status);
     EXPECT_FALSE(doc->OnSaveDocument(QString::fromStdString(path)));
     EXPECT_EQ(boxes.Last().text, QString::fromUtf8(text::kCannotSaveReadOnly));
+    EXPECT_EQ(status.lastText.toStdString(), "Not saved: " + path);
     EXPECT_EQ(qs::test::ReadFile(path), before);
     const std::string other2 = m_dir + "/copy.qs5";
     EXPECT_TRUE(doc->OnSaveDocument(QString::fromStdString(other2)));
@@ -260,6 +267,8 @@ TEST_F(ProjectDocTest, LegacyFileIsLockedAndHeldByAnotherOpensReadOnly) {
     EXPECT_TRUE(boxes.Texts().contains(QString::fromUtf8(text::kInUse)));
 }
 
+// A project that cannot be saved where it is opens read-only, and the user
+// hears why in the sentence every writer uses (the file and the cause).
 TEST_F(ProjectDocTest, AReadOnlyFileOrFolderIsSaidToBeReadOnly) {
     // Permissions do not stop root, so the opening runs in a child that has
     // given up its rights (or here, for an ordinary user).
@@ -269,29 +278,32 @@ TEST_F(ProjectDocTest, AReadOnlyFileOrFolderIsSaidToBeReadOnly) {
     const std::string file = SaveSample(dir, "locked.qs5");
     const std::string legacy = dir + "/old.qs1";
     qs::test::WriteFile(legacy, qs::test::ReadFile(qs::test::DataDir() + "/projects/gen.qs1"));
+    // The files are the user's own, so a read-only folder is the folder's doing.
+    if (::geteuid() == 0)
+        for (const std::string& own : {file, legacy}) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
     struct Case {
         const char* what;
         std::string path;
         mode_t fileMode, dirMode;
+        const char* cause;  // in the writers' words
     };
     const Case cases[] = {
-        {"read-only file", file, 0444, 0755},
-        {"read-only folder", file, 0644, 0555},
-        {"read-only older file", legacy, 0444, 0755},
+        {"read-only file", file, 0444, 0755, "the file is read-only"},
+        {"read-only folder", file, 0644, 0555, "you have no permission to write in its folder"},
+        {"read-only older file", legacy, 0444, 0755, "the file is read-only"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(chmod(c.path.c_str(), c.fileMode), 0);
         ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);
+        const QString told = QString::fromStdString("Could not write " + c.path + ": " + c.cause + ".\n") +
+                             QString::fromUtf8(text::kOpenedReadOnly);
         const auto body = [&] {
             qs::fw::MessageBoxScript boxes;
             auto doc = Open(c.path);
             if (!doc || !doc->IsReadOnly()) return 1;
-            return boxes.Texts().contains(QString::fromUtf8(text::kReadOnlyPlace)) &&
-                           !boxes.Texts().contains(QString::fromUtf8(text::kInUse))
-                       ? 0
-                       : 2;
+            return boxes.Texts() == QStringList{told} ? 0 : 2;
         };
-        EXPECT_EQ(qs::test::AsUnprivileged(body), 0) << c.what;
+        EXPECT_EQ(qs::test::AsUnprivileged(body), 0) << c.what << ": not told " << told.toStdString();
     }
     chmod(dir.c_str(), 0755);
     std::filesystem::remove_all(dir);
@@ -321,6 +333,88 @@ TEST_F(ProjectDocTest, SaveAsIntoAReadOnlyFolderNamesTheFileAndTheCause) {
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     chmod(dir.c_str(), 0755);
     std::filesystem::remove_all(dir);
+}
+
+// Ctrl+S on a project whose file was made read-only opened Save As without
+// a word: the user now first hears why, in the words a read-only project's
+// save is refused with, and then chooses another name.
+TEST_F(ProjectDocTest, SaveOfAFileMadeReadOnlySaysWhyBeforeSaveAs) {
+    const std::string folder = qs::test::PublicTempDir("readonly");
+    const std::string path = SaveSample(folder, "locked.qs5");
+    const std::string before = qs::test::ReadFile(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);  // the user's own file
+    // Permissions do not stop root: the save runs in a child that has given
+    // up its rights (or here, for an ordinary user).
+    const auto body = [&] {
+        qs::fw::MessageBoxScript boxes;
+        std::size_t boxesBeforeChooser = 0;
+        bool chooserAsked = false;
+        m_services.chooseSaveFile = [&](QString&, unsigned, unsigned, CDocTemplate*) {
+            chooserAsked = true;
+            boxesBeforeChooser = boxes.Count();
+            return false;  // the user cancels Save As
+        };
+        auto doc = Open(path, &m_services);
+        if (!doc || !doc->IsReadOnly()) return 1;
+        const std::size_t atOpen = boxes.Count();
+        doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, nullptr, nullptr);
+        if (boxes.Count() != atOpen + 1 || boxes.Last().text != QString::fromUtf8(text::kCannotSaveReadOnly)) return 2;
+        return chooserAsked && boxesBeforeChooser == atOpen + 1 ? 0 : 3;
+    };
+    EXPECT_EQ(qs::test::AsUnprivileged(body), 0) << "1: not opened read-only, 2: no box saying why, 3: no Save As after it";
+    EXPECT_EQ(qs::test::ReadFile(path), before);
+    std::filesystem::remove_all(folder);
+}
+
+// A project on a read-only disk (a tmpfs remounted read-only) said "This
+// file or its folder is read-only", naming no file, and its Save opened Save
+// As without a word: it is told in the writers' sentence, and Save says why
+// before Save As asks for a name.
+TEST_F(ProjectDocTest, AProjectOnAReadOnlyDiskIsToldInTheWritersWords) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may mount a disk";
+    const std::string folder = m_dir + "/disk";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    qs::test::TmpfsMount disk;
+    if (!disk.Make(folder, 16 << 20)) GTEST_SKIP() << "no tmpfs may be mounted here";
+    const std::string path = SaveSample(folder, "quarter.qs5");
+    ASSERT_TRUE(disk.MakeReadOnly());
+    qs::fw::MessageBoxScript boxes;
+    std::size_t boxesBeforeChooser = 0;
+    m_services.chooseSaveFile = [&](QString&, unsigned, unsigned, CDocTemplate*) {
+        boxesBeforeChooser = boxes.Count();
+        return false;
+    };
+    auto doc = Open(path, &m_services);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->IsReadOnly());
+    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromStdString("Could not write " + path +
+                                                                ": the folder is read-only.\n") +
+                                         QString::fromUtf8(text::kOpenedReadOnly)});
+    doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().text, QString::fromUtf8(text::kCannotSaveReadOnly));
+    EXPECT_EQ(boxesBeforeChooser, 2u) << "Save As asks once the user has heard why";
+}
+
+// Save As onto a file another program holds open is told in the words
+// every writer uses for it (it said "The file is in use by another user or
+// program."), and the file stays as it was.
+TEST_F(ProjectDocTest, SaveAsOntoAFileAnotherProgramHoldsIsToldAsEveryWriterTellsIt) {
+    const std::string path = SaveSample(m_dir, "held.qs5");
+    const std::string before = qs::test::ReadFile(path);
+    OtherProcessHolding other(path, true);
+    ASSERT_TRUE(other.Holding());
+    qs::fw::MessageBoxScript boxes;
+    CProjectDoc doc;
+    ASSERT_TRUE(MakeProject(*doc.GetProject()));
+    const QString name = QString::fromStdString(path);
+    EXPECT_FALSE(doc.OnSaveDocument(name));
+    doc.SetModifiedFlag(FALSE);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Unable to save " + name + "\nCould not write " + name +
+                                     ": another program holds it open and does not let it be written.");
+    EXPECT_EQ(qs::test::ReadFile(path), before);
 }
 
 // Save As onto the name of another open project, in its folder or another,

@@ -75,8 +75,6 @@ protected:
             return WriterAnswer{ok, boxes.Texts().join(u'\n').toStdString()};
         };
         row.isWhole = [](const std::string& bytes) { return IsProjectWith(bytes, 77.0); };
-        // Save As tells a file its owner made read-only in its own words.
-        row.causes = {{"ReadOnlyFile", "The file is read-only."}};
         return row;
     }
 };

@@ -425,7 +425,7 @@ struct CompoundFile::Impl {
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 int err = errno;
                 ::close(fd);
-                lastError = "the file is open read-write elsewhere";
+                lastError = qs::storage::WriteFailureCause(qs::storage::WriteCause::HeldByAnother);
                 return err == EWOULDBLOCK ? OpenResult::LockedByOther : ResultFromErrno(err);
             }
             struct stat held {}, now {};
@@ -495,7 +495,10 @@ const char* CompoundFile::ResultText(OpenResult result)
     case OpenResult::NotFound: return "the file does not exist";
     case OpenResult::NotCompound: return "the file is not a compound file";
     case OpenResult::Damaged: return "the compound file is damaged";
-    case OpenResult::LockedByOther: return "the file is in use by another user or program";
+    case OpenResult::LockedByOther: {
+        static const std::string held = qs::storage::WriteFailureCause(qs::storage::WriteCause::HeldByAnother);
+        return held.c_str();
+    }
     case OpenResult::AccessDenied: return "access denied";
     case OpenResult::IoError: return "the file cannot be read";
     }
@@ -607,13 +610,9 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
     {
         qs::storage::FileReplacement probe(path);
         if (!probe.Check()) {
-            if (probe.Cause() == qs::storage::WriteCause::HeldByAnother) {
-                d.lastError = "the file is open read-write elsewhere";
-            } else {
-                d.writeFailure = probe.ErrorMessage();
-                d.writeCause = probe.Cause();
-                d.lastError = d.writeFailure;
-            }
+            d.writeFailure = probe.ErrorMessage();
+            d.writeCause = probe.Cause();
+            d.lastError = d.writeFailure;
             return ResultFromErrno(probe.OsError());
         }
     }
@@ -622,6 +621,12 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path)
         int fd = -1;
         OpenResult r = d.LockExisting(path, fd);
         if (r != OpenResult::Ok) {
+            // Held by another opener since the probe: told as the probe tells it.
+            if (r == OpenResult::LockedByOther) {
+                d.writeCause = qs::storage::WriteCause::HeldByAnother;
+                d.writeFailure = qs::storage::WriteFailureMessage(path, qs::storage::WriteFailureCause(d.writeCause));
+                d.lastError = d.writeFailure;
+            }
             if (d.lastError.empty())
                 d.lastError = ResultText(r);
             return r;

@@ -126,8 +126,8 @@ public:
     const std::string& GetLastError() const;
     // When Create or Commit failed because the file cannot be written there
     // (a full disk, a read-only folder, a name that is no regular file, a
-    // loop of links): one sentence naming the file and the cause, for the
-    // user; empty otherwise.
+    // loop of links, a file another opener holds): one sentence naming the
+    // file and the cause, for the user; empty otherwise.
     const std::string& GetWriteFailure() const;
     // Its cause, as the file replacement tells it (WriteCause::None when
     // there is no write failure).
