@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "CDocTemplate.h"
 #include "DocumentFrames.h"
+#include "FileReplacement.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "CProjectDocTemplate.h"
@@ -62,15 +64,16 @@ QString StructureProblem(const ImportStructure& v) {
     return ProjectStructureError(s);
 }
 
-// Why a path cannot take a project file: empty when it can. A pipe, a device
-// or a folder at the path, or a folder that is not there, would only fail at
-// the save, after the client sent all its data.
+// Why a path cannot take a project file, in the writers' words: empty when
+// it can. A pipe, a device or a folder at the path, or a folder that is not
+// there, would only fail at the save, after the client sent all its data.
 QString TargetProblem(const QString& path) {
+    using qs::storage::WriteCause;
+    using qs::storage::WriteFailureCause;
     const QFileInfo target(path);
-    if (target.isDir()) return QStringLiteral("it is a folder");
-    if (target.exists() && !target.isFile()) return QStringLiteral("it is not a regular file");
-    if (!target.absoluteDir().exists())
-        return QStringLiteral("the folder %1 does not exist").arg(target.absolutePath());
+    if (target.isDir()) return QString::fromStdString(WriteFailureCause(WriteCause::Folder));
+    if (target.exists() && !target.isFile()) return QString::fromStdString(WriteFailureCause(WriteCause::NotRegularFile));
+    if (!target.absoluteDir().exists()) return QString::fromStdString(WriteFailureCause(ENOENT));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "CFile.h"
 
 #include "CException.h"
+#include "FileReplacement.h"
 
 #include <cerrno>
 #include <cstring>
@@ -204,8 +205,8 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint6
 std::string FileErrorText(int osError)
 {
     switch (osError) {
-    case EINVAL: return "it is not a regular file";
-    case EISDIR: return "it is a folder";
+    case EINVAL: return qs::storage::WriteFailureCause(qs::storage::WriteCause::NotRegularFile);
+    case EISDIR: return qs::storage::WriteFailureCause(qs::storage::WriteCause::Folder);
     case EFBIG: return "it is too large";
     default: return std::strerror(osError);
     }

@@ -936,12 +936,14 @@ std::string WriteFailureCause(int osError)
     case ENOSPC:
     case EDQUOT: return "there is no space left on the disk";
     case EROFS: return "the folder is read-only";
+    // The errno values that stand for the replacement's own findings, for
+    // writers that carry no more, in the findings' words.
     case EACCES:
-    case EPERM: return "you have no permission to write it";
-    case EINVAL: return "it is not a regular file";
-    case EISDIR: return "it is a folder";
+    case EPERM: return WriteFailureCause(WriteCause::NoPermission);
+    case EINVAL: return WriteFailureCause(WriteCause::NotRegularFile);
+    case EISDIR: return WriteFailureCause(WriteCause::Folder);
+    case EWOULDBLOCK: return WriteFailureCause(WriteCause::HeldByAnother);
     case ELOOP: return "too many levels of symbolic links";
-    case EWOULDBLOCK: return "another program holds it open and does not let it be written";
     case ENOENT: return "its folder does not exist";
     case ENOTDIR: return "a part of its name is not a folder";
     case ENAMETOOLONG: return "the name is too long";

@@ -559,7 +559,7 @@ TEST_F(ImportServerTest, TargetsAndStructuresThatCannotMakeAFileAreRefusedAtOnce
     } cases[] = {
         {pipe, Structure(), "Cannot import into \"" + pipe + "\": it is not a regular file."},
         {folder, Structure(), "Cannot import into \"" + folder + "\": it is a folder."},
-        {missing, Structure(), "Cannot import into \"" + missing + "\": the folder " + dir + "/none does not exist."},
+        {missing, Structure(), "Cannot import into \"" + missing + "\": its folder does not exist."},
         {fresh, with(0, "0"), unable + "the number of exposure periods (0) must be 1 to 999."},
         {fresh, with(0, "-5"), unable + "the number of exposure periods (-5) must be 1 to 999."},
         {fresh, with(1, "0"), unable + "the exposure period length (0) must be 1, 3, 6 or 12 months."},
