@@ -15,6 +15,7 @@
 #include "CGraph.h"
 #include "CGraphChartWnd.h"
 #include "CGraphView.h"
+#include "FileReplacement.h"
 #include "CKDVVantor.h"
 #include "KernelGlobals.h"
 #include "CProject.h"
@@ -283,13 +284,12 @@ bool CGraphView::LoadGraphStyleFromDB(const QString& name) {
     std::string stored = name.toStdString();
     std::vector<std::uint8_t> bytes;
     if (styles->GetGraphStyleRecord(id, stored, bytes) != 0) return false;
+    // The chart reads a style by name: the stored one goes through a file
+    // of a private folder, whole or not at all.
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("style.rgs"));
-    QFile file(path);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+    if (!folder.isValid() || !qs::storage::ReplaceFile(QFile::encodeName(path).toStdString(), bytes.data(), bytes.size()))
         return false;
-    file.close();
     return m_pChart->LoadStyleFile(path, false);
 }
 

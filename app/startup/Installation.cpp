@@ -3,9 +3,11 @@
 #include "GraphDefaults.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+#include <vector>
 
+#include "CFile.h"
+#include "FileReplacement.h"
 #include "core/AppRegistry.h"
 #include "startup/CNetworkEnvironment.h"
 #include "startup/InstallationType.h"
@@ -34,8 +36,18 @@ bool IsDir(const std::string& p) {
 bool Touch(const std::string& path) {
     std::error_code ec;
     if (fs::exists(path, ec)) return true;
-    std::ofstream out(path, std::ios::binary);
-    return out.good();
+    return qs::storage::ReplaceFile(path, std::string());
+}
+
+// A copy of a sample project where there is none yet, made whole or not at
+// all as every file the program writes.
+void CopyWhenMissing(const std::string& from, const std::string& to) {
+    // Far above any sample's size: a source grown past it is no sample.
+    constexpr std::uint64_t kLargestSample = std::uint64_t(64) << 20;
+    std::error_code ec;
+    std::vector<std::uint8_t> bytes;
+    if (!fs::exists(from, ec) || fs::exists(to, ec) || !ReadRegularFile(from, bytes, kLargestSample)) return;
+    qs::storage::ReplaceFile(to, bytes.data(), bytes.size());
 }
 
 // Keeps a folder setting the user already points at an existing folder;
@@ -139,13 +151,8 @@ bool Install(const Options& options, Layout& layout, std::vector<std::string>& w
     // folder gets copies (users' folders are filled from there).
     // The user's project folder, where Open starts, gets them too, so a new
     // user finds them at once.
-    for (const char* f : CNetworkEnvironment::kSampleFiles) {
-        const std::string from = system + "/" + f;
-        for (const std::string& folder : {data, layout.filesPath}) {
-            const std::string to = folder + "/" + f;
-            if (fs::exists(from, ec) && !fs::exists(to, ec)) fs::copy_file(from, to, ec);
-        }
-    }
+    for (const char* f : CNetworkEnvironment::kSampleFiles)
+        for (const std::string& folder : {data, layout.filesPath}) CopyWhenMissing(system + "/" + f, folder + "/" + f);
     return ok;
 }
 
