@@ -375,6 +375,19 @@ PGconn* ConnectionOf(const QSqlDatabase& db) {
     return *static_cast<PGconn* const*>(handle.data());
 }
 
+// Whether a PostgreSQL connection is gone. Qt's driver asks libpq, which
+// takes a connection for bad only once it read its end: a request that
+// could not be sent (the server's end of a unix socket closed as it went)
+// fails with libpq's own words while the connection still looks open, and
+// so would every statement after it. Reading what the socket holds (never
+// waiting) finds the end.
+bool ConnectionGone(const QSqlDatabase& db) {
+    if (!db.isOpen()) return true;
+    PGconn* connection = ConnectionOf(db);
+    if (connection == nullptr) return false;
+    return PQconsumeInput(connection) == 0 || PQstatus(connection) != CONNECTION_OK;
+}
+
 // A value of a libpq connection string, quoted as Qt's driver quotes it.
 QString QuotedValue(QString value) {
     value.replace(u'\\', QStringLiteral("\\\\"));
@@ -658,7 +671,7 @@ bool DatabaseManager::StartSession() {
     }
     // A session ended as it began fails these first statements, and the
     // connection is no longer open.
-    return Database().isOpen();
+    return !ConnectionGone(Database());
 }
 
 void DatabaseManager::SetBusyWait(int milliseconds) {
@@ -761,7 +774,7 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
     if (IsBusyError(error, m_settings.engine)) {
         m_failure = Failure::Busy;
         m_lastError = QString::fromUtf8(kBusyText);
-    } else if (server && (!Database().isOpen() || ConnectionEnded(error.nativeErrorCode()))) {
+    } else if (server && (ConnectionEnded(error.nativeErrorCode()) || ConnectionGone(Database()))) {
         // A session the server ended says so before it goes: the next
         // statement outside a transaction connects again.
         if (Database().isOpen()) Database().close();
@@ -960,7 +973,7 @@ int DatabaseManager::SchemaVersion() {
         if (t.compare("SYSTEM_INFO_TBL", Qt::CaseInsensitive) == 0) present = true;
     // A connection that went lists no tables: it is told as lost, not as a
     // database without a schema.
-    if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) {
+    if (m_settings.engine == Engine::PostgreSQL && ConnectionGone(Database())) {
         NoteLost(LostText(qs::db::ServerName(m_settings), false));
         return -1;
     }
@@ -1055,7 +1068,7 @@ long DatabaseManager::BeginTransaction() {
     bool ok = m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction();
     // Nothing ran yet: a connection found gone here is made again, once
     // (not one dropped because the server did not answer).
-    if (!ok && m_settings.engine == Engine::PostgreSQL && !Database().isOpen() && !DroppedUnanswered()) {
+    if (!ok && m_settings.engine == Engine::PostgreSQL && ConnectionGone(Database()) && !DroppedUnanswered()) {
         m_depth = 0;
         if (!Reconnect()) return kFail;
         m_depth = 1;
@@ -1186,7 +1199,7 @@ long DatabaseManager::RollbackTransaction() {
     }
     m_rollbackOnly = false;
     // A lost connection took its transaction with it: the server kept none of it.
-    if (m_settings.engine == Engine::PostgreSQL && !Database().isOpen()) return kOk;
+    if (m_settings.engine == Engine::PostgreSQL && ConnectionGone(Database())) return kOk;
     QSqlQuery q(Database());
     const AnswerWatch::Call call = AwaitingAnswer();
     const bool ok = m_settings.engine == Engine::SQLite ? q.exec("ROLLBACK") : Database().rollback();

@@ -146,21 +146,27 @@ TEST_P(ConnectionLossTest, ACallWhileTheServerIsDownIsToldAsLostAndTheNextConnec
 
 // A connection that died while nobody used it (the session ended by an idle
 // timeout, the server restarted overnight): the first call afterwards works,
-// its read and its transaction asked again over a new connection.
+// its read and its transaction asked again over a new connection. Over the
+// unix socket the request of that call cannot even be sent (the server's
+// end is closed), which libpq reports before it has seen the end itself.
 TEST_P(ConnectionLossTest, TheFirstCallAfterAnUnnoticedLossWorksAtOnce) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
-    for (const LossCase& c : kLosses) {
-        SCOPED_TRACE(c.name);
-        std::shared_ptr<DatabaseManager> db = Connect(login);
-        ASSERT_TRUE(db);
-        Lose(c.loss, login, [] {});
-        QString why;
-        EXPECT_TRUE(db->MayUpdateProfileData(&why)) << why.toStdString();
-        EXPECT_EQ(db->AccountName(), login);
-        Lose(c.loss, login, [] {});
-        std::int32_t id = 0;
-        EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
-        EXPECT_FALSE(db->Lost());
+    for (const bool unixSocket : {false, true}) {
+        for (const LossCase& c : kLosses) {
+            SCOPED_TRACE(std::string(c.name) + (unixSocket ? ", unix socket" : ", tcp"));
+            ConnectionSettings settings = SettingsOf(login);
+            if (unixSocket) settings.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
+            QString why;
+            std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+            ASSERT_TRUE(db && db->Login(&why)) << why.toStdString();
+            Lose(c.loss, login, [] {});
+            EXPECT_TRUE(db->MayUpdateProfileData(&why)) << why.toStdString();
+            EXPECT_EQ(db->AccountName(), login);
+            Lose(c.loss, login, [] {});
+            std::int32_t id = 0;
+            EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
+            EXPECT_FALSE(db->Lost());
+        }
     }
 }
 
@@ -356,6 +362,76 @@ TEST_P(ConnectionLossTest, SessionsEndedAsTheyStartAreToldAsLostAndNothingReache
     RouteDriverMessages({});
     EXPECT_GT(ended.load(), 0);
     EXPECT_GT(failed, 0);
+    EXPECT_EQ(printed, "");
+}
+
+// A session an administrator ends at a given moment of its start (the
+// relay tells the program what the server says then, and closes): as Qt's
+// driver asks its first questions, as the program sets the session up and
+// asks which one it is, whose it is (a connection made again), or as a
+// first login looks for the schema. At a first login and when a lost
+// connection is made again alike, it is told as a connection lost, never
+// as a login refused, nothing of the server's or the driver's words
+// reaches standard error, and the next call connects again.
+TEST_P(ConnectionLossTest, ASessionEndedAtAnyMomentOfItsStartIsToldAsLost) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    // As the program has them: the driver's words go to the trace.
+    RouteDriverMessages([](const QString&) {});
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db && db->Login(&why)) << why.toStdString();
+    const QString server = db->ServerName();
+    const QStringList lost = {"The connection to the database server " + server + " was lost",
+                              "Cannot connect to the database server " + server +
+                                  ": the new connection was lost as soon as it was made"};
+    const auto toldAsLost = [&](const QString& told) {
+        EXPECT_TRUE(std::any_of(lost.begin(), lost.end(), [&](const QString& words) { return told.startsWith(words); }))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains("refused")) << told.toStdString();
+        ExpectNoDriverText(told.toStdString());
+    };
+    struct Moment {
+        const char* name;
+        const char* statement;  // the first the session meets its end at
+        bool firstLogin, madeAgain;
+    };
+    const Moment moments[] = {
+        {"Qt's driver asks the server's version", "SELECT version()", true, true},
+        {"Qt's driver sets the date style", "SET DATESTYLE", true, true},
+        {"the program sets the session up", "SET client_min_messages", true, true},
+        {"the program asks which session it is", "pg_backend_pid()", true, true},
+        {"the program asks whose session it is", "SELECT session_user", false, true},
+        {"the first login looks for the schema", "FROM pg_class", true, false},
+    };
+    std::string printed;
+    {
+        CaptureStderr stderrText;
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(m.name);
+            if (m.firstLogin) {
+                relay.EndSessionAtStatement(m.statement);
+                EXPECT_FALSE(DatabaseManager::Open(settings, false, &why));
+                EXPECT_TRUE(relay.HasCut());
+                toldAsLost(why);
+            }
+            if (m.madeAgain) {
+                EndSessions(login);
+                relay.EndSessionAtStatement(m.statement);
+                QString query;
+                EXPECT_NE(db->GroupQuery(db->Login().groupId, query), kOk);
+                EXPECT_TRUE(relay.HasCut());
+                EXPECT_EQ(db->LastFailure(), Failure::Lost);
+                toldAsLost(db->LastError());
+                EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk) << db->LastError().toStdString();
+            }
+        }
+        printed = stderrText.Text();
+    }
+    RouteDriverMessages({});
     EXPECT_EQ(printed, "");
 }
 
@@ -633,6 +709,9 @@ TEST_P(ConnectionLossTest, CallsRunningWhileTheServerRestartsAndSessionsEndGoOnO
             // A server going away ends its sessions at once: never a silence.
             if (db->QueryStrings("SELECT 'slept' FROM pg_sleep(0.02)", {}, rows) != kOk || !db->NextId("TEMPLATE_TBL", id)) {
                 EXPECT_FALSE(db->LastError().contains("was dropped")) << db->LastError().toStdString();
+                // Whatever the moment, told as a connection lost (never as a statement
+                // that could not be run).
+                EXPECT_TRUE(db->Lost()) << db->ServerName().toStdString() << ": " << db->LastError().toStdString();
             }
             ++calls;
         }

@@ -21,6 +21,17 @@ namespace {
 
 constexpr std::uint32_t kSslRequest = 80877103;
 constexpr std::uint32_t kGssRequest = 80877104;
+// What the server sends as an administrator ends a session: an
+// ErrorResponse, its severity, code and words.
+const std::string kAdministratorEnded = [] {
+    const std::string fields = std::string("SFATAL", 7) + std::string("VFATAL", 7) + std::string("C57P01", 7) +
+                               "Mterminating connection due to administrator command" + '\0' + '\0';
+    const std::uint32_t length = 4 + static_cast<std::uint32_t>(fields.size());
+    std::string message = "E";
+    for (int shift = 24; shift >= 0; shift -= 8) message += static_cast<char>((length >> shift) & 0xff);
+    return message + fields;
+}();
+
 // How long one round of the thread waits for a socket: the longest a stop
 // or a new setting waits to be seen.
 constexpr int kPollMs = 20;
@@ -175,10 +186,21 @@ void PgRelay::Run() {
             if (message[0] == 'Q') {
                 std::lock_guard guard(m_lock);
                 const std::string statement = Bare(message.substr(5));
-                if (m_armed && m_where == Cut::StatementUnsent) {
+                if (m_armed && (m_where == Cut::StatementUnsent || m_where == Cut::StatementEnded)) {
                     if (statement.find(m_marker) != std::string::npos) {
                         m_armed = false;
-                        return false;
+                        if (m_where == Cut::StatementUnsent) return false;
+                        // The server's side goes; the program's once it has
+                        // read the server's last words.
+                        ::close(link.server);
+                        link.server = -1;
+                        link.serverEnded = true;
+                        link.toServer.clear();
+                        link.parse.clear();
+                        link.delayed.clear();
+                        link.toClient += kAdministratorEnded;
+                        m_cut.store(true);
+                        return true;
                     }
                 } else if (m_armed && statement.find(m_marker) != std::string::npos) {
                     link.marked = m_arming;

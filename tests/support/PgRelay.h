@@ -50,6 +50,11 @@ public:
         // CutAtStatement's: the statement is not passed on, and both sides
         // of its link are closed at once.
         StatementUnsent,
+        // EndSessionAtStatement's: the statement is not passed on, the
+        // server's side is closed, and the program is told what a server
+        // says as an administrator ends the session (FATAL 57P01) before
+        // its side is closed too.
+        StatementEnded,
     };
     // The next COMMIT of a transaction that sent a statement containing
     // marker (letter case ignored) cuts its connection, at that moment.
@@ -59,7 +64,11 @@ public:
     // link, cuts its connection as it is sent: a connection lost just as the
     // program asked that, nothing of it reaching the server.
     void CutAtStatement(const std::string& marker) { CutAtCommit(marker, Cut::StatementUnsent); }
-    // Whether a cut happened since CutAtCommit or CutAtStatement.
+    // The same, the session ended as pg_terminate_backend ends it just as
+    // the statement comes: the program reads the server's last words.
+    void EndSessionAtStatement(const std::string& marker) { CutAtCommit(marker, Cut::StatementEnded); }
+    // Whether a cut happened since CutAtCommit, CutAtStatement or
+    // EndSessionAtStatement.
     bool HasCut() const { return m_cut.load(); }
     // New connections are closed as soon as they come (true) or relayed.
     void RefuseConnections(bool refuse) { m_refuse.store(refuse); }
