@@ -53,11 +53,7 @@ void Load(SharedTable& table) {
                                       "are correct.")
                            .arg(path);
         // A missing file needs no more words; anything else says what is wrong.
-        if (err != ENOENT) {
-            QString why = QString::fromStdString(FileErrorText(err));
-            if (!why.isEmpty()) why[0] = why[0].toUpper();
-            text += QStringLiteral("\n") + why + QLatin1Char('.');
-        }
+        if (err != ENOENT) text += QStringLiteral("\n") + QString::fromStdString(FileErrorSentence(err));
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

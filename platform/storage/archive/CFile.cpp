@@ -2,13 +2,17 @@
 
 #include "CException.h"
 #include "FileReplacement.h"
+#include "WholeFileReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+CFile::CFile() = default;
 
 CFile::CFile(const std::string& path, unsigned flags)
 {
@@ -25,6 +29,10 @@ CFile::~CFile()
 bool CFile::Open(const std::string& path, unsigned flags, int* osError)
 {
     Abort();
+    const unsigned share = flags & 0x70;
+    const bool denyWrite = share == shareDenyWrite || share == shareExclusive || share == shareDenyRead;
+    if ((flags & 0x3) == modeRead && !(flags & modeCreate))
+        return OpenVersion(path, denyWrite, osError);
     int oflags = O_CLOEXEC;
     switch (flags & 0x3) {
     case modeWrite: oflags |= O_WRONLY; break;
@@ -56,10 +64,9 @@ bool CFile::Open(const std::string& path, unsigned flags, int* osError)
         errno = err;
         return false;
     }
-    const unsigned share = flags & 0x70;
     const bool wantsWrite = (flags & 0x3) != modeRead;
     int lockOp = 0;
-    if (share == shareDenyWrite || share == shareExclusive || share == shareDenyRead)
+    if (denyWrite)
         lockOp = LOCK_EX;
     else if (wantsWrite)
         lockOp = LOCK_SH;
@@ -76,6 +83,49 @@ bool CFile::Open(const std::string& path, unsigned flags, int* osError)
     return true;
 }
 
+// The whole version, as every reader of a file others may write reads it
+// (it refuses a pipe, a device or a folder without opening it, as the
+// writable opens above do). The deny-write lock goes on the file itself,
+// which is another descriptor when the version is kept elsewhere.
+bool CFile::OpenVersion(const std::string& path, bool denyWrite, int* osError)
+{
+    const auto fail = [&](int err) {
+        Abort();
+        if (osError)
+            *osError = err;
+        errno = err;
+        return false;
+    };
+    m_version = std::make_unique<qs::storage::WholeFileReader>();
+    if (!m_version->Open(path))
+        return fail(m_version->OsError());
+    m_fd = m_version->Descriptor();
+    if (denyWrite) {
+        int lockOn = m_fd;
+        if (m_version->FromJournal()) {
+            m_sharingLock = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (m_sharingLock < 0)
+                return fail(errno);
+            lockOn = m_sharingLock;
+        }
+        if (::flock(lockOn, LOCK_EX | LOCK_NB) != 0)
+            return fail(errno);
+    }
+    m_path = path;
+    return true;
+}
+
+void CFile::Release()
+{
+    if (m_version) {
+        m_version.reset();  // closes the version's descriptors
+        m_fd = -1;
+    }
+    if (m_sharingLock >= 0)
+        ::close(m_sharingLock);
+    m_sharingLock = -1;
+}
+
 void CFile::ThrowOsError(int err, const char* action) const
 {
     throw CFileException(CFileException::CauseFromErrno(err), err, m_path, action);
@@ -85,6 +135,12 @@ size_t CFile::Read(void* buffer, size_t n)
 {
     if (m_fd < 0)
         ThrowOsError(EBADF, "cannot read");
+    if (m_version) {
+        // Not past the version's end: what follows it is not the file's.
+        const uint64_t at = GetPosition();
+        const uint64_t size = static_cast<uint64_t>(m_version->Size());
+        n = at < size ? static_cast<size_t>(std::min<uint64_t>(n, size - at)) : 0;
+    }
     auto* p = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < n) {
@@ -121,6 +177,10 @@ void CFile::Write(const void* buffer, size_t n)
 uint64_t CFile::Seek(int64_t offset, SeekPosition from)
 {
     int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    if (from == end && m_version) {
+        whence = SEEK_SET;
+        offset += m_version->Size();
+    }
     off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
     if (r < 0)
         ThrowOsError(errno, "cannot seek in");
@@ -137,6 +197,8 @@ uint64_t CFile::GetPosition() const
 
 uint64_t CFile::GetLength() const
 {
+    if (m_version)
+        return static_cast<uint64_t>(m_version->Size());
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         ThrowOsError(errno, "cannot query");
@@ -157,6 +219,7 @@ void CFile::Flush()
 
 void CFile::Close()
 {
+    Release();
     if (m_fd < 0)
         return;
     int fd = m_fd;
@@ -167,6 +230,7 @@ void CFile::Close()
 
 void CFile::Abort()
 {
+    Release();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -188,13 +252,6 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint6
             return fail(EFBIG);
         std::vector<uint8_t> read(static_cast<size_t>(file.GetLength()));
         read.resize(file.Read(read.data(), read.size()));
-        // A file that grew while it was read is read to its end, to the limit.
-        uint8_t more[4096];
-        while (size_t n = file.Read(more, sizeof more)) {
-            if (read.size() + n > limit)
-                return fail(EFBIG);
-            read.insert(read.end(), more, more + n);
-        }
         bytes = std::move(read);
     } catch (const CFileException& e) {
         return fail(e.m_lOsError != 0 ? int(e.m_lOsError) : EIO);
@@ -204,10 +261,14 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint6
 
 std::string FileErrorText(int osError)
 {
-    switch (osError) {
-    case EINVAL: return qs::storage::WriteFailureCause(qs::storage::WriteCause::NotRegularFile);
-    case EISDIR: return qs::storage::WriteFailureCause(qs::storage::WriteCause::Folder);
-    case EFBIG: return "it is too large";
-    default: return std::strerror(osError);
-    }
+    // The writers' table words EFBIG as a disk's limit; a reader's limit is its own.
+    return osError == EFBIG ? "it is too large" : qs::storage::ReadFailureCause(osError);
+}
+
+std::string FileErrorSentence(int osError)
+{
+    std::string words = FileErrorText(osError);
+    if (!words.empty())
+        words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    return words + ".";
 }

@@ -12,10 +12,25 @@
 // or to deny writing (cause sharingViolation), while plain readers still get
 // in. A refused modeCreate open never truncates the file. (Unlike the
 // original platform, two read-only deny-write openers also refuse each other.)
+//
+// A read-only open (modeRead without modeCreate) reads the whole version of
+// a file another user or program may be saving at that moment: it waits a
+// short, bounded moment for a save written in the file's place to end, and
+// holds the file against such saves until it is closed
+// (qs::storage::WholeFileReader). A save that goes on past the moment fails
+// the open with EWOULDBLOCK (sharingViolation), which FileErrorText words as
+// the file being saved. GetLength, Seek and Read keep to that version, which
+// need not end where the descriptor's file does. Close it once it is read:
+// a colleague's save waits for it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace qs::storage {
+class WholeFileReader;
+}
 
 class CFile {
 public:
@@ -36,7 +51,7 @@ public:
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
-    CFile() = default;
+    CFile();
     // Opens or throws CFileException.
     CFile(const std::string& path, unsigned flags);
     virtual ~CFile();
@@ -70,6 +85,16 @@ protected:
 
     int m_fd = -1;
     std::string m_path;
+
+private:
+    bool OpenVersion(const std::string& path, bool denyWrite, int* osError);
+    // Drops the descriptor without closing it when it is the version's.
+    void Release();
+
+    // A read-only open's version (m_fd is its descriptor), and the file
+    // itself when the version is kept elsewhere and the open denies writing.
+    std::unique_ptr<qs::storage::WholeFileReader> m_version;
+    int m_sharingLock = -1;
 };
 
 // Reads a whole file of at most limit bytes. Only a regular file is read: a
@@ -79,5 +104,10 @@ protected:
 // a regular file, EISDIR for a folder, EFBIG for a file past the limit.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t limit, int* osError = nullptr);
 
-// Words for a failure of ReadRegularFile or CFile::Open, for a message.
+// Words for a failure of ReadRegularFile or a read-only CFile::Open, for a
+// message: the readers' one table (qs::storage::ReadFailureCause), with a
+// file past the limit "too large".
 std::string FileErrorText(int osError);
+// The same words as a sentence of their own ("It is a folder."), for a line
+// after a box's text.
+std::string FileErrorSentence(int osError);

@@ -9,9 +9,13 @@
 #include "CStringArray.h"
 #include "ValueArrays.h"
 
+#include "SavesInPlace.h"
 #include "TestEnvironment.h"
+#include "TimedRelease.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,6 +285,69 @@ TEST(ArchiveEncoding, DenyWriteHolderRefusesWritersNotReaders)
     w1.Close();
     w2.Close();
     EXPECT_TRUE(denier.Open(path, CFile::modeReadWrite | CFile::shareDenyWrite));
+}
+
+// A read-only open of a file a colleague is saving in its place (his save
+// held half way, the file half new and half old, and longer than the new
+// version) waits for the save and reads the new version whole, or, the save
+// going on past the wait, is told the file is being saved.
+class ReadOnlyOpenBesideASave : public ::testing::Test {
+protected:
+    void SetUp() override { qs::test::WriteFile(path, std::string(3 << 20, 'o')); }
+
+    const std::string path = qs::test::MakeTempDir() + "/factors.dfl";
+    const std::string saved = std::string(2 << 20, 'n');
+};
+
+TEST_F(ReadOnlyOpenBesideASave, WaitsForTheSaveAndReadsTheNewVersionWhole)
+{
+    qs::test::SaveHeldHalfWay save(path, saved);
+    ASSERT_TRUE(save.Held());
+    const qs::test::TimedRelease release(std::chrono::milliseconds(300), [&] { save.Release(); });
+    CFile f;
+    ASSERT_TRUE(f.Open(path, CFile::modeRead | CFile::shareDenyNone));
+    ASSERT_EQ(f.GetLength(), saved.size());
+    std::string read(saved.size() + 100, '\0');
+    read.resize(f.Read(read.data(), read.size()));
+    EXPECT_TRUE(read == saved) << read.size() << " bytes, " << std::count(read.begin(), read.end(), 'o') << " old";
+    f.Close();
+    EXPECT_TRUE(save.Saved());
+}
+
+TEST_F(ReadOnlyOpenBesideASave, IsToldTheFileIsBeingSavedPastTheWait)
+{
+    qs::test::SaveHeldHalfWay save(path, saved);
+    ASSERT_TRUE(save.Held());
+    CFile f;
+    int err = 0;
+    EXPECT_FALSE(f.Open(path, CFile::modeRead | CFile::shareDenyNone, &err));
+    EXPECT_EQ(CFileException::CauseFromErrno(err), CFileException::sharingViolation);
+    EXPECT_EQ(FileErrorText(err), "it is being saved by another user or program; try again in a moment");
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(save.Saved());
+}
+
+// What a read-only open reads is the version it opened, whatever is written
+// after it since (here by a program that appends without any care): its
+// length, its end and its reads stop where that version does.
+TEST(ArchiveEncoding, AReadOnlyOpenKeepsToTheVersionItOpened)
+{
+    const std::string path = qs::test::MakeTempDir() + "/list.prl";
+    qs::test::WriteFile(path, "version");
+    CFile f(path, CFile::modeRead | CFile::shareDenyNone);
+    const int appender = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appender, 0);
+    ASSERT_EQ(::write(appender, " and more", 9), 9);
+    ::close(appender);
+    EXPECT_EQ(f.GetLength(), 7u);
+    EXPECT_EQ(f.SeekToEnd(), 7u);
+    EXPECT_EQ(f.Seek(-3, CFile::end), 4u);
+    char buffer[32] = {};
+    EXPECT_EQ(f.Read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(std::string(buffer), "ion");
+    f.SeekToBegin();
+    EXPECT_EQ(f.Read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(f.Read(buffer, sizeof buffer), 0u);
 }
 
 TEST(ArchiveEncoding, MemFileSeeksReadsAndWrites)
