@@ -20,6 +20,8 @@ QString ActiveTitle(CProjectDoc* active) { return active ? active->GetTitle() : 
 
 // Why the kernel's last export could not write its file, naming the file.
 QString WriteFailureText() { return QFile::decodeName(QByteArray::fromStdString(qsexchange::LastWriteFailure())); }
+// Why its last import could not read its file, naming the file.
+QString ReadFailureText() { return QFile::decodeName(QByteArray::fromStdString(qsexchange::LastReadFailure())); }
 
 // True when an exhibit of the project holds a selected factor.
 bool HasSelectedFactors(CProject& project) {
@@ -67,7 +69,10 @@ BOOL CLotusBatchContext::GetExportOptions(CProjectDoc* active) {
 }
 
 QSSTATUS CLotusBatchContext::ImportFile(CProject& project, const QString& source, int add) {
-    return project.ImportWK1(source.toStdString(), m_importDlg.m_bCumulative, add, m_importDlg.m_bClearSelecteds);
+    const QSSTATUS status =
+        project.ImportWK1(source.toStdString(), m_importDlg.m_bCumulative, add, m_importDlg.m_bClearSelecteds);
+    if (status == qsexchange::kExIo) m_readFailure = ReadFailureText();
+    return status;
 }
 
 QSSTATUS CLotusBatchContext::ExportFile(CProject& project, const QString& target) {
@@ -109,8 +114,11 @@ BOOL CAsciiBatchContext::GetExportOptions(CProjectDoc* active) {
 
 QSSTATUS CAsciiBatchContext::ImportFile(CProject& project, const QString& source, int add) {
     const CAsciiRecordStructureDlg& layout = m_importDlg.m_recordDlg;
-    return project.ImportAscii(source.toStdString(), m_importDlg.m_nLayer + 1, m_importDlg.m_bCumulative,
-                               layout.m_arrHeaderWidths, layout.m_arrDataWidths, add, m_importDlg.m_bClearSelecteds);
+    const QSSTATUS status =
+        project.ImportAscii(source.toStdString(), m_importDlg.m_nLayer + 1, m_importDlg.m_bCumulative,
+                            layout.m_arrHeaderWidths, layout.m_arrDataWidths, add, m_importDlg.m_bClearSelecteds);
+    if (status == qsexchange::kExIo) m_readFailure = ReadFailureText();
+    return status;
 }
 
 QSSTATUS CAsciiBatchContext::ExportFile(CProject& project, const QString& target) {
@@ -169,7 +177,7 @@ QSSTATUS CConvertPC5BatchContext::ConvertPC5File(CProject& project, const QStrin
     CFile file;
     int error = 0;
     if (!file.Open(path.toStdString(), CFile::modeRead | CFile::shareDenyNone, &error)) {
-        qs::exchange::ShowFileError(path, QString::fromLocal8Bit(std::strerror(error)));
+        qs::exchange::ShowFileError(path, QString::fromStdString(FileErrorText(error)));
         return 1;
     }
     char signature[4] = {};

@@ -104,6 +104,9 @@ struct DatScan {
     std::vector<DatProject> projects;
     // Project lines that cannot be imported (no name), each with the reason.
     QStringList refused;
+    // The version of the file scanned: its projects are imported from it,
+    // for a colleague's save of the file since moves their bytes.
+    std::vector<std::uint8_t> content;
 };
 
 // False with the reason when the file cannot be read.

@@ -293,10 +293,13 @@ void CBatchContext::BatchImport() {
         job.importedPath = source;
         job.target = m_listTargets[i];
         job.decision = m_listDecisions[i];
-        job.run = [this, &source](CProject& project, int add) { return ImportFile(project, source, add); };
+        job.run = [this, &source](CProject& project, int add) {
+            m_readFailure.clear();
+            return ImportFile(project, source, add);
+        };
         job.reportFailure = [this](QSSTATUS status) {
             Log(QStringLiteral(" Error: Import failed!"));
-            Log(QStringLiteral("\t") + qs::exchange::ImportFailureText(status));
+            Log(QStringLiteral("\t") + qs::exchange::ImportFailureText(status, m_readFailure));
         };
         if (!GuardedImport(job, *busy, failed)) break;
     }

@@ -110,6 +110,8 @@ protected:
     // Why the last ExportFile could not write its file, naming the file and
     // the cause; the status window tells it in place of the general text.
     QString m_writeFailure;
+    // The same for the last ImportFile that could not read its file.
+    QString m_readFailure;
 
 private:
     struct ImportTarget;

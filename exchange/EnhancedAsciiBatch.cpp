@@ -15,6 +15,7 @@
 #include "CException.h"
 #include "CFile.h"
 #include "CFileDialog.h"
+#include "CMemFile.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "ExchangeStatus.h"
@@ -120,6 +121,7 @@ bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error) {
     for (const DatProject& p : scan.projects)
         if (!p.name.isEmpty()) named.push_back(p);
     scan.projects.swap(named);
+    scan.content = std::move(content);
     return true;
 }
 
@@ -323,7 +325,6 @@ void CBatchContext::BatchImportEnhancedAscii() {
                 skipped = true;
                 continue;
             }
-            bool openFailed = false;
             ImportJob job;
             job.sourceTitle = datTitle;
             job.importedPath = c.path;
@@ -331,19 +332,11 @@ void CBatchContext::BatchImportEnhancedAscii() {
             job.decision = decision;
             job.defaultCalcedLayers = false;
             job.run = [&](CProject& project, int add) -> QSSTATUS {
-                CFile file;
-                int err = 0;
-                if (!file.Open(c.path.toStdString(), CFile::modeRead | CFile::shareDenyNone, &err)) {
-                    qs::exchange::ShowFileError(c.path, QString::fromStdString(FileErrorText(err)));
-                    Log(QStringLiteral(" Error: Open file ") + c.path);
-                    openFailed = true;
-                    return 1;
-                }
+                CMemFile file(c.scan.content.data(), c.scan.content.size());
                 file.Seek(std::int64_t(p.start), CFile::begin);
                 return project.ImportExtAscii(file, p.end, add, EnhancedAsciiClearSelecteds());
             };
             job.reportFailure = [&](QSSTATUS status) {
-                if (openFailed) return;
                 if (p.longName) {
                     const QString title = FileTitleOf(target);
                     Log(QStringLiteral("\tImport to ") + MarkLongName(title) +
@@ -354,7 +347,7 @@ void CBatchContext::BatchImportEnhancedAscii() {
                 }
                 Log(QStringLiteral("\t") + qs::exchange::ImportFailureText(status));
             };
-            if (!GuardedImport(job, *busy, failed) || openFailed) {
+            if (!GuardedImport(job, *busy, failed)) {
                 stop = true;
                 break;
             }

@@ -24,7 +24,9 @@ QString Common(QSSTATUS status, bool import) {
 }
 }  // namespace
 
-QString ImportFailureText(QSSTATUS status) { return Common(status, true) + QStringLiteral(" Nothing was changed."); }
+QString ImportFailureText(QSSTATUS status, const QString& readFailure) {
+    return (readFailure.isEmpty() ? Common(status, true) : readFailure) + QStringLiteral(" Nothing was changed.");
+}
 QString ExportFailureText(QSSTATUS status) { return Common(status, false); }
 
 void ShowFileError(const QString& path, const QString& why) {

@@ -7,7 +7,9 @@
 
 namespace qs::exchange {
 
-QString ImportFailureText(QSSTATUS status);
+// readFailure: the sentence that names a file the import could not read
+// and the cause, said in place of the general words when there is one.
+QString ImportFailureText(QSSTATUS status, const QString& readFailure = {});
 QString ExportFailureText(QSSTATUS status);
 
 // Tells the user a file could not be opened, read or written, and why.

@@ -9,6 +9,7 @@
 #include "CDFLView.h"
 #include "CDocTemplate.h"
 #include "CFSLib.h"
+#include "CFile.h"
 #include "CFrameWnd.h"
 #include "CProject.h"
 #include "CProjectDoc.h"
@@ -170,7 +171,8 @@ BOOL CDFLDoc::OnOpenDocument(const QString& path) {
     CWaitCursor wait;
     // Read into a library of its own, so a refused file changes nothing.
     auto library = std::make_unique<CFSLib>();
-    const QSSTATUS status = library->LoadFile(LocalPath(path));
+    int error = 0;
+    const QSSTATUS status = library->LoadFile(LocalPath(path), &error);
     if (status != 0) {
         const QString name = QFileInfo(path).fileName();
         QString text;
@@ -180,7 +182,9 @@ BOOL CDFLDoc::OnOpenDocument(const QString& path) {
         else if (status == CFSLib::kDamaged)
             text = QStringLiteral("The file %1 is not a factor library, or it is damaged. It was not opened.").arg(name);
         else
-            text = QStringLiteral("The factor library %1 cannot be opened: the file cannot be read.").arg(path);
+            text = QStringLiteral("The factor library %1 cannot be opened: %2.")
+                       .arg(path, error != 0 ? QString::fromStdString(FileErrorText(error))
+                                             : QStringLiteral("the file cannot be read"));
         AfxMessageBoxIfVisible(text, MB_OK | MB_ICONSTOP);
         return FALSE;
     }

@@ -415,8 +415,12 @@ BOOL CProjectDoc::LoadLegacyFile(const QString& path) {
 
 BOOL CProjectDoc::LoadLegacyFileReadOnly(const QString& path) {
     auto file = std::make_unique<CFile>();
-    if (!file->Open(LocalPath(path), kLegacyReadMode)) {
-        ReportMessage(QStringLiteral("File %1 could not be opened.").arg(path));
+    int error = 0;
+    if (!file->Open(LocalPath(path), kLegacyReadMode, &error)) {
+        // A missing file needs no more words; anything else says what is wrong.
+        QString text = QStringLiteral("File %1 could not be opened.").arg(path);
+        if (error != ENOENT) text += u'\n' + QString::fromStdString(FileErrorSentence(error));
+        ReportMessage(text);
         return FALSE;
     }
     if (!ReadLegacyArchive(*this, *file)) return FALSE;

@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "CDataObject.h"
-#include "CException.h"
-#include "CFile.h"
 #include "FileReplacement.h"
 #include "KernelStream.h"
+#include "WholeFileReader.h"
 
 namespace qsexchange {
 
@@ -31,6 +30,7 @@ void DecumulateRow(double* values, const std::uint8_t* present, int count) {
 
 namespace {
 thread_local std::string gLastWriteFailure;
+thread_local std::string gLastReadFailure;
 }
 
 QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size) {
@@ -39,24 +39,15 @@ QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::si
 
 const std::string& LastWriteFailure() { return gLastWriteFailure; }
 
+// The whole version of a file a colleague may be saving meanwhile.
 QSSTATUS ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return kExIo;
-    bytes.clear();
-    try {
-        std::uint8_t buf[65536];
-        for (;;) {
-            const std::size_t n = file.Read(buf, sizeof buf);
-            if (n == 0) break;
-            bytes.insert(bytes.end(), buf, buf + n);
-        }
-        file.Close();
-    } catch (const CException&) {
-        file.Abort();
-        return kExIo;
-    }
+    std::string read;
+    if (!qs::storage::ReadWholeFile(path, read, &gLastReadFailure)) return kExIo;
+    bytes.assign(read.begin(), read.end());
     return kExOk;
 }
+
+const std::string& LastReadFailure() { return gLastReadFailure; }
 
 // ---------------------------------------------------------------- predecessor exhibit file
 //

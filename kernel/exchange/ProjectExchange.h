@@ -103,6 +103,9 @@ QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::si
 // file and the cause; empty after one that could. Like errno, it is read
 // right after the call that failed with kExIo.
 const std::string& LastWriteFailure();
+// Reads path whole (a Lotus or ASCII import): kExIo when it cannot be read,
+// LastReadFailure() then saying why as LastWriteFailure() does for a write.
 QSSTATUS ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+const std::string& LastReadFailure();
 
 }  // namespace qsexchange

@@ -1,6 +1,7 @@
 #include "CFSLib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "CArchive.h"
@@ -151,18 +152,26 @@ void CFSLib::Serialize(CArchive& ar) {
     if (st != qsk::kOk) throw CArchiveException(CArchiveException::genericException, "damaged factor library");
 }
 
-QSSTATUS CFSLib::LoadFile(const std::string& path) {
+QSSTATUS CFSLib::LoadFile(const std::string& path, int* osError) {
+    int err = 0;
+    const auto cannot = [&](int why) {
+        if (osError) *osError = why;
+        return kCannotOpen;
+    };
+    if (osError) *osError = 0;
     try {
         CFile f;
-        if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return kCannotOpen;
+        if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone, &err)) return cannot(err);
         const std::uint64_t n = f.GetLength();
         if (n > (std::uint64_t{1} << 31)) return kDamaged;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
-        if (n && f.Read(bytes.data(), bytes.size()) != bytes.size()) return kCannotOpen;
+        if (n && f.Read(bytes.data(), bytes.size()) != bytes.size()) return cannot(EIO);
         f.Close();
         return FromBytes(bytes);
+    } catch (const CFileException& e) {
+        return cannot(e.m_lOsError != 0 ? int(e.m_lOsError) : EIO);
     } catch (const CException&) {
-        return kCannotOpen;
+        return cannot(EIO);
     }
 }
 

@@ -74,7 +74,9 @@ public:
     std::vector<std::uint8_t> ToBytes() const;
     QSSTATUS FromBytes(const std::vector<std::uint8_t>& bytes);
     // By path; SaveFile replaces the file whole (qs::storage::ReplaceFile).
-    QSSTATUS LoadFile(const std::string& path);
+    // *osError (when given): why LoadFile could not open or read the file,
+    // an errno value (0 for a damaged file).
+    QSSTATUS LoadFile(const std::string& path, int* osError = nullptr);
     // *error (when given) names the file and the cause when it cannot be
     // written, and *unchanged says whether the file is then as it was (not
     // so only when a write in place failed and so did writing it back).

@@ -18,6 +18,7 @@
 #include "BatchContexts.h"
 #include "CFile.h"
 #include "ExchangeFixture.h"
+#include "SavesInPlace.h"
 #include "ValueArrays.h"
 
 using qs::fw::MessageBoxScript;
@@ -403,6 +404,55 @@ TEST_F(BatchImportTest, DamagedInputChangesNothingAndSaysWhy) {
         EXPECT_TRUE(m_template->Documents().empty());
         EXPECT_TRUE(m_openedForEditing.isEmpty());
         QFile::remove(existing);
+    }
+}
+
+// A worksheet a colleague goes on saving in its place (his program stalled
+// half way) past the moment an import waits for it: the log says the file
+// is being saved, not that it is damaged, and nothing is made.
+TEST_F(BatchImportTest, ASourceStillBeingSavedIsToldSo) {
+    const QString source = Stage("raa.wk1", "team.wk1");
+    SaveHeldHalfWay save(source.toStdString(), ReadFile(source.toStdString()) + std::string(4096, '\0'));
+    ASSERT_TRUE(save.Held());
+    ModalScript script;
+    script.Then(AcceptOptions()).Then(Choose(m_dir, {"team.wk1"}));
+    MessageBoxScript boxes;
+    Run(Kind::Lotus);
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_TRUE(m_log.contains(QStringLiteral("\tCould not read ") + source +
+                               QStringLiteral(": it is being saved by another user or program; try again in a "
+                                              "moment. Nothing was changed.")))
+        << LogText().toStdString();
+    EXPECT_EQ(m_log.back(), QStringLiteral("\r\n One or more files failed to be imported!"));
+    EXPECT_FALSE(QFile::exists(Path("team.qs5")));
+    EXPECT_TRUE(save.Saved());
+}
+
+// The projects of an enhanced ASCII file are imported from the file as it
+// was scanned for their names: a colleague's save of it while the user
+// answers for a target (here with its projects in the other order) moves
+// their bytes, and neither target may take the other's, or part of it.
+TEST_F(BatchImportTest, AnEnhancedAsciiFileSavedAfterItsScanImportsAsScanned) {
+    const QString source = Stage("raa.dat", "team.dat");
+    const std::string scanned = ReadFile(source.toStdString());
+    const std::size_t first = scanned.find("QSPROJ  00"), second = scanned.find("QSPROJ  00", first + 1);
+    const std::string reordered =
+        scanned.substr(0, first) + scanned.substr(second) + scanned.substr(first, second - first);
+    WriteSampleProject("RAA.qs5", 5.0);
+    ModalScript script;
+    script.Then(AcceptOptions()).Then(Choose(m_dir, {"team.dat"})).Then([&](QDialog& d) {
+        WriteFile(source.toStdString(), reordered);
+        AnswerConflict(CImportConflictDlg::kReplace)(d);
+    });
+    MessageBoxScript boxes;
+    Run(Kind::EnhancedAscii);
+    EXPECT_TRUE(script.AllHandled());
+    EXPECT_EQ(m_log.back(), QStringLiteral("\r\n File(s) successfully imported!")) << LogText().toStdString();
+    for (const auto& [name, scale] : {std::pair{"RAA.qs5", 1.0}, std::pair{"RAADBL.qs5", 2.0}}) {
+        SCOPED_TRACE(name);
+        auto doc = Load(Path(QLatin1String(name)));
+        ASSERT_NE(doc, nullptr);
+        ExpectRaa(*doc->GetProject(), scale);
     }
 }
 

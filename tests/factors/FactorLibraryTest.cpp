@@ -279,10 +279,16 @@ TEST_F(FactorLibraryTest, DamagedFileIsRefusedWithAClearMessageAndChangesNothing
         EXPECT_EQ(Bytes(path), content) << name;
         EXPECT_TRUE(m_libraries->Documents().empty()) << name;
     }
-    MessageBoxScript boxes;
-    EXPECT_EQ(OpenLibrary(Path("Missing.dfl")), nullptr);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("cannot be opened")));
+    // A file that cannot be read says why.
+    ASSERT_TRUE(QDir(m_dir).mkdir(QStringLiteral("Folder.dfl")));
+    for (const auto& [name, why] : {std::pair{"Missing.dfl", "it does not exist"}, std::pair{"Folder.dfl", "it is a folder"}}) {
+        MessageBoxScript boxes;
+        EXPECT_EQ(OpenLibrary(Path(QLatin1String(name))), nullptr) << name;
+        ASSERT_EQ(boxes.Count(), 1u) << name;
+        EXPECT_EQ(boxes.Last().text.toStdString(), QStringLiteral("The factor library %1 cannot be opened: %2.")
+                                                       .arg(Path(QLatin1String(name)), QLatin1String(why))
+                                                       .toStdString());
+    }
 }
 
 TEST_F(FactorLibraryTest, OpenLibraryLendsItsSetsToTheOpenProject) {

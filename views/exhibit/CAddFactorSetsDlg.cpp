@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include "CArchive.h"
 #include "CException.h"
 #include "LogText.h"
@@ -90,8 +92,12 @@ void CAddFactorSetsDlg::ReportFailure(const QString& text) {
 bool CAddFactorSetsDlg::LoadFile(const QString& path) {
     m_pLibrary.reset();
     CFile file;
-    if (!file.Open(path.toStdString(), CFile::modeRead | CFile::shareDenyNone)) {
-        ReportFailure(QStringLiteral("File %1 could not be opened").arg(path));
+    int error = 0;
+    if (!file.Open(path.toStdString(), CFile::modeRead | CFile::shareDenyNone, &error)) {
+        // A missing file needs no more words; anything else says what is wrong.
+        QString text = QStringLiteral("File %1 could not be opened").arg(path);
+        if (error != ENOENT) text += u'\n' + QString::fromStdString(FileErrorSentence(error));
+        ReportFailure(text);
         return false;
     }
     auto library = std::make_unique<CFSLib>();

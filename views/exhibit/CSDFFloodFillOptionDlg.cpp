@@ -11,8 +11,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include "CAddFactorSetsDlg.h"
 #include "CFSLib.h"
+#include "CFile.h"
 #include "CKDVFFTailOptionSht.h"
 #include "ExhibitDialogWidgets.h"
 #include "ExhibitServices.h"
@@ -340,8 +343,12 @@ void CSDFFloodFillOptionDlg::OnOK() {
         // only fail when the fill runs.
         if (qs::views::Settings().fileMode == 1 || m_services.Store() == nullptr) {
             CFSLib library;
-            if (library.LoadFile(m_strLibrary.toStdString()) != 0) {
-                AfxMessageBox(QStringLiteral("The Factor Library %1 could not be opened.").arg(m_strLibrary), MB_OK);
+            int error = 0;
+            if (library.LoadFile(m_strLibrary.toStdString(), &error) != 0) {
+                // A missing library needs no more words; anything else says what is wrong.
+                QString text = QStringLiteral("The Factor Library %1 could not be opened.").arg(m_strLibrary);
+                if (error != 0 && error != ENOENT) text += u'\n' + QString::fromStdString(FileErrorSentence(error));
+                AfxMessageBox(text, MB_OK);
                 Edit(IDC_LIBRARY)->setFocus();
                 return;
             }

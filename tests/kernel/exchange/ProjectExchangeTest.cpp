@@ -16,6 +16,7 @@
 #include "MethodTemplates.h"
 #include "ProjectExchange.h"
 #include "ReservingMath.h"
+#include "SavesInPlace.h"
 #include "TestEnvironment.h"
 #include "ValueArrays.h"
 
@@ -245,6 +246,53 @@ TEST(ProjectExchange, EnhancedAsciiRecordsWhetherItIsCumulative) {
     std::uint8_t f = 0;
     sdf->GetAt(0, 1, v, f);
     EXPECT_DOUBLE_EQ(v, 1.6235);
+}
+
+// A worksheet a colleague exports again and again in its place (it is
+// another member's file), two projects in turn: an import beside him brings
+// in one whole export each time, never cells of both.
+TEST(ProjectExchange, AnImportBesideAColleaguesExportsReadsOneWholeFile) {
+    const std::string dir = qs::test::MakeTempDir();
+    // The paid (Net) and incurred (Direct) triangles, which lie at the
+    // worksheet's head and tail: doubled in the second project.
+    const auto triangles = [](const CProject& p) {
+        std::vector<double> cells;
+        for (const auto& [id, layer] : {std::pair{kPaid, NET}, std::pair{kIncurred, DIRECT}})
+            for (int r = 0; r < 10; ++r)
+                for (int c = 0; c < 10; ++c) {
+                    double v = 0;
+                    cells.push_back(Get(p, id, layer, r, c, v) ? v : -1);
+                }
+        return cells;
+    };
+    auto doubled = RaaProject();
+    for (const auto& [id, layer] : {std::pair{kPaid, NET}, std::pair{kIncurred, DIRECT}})
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c) {
+                double v = 0;
+                if (Get(*doubled, id, layer, r, c, v)) Put(*doubled, id, layer, r, c, 2 * v);
+            }
+    ASSERT_EQ(RaaProject()->ExportWK1(dir + "/raa.wk1", 1, 0), 0);
+    ASSERT_EQ(doubled->ExportWK1(dir + "/doubled.wk1", 1, 0), 0);
+    const std::vector<std::string> exports = {qs::test::ReadFile(dir + "/raa.wk1"),
+                                              qs::test::ReadFile(dir + "/doubled.wk1")};
+    std::vector<std::vector<double>> whole;
+    for (const char* name : {"/raa.wk1", "/doubled.wk1"}) {
+        CProject p;
+        ASSERT_EQ(p.ImportWK1(dir + name, 1, 0, 0), 0);
+        whole.push_back(triangles(p));
+    }
+    ASSERT_NE(whole[0], whole[1]);
+    const std::string path = dir + "/team.wk1";
+    const auto imported = qs::test::ReadInALoopBesideSavesInPlace(path, exports, [&] {
+        CProject p;
+        if (p.ImportWK1(path, 1, 0, 0) != 0) return false;
+        const auto cells = triangles(p);
+        return cells == whole[0] || cells == whole[1];
+    });
+    EXPECT_TRUE(imported.savedAll);
+    EXPECT_GT(imported.reads, 0);
+    EXPECT_EQ(imported.notWhole, 0) << "of " << imported.reads << " imports";
 }
 
 // ---------------------------------------------------------------- damaged input

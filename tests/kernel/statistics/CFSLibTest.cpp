@@ -17,6 +17,7 @@
 #include "CFile.h"
 #include "KernelIds.h"
 #include "KernelStream.h"
+#include "SavesInPlace.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -209,6 +210,31 @@ TEST(CFSLibTest, APipeOrFolderNamedAsALibraryIsRefusedWithoutWaiting) {
         }
         EXPECT_EQ(load.get(), CFSLib::kCannotOpen) << path;
     }
+}
+
+// A team's library a colleague saves again and again in its place (it is
+// another member's file): an open beside him reads one whole save each time,
+// never the head of one and the rest of another.
+TEST(CFSLibTest, AnOpenBesideAColleaguesSavesReadsOneWholeLibrary) {
+    const auto libraryOf = [](const std::string& description) {
+        CFSLib lib = SampleLibrary();
+        lib.SetDescription(description);
+        for (int i = 0; i < 400; ++i) lib.AddFactorSet(CFactorSet("Set " + std::to_string(i), description, 4, PRD_YEAR, 12));
+        const auto bytes = lib.ToBytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::vector<std::string> saves = {libraryOf("first"), libraryOf("the second, longer")};
+    const std::string path = qs::test::MakeTempDir("dfl") + "/team.dfl";
+    const auto opened = qs::test::ReadInALoopBesideSavesInPlace(path, saves, [&] {
+        CFSLib read;
+        if (read.LoadFile(path) != 0) return false;
+        const auto bytes = read.ToBytes();
+        const std::string got(bytes.begin(), bytes.end());
+        return got == saves[0] || got == saves[1];
+    });
+    EXPECT_TRUE(opened.savedAll);
+    EXPECT_GT(opened.reads, 0);
+    EXPECT_EQ(opened.notWhole, 0) << "of " << opened.reads << " opens";
 }
 
 TEST(CFSLibTest, DamagedFilesFailAndLeaveTheLibraryAlone) {
