@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 #include "QsEnvironment.h"
 #include "QsSharedMemory.h"
+#include "WholeFileReader.h"
 
 namespace qs::sysinfo {
 
@@ -285,8 +286,11 @@ std::string ResolveNoCase(const std::string& directory, const std::string& name)
 }
 
 bool ReadIniString(const std::string& file, const std::string& section, const std::string& key, std::string& value) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    // A profile the program writes, perhaps another user's program at this
+    // moment: read whole, as one save of it left it.
+    std::string text;
+    if (!qs::storage::ReadWholeFile(file, text)) return false;
+    std::istringstream in(text);
     const std::string wantedSection = Lower(Trim(section));
     const std::string wantedKey = Lower(Trim(key));
     bool inSection = false;

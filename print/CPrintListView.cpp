@@ -29,6 +29,7 @@
 #include "SpreadsheetControl.h"
 #include "ViewPrinting.h"
 #include "ViewSettings.h"
+#include "WholeFileReader.h"
 
 using namespace qs::print;
 
@@ -171,11 +172,14 @@ bool CPrintListView::print() {
         QString summaryText;
         bool haveSummary = false;
         if (summary) {
-            // The project summary comes ahead of the list's objects.
+            // The project summary comes ahead of the list's objects. The
+            // working folder may be a team's, where a colleague's print
+            // writes the same file: it is read whole, as one of them wrote it.
             const QString path = m_context.WorkingFile(QStringLiteral("PrjInfo.txt"));
-            QFile file(path);
-            if (m_context.WriteProjectInfo(m_pDocument, path) && file.open(QIODevice::ReadOnly)) {
-                summaryText = QString::fromUtf8(file.readAll());
+            std::string text;
+            if (m_context.WriteProjectInfo(m_pDocument, path) &&
+                qs::storage::ReadWholeFile(QFile::encodeName(path).toStdString(), text)) {
+                summaryText = QString::fromStdString(text);
                 haveSummary = true;
             }
         }

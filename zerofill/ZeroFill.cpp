@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "WaitCursor.h"
+#include "WholeFileReader.h"
 
 namespace qs::zerofill {
 
@@ -66,25 +65,6 @@ void Report(const QString& text) { AfxMessageBox(text, MB_OK); }
 // A box's words, then the sentence that names the file and the cause.
 QString WithCause(const QString& text, const std::string& sentence) {
     return sentence.empty() ? text : text + u'\n' + QFile::decodeName(QByteArray::fromStdString(sentence));
-}
-
-// A regular file only: a device or a pipe chosen by mistake would block the
-// program or read forever. *why says what else it is.
-bool IsRegularFile(const QString& path, std::string* why) {
-    const std::string local = QFile::encodeName(path).toStdString();
-    struct stat st {};
-    const bool exists = ::stat(local.c_str(), &st) == 0;
-    if (exists && S_ISREG(st.st_mode)) return true;
-    const int err = exists ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
-    *why = local + ": " + (err == ENOENT ? std::string("it does not exist") : qs::storage::WriteFailureCause(err)) + ".";
-    return false;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 class NoWindow : public IKernelWindow {
@@ -218,13 +198,15 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         return result;
     }
 
-    // Load the project as it is on disk; its bytes become the backup.
-    std::vector<std::uint8_t> original;
-    std::string why;
-    if (!IsRegularFile(path, &why) || !ReadWholeFile(localPath, original)) {
+    // Load the project as it is on disk; its bytes become the backup. A
+    // colleague's save of it is waited for, and a pipe or a device chosen by
+    // mistake is refused without being opened.
+    std::string read, why;
+    if (!qs::storage::ReadWholeFile(localPath, read, &why)) {
         Report(WithCause(QString::fromLatin1(kCouldNotOpen).arg(path), why));
         return result;
     }
+    const std::vector<std::uint8_t> original(read.begin(), read.end());
     bool loaded = false;
     if (!CompoundFile::HasCompoundSignature(original.data(), original.size())) {
         CFile file;

@@ -1,6 +1,5 @@
 #include "startup/CNetworkEnvironment.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <strings.h>
 #include <system_error>
@@ -8,6 +7,7 @@
 #include "FileReplacement.h"
 #include "QsProfile.h"
 #include "SystemInfo.h"
+#include "WholeFileReader.h"
 #include "startup/WorkstationSettings.h"
 
 namespace si = qs::sysinfo;
@@ -191,9 +191,11 @@ bool CNetworkEnvironment::CopyFileToUser(const std::string& name, const std::str
 }
 
 bool CNetworkEnvironment::CopyFileRaw(const std::string& source, const std::string& destination) {
-    FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in) {
-        ExclaimNet("Open of input file \n[" + source + "] \nfailed!");
+    // The shared copy is read whole, as it is between two saves of it by an
+    // administrator's program.
+    qs::storage::WholeFileReader in;
+    if (!in.Open(source)) {
+        ExclaimNet("Open of input file \n[" + source + "] \nfailed!\n" + in.Message());
         return false;
     }
     // Replaced whole, so a failed copy never leaves a half file that a later
@@ -201,20 +203,17 @@ bool CNetworkEnvironment::CopyFileRaw(const std::string& source, const std::stri
     // file it points to.
     qs::storage::FileReplacement out(destination);
     if (!out.Begin()) {
-        std::fclose(in);
         ExclaimNet("Open of output file \n[" + destination + "] \nfailed!\n" + out.ErrorMessage());
         return false;
     }
-    char buffer[8192];
-    bool ok = true;
-    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) ok = out.Write(buffer, n);
-    const bool readFailed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (readFailed) {
+    std::string bytes;
+    if (!in.Read(bytes)) {
         out.Abort();
-        ExclaimNet("Error reading input file: \n[" + source + "] ");
+        ExclaimNet("Error reading input file: \n[" + source + "] \n" + in.Message());
         return false;
     }
+    in.Close();
+    const bool ok = out.Write(bytes);
     if (!ok || !out.Commit()) {
         ExclaimNet("Error writing output file: \n[" + destination + "] \n" + out.ErrorMessage());
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QsEnvironment.h"
+#include "SavesInPlace.h"
 #include "SystemInfo.h"
 #include "TestEnvironment.h"
 
@@ -181,6 +182,25 @@ TEST_F(SystemInfoTest, SystemInformationOffAndOnTerminalServer) {
     EXPECT_FALSE(si::GetSystemInformation(si::kEditionStandard, ts, win, userWin));
     EXPECT_EQ(shown.back().text, "Given Windows System directory does not exist!");
     EXPECT_EQ(shown.back().caption, "");
+}
+
+// A team's profile an administrator's program saves in its place (the file
+// is another user's) while a start reads it: the value read is one whole
+// save's, never the head of one and the tail of the other (the value spans
+// the file's middle, where a save in place stops half way).
+TEST_F(SystemInfoTest, AValueIsReadFromOneWholeSaveOfTheProfile) {
+    const std::string path = windows + "/network.ini";
+    const auto profile = [](char c, std::size_t n) {
+        return "[TERMINAL SERVER]\r\nDesignated Home Directory Path=" + std::string(n, c) + "\r\n";
+    };
+    const auto read = qs::test::ReadInALoopBesideSavesInPlace(path, {profile('a', 4000), profile('b', 3000)}, [&] {
+        std::string value;
+        return si::ReadIniString(path, "Terminal Server", "Designated Home Directory Path", value) &&
+               (value == std::string(4000, 'a') || value == std::string(3000, 'b'));
+    });
+    EXPECT_TRUE(read.savedAll);
+    EXPECT_GT(read.reads, 0);
+    EXPECT_EQ(read.notWhole, 0) << "of " << read.reads << " reads";
 }
 
 TEST_F(SystemInfoTest, DirectoryTestsLeaveTheCurrentDirectory) {

@@ -10,6 +10,7 @@
 
 #include "CArchive.h"
 #include "MessageBox.h"
+#include "SavesInPlace.h"
 #include "ZeroFill.h"
 #include "ZeroFillFixture.h"
 
@@ -165,6 +166,25 @@ TEST_F(ZeroFillFiles, ConvertsAFileKeepingGraphsStylesABackupAndTheLog) {
     EXPECT_NE(log.find(" " + std::to_string(netTriangle) + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" " + std::to_string(netColumn) + "\n"), std::string::npos) << log;
     EXPECT_EQ(r.objects, 2);  // Net only: the other layers hold no data
+}
+
+// A project a colleague goes on saving in its place (his program stalled half
+// way) past the moment the utility waits for it: it is told as being saved,
+// not as a project that cannot be read, and nothing is written.
+TEST_F(ZeroFillFiles, AProjectStillBeingSavedIsToldSo) {
+    const std::string path = dir + "/Team.qs5";
+    zftest::WriteCompound(path, *f.project);
+    qs::test::SaveHeldHalfWay save(path, Read(path) + std::string(4096, '\0'));
+    ASSERT_TRUE(save.Held());
+    EXPECT_FALSE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text.toStdString(),
+              "File " + path +
+                  " could not be opened.  It is most likely already open or in use.  Click on OK button to continue "
+                  "with next file\nCould not read " + path +
+                  ": it is being saved by another user or program; try again in a moment.");
+    EXPECT_FALSE(Exists(dir + "/Team.BK5"));
+    EXPECT_TRUE(save.Saved());
 }
 
 // A log that cannot be written is told as the log's failure with its cause
