@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,6 +326,42 @@ TEST_F(ReadOnlyOpenBesideASave, IsToldTheFileIsBeingSavedPastTheWait)
     EXPECT_EQ(FileErrorText(err), "it is being saved by another user or program; try again in a moment");
     EXPECT_FALSE(f.IsOpen());
     EXPECT_TRUE(save.Saved());
+}
+
+// A colleague's save killed half way leaves the file torn and the whole new
+// content in a journal, which holds more after it. A reader who may not
+// finish the save (one who may only read the file) reads the new content
+// from there, no more and no less, whether it denies writing or not, and
+// changes nothing.
+TEST_F(ReadOnlyOpenBesideASave, OfASaveStoppedHalfWayReadsTheNewVersionFromItsJournal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may read as a user who may not write the file";
+    const std::string dir = qs::test::PublicTempDir("journal");
+    const std::string shared = dir + "/factors.dfl";
+    qs::test::WriteFile(shared, qs::test::ReadFile(path));
+    ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+    {
+        qs::test::SaveHeldHalfWay save(shared, saved);
+        ASSERT_TRUE(save.Held());
+    }
+    const std::string torn = qs::test::ReadFile(shared);
+    ASSERT_TRUE(torn.size() == 3u << 20 && torn.find('o') != std::string::npos && torn.find('n') != std::string::npos);
+    const int read = qs::test::AsUnprivileged([&] {
+        for (const unsigned share : {CFile::shareDenyNone, CFile::shareDenyWrite}) {
+            CFile f;
+            if (!f.Open(shared, CFile::modeRead | share))
+                return 1;
+            std::string got(saved.size() + 4096, '\0');
+            got.resize(f.Read(got.data(), got.size()));
+            if (got != saved || f.GetLength() != saved.size() || f.SeekToEnd() != saved.size())
+                return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(read, 0);
+    EXPECT_TRUE(qs::test::ReadFile(shared) == torn);
+    std::filesystem::remove_all(dir);
 }
 
 // What a read-only open reads is the version it opened, whatever is written
