@@ -5,9 +5,11 @@
 #include <QRubberBand>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
+#include "CFile.h"
 #include "GraphScale.h"
 #include "MessageBox.h"
 
@@ -26,9 +28,14 @@ CGraphChartWnd::CGraphChartWnd(QWidget* parent) : ChartControl(parent) {
 CGraphChartWnd::~CGraphChartWnd() = default;
 
 bool CGraphChartWnd::LoadStyleFile(const QString& path, bool userFile) {
-    if (LoadFromFile(path)) return true;
-    const QString first = userFile ? QStringLiteral("The file %1 not found.\n").arg(path)
-                                   : QStringLiteral("The temporary file %1 not found.\n").arg(path);
+    int err = 0;
+    if (LoadFromFile(path, nullptr, &err)) return true;
+    QString first = userFile ? QStringLiteral("The file %1 not found.\n").arg(path)
+                             : QStringLiteral("The temporary file %1 not found.\n").arg(path);
+    // A file that is there and could not be read (a colleague's save of it
+    // still going on, a folder by that name) is not called missing.
+    if (err != 0 && err != ENOENT && err != ENOTDIR)
+        first = QStringLiteral("Could not read %1: %2.\n").arg(path, QString::fromStdString(FileErrorText(err)));
     AfxMessageBox(first + QStringLiteral("Quillstone was unable to load the style for this graph.\n") +
                       QStringLiteral("Graph will be created with default style"),
                   MB_OK | MB_ICONEXCLAMATION);

@@ -944,12 +944,14 @@ bool ChartControl::SaveToFile(const Appearance& look, const QString& path, QStri
     return false;
 }
 
-bool ChartControl::LoadFromFile(const QString& path, QString* error) {
+bool ChartControl::LoadFromFile(const QString& path, QString* error, int* osError) {
     // Styles are a few kilobytes; a pipe named like one is refused, not waited on.
     constexpr std::uint64_t kLargestStyle = 16u << 20;
     std::vector<std::uint8_t> bytes;
     int err = 0;
-    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestStyle, &err)) {
+    const bool read = ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kLargestStyle, &err);
+    if (osError) *osError = read ? 0 : err;
+    if (!read) {
         if (error) *error = QString::fromStdString(FileErrorText(err));
         return false;
     }

@@ -122,7 +122,9 @@ public:
     bool SaveToFile(const QString& path, QString* error = nullptr) const;
     // The same for an appearance of the caller's making.
     static bool SaveToFile(const Appearance& look, const QString& path, QString* error = nullptr);
-    bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // *osError is the read's errno value when the file could not be read
+    // (0 when it was read, whatever it held).
+    bool LoadFromFile(const QString& path, QString* error = nullptr, int* osError = nullptr);
     // False (out untouched) when the appearance needs more than limit bytes.
     bool SaveToMemory(QByteArray* out, int limit = kMemoryLimit) const;
     bool RestoreFromMemory(const QByteArray& bytes);

@@ -334,6 +334,25 @@ TEST_F(GraphViewTest, ADesignersTitleAndLinesHoldOnScreenAndOnPaper) {
     EXPECT_NE(other->Chart()->Title(), "abc styled");
 }
 
+// A style file that is there but cannot be read (a colleague's save of it
+// going on past the readers' wait, or, here, a folder by its name) says why
+// it could not be read; only a missing file is called not found.
+TEST(GraphStyleFile, OnlyAMissingFileIsToldNotFound) {
+    const QString dir = QString::fromStdString(MakeTempDir("rgs"));
+    ASSERT_TRUE(QDir(dir).mkdir("folder.rgs"));
+    const std::pair<QString, QString> cases[] = {{"missing.rgs", "The file %1 not found.\n"},
+                                                 {"folder.rgs", "Could not read %1: it is a folder.\n"}};
+    CGraphChartWnd chart;
+    for (const auto& [name, first] : cases) {
+        const QString path = dir + "/" + name;
+        MessageBoxScript boxes;
+        EXPECT_FALSE(chart.LoadStyleFile(path, true));
+        ASSERT_EQ(boxes.Count(), 1u) << name.toStdString();
+        EXPECT_TRUE(boxes.Last().text.startsWith(first.arg(path) + "Quillstone was unable to load the style"))
+            << boxes.Last().text.toStdString();
+    }
+}
+
 // Opening a graph and closing it again changes nothing in the project.
 TEST_F(GraphViewTest, LookingAtAGraphLeavesTheProjectUnchanged) {
     Project()->SetModifiedFlag(false);
