@@ -483,6 +483,8 @@ bool FileReplacement::Finish(bool keepOpen)
             return Fail(errno);
     }
     const int turn = HoldTurnForRename();
+    if (turn == kTurnHeldByAnother)
+        return Refuse(WriteCause::BeingWritten);
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
         const int err = errno;
         if (turn >= 0)
@@ -518,8 +520,9 @@ bool FileReplacement::Finish(bool keepOpen)
 // name keeps the write that ended last; had the rename gone first, that
 // write would go on into a file nobody sees, its writer told it was
 // written. Readers are not waited for: a rename never shows them a mix.
-// Past the moment the rename goes ahead all the same, as it always safely
-// can. -1: nothing held (a new file, or one this writer may not open).
+// A write in place still under way past the moment refuses this writer as
+// it refuses a writer in place. -1: nothing held (a new file, or one this
+// writer may not open); kTurnHeldByAnother: refused.
 int FileReplacement::HoldTurnForRename()
 {
     if (!m_exists)
@@ -530,10 +533,14 @@ int FileReplacement::HoldTurnForRename()
         if (fd < 0)
             return -1;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            inplace::LockBy(fd, F_WRLCK, inplace::kTurnByte, deadline) != inplace::LockResult::Taken) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             return -1;
+        }
+        const inplace::LockResult turn = inplace::LockBy(fd, F_WRLCK, inplace::kTurnByte, deadline);
+        if (turn != inplace::LockResult::Taken) {
+            ::close(fd);
+            return turn == inplace::LockResult::Held ? kTurnHeldByAnother : -1;
         }
         if (inplace::IsStillNamed(fd, m_target))
             return fd;

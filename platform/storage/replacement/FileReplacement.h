@@ -274,6 +274,7 @@ private:
     bool KeepIdentity();
     bool WriteInPlace(int* keptOpen);
     int OpenHeldInPlace();
+    static constexpr int kTurnHeldByAnother = -2;
     int HoldTurnForRename();
     bool NarrowInPlace(int target, const struct stat& old);
     bool MakeJournal(int target, const struct stat& old, long long size);

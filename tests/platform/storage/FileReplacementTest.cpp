@@ -490,14 +490,20 @@ TEST_F(InPlaceHold, ReadersAndWritersHeldPastTheMomentAreTold)
 {
     std::string message;
     const auto refused = [&] { return "Could not write " + path + ": it is being saved by another user or program; try again in a moment."; };
-    Child second([&] {
+    const auto toldBusy = [&](char version) {
         std::string told;
-        return !qs::storage::ReplaceFile(path, Version('b'), &told) && told == refused() ? 0 : 1;
-    });
+        return !qs::storage::ReplaceFile(path, Version(version), &told) && told == refused() ? 0 : 1;
+    };
+    Child second([&] { return toldBusy('b'); });
+    // A writer by rename is refused as one in place is: going ahead, it
+    // would leave the held write to go on into a file no longer named.
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    Child renamer([&] { return toldBusy('r'); });
     std::string bytes;
     EXPECT_FALSE(qs::storage::ReadWholeFile(path, bytes, &message));
     EXPECT_EQ(message, "Could not read " + path + ": it is being saved by another user or program; try again in a moment.");
     EXPECT_EQ(second.Wait(), 0) << "the second writer was not told";
+    EXPECT_EQ(renamer.Wait(), 0) << "the writer by rename was not told";
     ::unlink(marker.c_str());
     EXPECT_EQ(first->Wait(), 0);
     ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
