@@ -186,23 +186,6 @@ std::string SystemWords(int osError)
     return text;
 }
 
-bool WriteAll(int fd, const char* data, size_t size, long long at)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t w = ::pwrite(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string FitName(const std::string& folder, std::string name, long reserve)
@@ -741,14 +724,14 @@ bool FileReplacement::WriteTarget(int target, const char* data, size_t size, lon
     if (m_fault.kind == FileReplacementFault::InPlace) {
         const long long room = m_diskGone ? 0 : std::max(0LL, m_fault.limit - m_writtenInPlace);
         if (static_cast<long long>(size) > room) {
-            WriteAll(target, data, static_cast<size_t>(room), at);
+            inplace::PutAt(target, data, static_cast<size_t>(room), at);
             m_diskGone = true;
             errno = m_fault.error;
             return false;
         }
         m_writtenInPlace += static_cast<long long>(size);
     }
-    return WriteAll(target, data, size, at);
+    return inplace::PutAt(target, data, size, at);
 }
 
 // Cuts the target to size and syncs it: 0 or the errno value of the failure.

@@ -129,22 +129,6 @@ bool AddFileBytes(Checksum& sum, int fd, long long size)
     return true;
 }
 
-bool PutAt(int fd, const char* data, size_t size, long long at)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t w = ::pwrite(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
 struct Trailer {
     long long size = 0;  // of the content
     uint64_t inode = 0;
@@ -263,6 +247,22 @@ std::vector<std::string> JournalsBeside(const std::string& target)
 }
 
 }  // namespace
+
+bool PutAt(int fd, const char* data, size_t size, long long at)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = ::pwrite(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
 
 LockResult TryLock(int fd, short type, off_t at)
 {

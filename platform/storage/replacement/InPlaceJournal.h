@@ -37,6 +37,9 @@ enum class LockResult {
     Held,         // another descriptor holds a conflicting lock
     Unsupported,  // the file system keeps no such locks: nothing to meet on
 };
+// Writes all of data at the offset, going on after a short write; false
+// (errno set) when it cannot.
+bool PutAt(int fd, const char* data, size_t size, long long at);
 // One try, without waiting. type: F_RDLCK (the descriptor open for reading)
 // or F_WRLCK (open for writing).
 LockResult TryLock(int fd, short type, off_t at);
