@@ -79,17 +79,18 @@ bool ReadTraffic(int socket, bool tcp, Traffic& out) {
 // What the server says of a session, asked on a connection of its own.
 enum class Reply {
     Pending,
-    Working,       // the session is on a statement (running it, waiting on a lock), or the server answered otherwise
-    Idle,          // the session waits for a request of the program's
-    SessionGone,   // the server has no such session
-    LoginRefused,  // the server refused the second connection's login: it answers, and is not asked again
-    Nothing,       // the server did not answer within the bound
+    Working,      // the session is on a statement (running it, waiting on a lock), or the server answered otherwise
+    Idle,         // the session waits for a request of the program's
+    SessionGone,  // the server has no such session
+    Refused,      // the server refused the second connection (why in the question's refusal)
+    Nothing,      // the server did not answer within the question's bound
 };
 
 // One question to the server, asked on a thread of its own.
 struct Question {
     std::atomic<bool> stop{false};
     std::atomic<Reply> reply{Reply::Pending};
+    ConnectCheck refusal;  // written before reply, read after it
     std::mutex lock;
     std::condition_variable endCondition;
     bool ended = false;
@@ -146,12 +147,13 @@ Reply AskSession(PGconn* side, int pid, const std::string& start, std::int64_t d
     return reply;
 }
 
-void Ask(std::shared_ptr<Question> question, std::string conninfo, int pid, std::string start, int boundMs);
+void Ask(std::shared_ptr<Question> question, std::string conninfo, int pid, std::string start, int askMs);
 
 }  // namespace
 
 struct AnswerWatchState {
     int boundMs = 0;
+    int askMs = 0;
     bool tcp = false;
     int backendPid = 0;
     std::string sideConninfo;
@@ -170,6 +172,8 @@ struct AnswerWatchState {
     std::atomic<std::int64_t> answeredMs{0};        // the server's last whole answer
     std::atomic<std::uint64_t> writtenAtAnswer{0};  // TCP: what the program had written by then
     std::atomic<AnswerWatch::Drop> drop{AnswerWatch::Drop::None};
+    // Why the server could not be asked (Drop::NotAsked): written before drop.
+    ConnectCheck notAsked;
 
     // The watch's thread alone.
     Traffic last;
@@ -178,7 +182,12 @@ struct AnswerWatchState {
     std::int64_t progressMs = 0;  // when bytes were last seen moving, or the wait began
     std::shared_ptr<Question> question;
     std::int64_t askedMs = 0;
-    bool loginRefused = false;
+    // The server refused the question of this silence: the silence is
+    // bounded as if it had not answered it (refusedUntil), and it is not
+    // asked again before.
+    bool refused = false;
+    std::int64_t refusedUntil = 0;
+    ConnectCheck refusal;
 
     ~AnswerWatchState() {
         if (question) question->stop.store(true);
@@ -292,6 +301,7 @@ private:
         const bool waiting = s.calls.load() > 0 || (s.tcp ? t.written > s.writtenAtAnswer.load() : t.unread > 0);
         if (!waiting) {
             s.waiting = false;
+            s.refused = false;
             Abandon(s);
             return now + step;
         }
@@ -299,6 +309,18 @@ private:
         if (moved || !s.waiting) s.progressMs = now;
         s.waiting = true;
         const std::int64_t quiet = std::max(s.progressMs, s.answeredMs.load());
+        if (s.refused) {
+            // The connection itself spoke since: this silence is over.
+            if (quiet > s.askedMs) {
+                s.refused = false;
+            } else if (now >= s.refusedUntil) {
+                s.notAsked = s.refusal;
+                Drop(s, AnswerWatch::Drop::NotAsked);
+                return kNever;
+            } else {
+                return std::min(s.refusedUntil, now + step);
+            }
+        }
         if (s.question) {
             // The connection itself spoke since the server was asked.
             if (quiet > s.askedMs) {
@@ -306,32 +328,41 @@ private:
             } else {
                 const Reply reply = s.question->reply.load();
                 if (reply == Reply::Pending) return now + step;
-                s.question.reset();
+                const std::shared_ptr<Question> question = std::move(s.question);
                 if (reply == Reply::Nothing || reply == Reply::SessionGone) {
                     Drop(s, reply == Reply::Nothing ? AnswerWatch::Drop::Unanswered : AnswerWatch::Drop::SessionGone);
                     return kNever;
                 }
-                // Bytes the driver wrote outside a call that the session is
-                // not working on: nothing waits for an answer to them.
-                if (reply == Reply::Idle && s.calls.load() == 0) {
-                    s.writtenAtAnswer.store(t.written);
-                    s.waiting = false;
-                    return now + step;
+                if (reply == Reply::Idle) {
+                    // Bytes the driver wrote outside a call that the session
+                    // is not working on: nothing waits for an answer to them.
+                    if (s.calls.load() == 0) {
+                        s.writtenAtAnswer.store(t.written);
+                        s.waiting = false;
+                        return now + step;
+                    }
+                    // A call waits for an answer while the session waits for
+                    // a request: the request or its answer was lost on the
+                    // way (a firewall or NAT that forgot this connection
+                    // alone). Nothing more will come of it.
+                    Drop(s, AnswerWatch::Drop::SessionIdle);
+                    return kNever;
                 }
-                s.loginRefused = s.loginRefused || reply == Reply::LoginRefused;
-                // Waited for; asked again a bound from now.
+                if (reply == Reply::Refused) {
+                    // Not asked: the silence is bounded as if the server had
+                    // not answered, and a refusal (a password, the
+                    // connections used up) is not met again in this silence.
+                    s.refused = true;
+                    s.refusedUntil = s.askedMs + s.askMs;
+                    s.refusal = question->refusal;
+                    return std::min(s.refusedUntil, now + step);
+                }
+                // Working: waited for; asked again a bound from now.
                 s.progressMs = now;
                 return now + step;
             }
         }
         if (now - quiet < s.boundMs) return std::min(quiet + s.boundMs, now + step);
-        // A server that refused the second connection's login answers: it
-        // is not asked again, as every refused login counts against the
-        // account.
-        if (s.loginRefused) {
-            s.progressMs = now;
-            return now + step;
-        }
         s.question = std::make_shared<Question>();
         s.askedMs = now;
         std::string start;
@@ -339,7 +370,7 @@ private:
             std::lock_guard guard(s.sessionLock);
             start = s.sessionStart;
         }
-        std::thread(&Ask, s.question, s.sideConninfo, s.backendPid, std::move(start), s.boundMs).detach();
+        std::thread(&Ask, s.question, s.sideConninfo, s.backendPid, std::move(start), s.askMs).detach();
         return now + step;
     }
 
@@ -362,53 +393,47 @@ private:
     bool m_started = false;
 };
 
-void Ask(std::shared_ptr<Question> question, std::string conninfo, int pid, std::string start, int boundMs) {
-    const std::int64_t deadline = NowMs() + boundMs;
+// The question, its connection and its answer together bounded by askMs
+// (a login's wait: a server that takes no new connection in that time does
+// not answer either).
+void Ask(std::shared_ptr<Question> question, std::string conninfo, int pid, std::string start, int askMs) {
+    const std::int64_t deadline = NowMs() + askMs;
     ConnectCheck check;
     Reply reply = Reply::Nothing;
-    if (PGconn* side = ConnectOnce(QString::fromStdString(conninfo), boundMs, check, &question->stop)) {
+    if (PGconn* side = ConnectOnce(QString::fromStdString(conninfo), askMs, check, &question->stop)) {
         reply = AskSession(side, pid, start, deadline, question->stop);
         PQfinish(side);
-    } else if (check.refusal == ConnectRefusal::Login) {
-        reply = Reply::LoginRefused;
     } else if (check.refusal != ConnectRefusal::Unreachable) {
-        // Refused for another reason (its connections used up, shutting
-        // down): the server answers.
-        reply = Reply::Working;
+        // Refused, for whatever reason (the login, its connections used up,
+        // shutting down): the server answers, but cannot be asked.
+        question->refusal = check;
+        reply = Reply::Refused;
     }
     question->reply.store(reply);
     Watchdog::Instance().Wake();
     question->End();
 }
 
-// A value of a libpq connection string, quoted.
-std::string Quoted(const char* value) {
-    std::string out = "'";
-    for (const char* c = value; *c != '\0'; ++c) {
-        if (*c == '\'' || *c == '\\') out += '\\';
-        out += *c;
-    }
-    return out + '\'';
-}
-
 // The second connection goes where conn went (one host of a list), as the
 // same login: libpq takes the last of a key given twice.
 std::string SideConninfo(PGconn* conn, bool tcp, const std::string& conninfo) {
     std::string out = conninfo;
-    if (const char* host = PQhost(conn); host != nullptr && *host != '\0') out += " host=" + Quoted(host);
-    if (const char* port = PQport(conn); port != nullptr && *port != '\0') out += " port=" + Quoted(port);
+    const auto quoted = [](const char* value) { return ConninfoValue(QString::fromUtf8(value)).toStdString(); };
+    if (const char* host = PQhost(conn); host != nullptr && *host != '\0') out += " host=" + quoted(host);
+    if (const char* port = PQport(conn); port != nullptr && *port != '\0') out += " port=" + quoted(port);
     // The address it reached: no name to look up again.
     if (const char* address = PQhostaddr(conn); tcp && address != nullptr && *address != '\0')
-        out += " hostaddr=" + Quoted(address);
+        out += " hostaddr=" + quoted(address);
     return out;
 }
 
 }  // namespace
 
-AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, const std::string& sideConninfo)
+AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, int askMs, const std::string& sideConninfo)
     : m_state(std::make_shared<AnswerWatchState>()) {
     AnswerWatchState& s = *m_state;
     s.boundMs = boundMs;
+    s.askMs = std::max(askMs, 1);
     if (conn == nullptr || boundMs <= 0 || PQsocket(conn) < 0) return;
     const int socket = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
     if (socket < 0) return;
@@ -445,6 +470,10 @@ void AnswerWatch::SetSessionStart(const std::string& start) {
 }
 
 AnswerWatch::Drop AnswerWatch::Dropped() const { return m_state->drop.load(); }
+
+ConnectCheck AnswerWatch::NotAskedFor() const {
+    return m_state->drop.load() == Drop::NotAsked ? m_state->notAsked : ConnectCheck{};
+}
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }
 

@@ -15,16 +15,25 @@
 //
 // A bound of silence is not yet a verdict: the server may be working on
 // the statement, or waiting on a lock. The watch asks it, on a second
-// connection of the same login bounded by the same wait, whether the
-// session is still there; a server that says so is waited for and asked
-// again a bound later (a lock wait then ends as the program's own lock
-// timeout ends it: busy). Only when the server does not answer that
-// connection either, or no longer has the session, is the connection
-// dropped: its socket is shut down, which ends libpq's wait as a lost
-// connection.
+// connection of the same login bounded by a login's wait (askMs, the
+// connection's connect timeout), whether the session is still there and
+// what it does; a server that says it runs the statement or waits on a
+// lock is waited for and asked again a bound later (a lock wait then ends
+// as the program's own lock timeout ends it: busy). The connection is
+// dropped when the server does not answer that connection either, no
+// longer has the session, or has it waiting for a request while the
+// program waits for an answer (the request or its answer was lost on the
+// way: a firewall or NAT that forgot this one connection). A server that
+// refuses the second connection (the password changed since the login, its
+// connections used up, pg_hba) cannot be asked: the silence is then bounded
+// as if it had not answered, and it is not asked again in that silence. So
+// every silence ends within the bound and a login's wait. Dropping shuts
+// the socket down, which ends libpq's wait as a lost connection.
 //
 // Which requests wait for an answer: those inside a Call the program marks
-// around its statements, and on TCP any bytes the program wrote since the
+// around the sending of a statement and the wait for its answer, and no
+// longer (a Call held while the program works on its own would have a
+// session waiting for a request taken for a lost one), and on TCP any bytes the program wrote since the
 // server's last whole answer (the driver frees a prepared statement of its
 // own as its query goes, outside any call). On a unix socket such a request
 // is seen only while the server leaves it unread (a frozen server).
@@ -35,6 +44,8 @@
 // end) reaches shared state that lives as long as either side holds it.
 #include <memory>
 #include <string>
+
+#include "ConnectionCheck.h"
 
 typedef struct pg_conn PGconn;
 
@@ -49,12 +60,15 @@ public:
         None,
         Unanswered,   // nor did the server answer a second connection
         SessionGone,  // the server, asked on a second connection, no longer had the session
+        SessionIdle,  // the server, asked on a second connection, had the session waiting for a request
+        NotAsked,     // the server refused the second connection (NotAskedFor says why)
     };
 
-    // Watches the open connection conn (boundMs <= 0: not at all).
+    // Watches the open connection conn (boundMs <= 0: not at all); the
+    // question on a second connection is given up after askMs.
     // sideConninfo reaches the same server as the same login (libpq's
     // "key=value ..."); the watch points it at the host and port conn uses.
-    AnswerWatch(PGconn* conn, int boundMs, const std::string& sideConninfo);
+    AnswerWatch(PGconn* conn, int boundMs, int askMs, const std::string& sideConninfo);
     ~AnswerWatch();
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
@@ -80,6 +94,8 @@ public:
     };
 
     Drop Dropped() const;
+    // Why the server could not be asked, once dropped as NotAsked.
+    ConnectCheck NotAskedFor() const;
     int BoundMs() const;
 
 private:

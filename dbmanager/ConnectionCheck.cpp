@@ -5,8 +5,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +84,7 @@ public:
             return;
         m_parsed = true;
         m_count = static_cast<int>(count);
+        SplitAddresses();
     }
 
     int Count() const { return m_count; }
@@ -104,18 +109,71 @@ public:
 
     // The entry, from from on, that conn tries now (libpq goes through the
     // list in order): PQhost names it by its host, or its address where it
-    // has no host.
+    // has no host; the entries of one name apart by their addresses.
     int Current(PGconn* conn, int from) const {
-        const QByteArray host(PQhost(conn)), port(PQport(conn));
+        const QByteArray host(PQhost(conn)), port(PQport(conn)), address(PQhostaddr(conn));
         for (int i = from; i < m_count; ++i) {
             const QByteArray name = m_hosts.value(i).isEmpty() ? m_addresses.value(i) : m_hosts.value(i);
             const QByteArray ownPort = m_ports.size() > 1 ? m_ports.value(i) : QByteArray();
-            if ((name.isEmpty() || name == host) && (ownPort.isEmpty() || ownPort == port)) return i;
+            const QByteArray ownAddress = m_hosts.value(i).isEmpty() ? QByteArray() : m_addresses.value(i);
+            if ((name.isEmpty() || name == host) && (ownPort.isEmpty() || ownPort == port) &&
+                (ownAddress.isEmpty() || address.isEmpty() || ownAddress == address))
+                return i;
         }
         return from;
     }
 
 private:
+    // A host named by a name of several addresses (IPv6 and IPv4 of one
+    // machine, a pair behind one name) becomes an entry for each, in the
+    // order the system gives them, the name kept for the login (its
+    // password file, SSL): libpq goes through them in the same order, each
+    // with a wait of its own, but a silent address would otherwise use up
+    // the wait of the whole name.
+    void SplitAddresses() {
+        QByteArrayList hosts, addresses, ports;
+        bool split = false;
+        for (int i = 0; i < m_count; ++i) {
+            const QByteArray host = m_hosts.value(i), address = m_addresses.value(i);
+            const QByteArray port = m_ports.size() > 1 ? m_ports.value(i) : QByteArray();
+            const QByteArrayList found = address.isEmpty() ? AddressesOf(host) : QByteArrayList();
+            for (const QByteArray& one : found.size() > 1 ? found : QByteArrayList{address}) {
+                hosts << host;
+                addresses << one;
+                ports << port;
+            }
+            split = split || found.size() > 1;
+        }
+        if (!split) return;
+        m_hosts = hosts;
+        m_addresses = addresses;
+        if (m_ports.size() > 1) m_ports = ports;
+        m_count = static_cast<int>(hosts.size());
+    }
+
+    // The addresses of a host name as libpq looks them up; none for a
+    // socket folder, an address written out, or a name that is not found
+    // (libpq says why when it tries it).
+    static QByteArrayList AddressesOf(const QByteArray& host) {
+        if (host.isEmpty() || host.startsWith('/') || host.startsWith('@')) return {};
+        in6_addr numeric{};
+        if (::inet_pton(AF_INET, host.constData(), &numeric) == 1 || ::inet_pton(AF_INET6, host.constData(), &numeric) == 1)
+            return {};
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        if (::getaddrinfo(host.constData(), nullptr, &hints, &list) != 0) return {};
+        QByteArrayList out;
+        for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+            char text[NI_MAXHOST];
+            if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) continue;
+            if (!out.contains(QByteArray(text))) out << QByteArray(text);
+        }
+        ::freeaddrinfo(list);
+        return out;
+    }
+
     QByteArray m_conninfo;
     bool m_parsed = false;
     int m_count = 1;
@@ -188,6 +246,15 @@ AttemptEnd Attempt(PGconn* conn, const HostEntries& entries, int& current, int h
 }
 
 }  // namespace
+
+QString ConninfoValue(const QString& value) {
+    QString out = QStringLiteral("'");
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u'\'') out += u'\\';
+        out += c;
+    }
+    return out + u'\'';
+}
 
 ConnectCheck TryConnection(const QString& conninfo, int hostTimeoutMs) {
     ConnectCheck out;

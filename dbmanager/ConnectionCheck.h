@@ -45,6 +45,11 @@ struct ConnectCheck {
     QString host, port, hostAddress;
 };
 
+// A value for libpq's "key=value ..." connection string, quoted as libpq
+// reads it (and as Qt's driver writes its options): in single quotes, a
+// quote or backslash escaped by a backslash.
+QString ConninfoValue(const QString& value);
+
 // Connects with conninfo (libpq's "key=value ..." string) and closes again
 // at once; each host of its list is given up after hostTimeoutMs.
 ConnectCheck TryConnection(const QString& conninfo, int hostTimeoutMs);

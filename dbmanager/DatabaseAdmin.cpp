@@ -67,15 +67,15 @@ int DatabaseAdmin::Exists(const QString& table, const QString& nameColumn, const
 bool DatabaseAdmin::GrantTables(const QString& role) {
     if (m_manager.GetEngine() != Engine::PostgreSQL) return true;
     QSqlQuery q(m_manager.Database());
-    const AnswerWatch::Call call = m_manager.AwaitingAnswer();
+    const auto run = [&](const QString& sql) { return m_manager.Send([&] { return q.exec(sql); }); };
     const QString r = Quoted(role);
     for (const QString& t : kAdministrationTables)
-        if (!q.exec(QString("GRANT SELECT ON %1 TO %2").arg(t, r))) return FailStatement(q.lastError());
+        if (!run(QString("GRANT SELECT ON %1 TO %2").arg(t, r))) return FailStatement(q.lastError());
     for (const QString& t : kDataTables)
-        if (!q.exec(QString("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t, r)))
+        if (!run(QString("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t, r)))
             return FailStatement(q.lastError());
-    if (!q.exec(QString("GRANT SELECT, UPDATE ON PRIMARY_KEY_STORAGE_TBL TO %1").arg(r))) return FailStatement(q.lastError());
-    if (!q.exec(QString("GRANT SELECT ON PROFILE_DATA_TBL TO %1").arg(r))) return FailStatement(q.lastError());
+    if (!run(QString("GRANT SELECT, UPDATE ON PRIMARY_KEY_STORAGE_TBL TO %1").arg(r))) return FailStatement(q.lastError());
+    if (!run(QString("GRANT SELECT ON PROFILE_DATA_TBL TO %1").arg(r))) return FailStatement(q.lastError());
     return SyncProfileDataGrants(role);
 }
 
@@ -105,12 +105,11 @@ bool DatabaseAdmin::SyncProfileDataGrants(const QString& login) {
     // A role not yet in the user table (being added) writes no profile data.
     if (!login.isEmpty() && roles.empty()) roles.emplace_back(login, false);
     QSqlQuery ddl(m_manager.Database());
-    const AnswerWatch::Call call = m_manager.AwaitingAnswer();
     for (const auto& [role, may] : roles) {
         if (!PlainRoleName(role)) continue;
         const QString statement = may ? QString("GRANT INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL TO %1")
                                       : QString("REVOKE INSERT, UPDATE, DELETE ON PROFILE_DATA_TBL FROM %1");
-        if (!ddl.exec(statement.arg(Quoted(role)))) return FailStatement(ddl.lastError());
+        if (!m_manager.Send([&] { return ddl.exec(statement.arg(Quoted(role))); })) return FailStatement(ddl.lastError());
     }
     return true;
 }
@@ -130,7 +129,7 @@ bool DatabaseAdmin::AddUser(const QString& login, const QString& fullName, std::
     QSqlQuery q;
     if (server) {
         if (!m_manager.Exec(q, "SELECT 1 FROM pg_roles WHERE rolname = ?", {login})) return fail(m_manager.LastError());
-        if (!q.next() && !q.exec(QString("CREATE ROLE %1 LOGIN").arg(Quoted(login))))
+        if (!q.next() && !m_manager.Send([&] { return q.exec(QString("CREATE ROLE %1 LOGIN").arg(Quoted(login))); }))
             return fail((FailStatement(q.lastError()), m_error));
         if (!GrantTables(login)) return fail(m_error);
     }

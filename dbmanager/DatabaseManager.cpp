@@ -324,32 +324,44 @@ QString LostText(const QString& server, bool writing) {
 }
 
 // Why a connection the watch dropped went, as a clause: what the server
-// was found to do, never a guess.
-QString DropReason(AnswerWatch::Drop drop, int seconds) {
-    if (drop == AnswerWatch::Drop::SessionGone)
+// was found to do, never a guess. notAsked: why the server could not be
+// asked (Drop::NotAsked).
+QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked) {
+    switch (drop) {
+    case AnswerWatch::Drop::SessionGone:
         return QString("it did not answer within %1 s, and the server, asked on a second connection, no longer had "
                        "its session")
             .arg(seconds);
+    case AnswerWatch::Drop::SessionIdle:
+        return QString("it did not answer within %1 s, and the server, asked on a second connection, was not working "
+                       "on its request (the request or its answer was lost on the way)")
+            .arg(seconds);
+    case AnswerWatch::Drop::NotAsked:
+        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
+                       "connection: %2")
+            .arg(seconds)
+            .arg(notAsked);
+    case AnswerWatch::Drop::None:
+    case AnswerWatch::Drop::Unanswered: break;
+    }
     return QString("it did not answer within %1 s; the server did not answer a second connection either").arg(seconds);
 }
 
 // The server answered nothing for the settings' wait: the connection was
-// dropped; the next call connects again.
-QString UnansweredText(const QString& server, AnswerWatch::Drop drop, int seconds, bool writing) {
+// dropped; the next call connects again. why: DropReason's clause.
+QString UnansweredText(const QString& server, const QString& why, bool writing) {
     return QString("The connection to the database server %1 was dropped: %2%3. Try again once the server answers "
                    "(the program connects again by itself).")
-        .arg(server, DropReason(drop, seconds),
-             writing ? QStringLiteral("; nothing of this step was stored") : QString());
+        .arg(server, why, writing ? QStringLiteral("; nothing of this step was stored") : QString());
 }
 
-// A connection lost (or dropped, unanswered for seconds) while changes were
-// being stored: the server may have stored them just before, or not.
+// A connection lost (or dropped: why, DropReason's clause) while changes
+// were being stored: the server may have stored them just before, or not.
 // notFoundOut: why connecting again did not tell.
-QString OutcomeUnknownText(const QString& server, AnswerWatch::Drop drop, int seconds, const QString& notFoundOut) {
+QString OutcomeUnknownText(const QString& server, const QString& why, const QString& notFoundOut) {
     const QString went =
-        drop != AnswerWatch::Drop::None
-            ? QString("was dropped while the changes of this step were being stored (%1)").arg(DropReason(drop, seconds))
-            : QStringLiteral("was lost while the changes of this step were being stored");
+        !why.isEmpty() ? QString("was dropped while the changes of this step were being stored (%1)").arg(why)
+                       : QStringLiteral("was lost while the changes of this step were being stored");
     return QString("The connection to the database server %1 %2%3: they may or may not have been stored. Once the "
                    "server is back, see whether they are there before doing this step again.")
         .arg(server, went,
@@ -388,13 +400,6 @@ bool ConnectionGone(const QSqlDatabase& db) {
     return PQconsumeInput(connection) == 0 || PQstatus(connection) != CONNECTION_OK;
 }
 
-// A value of a libpq connection string, quoted as Qt's driver quotes it.
-QString QuotedValue(QString value) {
-    value.replace(u'\\', QStringLiteral("\\\\"));
-    value.replace(u'\'', QStringLiteral("\\'"));
-    return u'\'' + value + u'\'';
-}
-
 // How long the end of a lost session is waited for.
 constexpr int kLostSessionMs = 5000;
 
@@ -427,11 +432,11 @@ DatabaseManager::~DatabaseManager() {
     m_factorLibraries.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen()) {
-            const AnswerWatch::Call call = AwaitingAnswer();
+        if (db.isOpen()) Awaited([&] {
             if (m_depth > 0) db.rollback();
             db.close();
-        }
+            return true;
+        });
     }
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -531,9 +536,9 @@ QString ConnectOptions(const ConnectionSettings& s) {
 // The connection string Qt's driver makes of the settings (its options
 // separated by ";" become blanks), so that a check connects as it does.
 QString ConnectionString(const ConnectionSettings& s) {
-    QString text = QStringLiteral("host=") + QuotedValue(s.host) + QStringLiteral(" dbname=") +
-                   QuotedValue(s.database) + QStringLiteral(" user=") + QuotedValue(LoginName(s)) +
-                   QStringLiteral(" port=") + QuotedValue(QString::number(s.port));
+    QString text = QStringLiteral("host=") + ConninfoValue(s.host) + QStringLiteral(" dbname=") +
+                   ConninfoValue(s.database) + QStringLiteral(" user=") + ConninfoValue(LoginName(s)) +
+                   QStringLiteral(" port=") + ConninfoValue(QString::number(s.port));
     QString options = ConnectOptions(s);
     options.replace(u';', u' ');
     return text + u' ' + options;
@@ -547,9 +552,9 @@ QString ConnectionString(const ConnectionSettings& s) {
 QString OptionsFor(const ConnectionSettings& s, const ConnectCheck& taken) {
     QString options = ConnectOptions(s);
     if (taken.host.isEmpty()) return options;
-    options += QStringLiteral(";host=") + QuotedValue(taken.host);
-    if (!taken.port.isEmpty()) options += QStringLiteral(";port=") + QuotedValue(taken.port);
-    if (!taken.hostAddress.isEmpty()) options += QStringLiteral(";hostaddr=") + QuotedValue(taken.hostAddress);
+    options += QStringLiteral(";host=") + ConninfoValue(taken.host);
+    if (!taken.port.isEmpty()) options += QStringLiteral(";port=") + ConninfoValue(taken.port);
+    if (!taken.hostAddress.isEmpty()) options += QStringLiteral(";hostaddr=") + ConninfoValue(taken.hostAddress);
     return options;
 }
 
@@ -651,19 +656,19 @@ bool DatabaseManager::StartSession() {
     PGconn* connection = ConnectionOf(Database());
     if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceDriverNotice, nullptr);
     m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000,
-                                            ConnectionString(m_settings).toStdString());
-    const AnswerWatch::Call call = AwaitingAnswer();
+                                            ConnectSeconds(m_settings) * 1000, ConnectionString(m_settings).toStdString());
+    const auto run = [&](const QString& sql) { return Awaited([&] { return q.exec(sql); }); };
     // Keep our own names apart from any other schema the role can see.
-    q.exec("SET client_min_messages TO WARNING");
+    run("SET client_min_messages TO WARNING");
     // A table another program holds is waited for as long as an SQLite
     // file is, then told as busy (not waited for without end).
-    q.exec(QString("SET lock_timeout = %1").arg(m_busyWait));
+    run(QString("SET lock_timeout = %1").arg(m_busyWait));
     // Which session on the server this is, so that one the connection left
     // behind when it went can be ended before its outcome is looked at.
     m_backendPid = 0;
     m_backendStart.clear();
-    if (q.exec("SELECT pg_backend_pid(), CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR) FROM pg_stat_activity "
-               "WHERE pid = pg_backend_pid()") &&
+    if (run("SELECT pg_backend_pid(), CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR) FROM pg_stat_activity "
+            "WHERE pid = pg_backend_pid()") &&
         q.next()) {
         m_backendPid = q.value(0).toInt();
         m_backendStart = q.value(1).toString();
@@ -679,9 +684,10 @@ void DatabaseManager::SetBusyWait(int milliseconds) {
     m_busyWait = milliseconds;
     if (!EnsureConnected()) return;
     QSqlQuery q(Database());
-    const AnswerWatch::Call call = AwaitingAnswer();
-    if (m_settings.engine == Engine::SQLite) q.exec(QString("PRAGMA busy_timeout = %1").arg(milliseconds));
-    else q.exec(QString("SET lock_timeout = %1").arg(milliseconds));
+    Awaited([&] {
+        return q.exec(m_settings.engine == Engine::SQLite ? QString("PRAGMA busy_timeout = %1").arg(milliseconds)
+                                                          : QString("SET lock_timeout = %1").arg(milliseconds));
+    });
 }
 
 bool DatabaseManager::Lost() const {
@@ -712,12 +718,18 @@ AnswerWatch::Drop DatabaseManager::WatchDrop() const {
 
 bool DatabaseManager::DroppedUnanswered() const { return WatchDrop() != AnswerWatch::Drop::None; }
 
-AnswerWatch::Call DatabaseManager::AwaitingAnswer() const { return AnswerWatch::Call(m_watch.get()); }
+bool DatabaseManager::Send(const std::function<bool()>& statement) const { return Awaited(statement); }
+
+QString DatabaseManager::DropClause() const {
+    const AnswerWatch::Drop drop = WatchDrop();
+    if (drop == AnswerWatch::Drop::None) return {};
+    return DropReason(drop, m_settings.answerWaitSeconds,
+                      drop == AnswerWatch::Drop::NotAsked ? RefusalReason(m_watch->NotAskedFor(), m_settings) : QString());
+}
 
 void DatabaseManager::NoteOutcomeUnknown(const QString& notFoundOut) {
     m_failure = Failure::OutcomeUnknown;
-    m_lastError =
-        OutcomeUnknownText(qs::db::ServerName(m_settings), WatchDrop(), m_settings.answerWaitSeconds, notFoundOut);
+    m_lastError = OutcomeUnknownText(qs::db::ServerName(m_settings), DropClause(), notFoundOut);
 }
 
 bool DatabaseManager::EnsureConnected() {
@@ -744,10 +756,9 @@ bool DatabaseManager::Reconnect() {
     // kept only for that role (an administrator may have mapped another).
     if (m_loggedIn) {
         QSqlQuery q(db);
-        const AnswerWatch::Call call = AwaitingAnswer();
         // A session that ended as it began cannot say whose it is: it was
         // lost, not refused.
-        if (!q.exec("SELECT session_user") || !q.next()) {
+        if (!Awaited([&] { return q.exec("SELECT session_user"); }) || !q.next()) {
             SessionLostAtOnce();
             return NoteLost(NotReconnectedText(m_refusal, m_settings, writing), Failure::Lost);
         }
@@ -778,8 +789,7 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
         // A session the server ended says so before it goes: the next
         // statement outside a transaction connects again.
         if (Database().isOpen()) Database().close();
-        NoteLost(DroppedUnanswered() ? UnansweredText(qs::db::ServerName(m_settings), WatchDrop(),
-                                                      m_settings.answerWaitSeconds, writing)
+        NoteLost(DroppedUnanswered() ? UnansweredText(qs::db::ServerName(m_settings), DropClause(), writing)
                                      : LostText(qs::db::ServerName(m_settings), writing));
     } else {
         m_failure = StatementRefusal(m_settings.engine, error, m_lastError);
@@ -838,13 +848,12 @@ bool DatabaseManager::Exec(QSqlQuery& query, const QString& sql, const QVariantL
     const bool mayRetry = write.isEmpty() && m_depth == 0;
     for (int attempt = 0;; ++attempt) {
         // The connection's watch of this attempt (a new one after Reconnect).
-        const AnswerWatch::Call call = AwaitingAnswer();
         query = QSqlQuery(Database());
-        bool ok = query.prepare(sql);
+        bool ok = Awaited([&] { return query.prepare(sql); });
         bool sent = false;
         if (ok) {
             for (const QVariant& a : args) query.addBindValue(a);
-            ok = query.exec();
+            ok = Awaited([&] { return query.exec(); });
             sent = true;
             if (!ok) Fail("A database statement failed", query.lastError());
         } else {
@@ -864,8 +873,7 @@ bool DatabaseManager::ExecStatement(const QString& sql) {
     m_writing = !WriteOf(sql).isEmpty();
     if (RefusedRetired(WriteOf(sql)) || !EnsureConnected()) return false;
     QSqlQuery query(Database());
-    const AnswerWatch::Call call = AwaitingAnswer();
-    if (!query.exec(sql)) {
+    if (!Awaited([&] { return query.exec(sql); })) {
         Fail("A database statement failed", query.lastError());
         if (m_failure == Failure::Lost && m_writing && m_depth == 0) NoteOutcomeUnknown();
         return false;
@@ -916,14 +924,13 @@ QString DatabaseManager::QuoteName(const QString& name) const {
 QStringList DatabaseManager::TableColumns(const QString& table) const {
     QStringList out;
     QSqlDatabase db = Database();
-    const AnswerWatch::Call call = AwaitingAnswer();
     // The engine keeps the table under its own letter case (PostgreSQL folds
     // unquoted names to lower case).
     QString found;
-    for (const QString& t : db.tables())
+    for (const QString& t : Awaited([&] { return db.tables(); }))
         if (t.compare(table, Qt::CaseInsensitive) == 0) found = t;
     if (found.isEmpty()) return out;
-    const QSqlRecord record = db.record(found);
+    const QSqlRecord record = Awaited([&] { return db.record(found); });
     for (int i = 0; i < record.count(); ++i) out << record.fieldName(i).toUpper();
     return out;
 }
@@ -963,11 +970,7 @@ bool DatabaseManager::VersionColumns(QString& key, QString& value) {
 }
 
 int DatabaseManager::SchemaVersion() {
-    QStringList tables;
-    {
-        const AnswerWatch::Call call = AwaitingAnswer();
-        tables = Database().tables();
-    }
+    const QStringList tables = Awaited([&] { return Database().tables(); });
     bool present = false;
     for (const QString& t : tables)
         if (t.compare("SYSTEM_INFO_TBL", Qt::CaseInsensitive) == 0) present = true;
@@ -1062,18 +1065,17 @@ long DatabaseManager::BeginTransaction() {
     if (m_depth++ > 0) return kOk;
     m_rollbackOnly = false;
     QSqlQuery q(Database());
-    std::optional<AnswerWatch::Call> call(AwaitingAnswer());
     // SQLite: take the write lock at once, so two writers queue up instead of
     // both reading and then failing to upgrade their locks.
-    bool ok = m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction();
+    bool ok = Awaited(
+        [&] { return m_settings.engine == Engine::SQLite ? q.exec("BEGIN IMMEDIATE") : Database().transaction(); });
     // Nothing ran yet: a connection found gone here is made again, once
     // (not one dropped because the server did not answer).
     if (!ok && m_settings.engine == Engine::PostgreSQL && ConnectionGone(Database()) && !DroppedUnanswered()) {
         m_depth = 0;
         if (!Reconnect()) return kFail;
         m_depth = 1;
-        call.emplace(AwaitingAnswer());
-        ok = Database().transaction();
+        ok = Awaited([&] { return Database().transaction(); });
     }
     if (!ok) {
         m_depth = 0;
@@ -1098,8 +1100,7 @@ long DatabaseManager::CommitTransaction(const std::function<long()>& stored) {
     const QString start = m_backendStart;
     m_writing = true;
     QSqlQuery q(Database());
-    const AnswerWatch::Call call = AwaitingAnswer();
-    const bool ok = m_settings.engine == Engine::SQLite ? q.exec("COMMIT") : Database().commit();
+    const bool ok = Awaited([&] { return m_settings.engine == Engine::SQLite ? q.exec("COMMIT") : Database().commit(); });
     if (!ok) {
         Fail("Cannot commit a transaction", m_settings.engine == Engine::SQLite ? q.lastError() : Database().lastError());
         if (m_failure == Failure::Lost) {
@@ -1110,8 +1111,7 @@ long DatabaseManager::CommitTransaction(const std::function<long()>& stored) {
             return stored ? FindOutCommit(stored, pid, start) : kFail;
         }
         QSqlQuery r(Database());
-        if (m_settings.engine == Engine::SQLite) r.exec("ROLLBACK");
-        else Database().rollback();
+        Awaited([&] { return m_settings.engine == Engine::SQLite ? r.exec("ROLLBACK") : Database().rollback(); });
         return kFail;
     }
     return kOk;
@@ -1201,8 +1201,8 @@ long DatabaseManager::RollbackTransaction() {
     // A lost connection took its transaction with it: the server kept none of it.
     if (m_settings.engine == Engine::PostgreSQL && ConnectionGone(Database())) return kOk;
     QSqlQuery q(Database());
-    const AnswerWatch::Call call = AwaitingAnswer();
-    const bool ok = m_settings.engine == Engine::SQLite ? q.exec("ROLLBACK") : Database().rollback();
+    const bool ok =
+        Awaited([&] { return m_settings.engine == Engine::SQLite ? q.exec("ROLLBACK") : Database().rollback(); });
     return ok ? kOk : kFail;
 }
 

@@ -20,13 +20,16 @@
 //   said, negative a failure (LastError tells why).
 // - A PostgreSQL connection silent for the settings' answerWaitSeconds (no
 //   byte of the request taken, none of an answer arriving) has the server
-//   asked about its session on a second connection (AnswerWatch.h): a
-//   server that says the session is working, or waiting on a lock, is
-//   waited for. One that does not answer that connection either (a network
-//   gone silent, a hung host), or no longer has the session, has the
-//   connection dropped: the call in hand fails as lost, in words saying
-//   which, and is not asked again (a new connection would only wait for
-//   the same silence); the next call connects again.
+//   asked about its session on a second connection, bounded by a login's
+//   wait (AnswerWatch.h): a server that says the session is working, or
+//   waiting on a lock, is waited for. One that does not answer that
+//   connection either (a network gone silent, a hung host), no longer has
+//   the session, has it waiting for a request (the request or its answer
+//   lost on the way), or refuses the question (the silence then ends as if
+//   unanswered), has the connection dropped: the call in hand fails as
+//   lost, in words saying which, and is not asked again (a new connection
+//   would only wait for the same silence); the next call connects again.
+//   Every request waits for its answer through Awaited, which marks it.
 // - A PostgreSQL connection found gone (the server restarted or crashed,
 //   the session ended by an administrator or a timeout) is made again,
 //   once, as the same login, by the next statement outside a transaction; a
@@ -239,10 +242,11 @@ public:
     // failures, so LastError and Busy tell it in the same words and the
     // transaction in hand can only roll back. Always false.
     bool StatementFailed(const QString& what, const QSqlError& error) { return Fail(what, error); }
-    // While the returned mark lives, a statement of the caller's own over
-    // Database() waits for the server under the bound on its silence, as
-    // Exec's do (on PostgreSQL; elsewhere it marks nothing).
-    [[nodiscard]] AnswerWatch::Call AwaitingAnswer() const;
+    // Sends a statement of the caller's own over Database() (a query
+    // prepared once and run many times, DDL): statement prepares or runs it
+    // and says whether it went well. Its answer is waited for under the
+    // bound on the server's silence, as every statement of the manager's is.
+    bool Send(const std::function<bool()>& statement) const;
     // A statement that cannot be prepared (DDL on PostgreSQL) and takes no
     // values; sql must be built from checked names only.
     bool ExecStatement(const QString& sql);
@@ -360,6 +364,8 @@ private:
     // Whether (and why) the connection was dropped because it did not answer.
     bool DroppedUnanswered() const;
     AnswerWatch::Drop WatchDrop() const;
+    // Why the watch dropped the connection, as a clause (empty: it did not).
+    QString DropClause() const;
     // Notes that the changes in hand may or may not have been stored;
     // notFoundOut says why that could not be found out (empty: not tried).
     void NoteOutcomeUnknown(const QString& notFoundOut = {});
@@ -373,6 +379,15 @@ private:
     bool RunMigrationStatement(const QString& statement);
     bool AddMissingCategoryColumns();
     bool Fail(const QString& what, const QSqlError& error);
+    // The one place where the program waits for the server's answer to a
+    // request: send runs a statement (or the driver's own requests: a
+    // transaction's start and end, the catalogue), marked for the bound on
+    // the server's silence (AnswerWatch::Call) while it runs.
+    template <typename Run>
+    auto Awaited(Run&& send) const {
+        const AnswerWatch::Call call(m_watch.get());
+        return send();
+    }
     // True (LastError set, the refusal logged) when this manager was
     // retired and what would write; what names it for the log.
     bool RefusedRetired(const QString& what);

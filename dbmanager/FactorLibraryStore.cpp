@@ -144,7 +144,12 @@ bool FactorLibraryStore::SaveLibrary(const CFSLib& library, long& id) {
             m_error = QStringLiteral("The factor set [%1] could not be stored.").arg(QString::fromStdString(badSet));
         return fail();
     }
-    return m_manager.CommitTransaction([&] { return FactorSetsStored(m_manager, id, written); }) >= 0 || Failed();
+    // A library saved over keeps the name it had (its letter case too): only a
+    // new one's name was written.
+    const QString name = found == 1 ? QString() : QString::fromStdString(library.GetName());
+    const QString description = QString::fromStdString(library.GetDescription());
+    return m_manager.CommitTransaction([&] { return FactorSetsStored(m_manager, id, name, description, written); }) >= 0 ||
+           Failed();
 }
 
 bool WriteFactorSets(DatabaseManager& manager, CFSLib& library, long libraryId, std::vector<WrittenFactorSet>& written,
@@ -173,31 +178,36 @@ bool WriteFactorSets(DatabaseManager& manager, CFSLib& library, long libraryId, 
     return true;
 }
 
-long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<WrittenFactorSet>& sets) {
+long FactorSetsStored(DatabaseManager& manager, long libraryId, const QString& name, const QString& description,
+                      const std::vector<WrittenFactorSet>& sets) {
     // Without sets nothing of the library's own tells it apart.
     if (sets.empty()) return -1;
     // The ids (and a new library's own) were drawn in the transaction: once
     // the server took it back, the next library stored gets them again, so
     // only sets as this transaction wrote them (name and content, which
-    // carries the library's name) are its own.
-    std::int32_t low = sets.front().id, high = low;
-    for (const WrittenFactorSet& set : sets) {
-        low = std::min(low, set.id);
-        high = std::max(high, set.id);
-    }
+    // carries the library's name) are its own, and only when the library
+    // holds no other set and its record says what this save wrote: a
+    // colleague's save of the same library can have drawn the same ids for
+    // sets of the same names and content under another description, or
+    // with a set more.
     QSqlQuery q;
-    if (!manager.Exec(q,
-                      "SELECT FACTOR_SET_ID, FACTOR_SET_NAME, CONTENT FROM FACTOR_SET_TBL WHERE DFL_ID = ? AND "
-                      "FACTOR_SET_ID BETWEEN ? AND ?",
-                      {static_cast<int>(libraryId), low, high}))
+    if (!manager.Exec(q, "SELECT DFL_NAME, DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?", {static_cast<int>(libraryId)}))
         return -1;
-    std::size_t own = 0;
-    while (q.next())
-        for (const WrittenFactorSet& set : sets)
-            if (set.id == q.value(0).toInt() && set.name == q.value(1).toString() &&
-                set.content == q.value(2).toByteArray())
-                ++own;
-    if (own == sets.size()) return 1;
+    const bool record = q.next() && (name.isEmpty() || q.value(0).toString() == name) &&
+                        q.value(1).toString() == description;
+    if (!manager.Exec(q, "SELECT FACTOR_SET_ID, FACTOR_SET_NAME, CONTENT FROM FACTOR_SET_TBL WHERE DFL_ID = ?",
+                      {static_cast<int>(libraryId)}))
+        return -1;
+    std::size_t own = 0, other = 0;
+    while (q.next()) {
+        const auto it = std::find_if(sets.begin(), sets.end(), [&](const WrittenFactorSet& set) {
+            return set.id == q.value(0).toInt() && set.name == q.value(1).toString() &&
+                   set.content == q.value(2).toByteArray();
+        });
+        if (it != sets.end()) ++own;
+        else ++other;
+    }
+    if (own == sets.size() && other == 0 && record) return 1;
     return own == 0 ? 0 : -1;
 }
 

@@ -66,8 +66,10 @@ bool WriteFactorSets(DatabaseManager& manager, CFSLib& library, long libraryId, 
                      std::string& badSet);
 
 // Whether a library's factor sets stored in a transaction whose commit the
-// connection took are there, as they were written: 1 all of them, 0 none,
+// connection took are there, as they were written, and its record holds
+// name (empty: not compared) and description: 1 all of it, 0 none of the sets,
 // -1 when it cannot tell (DatabaseManager::CommitTransaction).
-long FactorSetsStored(DatabaseManager& manager, long libraryId, const std::vector<WrittenFactorSet>& sets);
+long FactorSetsStored(DatabaseManager& manager, long libraryId, const QString& name, const QString& description,
+                      const std::vector<WrittenFactorSet>& sets);
 
 }  // namespace qs::db

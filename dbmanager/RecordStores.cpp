@@ -210,17 +210,25 @@ bool TemplateStore::SaveRecord() {
             if (CKDVUdo* udo = v->GetUdo(); udo && !udo->SaveAllUdos()) return false;
         return true;
     }, [&]() -> long {
-        // The record at the version this save gave it, with its content:
-        // only this save (or one storing the same) made it so. At the
-        // version it was read at, or another's content at this version:
-        // not stored.
+        // The record at the version this save gave it, with all this save
+        // wrote into it: only this save (or one storing the same) made it
+        // so. At the version it was read at, or another's record at this
+        // version: not stored. The user tables' definitions are made of the
+        // same project as the content, so the same content carries them.
         QSqlQuery q;
-        if (!m_manager.Exec(q, "SELECT ROW_VERSION, CONTENT FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?",
+        if (!m_manager.Exec(q,
+                            "SELECT ROW_VERSION, CONTENT, TEMPLATE_NAME, DESCRIPTION, USER_ID FROM TEMPLATE_TBL "
+                            "WHERE TEMPLATE_ID = ?",
                             {static_cast<int>(m_id)}) ||
             !q.next())
             return -1;
         const int version = q.value(0).toInt();
-        if (version == newVersion) return q.value(1).toByteArray() == content ? 1 : 0;
+        if (version == newVersion)
+            return q.value(1).toByteArray() == content && q.value(2).toString() == QString::fromStdString(m_name) &&
+                           q.value(3).toString() == QString::fromStdString(m_description) &&
+                           q.value(4).toInt() == static_cast<int>(m_userId)
+                       ? 1
+                       : 0;
         return version == newVersion - 1 ? 0 : -1;
     });
     if (!ok) return false;
@@ -266,9 +274,12 @@ bool TemplateStore::SaveAsRecord(bool newRecord) {
         // name and content is this save's; none, or another's (the id drawn
         // again after this transaction went), and it was not stored.
         QSqlQuery q;
-        if (!m_manager.Exec(q, "SELECT TEMPLATE_NAME, CONTENT FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?", {id}))
+        if (!m_manager.Exec(q, "SELECT TEMPLATE_NAME, CONTENT, DESCRIPTION, USER_ID FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?",
+                            {id}))
             return -1;
-        return q.next() && q.value(0).toString() == QString::fromStdString(m_name) && q.value(1).toByteArray() == content
+        return q.next() && q.value(0).toString() == QString::fromStdString(m_name) && q.value(1).toByteArray() == content &&
+                       q.value(2).toString() == QString::fromStdString(m_description) &&
+                       q.value(3).toInt() == static_cast<int>(m_userId)
                    ? 1
                    : 0;
     });
@@ -845,16 +856,22 @@ bool SummExportListStore::UpdateSummExportListRecord(long id, const std::string&
     m_error.clear();
     OwnVersion version;
     // The list's row at the version this change gave it, holding what it
-    // wrote (its tables went in the same transaction).
-    const auto stored = [&] {
+    // wrote, and its tables as it wrote them: a colleague's change of the
+    // same list under the same name and description takes that version once
+    // this one went back, with tables of its own.
+    const auto stored = [&]() -> long {
         const auto written = [&](const QSqlQuery& r) {
             return r.value(1).toString() == QString::fromStdString(name) &&
                    r.value(2).toString() == QString::fromStdString(description) &&
                    r.value(3).toString() == QString::fromStdString(content.version) &&
                    r.value(4).toInt() == content.blobValue;
         };
-        return m_manager.OwnVersionStored("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", version,
-                                          "LIST_NAME, DESCRIPTION, LIST_VERSION, BLOB_VALUE", written);
+        const long header = m_manager.OwnVersionStored("SUMMARY_EXPORT_LIST_TBL", "EXPORT_LIST_ID", version,
+                                                       "LIST_NAME, DESCRIPTION, LIST_VERSION, BLOB_VALUE", written);
+        if (header != 1) return header;
+        CKDVSummExportListContent items;
+        if (!ReadItems(id, items)) return -1;
+        return items.ids == content.ids && items.names == content.names ? 1 : 0;
     };
     return InTransaction(
         [&] {

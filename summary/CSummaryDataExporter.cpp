@@ -726,13 +726,12 @@ bool CSummaryDataExporter::InsertTable(const PendingTable& table, std::int32_t f
     const QVariant noLabel{QString()};
 
     QSqlQuery q(m_pManager->Database());
-    const qs::db::AnswerWatch::Call call = m_pManager->AwaitingAnswer();
     int prepared = 0;  // the rows the prepared statement takes
     for (int first = 0; first < count; first += block) {
         const int rows = std::min(block, count - first);
         if (rows != prepared) {
             q = QSqlQuery(m_pManager->Database());
-            if (!q.prepare(statement(rows))) return m_pManager->StatementFailed(QStringLiteral("Cannot prepare a statement"), q.lastError());
+            if (!m_pManager->Send([&] { return q.prepare(statement(rows)); })) return m_pManager->StatementFailed(QStringLiteral("Cannot prepare a statement"), q.lastError());
             prepared = rows;
             // What the rows share, in the order of the select list; bound
             // values stay bound from one execution to the next.
@@ -758,7 +757,7 @@ bool CSummaryDataExporter::InsertTable(const PendingTable& table, std::int32_t f
             q.bindValue(at++, cell.col >= 0 && cell.col < table.colLabels.size() ? table.colLabels[cell.col] : noLabel);
             q.bindValue(at++, DataText(cell.value));
         }
-        if (!q.exec()) return m_pManager->StatementFailed(QStringLiteral("A database statement failed"), q.lastError());
+        if (!m_pManager->Send([&] { return q.exec(); })) return m_pManager->StatementFailed(QStringLiteral("A database statement failed"), q.lastError());
     }
     return true;
 }

@@ -66,6 +66,8 @@ bool FactorLibraryDatabase::InsertDFLinDB(CFSLib& library, long* id, long /*user
                   {newId, QString::fromStdString(name), QString::fromStdString(library.GetDescription())}))
         return Abandon();
     *id = newId;
+    m_pendingName = QString::fromStdString(name);
+    m_pendingDescription = QString::fromStdString(library.GetDescription());
     return true;
 }
 
@@ -84,6 +86,8 @@ bool FactorLibraryDatabase::UpdateDFLinDB(CFSLib& library, long id, const std::s
                   {QString::fromStdString(name), QString::fromStdString(library.GetDescription()), static_cast<int>(id)}) ||
         q.numRowsAffected() != 1)
         return Abandon();  // another user deleted the library meanwhile
+    m_pendingName = QString::fromStdString(name);
+    m_pendingDescription = QString::fromStdString(library.GetDescription());
     return true;
 }
 
@@ -96,7 +100,9 @@ bool FactorLibraryDatabase::StoreFactorSetsToDB(CFSLib& library, long id) {
     std::string badSet;
     if (!qs::db::WriteFactorSets(*db, library, id, written, badSet)) return Abandon();
     m_pending = false;
-    return db->CommitTransaction([&] { return qs::db::FactorSetsStored(*db, id, written); }) >= 0;
+    return db->CommitTransaction([&] {
+        return qs::db::FactorSetsStored(*db, id, m_pendingName, m_pendingDescription, written);
+    }) >= 0;
 }
 
 bool FactorLibraryDatabase::CheckUserRight(int category, int right, int& answer) {

@@ -39,6 +39,9 @@ private:
     bool Abandon();
     std::weak_ptr<qs::db::DatabaseManager> m_manager;
     bool m_pending = false;  // a transaction opened by insert or update
+    // The library's record as that transaction wrote it (a lost commit is
+    // found out by it and its sets).
+    QString m_pendingName, m_pendingDescription;
 };
 
 // The one store the factor-library documents use.

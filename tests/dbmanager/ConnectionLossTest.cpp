@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include "DatabaseTestFixture.h"
 #include "DriverMessages.h"
 #include "PgRelay.h"
+#include "TestResolver.h"
 #include "TimedRelease.h"
 
 using namespace qs::db;
@@ -483,6 +487,48 @@ TEST_P(ConnectionLossTest, AFirstHostThatHangsIsGivenUpAfterItsOwnWait) {
     EXPECT_EQ(query, "/Auto/East");
 }
 
+// A name with two addresses whose first takes connections and answers
+// nothing (a listener on another loopback address, at the server's port,
+// that never accepts): the first is given up after its own wait and the
+// login goes on to the second, as libpq goes from address to address, both
+// at the login and when the connection is made again.
+TEST_P(ConnectionLossTest, ANameWhoseFirstAddressIsSilentReachesTheServerAtItsNext) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    const struct CloseSilent {
+        int fd;
+        ~CloseSilent() { ::close(fd); }
+    } closeSilent{silent};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(Server()->port));
+    ASSERT_EQ(::inet_pton(AF_INET, "127.0.0.2", &address.sin_addr), 1);
+    if (::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(silent, 16) != 0)
+        GTEST_SKIP() << "no second loopback address to listen on here";
+    const std::string name = "two-addresses.qs-test.invalid";
+    qs::test::ResolveAs(name, {"127.0.0.2", "127.0.0.1"});
+    const struct Forget {
+        std::string name;
+        ~Forget() { qs::test::ResolveAs(name, {}); }
+    } forget{name};
+    constexpr int kWait = 2;
+    ConnectionSettings settings = SettingsOf(login);
+    settings.host = QString::fromStdString(name);
+    settings.options = QString("connect_timeout=%1").arg(kWait);
+    QElapsedTimer clock;
+    clock.start();
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    EXPECT_GE(clock.elapsed(), kWait * 1000 - 100);
+    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+    EndSessions(login);
+    QString query;
+    EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk) << db->LastError().toStdString();
+    EXPECT_EQ(query, "/Auto/East");
+}
+
 // A server that answers nothing: the network to it silent (a relay that
 // keeps every byte both ways) or the server frozen, whose system still
 // takes connections and acknowledges every packet, over TCP or its unix
@@ -589,6 +635,91 @@ TEST_P(ConnectionLossTest, ACallWhoseSessionTheServerNoLongerHasIsGivenUpAndTold
     EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
 }
 
+// A firewall or NAT that forgot the program's connection alone, while new
+// connections pass: the request (or its answer) is lost on the way, and the
+// server, asked on a second connection, has the session waiting for a
+// request. Nothing more will come: the call is given up within the
+// settings' wait and a login's, told so, and the next connects again.
+TEST_P(ConnectionLossTest, ACallWhoseConnectionAloneWasForgottenOnTheWayIsGivenUp) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    constexpr int kWait = 1, kConnect = 2;
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    settings.answerWaitSeconds = kWait;
+    settings.options = QString("connect_timeout=%1").arg(kConnect);
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    ASSERT_TRUE(db->Login(&why)) << why.toStdString();
+    {
+        relay.Forget();
+        // Remembered long after the call should have been given up, so that
+        // one that waits for it is seen to rather than hang the test.
+        qs::test::TimedRelease ends(std::chrono::seconds(30), [&] { relay.Remember(); });
+        QElapsedTimer clock;
+        clock.start();
+        std::int32_t id = 0;
+        EXPECT_FALSE(db->NextId("TEMPLATE_TBL", id));
+        // The settings' wait and a login's, each seen a look or two late;
+        // generous for a loaded machine, well short of the release.
+        EXPECT_LT(clock.elapsed(), (kWait + kConnect + 8) * 1000);
+        ExpectToldAsLost(*db, true);
+        EXPECT_TRUE(db->LastError().contains(
+            QString("was dropped: it did not answer within %1 s, and the server, asked on a second connection, was "
+                    "not working on its request (the request or its answer was lost on the way); nothing of this "
+                    "step was stored.")
+                .arg(kWait)))
+            << db->LastError().toStdString();
+    }
+    std::int32_t id = 0;
+    EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
+}
+
+// The server's connections for the role are used up (its CONNECTION LIMIT)
+// while a long statement runs: the question after the silence is refused.
+// It is asked once in the silence (one refusal in the server's log, not
+// one a wait), and the silence is then bounded as if the server had not
+// answered, in words saying it could not be asked and why.
+TEST_P(ConnectionLossTest, AQuestionRefusedForConnectionSlotsIsAskedOnceAndStillBoundsTheSilence) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    constexpr int kWait = 1, kConnect = 2;
+    ConnectionSettings settings = SettingsOf(login);
+    settings.answerWaitSeconds = kWait;
+    settings.options = QString("connect_timeout=%1").arg(kConnect);
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db) << why.toStdString();
+    // The limit after the login: the session in hand holds the only slot.
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+    const std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
+    const auto refusals = [&] {
+        const std::string log = qs::test::PgServerLog(*Server());
+        int count = 0;
+        for (std::size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++count;
+        return count;
+    };
+    const int before = refusals();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QString> rows;
+    EXPECT_NE(db->QueryStrings("SELECT 'slept' FROM pg_sleep(12)", {}, rows), kOk);
+    EXPECT_LT(clock.elapsed(), (kWait + kConnect + 6) * 1000);
+    ExpectToldAsLost(*db, false);
+    EXPECT_TRUE(db->LastError().contains(
+        QString("was dropped: it did not answer within %1 s, and the server could not be asked about it on a second "
+                "connection: the server has too many connections")
+            .arg(kWait)))
+        << db->LastError().toStdString();
+    // The server writes its log a moment later.
+    QElapsedTimer logged;
+    logged.start();
+    while (refusals() - before < 1 && logged.elapsed() < 5000) QThread::msleep(50);
+    EXPECT_EQ(refusals() - before, 1);
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+}
+
 // Between the program's calls the driver sends requests of its own: a
 // query that goes frees its prepared statement on the server. A server
 // frozen at that moment holds that request as long as a call's, and it is
@@ -616,7 +747,9 @@ TEST_P(ConnectionLossTest, ARequestOfTheDriversOwnBetweenCallsIsGivenUpAsACallIs
             QElapsedTimer clock;
             clock.start();
             q = QSqlQuery();
-            EXPECT_LT(clock.elapsed(), 2 * kWait * 1000 + 1000);
+            // The settings' wait, then a login's (libpq's least, 2 s), each
+            // seen a look or two late.
+            EXPECT_LT(clock.elapsed(), (kWait + 2) * 1000 + 2000);
         }
         std::vector<QString> rows;
         EXPECT_EQ(db->QueryStrings("SELECT session_user", {}, rows), kOk) << db->LastError().toStdString();
@@ -948,6 +1081,59 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
     AsAdmin("ALTER SYSTEM RESET ssl");
     AsAdmin("ALTER SYSTEM RESET log_connections");
     AsAdmin("SELECT pg_reload_conf()");
+}
+
+// The password changed after the login: the watch's question after a
+// silence is refused. That never ends the bound: a long statement is given
+// up within the settings' wait and a login's, and so is a server frozen
+// afterwards, in words saying which.
+TEST_P(LoginRefusalTest, APasswordChangedAfterTheLoginNeverSwitchesTheBoundOff) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    const QString role = '"' + login + '"';
+    AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'");
+    AskPasswordOf(login);
+    constexpr int kWait = 1, kConnect = 2;
+    ConnectionSettings settings = SettingsOf(login);
+    settings.answerWaitSeconds = kWait;
+    settings.options = QString("password=right;connect_timeout=%1").arg(kConnect);
+    const struct {
+        const char* name;
+        const char* statement;
+        bool frozen;
+        const char* told;
+    } silences[] = {
+        {"a long statement", "SELECT 'slept' FROM pg_sleep(12)", false,
+         "and the server could not be asked about it on a second connection: the server refused the login of"},
+        {"the server frozen", "SELECT 'answered'", true, "the server did not answer a second connection either"},
+    };
+    for (const auto& silence : silences) {
+        SCOPED_TRACE(silence.name);
+        AsAdmin("ALTER ROLE " + role + " PASSWORD 'right'");
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        // A statement whose question is refused comes first: it must not
+        // leave the next silence unbounded.
+        AsAdmin("ALTER ROLE " + role + " PASSWORD 'changed'");
+        std::vector<QString> rows;
+        if (silence.frozen) {
+            EXPECT_EQ(db->QueryStrings("SELECT 'slept' FROM pg_sleep(1.6)", {}, rows), kOk);
+            std::string failed;
+            ASSERT_TRUE(qs::test::FreezePgServer(*Server(), true, failed)) << failed;
+        }
+        {
+            qs::test::TimedRelease ends(std::chrono::seconds(30), [&] {
+                std::string ignored;
+                if (silence.frozen) qs::test::FreezePgServer(*Server(), false, ignored);
+            });
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_NE(db->QueryStrings(silence.statement, {}, rows), kOk);
+            EXPECT_LT(clock.elapsed(), (kWait + kConnect + 6) * 1000);
+        }
+        ExpectToldAsLost(*db, false);
+        EXPECT_TRUE(db->LastError().contains(silence.told)) << db->LastError().toStdString();
+    }
 }
 
 // A host list with a standby first, the login asking for a server that

@@ -465,6 +465,107 @@ TEST_P(LostCommitTest, AHeldBackCommitIsNeverTakenForAColleaguesRecordOfTheSameN
     }
 }
 
+// A change of a stored record whose COMMIT never reached the server, while
+// a colleague changes the same record before the program has connected
+// again to look: the server took the lost change back, and the colleague's
+// raised the record to the version it would have given, under the same
+// name and description. What the record holds now is the colleague's (the
+// list's tables, the library's description): the change is never told
+// stored.
+TEST_P(LostCommitTest, AHeldBackChangeIsNeverTakenForAColleaguesChangeOfTheSameRecord) {
+    const QString bob = AddAnalyst("bob", "Home", "/Home");
+    struct Kind {
+        const char* name;
+        const char* marker;
+        // Stores the record first: its id.
+        std::function<long(DatabaseManager& db)> store;
+        // whose change of it: its answer, and what the store said.
+        std::function<bool(DatabaseManager& db, long id, const std::string& whose, QString& told)> change;
+        const char* holds;  // SQL: what tells whose the record of id ? is
+    };
+    const auto listContent = [](const std::string& whose) {
+        CKDVSummExportListContent content;
+        content.ids = {kPaid};
+        content.names = {whose + " Paid Loss"};
+        return content;
+    };
+    const auto library = [](const std::string& description) {
+        CFSLib lib;
+        lib.SetName("Quarter library");
+        lib.SetDescription(description);
+        CFactorSet set;
+        set.SetName("Auto 2024");
+        EXPECT_EQ(lib.AddFactorSet(set), 0);
+        return lib;
+    };
+    const std::vector<Kind> kinds = {
+        {"summary export list", "UPDATE SUMMARY_EXPORT_LIST_TBL",
+         [&](DatabaseManager& db) {
+             SummExportListStore store(db);
+             long id = 0;
+             EXPECT_TRUE(store.InsertSummExportListRecord(id, db.Login().userId, "Quarter list", "shared",
+                                                          listContent("first")))
+                 << store.GetLastError();
+             return id;
+         },
+         [&](DatabaseManager& db, long id, const std::string& whose, QString& told) {
+             SummExportListStore store(db);
+             const bool ok = store.UpdateSummExportListRecord(id, "Quarter list", "shared", listContent(whose));
+             told = QString::fromStdString(store.GetLastError());
+             return ok;
+         },
+         "SELECT TABLE_NAME FROM SUMMARY_EXPORT_ITEM_TBL WHERE EXPORT_LIST_ID = ?"},
+        {"factor library", "INSERT INTO FACTOR_SET_TBL",
+         [&](DatabaseManager& db) {
+             auto* store = dynamic_cast<FactorLibraryStore*>(db.GetDevFactLibrary());
+             long id = 0;
+             EXPECT_TRUE(store->SaveLibrary(library("first"), id)) << store->GetLastError();
+             return id;
+         },
+         [&](DatabaseManager& db, long, const std::string& whose, QString& told) {
+             auto* store = dynamic_cast<FactorLibraryStore*>(db.GetDevFactLibrary());
+             long id = 0;
+             const bool ok = store->SaveLibrary(library(whose), id);
+             told = QString::fromStdString(store->GetLastError());
+             return ok;
+         },
+         "SELECT DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::shared_ptr<DatabaseManager> db = Relayed();
+        ASSERT_TRUE(db);
+        const long id = kind.store(*db);
+        ASSERT_GT(id, 0);
+        m_relay->CutAtCommit(kind.marker, PgRelay::Cut::CommitHeld);
+        std::thread colleague([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_relay->HasCut() && clock.elapsed() < 10000) QThread::msleep(10);
+            if (m_relay->HasCut()) {
+                QString why;
+                std::shared_ptr<DatabaseManager> other = DatabaseManager::Open(SettingsOf(bob), false, &why);
+                if (other && other->Login(&why))
+                    EXPECT_TRUE(kind.change(*other, id, "Bob's", why)) << why.toStdString();
+                else
+                    ADD_FAILURE() << why.toStdString();
+            }
+            m_relay->ReleaseHeld();
+        });
+        QString told;
+        const bool ok = kind.change(*db, id, "Ann's", told);
+        colleague.join();
+        EXPECT_TRUE(m_relay->HasCut());
+        EXPECT_FALSE(ok) << "told stored over the colleague's change";
+        EXPECT_TRUE(told.contains("found that they were not: nothing of this step was stored") || db->OutcomeUnknown())
+            << told.toStdString();
+        QSqlQuery q;
+        ASSERT_TRUE(AdminDb().Exec(q, kind.holds, {static_cast<int>(id)}));
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(q.value(0).toString().startsWith("Bob's")) << q.value(0).toString().toStdString();
+    }
+}
+
 // A template saved over its record: found stored, or found not stored and
 // saved again whole, the changed definition of a user table with it (the
 // store had noted it written, so the next save left it out).

@@ -254,6 +254,8 @@ void PgRelay::Run() {
         const int rate = m_programRate.load();
         if (m_forget.exchange(false))
             for (Link& link : links) link.forgotten = true;
+        if (m_remember.exchange(false))
+            for (Link& link : links) link.forgotten = false;
         for (Link& link : links) {
             // A slowed program's bytes are read as its line's pace allows.
             if (rate > 0) {

@@ -80,7 +80,9 @@ public:
     // The links open now go silent for good, as Silence has them, while
     // links made later pass as usual: a firewall that dropped what it knew
     // of the open connections.
+    // Remember() ends that: what the forgotten links kept passes.
     void Forget() { m_forget.store(true); }
+    void Remember() { m_remember.store(true); }
     // Each piece of the server's answers reaches the program this long
     // after it came (zero: at once).
     void DelayAnswers(std::chrono::milliseconds delay) { m_delayMs.store(static_cast<int>(delay.count())); }
@@ -104,6 +106,7 @@ private:
     std::atomic<bool> m_release{false};
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_forget{false};
+    std::atomic<bool> m_remember{false};
     std::atomic<int> m_delayMs{0};
     std::atomic<int> m_programRate{0};
     std::atomic<int> m_relayed{0};
