@@ -470,8 +470,8 @@ TEST_P(LostCommitTest, AHeldBackCommitIsNeverTakenForAColleaguesRecordOfTheSameN
 // again to look: the server took the lost change back, and the colleague's
 // raised the record to the version it would have given, under the same
 // name and description. What the record holds now is the colleague's (the
-// list's tables, the library's description): the change is never told
-// stored.
+// list's tables, the library's or the template's description): the change
+// is never told stored.
 TEST_P(LostCommitTest, AHeldBackChangeIsNeverTakenForAColleaguesChangeOfTheSameRecord) {
     const QString bob = AddAnalyst("bob", "Home", "/Home");
     struct Kind {
@@ -530,6 +530,33 @@ TEST_P(LostCommitTest, AHeldBackChangeIsNeverTakenForAColleaguesChangeOfTheSameR
              return ok;
          },
          "SELECT DESCRIPTION FROM DFL_TBL WHERE DFL_ID = ?"},
+        // Two projects of the same shape store the same content: the
+        // description is what tells the colleague's save apart.
+        {"template", "UPDATE TEMPLATE_TBL",
+         [&](DatabaseManager& db) {
+             auto project = NewProject();
+             if (!project || project->InitProjectWithDBManager(&db) != 0) return 0L;
+             auto& store = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor())->Template();
+             store.SetName("Quarter template");
+             store.SetDescription("first");
+             EXPECT_TRUE(store.SaveAs(true)) << store.GetLastError();
+             const long id = store.GetID();
+             db.ReleaseProject(project.get());
+             return id;
+         },
+         [&](DatabaseManager& db, long id, const std::string& whose, QString& told) {
+             auto project = NewProject();
+             if (!project || project->InitProjectWithDBManager(&db) != 0) return false;
+             auto& store = dynamic_cast<DatabaseVantor*>(project->GetCKDVVantor())->Template();
+             store.SetID(id);
+             store.SetName("Quarter template");
+             store.SetDescription(whose);
+             const bool ok = store.Save();
+             told = QString::fromStdString(store.GetLastError());
+             db.ReleaseProject(project.get());
+             return ok;
+         },
+         "SELECT DESCRIPTION FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?"},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
