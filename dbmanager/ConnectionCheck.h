@@ -12,7 +12,8 @@
 // fit target_session_attrs (a standby where a primary is asked for) passes
 // the login to the next host, and each host is waited for as long as
 // connect_timeout says (one that hangs does not use up the wait of the
-// rest). It stops only where libpq would give a refused password again: a
+// rest). A host name of several addresses is tried at each in turn, each
+// with that wait of its own, as libpq goes through them. It stops only where libpq would give a refused password again: a
 // refusal after the password was given ends the attempt, although libpq
 // would try the same server once more without SSL (or with it).
 #include <QString>
