@@ -1,6 +1,7 @@
 #include "CProjectDoc.h"
 
 #include <QMdiSubWindow>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -278,14 +279,14 @@ bool IsProjectSetUp(const CProject& project) {
 
 BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     if (m_pProject == nullptr) return FALSE;
-    // Ends the busy window a wait brought up, once the progress has ended.
-    struct EndBusyOnExit {
+    // After a wait was shown, the status bar says at once how the open ended.
+    struct FlushStatusOnExit {
         CProjectDoc& doc;
-        bool stepped = false;
-        ~EndBusyOnExit() {
-            if (stepped) doc.Status().EndBusy();
+        bool waited = false;
+        ~FlushStatusOnExit() {
+            if (waited) doc.Status().EndBusy();
         }
-    } busy{*this};
+    } flush{*this};
     ProjectProgressScope progress(*this, QStringLiteral("Loading ") + path);
     // Whatever a failed open ends in, the status bar does not go on saying
     // "Loading" (a successful open ends with "loaded").
@@ -295,15 +296,17 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     // user is shown what the program waits for (and the window that asked
     // for the file goes) before the wait, rather than a frozen window.
     if (qs::storage::IsBeingSaved(LocalPath(path))) {
-        const QString waiting =
-            QStringLiteral("Waiting for ") + path + QStringLiteral(": it is being saved by another user or program");
-        // On the status bar now, then in the busy window a step brings up
-        // (which takes the pending text) while the screen is brought up to date.
-        Status().SetStatusText(waiting);
+        Status().SetStatusText(QStringLiteral("Waiting for ") + path +
+                               QStringLiteral(": it is being saved by another user or program"));
         Status().EndBusy();
-        Status().SetStatusText(waiting);
-        Status().Step();
-        busy.stepped = true;
+        // The screen catches up before the wait (no input is taken): the
+        // chooser that named the file goes, and the words and the busy
+        // cursor show. A busy window would come up empty, as it is painted
+        // only once the window manager has shown it.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        flush.waited = true;
     }
     bool lockedByOther = false;
     // A file that cannot be saved in place opens read-only at once, and the

@@ -279,8 +279,10 @@ TEST_F(ProjectDocTest, AProjectOpenedWhileASaveOfItIsUnderWayIsToldSo) {
             if (!status.log.contains("text Waiting for " + name + ": it is being saved by another user or program"))
                 return 3;
             if (status.Progress() != QStringList{"begin Loading " + name, "end Not opened: " + name}) return 4;
-            // The busy window the wait brought up goes with the open.
-            if (!status.log.contains(QStringLiteral("step")) || status.log.last() != QStringLiteral("flush")) return 5;
+            // On the status bar at once, before the wait and after the open.
+            if (status.log.first() != "begin Loading " + name || status.log.at(2) != QStringLiteral("flush") ||
+                status.log.last() != QStringLiteral("flush"))
+                return 5;
             return 0;
         };
         const int result = mayWrite ? body() : qs::test::AsUnprivileged(body);
