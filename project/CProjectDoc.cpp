@@ -1,6 +1,7 @@
 #include "CProjectDoc.h"
 
 #include <QMdiSubWindow>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "CView.h"
 #include "CompoundFile.h"
 #include "FileReplacement.h"
+#include "WholeFileReader.h"
 #include "StatusSink.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
@@ -53,8 +55,11 @@ class ProjectProgressScope {
 public:
     ProjectProgressScope(CProjectDoc& doc, const QString& caption) : m_doc(doc) { m_doc.BeginStatusProgress(caption); }
     ~ProjectProgressScope() {
-        if (!m_ended) m_doc.StepStatusProgress(QString());
+        if (!m_ended) m_doc.StepStatusProgress(m_endText);
     }
+    // What the status bar says when the work ends without End (null: the
+    // caption stays).
+    void SetEndText(const QString& text) { m_endText = text; }
     void End(const QString& text) {
         m_doc.StepStatusProgress(text);
         m_ended = true;
@@ -62,6 +67,7 @@ public:
 
 private:
     CProjectDoc& m_doc;
+    QString m_endText;
     bool m_ended = false;
 };
 
@@ -273,8 +279,35 @@ bool IsProjectSetUp(const CProject& project) {
 
 BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     if (m_pProject == nullptr) return FALSE;
+    // After a wait was shown, the status bar says at once how the open ended.
+    struct FlushStatusOnExit {
+        CProjectDoc& doc;
+        bool waited = false;
+        ~FlushStatusOnExit() {
+            if (waited) doc.Status().EndBusy();
+        }
+    } flush{*this};
     ProjectProgressScope progress(*this, QStringLiteral("Loading ") + path);
+    // Whatever a failed open ends in, the status bar does not go on saying
+    // "Loading" (a successful open ends with "loaded").
+    progress.SetEndText(QStringLiteral("Not opened: ") + path);
     CWaitCursor wait;
+    // The readers wait a few seconds for a colleague's save under way: the
+    // user is shown what the program waits for (and the window that asked
+    // for the file goes) before the wait, rather than a frozen window.
+    if (qs::storage::IsBeingSaved(LocalPath(path))) {
+        Status().SetStatusText(QStringLiteral("Waiting for ") + path +
+                               QStringLiteral(": it is being saved by another user or program"));
+        Status().EndBusy();
+        // The screen catches up before the wait (no input is taken): the
+        // chooser that named the file goes, and the words and the busy
+        // cursor show. A busy window would come up empty, as it is painted
+        // only once the window manager has shown it.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        flush.waited = true;
+    }
     bool lockedByOther = false;
     // A file that cannot be saved in place opens read-only at once, and the
     // user hears why.
@@ -282,8 +315,13 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     const bool readOnlyPlace = !readOnlyReason.isEmpty();
     if (IsStorageExtension(qs::project::ProjectExtension(path))) {
         auto storage = std::make_unique<CompoundFile>();
+        CompoundFile::OpenResult opened = CompoundFile::OpenResult::AccessDenied;
         if (readOnlyPlace ||
-            storage->Open(LocalPath(path), CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok) {
+            (opened = storage->Open(LocalPath(path), CompoundFile::Mode::ReadWrite)) != CompoundFile::OpenResult::Ok) {
+            // A save under way is waited for, then told: opened read-only the
+            // project would be the colleague's last but one, and this user's
+            // saves refused for a holder that is not there.
+            if (opened == CompoundFile::OpenResult::BeingSaved) return RefuseOpen(path, OpenFailureText(int(opened)));
             const CompoundFile::OpenResult r = storage->Open(LocalPath(path), CompoundFile::Mode::ReadOnly);
             if (r != CompoundFile::OpenResult::Ok) return RefuseOpen(path, OpenFailureText(int(r)));
             m_bReadOnly = TRUE;
@@ -966,6 +1004,11 @@ QString CProjectDoc::OpenFailureText(int result) {
         QString held = QString::fromStdString(qs::storage::WriteFailureCause(qs::storage::WriteCause::HeldByAnother));
         held[0] = held[0].toUpper();
         return held + u'.';
+    }
+    case CompoundFile::OpenResult::BeingSaved: {
+        QString saving = QString::fromStdString(qs::storage::WriteFailureCause(qs::storage::WriteCause::BeingWritten));
+        saving[0] = saving[0].toUpper();
+        return saving + u'.';
     }
     case CompoundFile::OpenResult::AccessDenied: return QStringLiteral("Access denied.");
     default: return QStringLiteral("The file cannot be read or written.");

@@ -234,6 +234,11 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
             Report(QString::fromLatin1(kCouldNotOpen).arg(path));
             return result;
         }
+        // A colleague's save begun since the whole file was read above.
+        if (opened == CompoundFile::OpenResult::BeingSaved) {
+            Report(WithCause(QString::fromLatin1(kCouldNotOpen).arg(path), storage.GetLastError()));
+            return result;
+        }
         if (opened == CompoundFile::OpenResult::Ok) {
             CompoundFile::StreamView bytes;
             if (storage.ViewStream("QS1", bytes)) {

@@ -39,8 +39,11 @@ const CommandEntry<App> kApplicationCommands[] = {
     {.id = kFileOpen, .menuText = "&Open...\tCtrl+O", .enabled = Interactive,
      .handler = [](App& a) { a.Files().OnFileOpenProjects(); }},
     {.id = kCloseAll, .menuText = "C&lose All", .enabled = Interactive, .handler = [](App& a) { a.Files().OnCloseAll(); }},
-    // Save is the project document's; the application only decides when it is offered.
-    {.id = kFileSave, .menuText = "&Save\tCtrl+S", .enabled = NavigatorAndInteractive},
+    // Save is the project document's, and the active window's document saves
+    // itself; it ends here only from a window of no document (the status
+    // window), which saves the navigator's project.
+    {.id = kFileSave, .menuText = "&Save\tCtrl+S", .enabled = NavigatorAndInteractive,
+     .handler = [](App& a) { a.Files().OnFileSaveNavigatorProject(); }},
     {.id = kStart, .handler = [](App& a) { a.OnStart(); }},
     {.id = kNewFactorLibrary, .prompt = "Create a new Development Factor Library",
      .handler = [](App& a) { a.Files().OnFileNewFactorLibrary(); }},

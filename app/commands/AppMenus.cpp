@@ -53,11 +53,18 @@ MenuItem HelpPopup() {
 // The steps a script hands to the user end here (enterprise only).
 MenuItem BatchPopup() { return Popup("&Batch", {Item(kBatchContinue), Item(kBatchCancel), Item(kBatchExit)}); }
 
-// withPrint: the status window's, whose report or log prints (its view
-// takes the Print command).
-Items MainMenu(bool withPrint = false) {
-    Items file{Item(kFileNew), Item(kFileOpen), Sep(), ImportPopup(), Sep()};
-    if (withPrint) file.push_back(Item(kPrint));
+// statusWindow: the status window's, whose report or log prints (its view
+// takes the Print command), and whose Save (Ctrl+S) saves the navigator's
+// project, as the toolbar's does.
+Items MainMenu(bool statusWindow = false) {
+    Items file{Item(kFileNew), Item(kFileOpen), Sep()};
+    if (statusWindow) {
+        file.push_back(Item(kFileSave));
+        file.push_back(Sep());
+    }
+    file.push_back(ImportPopup());
+    file.push_back(Sep());
+    if (statusWindow) file.push_back(Item(kPrint));
     file.push_back(Item(kMainPrintSetup));
     file.push_back(Sep());
     for (MenuItem& recent : RecentFiles()) file.push_back(recent);

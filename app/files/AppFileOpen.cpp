@@ -357,6 +357,15 @@ void FileServices::OnFileOpenProjects() {
         if (OpenDocumentFile(path) == nullptr) break;
 }
 
+void FileServices::OnFileSaveNavigatorProject() {
+    CProjectDoc* doc = m_host.Navigator().NavigatorProject();
+    if (doc == nullptr) {
+        AfxMessageBoxIfVisible(QStringLiteral("There is no project to save: open or select one in the navigator."));
+        return;
+    }
+    doc->DoFileSave();
+}
+
 void FileServices::OnCloseAll() {
     if (m_host.ProjectTemplate() == nullptr) return;
     // Closing the projects closes the exhibit the tail-factor program works

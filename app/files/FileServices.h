@@ -108,6 +108,10 @@ public:
     // Closes every project, asking to save each; refused while the
     // tail-factor program runs, as File > Close is.
     void OnCloseAll();
+    // File > Save where the active window belongs to no document (the
+    // status window of an export or a report): the navigator's project is
+    // the one the user works on and is saved; without one the user hears why.
+    void OnFileSaveNavigatorProject();
 
     // ---- import and export (AppFileExchange.cpp, AppStatisticsImport.cpp)
     // The statistics-database import: the wizard, then the import run.

@@ -4,6 +4,12 @@
 // back by the last instance to exit, in a fixed order. Part of them is
 // process-wide, so the views of other subsystems read them without reaching
 // into the application object.
+//
+// A profile may be shared by several users. A setting is written back only
+// where this program changed it since it read it (or last wrote it), so a
+// colleague's change of a setting left alone here survives this program's
+// exit; one the file lacks, or holds in another spelling ("yes please"),
+// is written in its own form while nobody else has written it meanwhile.
 #include <cstdint>
 #include <string>
 
@@ -78,7 +84,7 @@ bool LoadDisplayGraphLockItem(const std::string& profile);
 // are read by the application itself because of the checks between them.
 void LoadSettingsBeforeDirectories(const std::string& profile);
 void LoadSettingsAfterDirectories(const std::string& profile, int installationType);
-// The exit write-back, in its order.
+// The exit write-back, in its order: the settings changed here (above).
 void SaveSettings(const std::string& profile);
 
 }  // namespace qs::app

@@ -379,6 +379,30 @@ bool WriteString(const std::string& file, const std::string& section, const std:
     return WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != 0;
 }
 
+std::optional<std::string> ReadValue(const std::string& file, const std::string& section, const std::string& key) {
+    auto text = LoadForReading(file.c_str());
+    auto value = LookUp(*text, section, key);
+    return value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+}
+
+int IntOfValue(const std::optional<std::string>& value, int defaultValue) {
+    if (!value || value->empty()) return defaultValue;
+    return static_cast<int>(ParseProfileInt(*value));
+}
+
+bool WriteStringIfUnchanged(const std::string& file, const std::string& section, const std::string& key,
+                            const std::optional<std::string>& expected, const std::string& value) {
+    const std::string sec(TrimProfileName(section));
+    const std::string k(TrimProfileName(key));
+    return ModifyProfile(file, [&](ProfileText& text) {
+        if (!StorableSection(sec) || !StorableKey(k) || HasLineBreak(value)) return false;
+        const auto now = LookUp(text, sec, k);
+        const bool unchanged = expected ? now && *now == *expected : !now;
+        if (unchanged) text.Set(sec, k, value);
+        return true;
+    });
+}
+
 bool WriteInt(const std::string& file, const std::string& section, const std::string& key, int value) {
     return WriteString(file, section, key, std::to_string(value));
 }

@@ -29,6 +29,7 @@
 //
 // Strings are bytes (UTF-8); sizes and counts are in chars.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,20 @@ int ReadInt(const std::string& file, const std::string& section, const std::stri
 // True when the key is present with a value ("key=" counts, a bare "key" does not).
 bool HasValue(const std::string& file, const std::string& section, const std::string& key);
 
+// The value as ReadString gives it, or nullopt where the key has none.
+std::optional<std::string> ReadValue(const std::string& file, const std::string& section, const std::string& key);
+// A value as GetPrivateProfileInt parses it (defaultValue for none or an
+// empty one).
+int IntOfValue(const std::optional<std::string>& value, int defaultValue);
+
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);
+// Sets the key to value only when the file holds `expected` there at that
+// moment (nullopt: no value), in one locked read-modify-write: a value
+// another program wrote since `expected` was read is kept. False on a
+// failure to write, not for a value kept.
+bool WriteStringIfUnchanged(const std::string& file, const std::string& section, const std::string& key,
+                            const std::optional<std::string>& expected, const std::string& value);
 bool WriteInt(const std::string& file, const std::string& section, const std::string& key, int value);
 bool DeleteKey(const std::string& file, const std::string& section, const std::string& key);
 bool DeleteSection(const std::string& file, const std::string& section);

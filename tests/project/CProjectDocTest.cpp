@@ -27,6 +27,7 @@
 #include "KernelIds.h"
 #include "MessageBox.h"
 #include "RecordingStatus.h"
+#include "SavesInPlace.h"
 #include "ProjectFileNames.h"
 #include "TestDocumentServices.h"
 #include "TestEnvironment.h"
@@ -245,6 +246,51 @@ TEST_F(ProjectDocTest, FileHeldByAnotherProcessOpensReadOnly) {
     auto copy = Open(other2);
     ASSERT_TRUE(copy);
     EXPECT_EQ(Cell(*copy, 1, 2), 1234.5);
+}
+
+// A colleague's save of the project under way past the readers' wait is
+// told as that, whichever way the project was to open (read-write, or
+// read-only as a file the user may not write); it is never opened read-only
+// as "in use", nor told as held open by another program (it took two waits
+// and said so). The status bar said what the open waited for, and does not
+// go on saying "Loading" once the open has failed.
+TEST_F(ProjectDocTest, AProjectOpenedWhileASaveOfItIsUnderWayIsToldSo) {
+    char pattern[] = "/tmp/qs-saving-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string path = SaveSample(dir, "team.qs5");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    qs::test::SaveHeldHalfWay save(path, qs::test::ReadFile(path) + std::string(4096, '\0'));
+    ASSERT_TRUE(save.Held());
+    const QString name = QString::fromStdString(path);
+    const QString told = "\nUnable to open file: " + name +
+                         "\nIt is being saved by another user or program; try again in a moment.";
+    // Root may write the file; an ordinary user (the child) may only read it.
+    for (const bool mayWrite : {true, false}) {
+        SCOPED_TRACE(mayWrite ? "read-write open" : "read-only open");
+        const auto body = [&] {
+            qs::fw::MessageBoxScript boxes;
+            RecordingStatus status;
+            auto doc = std::make_unique<CProjectDoc>();
+            doc->SetStatusSink(&status);
+            if (doc->OnOpenDocument(name)) return 1;
+            if (boxes.Texts() != QStringList{told}) return 2;
+            if (!status.log.contains("text Waiting for " + name + ": it is being saved by another user or program"))
+                return 3;
+            if (status.Progress() != QStringList{"begin Loading " + name, "end Not opened: " + name}) return 4;
+            // On the status bar at once, before the wait and after the open.
+            if (status.log.first() != "begin Loading " + name || status.log.at(2) != QStringLiteral("flush") ||
+                status.log.last() != QStringLiteral("flush"))
+                return 5;
+            return 0;
+        };
+        const int result = mayWrite ? body() : qs::test::AsUnprivileged(body);
+        if (result == 100) continue;  // no user to play
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_TRUE(save.Saved());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ProjectDocTest, LegacyFileIsLockedAndHeldByAnotherOpensReadOnly) {

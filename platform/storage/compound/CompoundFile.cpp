@@ -499,6 +499,10 @@ const char* CompoundFile::ResultText(OpenResult result)
         static const std::string held = qs::storage::WriteFailureCause(qs::storage::WriteCause::HeldByAnother);
         return held.c_str();
     }
+    case OpenResult::BeingSaved: {
+        static const std::string saving = qs::storage::WriteFailureCause(qs::storage::WriteCause::BeingWritten);
+        return saving.c_str();
+    }
     case OpenResult::AccessDenied: return "access denied";
     case OpenResult::IoError: return "the file cannot be read";
     }
@@ -541,8 +545,13 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
         const int err = in.OsError();
         if (fd >= 0)
             ::close(fd);
+        // The reader's EWOULDBLOCK is a save under way, not a lock.
+        if (err == EWOULDBLOCK) {
+            d.lastError = in.Message();
+            return OpenResult::BeingSaved;
+        }
         const OpenResult r = ResultFromErrno(err);
-        d.lastError = err == EWOULDBLOCK ? in.Message() : std::string(ResultText(r)) + ": " + std::strerror(err);
+        d.lastError = std::string(ResultText(r)) + ": " + std::strerror(err);
         return r;
     }
     // Saves killed before their rename left temporaries beside the file.

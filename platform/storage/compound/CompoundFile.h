@@ -22,7 +22,9 @@
 // a crash never leaves a file stuck. Either open reads a whole version of
 // the file (qs::storage::WholeFileReader): it waits a moment for a save in
 // place by another to end, and finishes (or reads from its journal) a save
-// that was stopped inside it.
+// that was stopped inside it. A save still under way after that moment gives
+// OpenResult::BeingSaved from either open: a read-only open would wait for
+// it in vain just the same, so it is no cause to fall back to one.
 //
 // Paths name elements of nested storages with "/" (e.g. "Sub/Stream"); a name
 // is 1 to 31 characters without "/", "\", ":", "!" or control characters.
@@ -46,6 +48,7 @@ public:
         NotCompound,    // the file lacks the compound-file signature
         Damaged,        // the signature is there but the structure cannot be read
         LockedByOther,  // another opener holds the file read-write
+        BeingSaved,     // another user or program is saving it in its place
         AccessDenied,   // permissions (a read-write open of a read-only file)
         IoError,        // any other system error
     };

@@ -190,4 +190,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* mes
     return ok;
 }
 
+bool IsBeingSaved(const std::string& path)
+{
+    const std::string target = qs::env::FollowLinks(path);
+    const int fd = target.empty() ? -1 : OpenRegular(target);
+    if (fd < 0)
+        return false;
+    const bool held = !inplace::HoldShared(fd, inplace::Clock::now());
+    ::close(fd);  // closing drops the hold, if it was taken
+    return held;
+}
+
 }  // namespace qs::storage

@@ -86,4 +86,9 @@ private:
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message = nullptr,
                    int* osError = nullptr);
 
+// Whether a save in place of path is under way this moment: what Open would
+// wait for, asked without waiting, so that a program can say it waits before
+// it does. False for a file that cannot be opened.
+bool IsBeingSaved(const std::string& path);
+
 }  // namespace qs::storage

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 
 #include "QsProfile.h"
@@ -77,6 +81,89 @@ TEST(WorkstationSettings, LayerColoursRoundTripAndWorkingSetFollows) {
     SaveLayerColors(profile);
     EXPECT_EQ(qs::profile::ReadString(profile, "LayerColors", "Assumed"), "255,0,0,");
     EXPECT_EQ(qs::profile::ReadString(profile, "LayerColors", "Net"), "0,0,0,");
+}
+
+// ---- a profile two users share
+
+// Starts a program over the profile: it reads the settings as start-up does.
+void StartProgram(const std::string& profile) {
+    Settings() = qs::app::WorkstationSettings{};
+    qs::app::LoadSettingsBeforeDirectories(profile);
+    qs::app::LoadSettingsAfterDirectories(profile, 1);
+}
+
+// A colleague's program in a process of its own: it starts over the
+// profile, makes its change and exits (writing its settings back).
+void ColleagueRuns(const std::string& profile, const std::function<void()>& change) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        StartProgram(profile);
+        change();
+        qs::app::SaveSettings(profile);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::string Stored(const std::string& profile, const char* section, const char* key) {
+    return qs::profile::ReadString(profile, section, key);
+}
+
+// Ann turns on the table numbers and exits while Bob's program runs; Bob
+// had read the profile before her change. What Bob does before his exit
+// decides only the settings he changed.
+TEST(WorkstationSettings, AColleaguesChangeSurvivesAnotherProgramsExit) {
+    struct Case {
+        const char* what;
+        std::function<void()> bobsChange;
+        const char* tableIds;  // "Show Table ID#" after both exits
+        const char* scale;
+        const char* net;  // the Net layer's colour
+    };
+    const Case cases[] = {
+        {"Bob changes nothing", [] {}, "Yes", "100", "0,0,255,"},
+        {"Bob changes the scale", [] { Settings().scale = 150; }, "Yes", "150", "0,0,255,"},
+        {"Bob changes a layer colour", [] { Settings().layerColors[0] = 0x00FF00; }, "Yes", "100", "0,255,0,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string profile = qs::test::MakeTempDir("shared") + "/qstone5.ini";
+        // The profile as the first program's exit left it, every setting in it.
+        StartProgram(profile);
+        Settings().layerColors[0] = 0xFF0000;
+        qs::app::SaveSettings(profile);
+        ASSERT_EQ(Stored(profile, "Settings", "Show Table ID#"), "No");
+
+        StartProgram(profile);  // Bob
+        ColleagueRuns(profile, [] { Settings().showTableId = true; });  // Ann
+        ASSERT_EQ(Stored(profile, "Settings", "Show Table ID#"), "Yes");
+        c.bobsChange();
+        qs::app::SaveSettings(profile);
+
+        EXPECT_EQ(Stored(profile, "Settings", "Show Table ID#"), c.tableIds);
+        EXPECT_EQ(Stored(profile, "Settings", "Scale"), c.scale);
+        EXPECT_EQ(Stored(profile, "LayerColors", "Net"), c.net);
+    }
+}
+
+// A setting the profile lacks, or holds in another spelling, is written in
+// its own form at exit, unless a colleague wrote it meanwhile.
+TEST(WorkstationSettings, MissingOrMisspeltSettingsAreFilledInUnlessAColleagueWroteThem) {
+    const std::string profile = qs::test::MakeTempDir("filled") + "/qstone5.ini";
+    qs::profile::WriteString(profile, "Settings", "Show Table ID#", "yes please");
+    qs::profile::WriteString(profile, "Settings", "Enter Moves", "1");
+    StartProgram(profile);
+    ColleagueRuns(profile, [] {
+        Settings().enterMoves = 0;
+        Settings().viewCalculated = 0;
+    });
+    qs::app::SaveSettings(profile);
+    EXPECT_EQ(Stored(profile, "Settings", "Show Table ID#"), "Yes");
+    EXPECT_EQ(Stored(profile, "Settings", "Enter Moves"), "0") << "the colleague's change stays";
+    EXPECT_EQ(Stored(profile, "Settings", "View Calculated"), "0") << "the colleague's change stays";
+    EXPECT_EQ(Stored(profile, "Settings", "Pattern"), "4");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "CompoundFile.h"
 
+#include "SavesInPlace.h"
 #include "TestEnvironment.h"
+#include "WholeFileReader.h"
 #include "WriterCases.h"
 
 #include <algorithm>
@@ -531,6 +533,30 @@ TEST(CompoundFile, AColleaguesProjectIsSavedInPlaceAndStaysLocked)
     ASSERT_TRUE(cf.ReadStream("QS1", got));
     EXPECT_EQ(got, Pattern(5000, 9));
     EXPECT_EQ(qs::test::FolderEntries(dir), std::vector<std::string>{"project.qs5"});
+}
+
+// A colleague's save in place held past the readers' wait is told as a save
+// under way by either open (a read-write open called it a lock another
+// opener holds, and sent its caller to a read-only open that waited again
+// for the same save), and is seen without a wait before an open waits.
+TEST(CompoundFile, AnOpenThatMeetsASaveUnderWaySaysItIsBeingSaved)
+{
+    const std::string dir = qs::test::MakeTempDir();
+    const std::string path = MakeProjectFile(dir, Pattern(1000, 4));
+    EXPECT_FALSE(qs::storage::IsBeingSaved(path));
+    qs::test::SaveHeldHalfWay save(path, qs::test::ReadFile(path));
+    ASSERT_TRUE(save.Held());
+    EXPECT_TRUE(qs::storage::IsBeingSaved(path));
+    for (const CompoundFile::Mode mode : {CompoundFile::Mode::ReadWrite, CompoundFile::Mode::ReadOnly}) {
+        CompoundFile cf;
+        EXPECT_EQ(cf.Open(path, mode), CompoundFile::OpenResult::BeingSaved);
+        EXPECT_EQ(cf.GetLastError(),
+                  "Could not read " + path + ": it is being saved by another user or program; try again in a moment.");
+    }
+    EXPECT_TRUE(save.Saved());
+    EXPECT_FALSE(qs::storage::IsBeingSaved(path));
+    CompoundFile cf;
+    EXPECT_EQ(cf.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::Ok);
 }
 
 // A project its colleague saves again and again in its place (the file is
