@@ -787,6 +787,9 @@ int CQuillstoneApp::ExitInstance() {
     COleObjectFactory::RevokeAll();
     m_pImportServer.reset();
     m_pImportHost.reset();
+    // The scripting server's document leaves its template before the
+    // template goes (a template deletes the documents still in its list).
+    m_scripting.reset();
     // The two automation templates.
     delete m_pAutomationTemplate;
     m_pAutomationTemplate = nullptr;

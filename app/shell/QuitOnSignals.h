@@ -2,8 +2,8 @@
 
 namespace qs::app {
 
-// SIGTERM and SIGINT end the event loop as the Exit command does, so the
-// shutdown steps still run. Needs the QCoreApplication; once per process.
+// SIGTERM, SIGINT and SIGHUP end the event loop as the Exit command does, so
+// the shutdown steps still run. Needs the QCoreApplication; once per process.
 void InstallQuitOnSignals();
 
 }  // namespace qs::app
