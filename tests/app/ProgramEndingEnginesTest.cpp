@@ -147,16 +147,17 @@ bool HasSanitizerReport(const std::string& output) {
 }
 
 // Ends the program the case's way and checks how it ended.
-void EndAndCheck(ProgramUnderTest& program, CaseBus& bus, Way way) {
+void EndAndCheck(ProgramUnderTest& program, CaseBus& bus, Start start, Way way) {
     switch (way) {
     case Way::Terminate: program.Signal(SIGTERM); break;
     case Way::Interrupt: program.Signal(SIGINT); break;
     case Way::HangUp: program.Signal(SIGHUP); break;
     case Way::BusGone:
+        // A program started for a script ends with its bus. One a person
+        // started stays with its person: the logout's signal that follows
+        // ends it.
         bus.Stop();
-        // A program a person started stays with its person, not with the
-        // bus: the logout's signal that follows ends it.
-        program.Signal(SIGTERM);
+        if (start == Start::ByAPerson) program.Signal(SIGTERM);
         break;
     case Way::ScriptClose:
         // The program ends inside the call: no answer comes.
@@ -186,7 +187,7 @@ TEST_P(ProgramEnding, EndsWithStatusZero) {
 
     const QDBusMessage shown = program.Call(bus, QStringLiteral("ShowServerWindow"), {QVariant(false)});
     ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
-    EndAndCheck(program, bus, e.way);
+    EndAndCheck(program, bus, e.start, e.way);
 }
 
 const Ending kEndings[] = {
@@ -247,7 +248,7 @@ TEST_P(ProgramEndingWithDatabase, EndsWithStatusZero) {
             program.Call(bus, QStringLiteral("OpenQuillstoneFileForImport"), {QString::fromStdString(copy)});
         ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
         ASSERT_GT(opened.arguments().value(0).toInt(), 0) << qs::test::ReadFile(root + "/script.log");
-        EndAndCheck(program, bus, e.way);
+        EndAndCheck(program, bus, e.start, e.way);
     }
 }
 
