@@ -88,6 +88,7 @@
 #include "startup/CTipDlg.h"
 #include "startup/CWelcomeDlg.h"
 #include "QsCommandIds.h"
+#include "TailFactorLink.h"
 
 namespace si = qs::sysinfo;
 using qs::app::Settings;
@@ -755,6 +756,12 @@ void CQuillstoneApp::ReadSeparators() {
 }
 
 int CQuillstoneApp::ExitInstance() {
+    // The tail program still holding an exhibit's analysis (a termination
+    // signal ends the program without asking it first) is let go while
+    // every window stands: telling it serves events, which must not run
+    // inside the destructor of the exhibit's window.
+    TailFactorLink& tail = TailFactorLink::Shared();
+    if (tail.IsOpen()) tail.Release(tail.Owner());
     // An XML summary file a run left open is closed: a whole document stays.
     Files().m_summaryRun.FinishXmlFiles();
     // Documents closing from here on reach no part of the application.
@@ -787,6 +794,9 @@ int CQuillstoneApp::ExitInstance() {
     COleObjectFactory::RevokeAll();
     m_pImportServer.reset();
     m_pImportHost.reset();
+    // The scripting server's document leaves its template before the
+    // template goes (a template deletes the documents still in its list).
+    m_scripting.reset();
     // The two automation templates.
     delete m_pAutomationTemplate;
     m_pAutomationTemplate = nullptr;

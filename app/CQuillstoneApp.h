@@ -89,7 +89,7 @@ public:
     bool CheckTailFactorAnalysisOpen() override;
     // The same test without telling anybody.
     bool TailFactorAnalysisOpen() const;
-    // Set by the program's main: SIGTERM/SIGINT end the event loop.
+    // Set by the program's main: SIGTERM, SIGINT and SIGHUP end the event loop.
     bool m_bQuitOnSignals = false;
 
     // State of the start the rooms do not read (theirs is qs::app::AppState).

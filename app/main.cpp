@@ -1,11 +1,10 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "AfxWinMain.h"
 #include "CQuillstoneApp.h"
 #include "KernelVersion.h"
-
-// The one application object, made before the program's entry point runs.
-CQuillstoneApp theApp;
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -14,6 +13,11 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    theApp.m_bQuitOnSignals = true;
-    return AfxWinMain(argc, argv);
+    // The one application object, made after the QApplication and destroyed
+    // before it (AfxWinMain).
+    return AfxWinMain(argc, argv, [] {
+        auto app = std::make_unique<CQuillstoneApp>();
+        app->m_bQuitOnSignals = true;
+        return app;
+    });
 }

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "AfxWinMain.h"
 #include "CCrxApp.h"
 #include "KernelVersion.h"
-
-// The one application object, made before the program's entry point runs.
-CCrxApp theApp;
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -28,5 +27,7 @@ int main(int argc, char** argv) {
         if (!ok) std::fprintf(stderr, "crx: the registration could not be %s\n", command == CCrxApp::ServerCommand::Register ? "written" : "removed");
         return ok ? 0 : 1;
     }
-    return AfxWinMain(argc, argv);
+    // The one application object, made after the QApplication and destroyed
+    // before it (AfxWinMain).
+    return AfxWinMain(argc, argv, [] { return std::make_unique<CCrxApp>(); });
 }

@@ -1,11 +1,10 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "AfxWinMain.h"
 #include "CZerofillApp.h"
 #include "KernelVersion.h"
-
-// The one application object, made before the program's entry point runs.
-CZerofillApp theApp;
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -14,5 +13,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return AfxWinMain(argc, argv);
+    // The one application object, made after the QApplication and destroyed
+    // before it (AfxWinMain).
+    return AfxWinMain(argc, argv, [] { return std::make_unique<CZerofillApp>(); });
 }

@@ -17,7 +17,10 @@ void ScriptingServer::Bind(COleObjectFactory& factory, CDocTemplate* tmpl) {
     // The typed interface sits beside the late-bound one on the server's
     // object; the object owns it.
     if (qs::automation::AutomationServer* server = factory.Server())
-        new ScriptingAdaptor(&server->Object(), [this] { return Document(); });
+        new ScriptingAdaptor(&server->Object(), [self = std::weak_ptr<ScriptingServer*>(m_self)]() -> CQuillstoneAutomationDoc* {
+            const std::shared_ptr<ScriptingServer*> server = self.lock();
+            return server ? (*server)->Document() : nullptr;
+        });
 }
 
 CQuillstoneAutomationDoc* ScriptingServer::Document() {

@@ -21,6 +21,8 @@ public:
 
 namespace qs::app {
 
+// Its owner destroys it before the template it was bound to: the server
+// document leaves that template as the server goes.
 class ScriptingServer {
 public:
     explicit ScriptingServer(ScriptingHost host) : m_host(std::move(host)) {}
@@ -41,6 +43,9 @@ private:
     ScriptingHost m_host;
     CDocTemplate* m_template = nullptr;
     std::unique_ptr<CQuillstoneAutomationDoc> m_doc;
+    // The typed interface stays on the bus object as long as another server
+    // shares that object; once this server is gone its calls find no document.
+    std::shared_ptr<ScriptingServer*> m_self = std::make_shared<ScriptingServer*>(this);
 };
 
 }  // namespace qs::app

@@ -39,16 +39,6 @@
 
 namespace {
 
-// Documents a batch run opened, held until the run closes them.
-std::vector<std::unique_ptr<CProjectDoc>>& BatchDocuments() {
-    static std::vector<std::unique_ptr<CProjectDoc>> docs;
-    return docs;
-}
-
-}  // namespace
-
-namespace {
-
 // A print job's busy window: the wait cursor from the start, and, once the
 // job has run for a moment, a window with Cancel that counts the job's pages
 // while it is laid out, then the page printed of the whole count.
@@ -142,12 +132,12 @@ CProjectDoc* ProgramPrintContext::OpenProjectForBatch(const QString& path, bool&
     if (!doc) return nullptr;
     doc->m_bAutoDelete = FALSE;
     opened = true;
-    BatchDocuments().push_back(std::move(doc));
-    return BatchDocuments().back().get();
+    m_batchDocuments.push_back(std::move(doc));
+    return m_batchDocuments.back().get();
 }
 
 void ProgramPrintContext::CloseBatchProject(CProjectDoc* doc) {
-    auto& docs = BatchDocuments();
+    auto& docs = m_batchDocuments;
     for (auto it = docs.begin(); it != docs.end(); ++it)
         if (it->get() == doc) {
             doc->CloseObjectViews(TRUE);

@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
+#include "CProjectDoc.h"
 #include "PrintContext.h"
 
 namespace qs::app {
@@ -39,6 +43,9 @@ private:
     FilesHost& m_host;
     // The main window's focus while a list prints with it disabled.
     QPointer<QWidget> m_mainFocus;
+    // Documents a batch run opened, held until the run closes them (or the
+    // program ends: they go with the application object, not after it).
+    std::vector<std::unique_ptr<CProjectDoc>> m_batchDocuments;
 };
 
 }  // namespace qs::app

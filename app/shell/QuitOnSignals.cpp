@@ -26,14 +26,18 @@ void InstallQuitOnSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char c;
         [[maybe_unused]] auto n = ::read(g_quitSignalPipe[0], &c, 1);
-        QCoreApplication::quit();
+        // Every event loop ends, a box's or a dialog's too, and none starts
+        // again: nobody may be there to answer a question (a logout, a
+        // service manager), so the windows are not asked to close first, as
+        // quit() would; the exit steps close what is open.
+        QCoreApplication::exit(0);
     });
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    // A closed terminal (SIGHUP) ends the program as a logout does.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &sa, nullptr);
 }
 
 }  // namespace qs::app

@@ -2,8 +2,9 @@
 
 namespace qs::app {
 
-// SIGTERM and SIGINT end the event loop as the Exit command does, so the
-// shutdown steps still run. Needs the QCoreApplication; once per process.
+// SIGTERM, SIGINT and SIGHUP end the event loops without asking anything (a
+// box still open included), so the shutdown steps still run and the program
+// ends with status 0. Needs the QCoreApplication; once per process.
 void InstallQuitOnSignals();
 
 }  // namespace qs::app

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "AfxWinMain.h"
 #include "CDocTemplate.h"
 #include "CDocument.h"
 #include "CFrameWnd.h"
@@ -296,18 +297,29 @@ BOOL CWinApp::WriteProfileInt(const QString& section, const QString& entry, int 
 
 void CWinApp::DoWaitCursor(int nCode) { qs::fw::DoWaitCursor(nCode); }
 
-int AfxWinMain(int argc, char** argv) {
-    QApplication application(argc, argv);
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) return 1;
-    if (app->m_pszAppName.isEmpty()) app->m_pszAppName = QCoreApplication::applicationName();
-    app->m_pszExeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (app->m_arguments.isEmpty()) app->m_arguments = QCoreApplication::arguments().mid(1);
-    qs::fw::SetApplicationName(app->m_pszAppName);
-    if (!app->InitInstance()) {
+namespace {
+int RunApplication(CWinApp& app) {
+    if (app.m_pszAppName.isEmpty()) app.m_pszAppName = QCoreApplication::applicationName();
+    app.m_pszExeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (app.m_arguments.isEmpty()) app.m_arguments = QCoreApplication::arguments().mid(1);
+    qs::fw::SetApplicationName(app.m_pszAppName);
+    if (!app.InitInstance()) {
         // A failed start-up still runs the exit steps (counters, settings).
-        app->ExitInstance();
+        app.ExitInstance();
         return 0;
     }
-    return app->Run();
+    return app.Run();
+}
+}  // namespace
+
+int AfxWinMain(int argc, char** argv, const std::function<std::unique_ptr<CWinApp>()>& makeApp) {
+    QApplication application(argc, argv);
+    std::unique_ptr<CWinApp> app = makeApp ? makeApp() : nullptr;
+    if (app == nullptr) return 1;
+    const int code = RunApplication(*app);
+    // What the exit steps left to the application object's destructor (its
+    // members, the templates and their documents) goes while the
+    // QApplication and the event dispatcher are still there.
+    app.reset();
+    return code;
 }

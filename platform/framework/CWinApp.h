@@ -1,8 +1,9 @@
 #pragma once
-// The application object: one per program, constructed before the event
-// loop exists. AfxWinMain makes the QApplication, runs InitInstance, and
-// when that succeeds the event loop (Run), calling OnIdle whenever the loop
-// is about to wait; ExitInstance runs on the way out in either case.
+// The application object: one per program. AfxWinMain (AfxWinMain.h) makes
+// the QApplication, then the application object, runs InitInstance, and when
+// that succeeds the event loop (Run), calling OnIdle whenever the loop is
+// about to wait; ExitInstance runs on the way out in either case, and the
+// application object is destroyed before the QApplication is.
 //
 // Settings (GetProfileString/Int, WriteProfileString/Int) go to the ini
 // profile m_pszProfileName (default "<application name>.ini", a plain name
@@ -96,12 +97,9 @@ protected:
     UINT m_nMaxMRU = 0;
 
 private:
-    friend int AfxWinMain(int argc, char** argv);
     bool m_inIdle = false;
     bool m_idleWanted = true;
 };
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
-// The program's entry: QApplication, InitInstance, Run / ExitInstance.
-int AfxWinMain(int argc, char** argv);

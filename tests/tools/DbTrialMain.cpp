@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
+#include "AfxWinMain.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
 #include "CKDVVantor.h"
@@ -99,13 +101,16 @@ private:
     }
 };
 
-TrialApp theApp;
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    QStringList files;
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') theApp.files << QString::fromLocal8Bit(argv[i]);
-    theApp.m_bQuitOnSignals = true;
-    return AfxWinMain(1, argv);
+        if (argv[i][0] != '-') files << QString::fromLocal8Bit(argv[i]);
+    return AfxWinMain(1, argv, [&files] {
+        auto app = std::make_unique<TrialApp>();
+        app->files = files;
+        app->m_bQuitOnSignals = true;
+        return app;
+    });
 }
