@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/acl.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -92,28 +94,33 @@ mode_t CurrentUmask()
 
 // The mode open(path, 0666) would give a new file in folder: the umask's,
 // or where the folder has a default ACL, the ACL's (the system then uses it
-// in place of the umask).
+// in place of the umask): its owner, its mask (or without one its group)
+// and its others.
 mode_t NewFileMode(const std::string& folder)
 {
-    unsigned char acl[8192];
-    const ssize_t n = ::getxattr(folder.c_str(), "system.posix_acl_default", acl, sizeof acl);
-    // A header of 4 bytes, then entries of a 2-byte tag, 2-byte rights and
-    // a 4-byte id, little-endian.
-    if (n >= 4 && (n - 4) % 8 == 0) {
+    if (acl_t acl = ::acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT)) {
         unsigned user = 0, group = 0, mask = 8, other = 0;
-        for (ssize_t at = 4; at + 8 <= n; at += 8) {
-            const unsigned tag = acl[at] | (acl[at + 1] << 8);
-            const unsigned rights = (acl[at + 2] | (acl[at + 3] << 8)) & 7;
-            if (tag == 0x01)
+        const bool has = ::acl_entries(acl) > 0;
+        acl_entry_t entry = nullptr;
+        for (int which = ACL_FIRST_ENTRY; has && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+            acl_tag_t tag = ACL_UNDEFINED_TAG;
+            acl_permset_t set = nullptr;
+            if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &set) != 0)
+                continue;
+            const unsigned rights = (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) | (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
+                                    (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
+            if (tag == ACL_USER_OBJ)
                 user = rights;
-            else if (tag == 0x04)
+            else if (tag == ACL_GROUP_OBJ)
                 group = rights;
-            else if (tag == 0x10)
+            else if (tag == ACL_MASK)
                 mask = rights;
-            else if (tag == 0x20)
+            else if (tag == ACL_OTHER)
                 other = rights;
         }
-        return 0666 & ((user << 6) | ((mask == 8 ? group : mask) << 3) | other);
+        ::acl_free(acl);
+        if (has)
+            return 0666 & ((user << 6) | ((mask == 8 ? group : mask) << 3) | other);
     }
     return 0666 & ~CurrentUmask();
 }
@@ -152,6 +159,9 @@ bool CopyAttributes(const std::string& from, int to)
     if (!AttributeNames(&from, -1, names) || !AttributeNames(nullptr, to, present))
         return false;
     for (const auto& name : names) {
+        // A write in place's mark is that file's, never a new file's.
+        if (name == inplace::kMark)
+            continue;
         std::vector<char> value(256);
         ssize_t n;
         while ((n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
@@ -170,11 +180,24 @@ bool CopyAttributes(const std::string& from, int to)
         if (::fsetxattr(to, name.c_str(), value.data(), size_t(n), 0) != 0)
             return false;
     }
-    const std::set<std::string> wanted(names.begin(), names.end());
+    std::set<std::string> wanted(names.begin(), names.end());
+    wanted.erase(inplace::kMark);
     for (const auto& name : present)
         if (!wanted.count(name) && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
             return false;
     return true;
+}
+
+// The folder a write in place's mark names for its journal: whole, so a
+// reader through a name in another folder finds it.
+std::string JournalFolder(const std::string& target)
+{
+    char* real = ::realpath(FolderOf(target).c_str(), nullptr);
+    if (!real)
+        return FolderOf(target);
+    std::string folder = real;
+    std::free(real);
+    return folder;
 }
 
 // The system's own words for an errno value, as a cause ("invalid argument").
@@ -601,10 +624,17 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return fail(errno);
     {
         inplace::FoundJournal stopped;
-        if (inplace::FindJournal(m_target, held, stopped)) {
+        const bool found = inplace::FindJournal(m_target, held, stopped);
+        if (!stopped.blocked.empty()) {
+            ::close(fd);
+            return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);
+        }
+        if (found) {
             if (!stopped.writable) {
+                struct stat journal {};
+                const uid_t writer = ::fstat(stopped.fd, &journal) == 0 ? journal.st_uid : uid_t(-1);
                 ::close(fd);
-                return Refuse(WriteCause::InterruptedWrite);
+                return FailWith(WriteCause::InterruptedWrite, EACCES, inplace::StoppedSaveWords(writer, held.st_uid));
             }
             if (!inplace::ApplyJournal(m_target, fd, stopped))
                 return fail(errno);
@@ -617,7 +647,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return false;
     }
+    // The write's mark, put on the file with its journal and taken off
+    // once the file is whole again, whichever way.
+    const uint64_t nonce = inplace::NewNonce();
+    int marked = 0;
     const auto undo = [&](int err) {
+        if (marked > 0)
+            inplace::TakeOffMark(fd, nonce);
         if (m_narrowed)
             ::fchmod(fd, old.st_mode & 07777);
         return fail(err);
@@ -630,7 +666,16 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (static_cast<long long>(kept.size()) != old.st_size)
         return undo(errno ? errno : EIO);
     Hold(HoldStep::Held);
-    if (!MakeJournal(fd, old, size)) {
+    // The mark goes on before the journal has its name: a mark without its
+    // journal is a leftover, a journal without its mark never applied.
+    marked = inplace::PutMark(fd, nonce, JournalFolder(m_target));
+    if (marked < 0)
+        return undo(errno);
+    if (!MakeJournal(fd, old, size, kept, nonce, marked > 0) || (marked > 0 && ::fsync(fd) != 0)) {
+        if (!m_failed)
+            Fail(errno);
+        if (marked > 0)
+            inplace::TakeOffMark(fd, nonce);
         if (m_narrowed)
             ::fchmod(fd, old.st_mode & 07777);
         ::close(fd);
@@ -656,7 +701,11 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return undo(err);
     }
     Hold(HoldStep::Written);
-    // The journal has done its work.
+    // The journal has done its work: the mark goes first, then the journal.
+    if (marked > 0) {
+        inplace::TakeOffMark(fd, nonce);
+        ::fsync(fd);
+    }
     Discard();
     if (keptOpen) {
         inplace::Release(fd);
@@ -681,13 +730,23 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
     return true;
 }
 
-// The filled temporary becomes the redo journal: its trailer (the target's
-// name and inode, the content's size, a checksum) appended and synced, the
+// The filled temporary becomes the redo journal: the old content and its
+// trailer (the target's name, inode and names, the sizes, the write's
+// nonce, a checksum) appended and synced, the
 // target's rights given it, renamed to a journal's name and the folder
 // synced, all before a byte of the target changes.
-bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size)
+bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
+                                  uint64_t nonce, bool marked)
 {
-    if (!inplace::SealJournal(m_fd, size, old.st_ino, inplace::BaseOf(m_target)) || ::fsync(m_fd) != 0)
+    inplace::JournalSeal seal;
+    seal.size = size;
+    seal.old = kept;
+    seal.inode = old.st_ino;
+    seal.links = old.st_nlink;
+    seal.nonce = nonce;
+    seal.marked = marked;
+    seal.name = inplace::BaseOf(m_target);
+    if (!inplace::SealJournal(m_fd, seal) || ::fsync(m_fd) != 0)
         return Fail(errno);
     inplace::GiveJournalRights(m_fd, target, old, m_allowed);
     std::string journal;

@@ -127,6 +127,7 @@
 // and hold a write in place at a step (see FileReplacementFault). The
 // program itself sets no source.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -277,7 +278,8 @@ private:
     static constexpr int kTurnHeldByAnother = -2;
     int HoldTurnForRename();
     bool NarrowInPlace(int target, const struct stat& old);
-    bool MakeJournal(int target, const struct stat& old, long long size);
+    bool MakeJournal(int target, const struct stat& old, long long size, const std::string& kept, uint64_t nonce,
+                     bool marked);
     int CopyIntoTarget(int target, long long from, long long to);
     bool WriteTarget(int target, const char* data, size_t size, long long at);
     int SettleTarget(int target, long long size);

@@ -6,6 +6,7 @@
 // the replacement's library; FileReplacement.h and WholeFileReader.h are
 // its contract.
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -61,23 +62,72 @@ std::string BaseOf(const std::string& path);
 bool IsStillNamed(int fd, const std::string& name);
 
 // A journal: ".<name>.journal-<pid>-<n>" beside the target (the name clipped
-// as a temporary's is), holding the whole new content followed by a trailer:
-// the target's name, then the content's size, the target's inode and a
-// checksum of all of it. The target's device is not kept: a disk's number
-// may change at the next start, and a journal beside its target is on the
-// target's file system by construction.
+// as a temporary's is), holding the whole new content, then the old content
+// it replaces, followed by a trailer: the target's name, then the sizes, the
+// target's inode and number of names, the write's nonce, whether the target
+// was marked, and a checksum of all of it.
+//
+// What identifies a journal's write. Before a byte of the target changes,
+// its writer puts a mark on the target itself (the user attribute kMark:
+// the write's nonce, a random 64-bit number the journal's trailer carries
+// too, and the journal's folder), synced; it takes the mark off once the
+// write is whole and synced, before the journal goes. A journal is the
+// target's only while the target carries its nonce: a file saved by rename
+// since, a new file that took the inode number of a deleted one, or a file
+// the program wrote whole since carries none (a rename's copy of the
+// attributes leaves the mark out), through whichever name it is reached; the
+// mark also tells a reader or writer through another name where the journal
+// is. A mark survives what changes the content outside the program (cp over
+// the file keeps its attributes), so the content decides too: the journal
+// is applied only while the file is, sector by sector, what this write
+// leaves when stopped (each 512 bytes the new ones, the old ones, or new up
+// to a point and old after it), and not the old file whole. Anything else
+// (a copy put back by hand, another program's write) was written since, and
+// the journal is retired without touching the file. A file system that keeps
+// no user attributes keeps no mark: there the journal is matched by the
+// name, the inode number and this content test alone. Device numbers decide
+// nothing (an overlay reports the lower layer's for the file, the upper
+// one's for the journal).
+constexpr const char* kMark = "user.qs.inplace";
+struct Mark {
+    bool supported = true;  // the file system keeps user attributes
+    bool readable = true;   // this user could read it (it may read the file)
+    bool present = false;
+    uint64_t nonce = 0;
+    std::string folder;  // where the journal was made, as its writer named it
+};
+// The mark on the file at name (the caller holds it open).
+Mark ReadMark(const std::string& name);
+// Puts the mark on the target: 1, 0 where its file system keeps no user
+// attributes, -1 (errno set) when it cannot.
+int PutMark(int target, uint64_t nonce, const std::string& folder);
+// Takes the write's mark off the target, if it still carries it.
+void TakeOffMark(int target, uint64_t nonce);
+uint64_t NewNonce();
+
 std::string JournalPrefix(const std::string& target);
 bool IsJournalName(const std::string& name, const std::string& prefix);
-// Appends the trailer to a temporary holding `size` bytes of content.
-// errno set on false.
-bool SealJournal(int fd, long long size, ino_t targetInode, const std::string& targetName);
+// Appends the old content and the trailer to a temporary holding `size`
+// bytes of new content. errno set on false.
+struct JournalSeal {
+    long long size = 0;
+    std::string old;
+    ino_t inode = 0;
+    nlink_t links = 1;
+    uint64_t nonce = 0;
+    bool marked = false;
+    std::string name;
+};
+bool SealJournal(int fd, const JournalSeal& seal);
 // Gives the sealed temporary a journal's name beside target, one no other
 // journal has; the name in *journal. errno set on false.
 bool NameJournal(const std::string& temporary, const std::string& target, std::string& journal);
-// Gives a journal the rights the target gives: whom the target lets read or
-// write it may read or write the journal (so whoever may finish the write
-// may also retire the journal), the target's owner too, no one more, and
-// never more than `allowed` (of 0777).
+// Gives a journal the rights the target gives, entry by entry (the system's
+// ACL library): whom the target lets read or write it may read or write the
+// journal (so whoever may finish the write may also retire the journal),
+// the target's owner too, no one more, and never more than `allowed` (of
+// 0777). Where the journal cannot have the target's group (its writer is
+// not in it), that group is a named entry with the group's rights.
 void GiveJournalRights(int journal, int target, const struct stat& targetStat, mode_t allowed);
 
 // A journal found beside a target, open for reading (and for writing when
@@ -87,6 +137,12 @@ struct FoundJournal {
     int fd = -1;
     bool writable = false;
     long long size = 0;  // the new content's
+    uint64_t nonce = 0;
+    bool marked = false;
+    // Set when FindJournal found no journal to use, but one of a save of the
+    // file stopped half way is there that this user may not open: the cause
+    // in words, saying who may finish it.
+    std::string blocked;
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
     FoundJournal& operator=(FoundJournal&& o) noexcept;
@@ -97,17 +153,25 @@ struct FoundJournal {
 
 // With the target's Content lock held (shared or exclusive) on the file at
 // `name`, whose fstat is `file`: the journal its stopped writer left, if
-// any, whole and for this very file. On the way, journals nobody holds that
-// can serve no one (a trailer that does not check, an emptied one, one for
-// a file since replaced under the name) are removed where the folder lets
-// this user, each said to the recovery report.
+// any, whole, of this very write and needed (the file is torn by it). On
+// the way, journals nobody holds that can serve no one (a trailer that does
+// not check, an emptied one, one of a write that ended or of a file written
+// since) are retired where this user may, each said to the recovery report;
+// a journal of a file with other names, since replaced under this one,
+// stays for those names. False with found.blocked set for a stopped save
+// this user may not read the journal of.
 bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found);
 // With the Content lock held exclusively through `target` (open for
 // writing): writes the journal's content over the file, cuts it there and
-// syncs it, then retires the journal (removed, or emptied where the folder
-// keeps this user from removing it). errno set on false, which a journal
-// that could not be retired is too.
+// syncs it, takes the write's mark off, then retires the journal (removed,
+// or emptied where the folder keeps this user from removing it). errno set
+// on false, which a journal that could not be retired is too.
 bool ApplyJournal(const std::string& name, int target, FoundJournal& journal);
+// The cause a reader and a writer give for a stopped save of the file whose
+// journal they may not open: who stopped it and who may finish it (the
+// journal is its writer's and lets in whoever may write the file, its owner
+// among them). writer: -1 when the journal could not even be looked at.
+std::string StoppedSaveWords(uid_t writer, uid_t owner);
 // For a writer about to replace target, which it may write: finishes the
 // write a stopped writer left in a journal, if there is one, so the file is
 // whole before it is replaced or kept aside.

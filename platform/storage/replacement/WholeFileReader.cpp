@@ -91,6 +91,7 @@ bool WholeFileReader::Open(const std::string& path)
     Close();
     m_path = path;
     m_error = 0;
+    m_cause.clear();
     if (path.empty())
         return Fail(ENOENT);
     int err = 0;
@@ -121,6 +122,14 @@ bool WholeFileReader::Open(const std::string& path)
         }
         inplace::FoundJournal stopped;
         if (!inplace::FindJournal(target, st, stopped)) {
+            // A stopped save whose journal this user may not open: the file
+            // may be torn, and is not read as if it were whole.
+            if (!stopped.blocked.empty()) {
+                ::close(fd);
+                Fail(EACCES);
+                m_cause = stopped.blocked;
+                return false;
+            }
             m_fd = fd;
             m_size = st.st_size;
             return true;
@@ -174,7 +183,7 @@ std::string WholeFileReader::Message() const
 {
     if (m_error == 0)
         return {};
-    return "Could not read " + m_path + ": " + ReadFailureCause(m_error) + ".";
+    return "Could not read " + m_path + ": " + (m_cause.empty() ? ReadFailureCause(m_error) : m_cause) + ".";
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)

@@ -30,7 +30,11 @@
 // or empties it where the folder keeps him from removing it) and reads the
 // file, now whole; one who may not reads the whole new content from the
 // journal itself (FromJournal()). Either is said to the recovery report
-// (SetRecoveryReport in FileReplacement.h).
+// (SetRecoveryReport in FileReplacement.h). One who may not open the
+// journal is refused, never given the file as if it were whole: "Could not
+// read <file>: a save of it by <user> was stopped half way, and you have no
+// permission to finish it; <user> or <owner> can, by opening it." (OsError()
+// EACCES).
 //
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused
@@ -78,6 +82,7 @@ private:
     long long m_size = 0;
     bool m_fromJournal = false;
     int m_error = 0;
+    std::string m_cause;  // words of its own, where the errno value has none
 };
 
 // Reads the whole version of path into bytes (WholeFileReader). False with
