@@ -13,7 +13,11 @@
 // the words of a file a failing disk may have damaged, a sticky team
 // folder, a private copy over a colleague's open file, a link swapped in;
 // writers by rename that never refuse each other, and the lock kept through
-// the rename closed in programs started meanwhile.
+// the rename closed in programs started meanwhile; a stopped save's journal
+// applied only to its own write (a save through another name, a new file on
+// the deleted one's inode, a copy put back by hand, an overlay), and
+// serving everyone the file lets in where its writer is outside the
+// file's group.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
@@ -33,7 +37,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -856,6 +862,254 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(path), "next");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// Where a stopped save's file lives: a folder of the tests' own; a small
+// fresh ext4 file system, which gives a new file the inode number of one
+// just deleted; an overlay (a container's view of a shared folder) whose
+// lower layer is a tmpfs and whose upper layer is another, where the file
+// and its journal report different devices.
+enum class Ground { Folder, FreshExt4, Overlay };
+// What happens to the torn file before it is next read.
+enum class Since { Nothing, SavedThroughAnotherName, DeletedAndMadeAgain, CopiedBackByHand };
+
+struct StoppedSaveCase {
+    const char* name;
+    Ground ground;
+    Since since;
+    char copied;  // the version a copy or a new file holds
+    char reads;   // the version every reader then reads, whole, for good
+};
+
+void PrintTo(const StoppedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A journal is applied only to the very write it was made for, and its
+// killed write's new content is never lost while the file is torn.
+const StoppedSaveCase kStoppedSaveCases[] = {
+    {"IsFinishedWhereNothingHappenedSince", Ground::Folder, Since::Nothing, 0, 'a'},
+    {"NeverUndoesASaveThroughAnotherName", Ground::Folder, Since::SavedThroughAnotherName, 'b', 'b'},
+    {"NeverUndoesACopyPutBackByHand", Ground::Folder, Since::CopiedBackByHand, 'c', 'c'},
+    {"NeverUndoesTheOldFilePutBackByHand", Ground::Folder, Since::CopiedBackByHand, 'o', 'o'},
+    {"NeverGoesOverANewFileOnTheDeletedOnesInode", Ground::FreshExt4, Since::DeletedAndMadeAgain, 'n', 'n'},
+    {"IsFinishedOnAnOverlayOverAnotherFileSystem", Ground::Overlay, Since::Nothing, 0, 'a'},
+};
+
+class AStoppedSave : public ::testing::TestWithParam<StoppedSaveCase> {
+protected:
+    void TearDown() override
+    {
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        if (!mounted.empty())
+            ::umount2(mounted.c_str(), MNT_DETACH);
+    }
+    // The folder the file is made in, on the case's ground; empty (skip)
+    // where this test may not make it.
+    std::string Prepare(Ground ground)
+    {
+        const std::string dir = qs::test::MakeTempDir("stopped");
+        if (ground == Ground::Folder)
+            return dir;
+        if (::geteuid() != 0)
+            return {};
+        if (ground == Ground::FreshExt4) {
+            const std::string image = dir + "/disk.img", at = dir + "/disk";
+            ::mkdir(at.c_str(), 0755);
+            const std::string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image +
+                                     "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + at + "' 2>/dev/null";
+            if (std::system(make.c_str()) != 0)
+                return {};
+            mounted = at;
+            return at;
+        }
+        for (const char* part : {"/lower", "/upper", "/view"})
+            ::mkdir((dir + part).c_str(), 0755);
+        if (!lower.Make(dir + "/lower", 16 << 20) || !upper.Make(dir + "/upper", 16 << 20))
+            return {};
+        ::mkdir((dir + "/lower/shared").c_str(), 0755);
+        ::mkdir((dir + "/upper/layer").c_str(), 0755);
+        ::mkdir((dir + "/upper/work").c_str(), 0755);
+        WriteFile(dir + "/lower/shared/quarter.csv", Version('o'));
+        const std::string options = "lowerdir=" + dir + "/lower/shared,upperdir=" + dir + "/upper/layer,workdir=" + dir + "/upper/work";
+        if (::mount("overlay", (dir + "/view").c_str(), "overlay", 0, options.c_str()) != 0)
+            return {};
+        mounted = dir + "/view";
+        return mounted;
+    }
+
+    std::string mounted;
+    qs::test::TmpfsMount lower, upper;
+};
+
+TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
+{
+    const StoppedSaveCase& c = GetParam();
+    const std::string dir = Prepare(c.ground);
+    if (dir.empty())
+        GTEST_SKIP() << "this test may not mount the file system the case needs";
+    const std::string path = dir + "/quarter.csv";
+    if (c.ground != Ground::Overlay)
+        WriteFile(path, Version('o'));
+    // Its other name, in another folder: a journal is made beside the name
+    // written through.
+    const std::string link = dir + "/elsewhere/quarter-link.csv";
+    ASSERT_EQ(::mkdir((dir + "/elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    const std::string marker = qs::test::MakeTempDir("held") + "/held";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+    {
+        Child writer([&] { return qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        ASSERT_TRUE(WaitForFile(marker)) << "the writer never reached half way";
+    }
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    switch (c.since) {
+    case Since::Nothing: break;
+    case Since::SavedThroughAnotherName:
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        ASSERT_TRUE(qs::storage::ReplaceFile(link, Version(c.copied)));
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        break;
+    case Since::DeletedAndMadeAgain:
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        WriteFile(path, Version(c.copied));
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (after.st_ino != before.st_ino)
+            GTEST_SKIP() << "the file system gave the new file another inode number";
+        break;
+    case Since::CopiedBackByHand:
+        // As cp does onto a file that is there: the same inode, cut and
+        // written again, its attributes kept.
+        WriteFile(path, Version(c.copied));
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        break;
+    }
+
+    for (const std::string& name : {path, link}) {
+        if (c.since == Since::DeletedAndMadeAgain && name == link)
+            continue;
+        std::string bytes, message;
+        ASSERT_TRUE(qs::storage::ReadWholeFile(name, bytes, &message)) << message;
+        EXPECT_TRUE(bytes == Version(c.reads)) << name << " read " << bytes.substr(0, 8) << "...";
+    }
+    EXPECT_TRUE(ReadFile(path) == Version(c.reads));
+    EXPECT_TRUE(Journals(dir).empty()) << "the journal outlived its write";
+    // A journal applied later would undo what the file holds now.
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    ASSERT_TRUE(qs::storage::ReplaceFile(path, "the next save"));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(ReadFile(path), "the next save");
+    char mark[256];
+    EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0) << "the write's mark outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSave, ::testing::ValuesIn(kStoppedSaveCases),
+                         [](const ::testing::TestParamInfo<StoppedSaveCase>& info) { return std::string(info.param.name); });
+
+// Someone outside the file's group whom its owner let write it by an ACL
+// entry, in a folder that gives every new file its maker's group: his
+// save is killed half way, and his journal, which cannot have the file's
+// group, names it. The group's members read the whole new content, save
+// in their turn, and the owner's next open undoes nothing.
+constexpr unsigned kAclColleague = 4250;
+
+bool BecomeAlone(unsigned uid)
+{
+    const gid_t groups[] = {static_cast<gid_t>(uid)};
+    return ::syscall(SYS_setgroups, 1, groups) == 0 && ::syscall(SYS_setresgid, uid, uid, uid) == 0 &&
+           ::syscall(SYS_setresuid, uid, uid, uid) == 0;
+}
+
+class AclColleaguesStoppedSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root may change user";
+        dir = TeamFolder(0777);
+        path = dir + "/quarter.csv";
+        OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0660);
+        acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(kAclColleague) + ":rw-,g::rw-,m::rw-,o::---").c_str());
+        const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+        if (acl)
+            ::acl_free(acl);
+        if (!given)
+            GTEST_SKIP() << "the file system keeps no ACL";
+        const std::string hold = qs::test::MakeTempDir("hold");
+        ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+        {
+            Child colleague([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            ASSERT_TRUE(WaitForFile(hold + "/held"));
+        }
+        torn = ReadFile(path);
+        ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+        ASSERT_EQ(Journals(dir).size(), 1u);
+        journal = dir + "/" + Journals(dir).front();
+    }
+    // A member's (or the owner's) read: 0 with the version's bytes, 1 told
+    // `told`, 2 otherwise.
+    int Reads(unsigned uid, char version, const std::string& told = {})
+    {
+        return qs::test::AsTeamMember(uid, [&] {
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version(version) ? 0 : 2;
+            return message == told ? 1 : 2;
+        });
+    }
+    int Saves(unsigned uid, char version, const std::string& told = {})
+    {
+        return qs::test::AsTeamMember(uid, [&] {
+            std::string message;
+            if (qs::storage::ReplaceFile(path, Version(version), &message))
+                return 0;
+            return message == told ? 1 : 2;
+        });
+    }
+
+    std::string dir, path, torn, journal;
+};
+
+TEST_F(AclColleaguesStoppedSave, ServesTheFilesGroupAndIsNeverUndone)
+{
+    EXPECT_EQ(Reads(qs::test::kTeamColleague, 'a'), 0) << "a member of the file's group did not read the whole new content";
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+    EXPECT_EQ(Saves(qs::test::kTeamColleague, 'm'), 0);
+    EXPECT_EQ(Reads(qs::test::kTeamOwner, 'm'), 0) << "the owner's open undid the member's save";
+    EXPECT_TRUE(ReadFile(path) == Version('m'));
+}
+
+// Where the journal cannot let the group in (a file system that keeps no
+// ACL, modelled by taking the journal's away), a member is told who may
+// finish the save, reading and saving alike, and nothing goes past it; the
+// colleague's next open finishes it.
+TEST_F(AclColleaguesStoppedSave, AMemberWhoMayNotOpenTheJournalIsToldWhoMayFinishIt)
+{
+    ASSERT_EQ(::removexattr(journal.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+    const std::string cause = "a save of it by user 4250 was stopped half way, and you have no permission to finish it; "
+                              "user 4250 or user 4242 can, by opening it.";
+    EXPECT_EQ(Reads(qs::test::kTeamColleague, 'a', "Could not read " + path + ": " + cause), 1);
+    EXPECT_EQ(Saves(qs::test::kTeamColleague, 'm', "Could not write " + path + ": " + cause), 1);
+    EXPECT_TRUE(ReadFile(path) == torn);
+    EXPECT_EQ(qs::test::AsUser(kAclColleague, kAclColleague, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(Reads(qs::test::kTeamOwner, 'a'), 0);
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
 }
 
 // A copy that may let in no one its original keeps out (LimitPermissions: a
