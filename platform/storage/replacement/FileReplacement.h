@@ -69,21 +69,41 @@
 //   changes, and its old bytes are kept aside in memory; a file the caller
 //   may write but not read cannot be kept aside and is refused.
 // - Before a byte of it changes, the filled temporary becomes its journal,
-//   ".<name>.journal-<pid>-<n>" beside it: the whole new content, then the
-//   file's name and inode, the size and a checksum; synced, the folder too,
-//   and let read and written by whom the file lets (the file's group and
-//   mode bits, its ACL, its owner), no more. The writer holds it locked as
-//   its temporary. Then the new bytes go over the old ones, the file is cut
-//   to the new size and synced, and the journal removed.
+//   ".<name>.journal-<pid>-<n>" beside it: the whole new content, the old
+//   content, then the file's name and inode, the sizes, the write's nonce
+//   and a checksum; synced, the folder too, and let read by whom the file
+//   lets read and written by whom it lets write, entry by entry from the
+//   file's ACL (its owner named, its group named where the journal cannot
+//   have it), no more. The writer holds it locked as its temporary, and
+//   puts a mark on the file itself (the user attribute "user.qs.inplace":
+//   the nonce and the journal's folder), synced. Then the new bytes go over
+//   the old ones, the file is cut to the new size and synced, the mark
+//   taken off and synced, and the journal removed.
+// - What identifies the write a journal is for: the file carries its nonce,
+//   and the file is, sector by sector, what that write leaves when stopped
+//   (new bytes up to a point, old ones after it). A file saved or replaced
+//   since, or made again on a deleted file's inode number, carries no such
+//   nonce, through whichever name it is reached (a rename's copy of the
+//   attributes leaves the mark out); a copy put back by hand (cp keeps the
+//   attributes) holds other bytes, or the old file whole, which is left as
+//   it is. Device numbers decide nothing (an overlay reports different
+//   ones for the file and its journal). Where the file system keeps no user
+//   attributes, the name, the inode number and the content decide.
 // - A writer stopped inside (killed, a crash, a power cut) leaves the file
 //   perhaps half old, half new, and the journal nobody holds. The next
 //   reader through WholeFileReader, or the next writer's Begin and commit,
-//   finds it and finishes the write from it: the whole new content over the
-//   file, which is cut and synced, and the journal removed, or emptied where
-//   the folder keeps that user from removing it (a colleague's journal in a
-//   sticky folder); one who may not write the file reads the journal. A
-//   journal of a file since replaced under the name (by a rename), or whose
-//   checksum fails, is removed. Each is said to the recovery report
+//   finds it (through the file's mark, whichever name of the file it was
+//   written through) and finishes the write from it: the whole new content
+//   over the file, which is cut and synced, its mark taken off, and the
+//   journal removed, or emptied where the folder keeps that user from
+//   removing it (a colleague's journal in a sticky folder); one who may not
+//   write the file reads the journal. One who may not open the journal
+//   reads and writes nothing past it: he is refused, saying who may finish
+//   the save ("a save of it by <user> was stopped half way, and you have no
+//   permission to finish it; <user> or <owner> can, by opening it"). A
+//   journal of another write, of a file written since, or whose checksum
+//   fails, is removed (one of a file with other names, since replaced under
+//   this one, stays for those names). Each is said to the recovery report
 //   (SetRecoveryReport: the program's trace). A writer's own sweep of
 //   temporaries never takes a journal for one.
 // - A failure writes the old bytes back and removes the journal: the file is
@@ -103,9 +123,9 @@
 // for a writer that is not root) are lost, and a file with several names
 // (hard links) is replaced under the name written, its other names keeping
 // the old content. In place: everything the file is, its inode, every
-// attribute and every other name, which all see the new content; a reader
-// through another name than the one written does not find the journal
-// beside it.
+// attribute and every other name, which all see the new content; where the
+// file system keeps no user attributes (no mark), a reader through another
+// name than the one written does not find the journal beside it.
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no

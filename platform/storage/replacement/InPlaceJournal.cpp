@@ -848,8 +848,9 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
             ::close(fd);
             continue;
         }
-        std::string why = sealed ? " before the file was replaced by another." : " before it was whole.";
-        if (ours && IsWhole(fd, t)) {
+        const bool whole = ours && IsWhole(fd, t);
+        std::string why = sealed && !ours ? " before the file was replaced by another." : " before it was whole.";
+        if (whole) {
             const int named = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             struct stat now {};
             const Verdict verdict = named >= 0 && ::fstat(named, &now) == 0 && SameFile(now, file)
@@ -886,9 +887,10 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                 ::close(fd);
                 continue;
             }
-            why = verdict == Verdict::Old     ? " before a byte of it changed, or the old file was put back since."
-                  : verdict == Verdict::New   ? " when it was whole."
-                                              : ", and the file was written by someone else since.";
+            why = verdict == Verdict::Old    ? " before a byte of it changed, or the old file was put back since."
+                  : verdict == Verdict::New  ? " when it was whole."
+                  : verdict == Verdict::Torn ? ", older than another stopped write of it."
+                                             : ", and the file was written by someone else since.";
             if (t.marked) {
                 const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
                 if (target >= 0) {
