@@ -823,6 +823,8 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                 refused = true;
                 refusedBy = st.st_uid;
             }
+            // A live writer's, or one gone meanwhile: the mark is left be.
+            unsure = unsure || !closed;
             continue;
         }
         struct stat st {};
