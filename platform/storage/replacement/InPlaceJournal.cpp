@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -115,16 +116,11 @@ bool AddFileBytes(Checksum& sum, int fd, long long size)
 {
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = 0; at < size;) {
-        const ssize_t r = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size()))), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
+        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
+        if (!GetAt(fd, buffer.data(), n, at))
             return false;
-        }
-        sum.Add(buffer.data(), size_t(r));
-        at += r;
+        sum.Add(buffer.data(), n);
+        at += static_cast<long long>(n);
     }
     return true;
 }
@@ -171,7 +167,7 @@ bool ReadTrailer(int fd, Trailer& t)
     if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFixedTrailer))
         return false;
     char fixed[kFixedTrailer];
-    if (::pread(fd, fixed, sizeof fixed, st.st_size - static_cast<off_t>(kFixedTrailer)) != static_cast<ssize_t>(sizeof fixed) ||
+    if (!GetAt(fd, fixed, sizeof fixed, st.st_size - static_cast<off_t>(kFixedTrailer)) ||
         std::memcmp(fixed, kJournalMagic, 8) != 0 || std::memcmp(fixed + 40, kJournalEnd, 8) != 0)
         return false;
     const uint64_t size = GetNumber(fixed + 8), nameLength = GetNumber(fixed + 24);
@@ -181,7 +177,7 @@ bool ReadTrailer(int fd, Trailer& t)
     t.inode = GetNumber(fixed + 16);
     t.checksum = GetNumber(fixed + 32);
     t.name.assign(nameLength, '\0');
-    return ::pread(fd, t.name.data(), nameLength, static_cast<off_t>(size)) == static_cast<ssize_t>(nameLength);
+    return GetAt(fd, t.name.data(), nameLength, static_cast<long long>(size));
 }
 
 bool IsWhole(int fd, const Trailer& t)
@@ -203,24 +199,45 @@ int OpenUnheldJournal(const std::string& path, bool& writable)
     if (fd < 0)
         return -1;
     struct stat st {};
-    // Held shared while it is looked at: its writer holds it exclusively for
-    // its whole life.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || TryLock(fd, F_RDLCK, kLiveByte) == LockResult::Held) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsHeldByWriter(fd)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
+// Whether someone other than this descriptor looks at the journal or reads
+// from it (FindJournal's hold, which a reader given the journal's content
+// keeps while it reads). Taken where the descriptor may write, so that
+// nobody starts to look until it is retired; only asked otherwise, which is
+// enough for a removal: a reader that opens it after keeps what it opened.
+bool LookedAtByAnother(int fd, bool writable)
+{
+    return (writable ? TryLock(fd, F_WRLCK, kReaderByte) : LookAtLock(fd, F_WRLCK, kReaderByte)) == LockResult::Held;
+}
+
+enum class Retired { Removed, Emptied, Held, Failed };
+
 // Removes a journal that can serve no one, or, where the folder keeps this
 // user from removing it (a sticky folder, another user's journal), empties
-// it: either way no reader or writer will take it for a write to finish.
-// False when neither could be done.
-bool Retire(const std::string& path, int fd, bool writable)
+// it: either way no reader or writer will take it for a write to finish. One
+// that another reads from is left as it is, for a later look.
+Retired Retire(const std::string& path, int fd, bool writable)
 {
+    if (LookedAtByAnother(fd, writable))
+        return Retired::Held;
     if (IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
-        return true;
-    return writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+        return Retired::Removed;
+    if (writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
+        return Retired::Emptied;
+    return Retired::Failed;
+}
+
+// Whether a journal's name names an emptied journal (a finished or useless
+// one whose folder kept its retirer from removing it); nothing opened.
+bool IsEmptied(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 // The journals' names beside target, nothing opened.
@@ -247,6 +264,22 @@ std::vector<std::string> JournalsBeside(const std::string& target)
 }
 
 }  // namespace
+
+bool GetAt(int fd, char* data, size_t size, long long at)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t r = ::pread(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
 
 bool PutAt(int fd, const char* data, size_t size, long long at)
 {
@@ -294,6 +327,18 @@ LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline)
     }
 }
 
+LockResult LookAtLock(int fd, short type, off_t at)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return LockResult::Unsupported;
+    return lock.l_type == F_UNLCK ? LockResult::Taken : LockResult::Held;
+}
+
 void Unlock(int fd, off_t at)
 {
     struct flock lock {};
@@ -302,6 +347,50 @@ void Unlock(int fd, off_t at)
     lock.l_start = at;
     lock.l_len = 1;
     ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest)
+{
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const LockResult result = TryLock(fd, F_WRLCK, kTurnByte);
+        if (result != LockResult::Held)
+            return result;
+        // Whoever has the turn and waits for reads is waited for as long,
+        // and then for its write, a moment more.
+        const auto now = Clock::now();
+        if (now < longest && LookAtLock(fd, F_WRLCK, kWaitingByte) == LockResult::Held)
+            deadline = std::max(deadline, std::min(now + kWait, longest));
+        if (now >= deadline)
+            return result;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+}
+
+bool IsHeldByWriter(int fd)
+{
+    // Held shared while it is looked at: its writer holds it exclusively for
+    // its whole life.
+    const LockResult live = TryLock(fd, F_RDLCK, kLiveByte);
+    if (live != LockResult::Unsupported)
+        return live == LockResult::Held;
+    // A file system without OFD locks: its writers hold their temporaries
+    // by flock instead. Taken only to ask, and let go at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+bool HasJournal(const std::string& target)
+{
+    for (const std::string& path : JournalsBeside(target)) {
+        struct stat st {};
+        if (!IsEmptied(path, st))
+            return true;
+    }
+    return false;
 }
 
 bool HoldShared(int fd, Clock::time_point deadline)
@@ -543,19 +632,25 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     found = FoundJournal();
     const std::string base = BaseOf(name);
     for (const std::string& path : JournalsBeside(name)) {
+        struct stat st {};
+        if (IsEmptied(path, st))
+            continue;
         bool writable = false;
         const int fd = OpenUnheldJournal(path, writable);
         if (fd < 0)
             continue;
-        struct stat st {};
+        // Held while it is looked at, and by a reader given its content
+        // while it reads: no retirer empties it under them.
+        TryLock(fd, F_RDLCK, kReaderByte);
         Trailer t;
         const bool sealed = ReadTrailer(fd, t);
-        // Another file's, whose name begins as this one's does.
-        if (sealed && t.name != base) {
+        // Another file's, whose name begins as this one's does; or emptied
+        // between the look at its name and the hold.
+        if ((sealed && t.name != base) || (::fstat(fd, &st) == 0 && st.st_size == 0)) {
             ::close(fd);
             continue;
         }
-        if (sealed && ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && t.inode == uint64_t(file.st_ino) && IsWhole(fd, t)) {
+        if (sealed && st.st_dev == file.st_dev && t.inode == uint64_t(file.st_ino) && IsWhole(fd, t)) {
             // Writes in place take turns, and each finishes the one before
             // it: two such journals mean an older one was never retired. The
             // newer is the file's latest write.
@@ -572,9 +667,11 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                 continue;
             }
         }
-        // Of no use to anyone: cut, emptied, or for a file since replaced.
-        if (Retire(path, fd, writable))
-            Report("Removed " + path + ", left by a write of " + name + " that was stopped" +
+        // Of no use to anyone: cut, damaged, or for a file since replaced.
+        const Retired retired = Retire(path, fd, writable);
+        if (retired == Retired::Removed || retired == Retired::Emptied)
+            Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + path + ", left by a write of " +
+                   name + " that was stopped" +
                    (sealed ? " before the file was replaced by another." : " before it was whole."));
         ::close(fd);
     }
@@ -585,36 +682,40 @@ bool ApplyJournal(const std::string& name, int target, FoundJournal& journal)
 {
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = 0; at < journal.size;) {
-        const ssize_t r = ::pread(journal.fd, buffer.data(), static_cast<size_t>(std::min<long long>(journal.size - at, static_cast<long long>(buffer.size()))), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
+        const size_t n = static_cast<size_t>(std::min<long long>(journal.size - at, static_cast<long long>(buffer.size())));
+        if (!GetAt(journal.fd, buffer.data(), n, at) || !PutAt(target, buffer.data(), n, at))
             return false;
-        }
-        if (!PutAt(target, buffer.data(), size_t(r), at))
-            return false;
-        at += r;
+        at += static_cast<long long>(n);
     }
     if (::ftruncate(target, static_cast<off_t>(journal.size)) != 0 || ::fsync(target) != 0)
         return false;
     // A journal left whole after its write was finished would finish it
     // again over whatever the file holds next: that is a failure.
-    const bool retired = Retire(journal.path, journal.fd, journal.writable);
-    const int err = errno;
+    const Retired retired = Retire(journal.path, journal.fd, journal.writable);
+    const int err = retired == Retired::Held ? EWOULDBLOCK : errno;
     Report("Finished the write of " + name + " that was stopped inside it, from " + journal.path +
-           (retired ? "." : ", which could not be removed."));
+           (retired == Retired::Removed   ? "."
+            : retired == Retired::Emptied ? ", which was emptied."
+                                          : ", which could not be removed."));
     errno = err;
-    return retired;
+    return retired == Retired::Removed || retired == Retired::Emptied;
 }
 
 void RecoverBeforeWriting(const std::string& target)
 {
     // Most files have no journal beside them, and a journal its writer still
-    // holds is of a write in progress: nothing is waited for then.
+    // holds is of a write in progress: nothing is waited for then. An
+    // emptied one costs a look at its name: its own writer removes it, and
+    // nobody else waits for it or opens it.
     bool stopped = false;
+    const uid_t self = ::geteuid();
     for (const std::string& path : JournalsBeside(target)) {
+        struct stat st {};
+        if (IsEmptied(path, st)) {
+            if (st.st_uid == self)
+                ::unlink(path.c_str());
+            continue;
+        }
         bool writable = false;
         const int fd = OpenUnheldJournal(path, writable);
         if (fd >= 0) {
