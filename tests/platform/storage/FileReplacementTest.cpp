@@ -544,6 +544,24 @@ TEST_F(FileReplacementTest, AReaderRefusesWhatIsNoFileInWords)
     EXPECT_EQ(bytes, "old");
 }
 
+// A version cut under its reader (by a program that writes the file without
+// the program's care) is no version: a read of it fails, with the file's
+// name and the cause, and never gives fewer bytes as if it ended there.
+TEST_F(FileReplacementTest, AVersionCutUnderItsReaderIsAFailedRead)
+{
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "Read" : "ReadAt");
+        WriteFile(path, Version('o'));
+        qs::storage::WholeFileReader in;
+        ASSERT_TRUE(in.Open(path));
+        ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+        std::string bytes(size_t(in.Size()), '\0');
+        EXPECT_FALSE(whole ? in.Read(bytes) : in.ReadAt(0, bytes.data(), bytes.size()));
+        EXPECT_EQ(in.OsError(), EIO);
+        EXPECT_EQ(in.Message(), "Could not read " + path + ": the disk reported an input/output error.");
+    }
+}
+
 // A reader in a loop beside a writer in place in a loop reads only whole
 // versions. Each write is made to dwell half way a moment, as on a busy
 // disk.
@@ -1074,6 +1092,63 @@ TEST(FileReplacementInPlace, EmptiedJournalsAreLeftAloneUntilTheirWriterSaves)
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(path), "next");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// An access ACL of the file's mode bits with one more reader named (the
+// system's form: version 2, then tag, rights and id, little-endian).
+std::string AclWithReader(mode_t mode, unsigned reader)
+{
+    std::string acl;
+    const auto put = [&](unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += char((value >> (8 * i)) & 0xff);
+    };
+    const auto entry = [&](unsigned tag, unsigned rights, unsigned id) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    };
+    put(2, 4);
+    entry(0x01, (mode >> 6) & 7, 0xffffffff);
+    entry(0x02, 4, reader);
+    entry(0x04, (mode >> 3) & 7, 0xffffffff);
+    entry(0x10, (mode >> 3) & 7, 0xffffffff);
+    entry(0x20, mode & 7, 0xffffffff);
+    return acl;
+}
+
+// A colleague's save of the owner's file killed while it still held its
+// temporary: whoever may remove the temporary does so, and its own writer's
+// next save at the latest, whether the folder is sticky or not and whether
+// the file has an ACL (which leaves the temporary for its owner alone).
+TEST(FileReplacementInPlace, AKilledColleaguesTemporaryGoesAtHisNextSaveAtTheLatest)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    for (const bool sticky : {false, true})
+        for (const bool acl : {false, true}) {
+            SCOPED_TRACE(std::string(sticky ? "sticky" : "not sticky") + (acl ? ", an ACL" : ""));
+            const std::string dir = TeamFolder(sticky ? 03775 : 02775);
+            const std::string path = dir + "/quarter.csv";
+            OwnersFile(path, "the figures", qs::test::kTeamOwner, 0664);
+            const std::string entries = AclWithReader(0664, 65534);
+            if (acl && ::setxattr(path.c_str(), "system.posix_acl_access", entries.data(), entries.size(), 0) != 0)
+                GTEST_SKIP() << "no ACL here";
+            const std::string hold = qs::test::MakeTempDir("hold");
+            ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:held:" + hold + "/held");
+            {
+                Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, "killed") ? 0 : 1; });
+                qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+                ASSERT_TRUE(WaitForFile(hold + "/held"));
+            }
+            ASSERT_EQ(FolderEntries(dir).size(), 2u) << "no temporary left";
+            EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return qs::storage::ReplaceFile(path, "the owner's") ? 0 : 1; }), 0);
+            EXPECT_EQ(ReadFile(path), "the owner's");
+            EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "the colleague's") ? 0 : 1; }), 0);
+            EXPECT_EQ(ReadFile(path), "the colleague's");
+            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+        }
 }
 
 // A copy that may let in no one its original keeps out (LimitPermissions: a
