@@ -131,7 +131,7 @@
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no
-// permission, being saved) or that the system failed, OsError() being then
+// permission, being saved, being read) or that the system failed, OsError() being then
 // its errno value; ErrorMessage() is one sentence naming the file as the
 // caller gave it and the cause in plain words, the same words for every
 // writer.
