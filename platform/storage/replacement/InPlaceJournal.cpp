@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -126,16 +127,11 @@ bool AddFileBytes(Checksum& sum, int fd, long long size)
 {
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = 0; at < size;) {
-        const ssize_t r = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size()))), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
+        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
+        if (!GetAt(fd, buffer.data(), n, at))
             return false;
-        }
-        sum.Add(buffer.data(), size_t(r));
-        at += r;
+        sum.Add(buffer.data(), n);
+        at += static_cast<long long>(n);
     }
     return true;
 }
@@ -201,14 +197,14 @@ bool ReadTrailer(int fd, Trailer& t)
     if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFirstFixedTrailer))
         return false;
     char end[8];
-    if (::pread(fd, end, sizeof end, st.st_size - 8) != static_cast<ssize_t>(sizeof end))
+    if (!GetAt(fd, end, sizeof end, st.st_size - 8))
         return false;
     t.first = std::memcmp(end, kFirstEnd, 8) == 0;
     const size_t fixedSize = t.first ? kFirstFixedTrailer : kFixedTrailer;
     if ((!t.first && std::memcmp(end, kJournalEnd, 8) != 0) || st.st_size < static_cast<off_t>(fixedSize))
         return false;
     char fixed[kFixedTrailer];
-    if (::pread(fd, fixed, fixedSize, st.st_size - static_cast<off_t>(fixedSize)) != static_cast<ssize_t>(fixedSize) ||
+    if (!GetAt(fd, fixed, fixedSize, st.st_size - static_cast<off_t>(fixedSize)) ||
         std::memcmp(fixed, t.first ? kFirstMagic : kJournalMagic, 8) != 0)
         return false;
     uint64_t nameLength = 0;
@@ -232,7 +228,7 @@ bool ReadTrailer(int fd, Trailer& t)
         content + nameLength + fixedSize != uint64_t(st.st_size))
         return false;
     t.name.assign(nameLength, '\0');
-    return ::pread(fd, t.name.data(), nameLength, static_cast<off_t>(content)) == static_cast<ssize_t>(nameLength);
+    return GetAt(fd, t.name.data(), nameLength, static_cast<long long>(content));
 }
 
 bool IsWhole(int fd, const Trailer& t)
@@ -258,24 +254,45 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
         return -1;
     }
     struct stat st {};
-    // Held shared while it is looked at: its writer holds it exclusively for
-    // its whole life.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || TryLock(fd, F_RDLCK, kLiveByte) == LockResult::Held) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsHeldByWriter(fd)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
+// Whether someone other than this descriptor looks at the journal or reads
+// from it (FindJournal's hold, which a reader given the journal's content
+// keeps while it reads). Taken where the descriptor may write, so that
+// nobody starts to look until it is retired; only asked otherwise, which is
+// enough for a removal: a reader that opens it after keeps what it opened.
+bool LookedAtByAnother(int fd, bool writable)
+{
+    return (writable ? TryLock(fd, F_WRLCK, kReaderByte) : LookAtLock(fd, F_WRLCK, kReaderByte)) == LockResult::Held;
+}
+
+enum class Retired { Removed, Emptied, Held, Failed };
+
 // Removes a journal that can serve no one, or, where the folder keeps this
 // user from removing it (a sticky folder, another user's journal), empties
-// it: either way no reader or writer will take it for a write to finish.
-// False when neither could be done.
-bool Retire(const std::string& path, int fd, bool writable)
+// it: either way no reader or writer will take it for a write to finish. One
+// that another reads from is left as it is, for a later look.
+Retired Retire(const std::string& path, int fd, bool writable)
 {
+    if (LookedAtByAnother(fd, writable))
+        return Retired::Held;
     if (IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
-        return true;
-    return writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+        return Retired::Removed;
+    if (writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
+        return Retired::Emptied;
+    return Retired::Failed;
+}
+
+// Whether a journal's name names an emptied journal (a finished or useless
+// one whose folder kept its retirer from removing it); nothing opened.
+bool IsEmptied(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 // The journals' names beside target, nothing opened; with `anyFile`, every
@@ -314,24 +331,6 @@ std::vector<std::string> JournalsBeside(const std::string& target, bool anyFile 
 // since), the new file whole, or written since by someone else.
 enum class Verdict { Torn, Old, New, ChangedSince, Unreadable };
 
-// Reads [at, at + n) of a file through the one read of this library; false
-// on an early end.
-bool ReadSpan(int fd, long long at, char* into, size_t n)
-{
-    for (size_t done = 0; done < n;) {
-        const ssize_t r = ::pread(fd, into + done, n - done, static_cast<off_t>(at + static_cast<long long>(done)));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
-            return false;
-        }
-        done += size_t(r);
-    }
-    return true;
-}
-
 // Each sector of the file must be what the write leaves when it is stopped
 // there (by a kill, a crash, a failing disk or a power cut, which keeps
 // some sectors and not others): the new bytes up to a point, the old ones
@@ -350,8 +349,8 @@ Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
     for (long long at = 0; at < fileSize; at += kSpan) {
         const long long n = std::min(kSpan, fileSize - at);
         const long long newN = std::clamp(t.size - at, 0LL, n), oldN = std::clamp(t.oldSize - at, 0LL, n);
-        if (!ReadSpan(file, at, now.data(), size_t(n)) || !ReadSpan(journal, at, fresh.data(), size_t(newN)) ||
-            !ReadSpan(journal, t.size + at, old.data(), size_t(oldN)))
+        if (!GetAt(file, now.data(), size_t(n), at) || !GetAt(journal, fresh.data(), size_t(newN), at) ||
+            !GetAt(journal, old.data(), size_t(oldN), t.size + at))
             return Verdict::Unreadable;
         for (long long sector = 0; sector < n; sector += kSector) {
             const long long end = std::min(n, sector + kSector);
@@ -371,6 +370,22 @@ Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
 }
 
 }  // namespace
+
+bool GetAt(int fd, char* data, size_t size, long long at)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t r = ::pread(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
 
 bool PutAt(int fd, const char* data, size_t size, long long at)
 {
@@ -418,6 +433,18 @@ LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline)
     }
 }
 
+LockResult LookAtLock(int fd, short type, off_t at)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return LockResult::Unsupported;
+    return lock.l_type == F_UNLCK ? LockResult::Taken : LockResult::Held;
+}
+
 void Unlock(int fd, off_t at)
 {
     struct flock lock {};
@@ -426,6 +453,50 @@ void Unlock(int fd, off_t at)
     lock.l_start = at;
     lock.l_len = 1;
     ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest)
+{
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const LockResult result = TryLock(fd, F_WRLCK, kTurnByte);
+        if (result != LockResult::Held)
+            return result;
+        // Whoever has the turn and waits for reads is waited for as long,
+        // and then for its write, a moment more.
+        const auto now = Clock::now();
+        if (now < longest && LookAtLock(fd, F_WRLCK, kWaitingByte) == LockResult::Held)
+            deadline = std::max(deadline, std::min(now + kWait, longest));
+        if (now >= deadline)
+            return result;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+}
+
+bool IsHeldByWriter(int fd)
+{
+    // Held shared while it is looked at: its writer holds it exclusively for
+    // its whole life.
+    const LockResult live = TryLock(fd, F_RDLCK, kLiveByte);
+    if (live != LockResult::Unsupported)
+        return live == LockResult::Held;
+    // A file system without OFD locks: its writers hold their temporaries
+    // by flock instead. Taken only to ask, and let go at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+bool HasJournal(const std::string& target)
+{
+    for (const std::string& path : JournalsBeside(target)) {
+        struct stat st {};
+        if (!IsEmptied(path, st))
+            return true;
+    }
+    return false;
 }
 
 bool HoldShared(int fd, Clock::time_point deadline)
@@ -812,6 +883,11 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
         const bool beside = i < besideCount;
+        // An emptied one is passed by unopened: nobody waits for it, and its
+        // own writer removes it.
+        struct stat emptied {};
+        if (IsEmptied(path, emptied))
+            continue;
         bool writable = false, closed = false;
         const int fd = OpenUnheldJournal(path, writable, &closed);
         if (fd < 0) {
@@ -827,10 +903,14 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
             unsure = unsure || !closed;
             continue;
         }
+        // Held while it is looked at, and by a reader given its content
+        // while it reads: no retirer empties it under them.
+        TryLock(fd, F_RDLCK, kReaderByte);
         struct stat st {};
         Trailer t;
         const bool sealed = ReadTrailer(fd, t);
-        if (::fstat(fd, &st) != 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
+        // Emptied between the look at its name and the hold.
+        if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
             (!beside && (!sealed || !t.marked || !mark.present || t.nonce != mark.nonce))) {
             ::close(fd);
             continue;
@@ -902,10 +982,12 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                 }
             }
         }
-        // Of no use to anyone: cut, emptied, for a file since replaced, or
-        // not needed.
-        if (Retire(path, fd, writable))
-            Report("Removed " + path + ", left by a write of " + name + " that was stopped" + why);
+        // Of no use to anyone: cut, damaged, for a file since replaced, or not
+        // needed.
+        const Retired retired = Retire(path, fd, writable);
+        if (retired == Retired::Removed || retired == Retired::Emptied)
+            Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + path + ", left by a write of " +
+                   name + " that was stopped" + why);
         ::close(fd);
     }
     if (found.fd >= 0)
@@ -930,7 +1012,7 @@ bool ApplyJournal(const std::string& name, int target, FoundJournal& journal)
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = 0; at < journal.size;) {
         const size_t n = static_cast<size_t>(std::min<long long>(journal.size - at, static_cast<long long>(buffer.size())));
-        if (!ReadSpan(journal.fd, at, buffer.data(), n) || !PutAt(target, buffer.data(), n, at))
+        if (!GetAt(journal.fd, buffer.data(), n, at) || !PutAt(target, buffer.data(), n, at))
             return false;
         at += static_cast<long long>(n);
     }
@@ -945,21 +1027,33 @@ bool ApplyJournal(const std::string& name, int target, FoundJournal& journal)
     }
     // A journal left whole after its write was finished would finish it
     // again over whatever the file holds next: that is a failure.
-    const bool retired = Retire(journal.path, journal.fd, journal.writable);
-    const int err = errno;
+    const Retired retired = Retire(journal.path, journal.fd, journal.writable);
+    const int err = retired == Retired::Held ? EWOULDBLOCK : errno;
     Report("Finished the write of " + name + " that was stopped inside it, from " + journal.path +
-           (retired ? "." : ", which could not be removed."));
+           (retired == Retired::Removed   ? "."
+            : retired == Retired::Emptied ? ", which was emptied."
+                                          : ", which could not be removed."));
     errno = err;
-    return retired;
+    return retired == Retired::Removed || retired == Retired::Emptied;
 }
 
 void RecoverBeforeWriting(const std::string& target)
 {
     // Most files have no journal beside them and no mark, and a journal its
     // writer still holds is of a write in progress: nothing is waited for
-    // then.
+    // then. An emptied one costs a look at its name: its own writer removes
+    // it, and nobody else waits for it or opens it.
     bool stopped = ReadMark(target).present;
-    for (const std::string& path : stopped ? std::vector<std::string>{} : JournalsBeside(target)) {
+    const uid_t self = ::geteuid();
+    for (const std::string& path : JournalsBeside(target)) {
+        struct stat st {};
+        if (IsEmptied(path, st)) {
+            if (st.st_uid == self)
+                ::unlink(path.c_str());
+            continue;
+        }
+        if (stopped)
+            continue;
         bool writable = false;
         const int fd = OpenUnheldJournal(path, writable);
         if (fd >= 0) {

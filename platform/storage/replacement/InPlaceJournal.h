@@ -19,6 +19,11 @@ using Clock = std::chrono::steady_clock;
 // writer for the first, before it says the file is being saved. A write in
 // place takes well under a second; this covers a busy disk.
 constexpr std::chrono::milliseconds kWait{5000};
+// How long a write in place waits for reads under way to end before it says
+// the file is being read: a read is bounded (a large file on a slow share
+// takes some seconds), so only one stuck far past that is refused for. A
+// test may shorten it (FileReplacementTesting.h).
+constexpr std::chrono::milliseconds kReadBound{60000};
 
 // Open file description (OFD) locks on single bytes far past any file's
 // end: they never meet the whole-file flock an open project holds to deny
@@ -28,10 +33,17 @@ constexpr std::chrono::milliseconds kWait{5000};
 // write (and a recovery). Turn: taken before Content is waited for, shared
 // by readers and exclusive by writers, so a writer waiting for readers to
 // finish is not kept out by new ones. Live: held by a writer on its
-// temporary (and the journal it becomes) for its whole life.
+// temporary (and the journal it becomes) for its whole life. Reader: on a
+// journal, held shared by whoever looks at it or reads from it, so that
+// nobody empties or removes it under them. Waiting: held by a writer in
+// place that has its turn and waits for reads under way to end, so that a
+// writer behind it waits as long, and is not told the file is being saved
+// when it is only being read.
 constexpr off_t kContentByte = 0x7fffffff00000000LL;
 constexpr off_t kTurnByte = kContentByte + 1;
 constexpr off_t kLiveByte = kContentByte + 2;
+constexpr off_t kReaderByte = kContentByte + 3;
+constexpr off_t kWaitingByte = kContentByte + 4;
 
 enum class LockResult {
     Taken,
@@ -41,12 +53,25 @@ enum class LockResult {
 // Writes all of data at the offset, going on after a short write; false
 // (errno set) when it cannot.
 bool PutAt(int fd, const char* data, size_t size, long long at);
+// Reads exactly size bytes at the offset, going on after a short read;
+// false (errno set) when it cannot. Every read of a file, a version or a
+// journal goes through here: an end before the bytes asked for is a file
+// cut under the reader, EIO, never a shorter success.
+bool GetAt(int fd, char* data, size_t size, long long at);
 // One try, without waiting. type: F_RDLCK (the descriptor open for reading)
 // or F_WRLCK (open for writing).
 LockResult TryLock(int fd, short type, off_t at);
+// Whether another descriptor holds a lock at the byte that a lock of this
+// type would meet (asked, not taken: the descriptor may be open for reading
+// only). Unsupported where the file system keeps no such locks.
+LockResult LookAtLock(int fd, short type, off_t at);
 // Tries until the deadline.
 LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline);
 void Unlock(int fd, off_t at);
+// The writers' turn (exclusive, the descriptor open for writing), tried
+// until the deadline, and past it for as long as the writer that has the
+// turn only waits for reads to end (it holds Waiting), up to `longest`.
+LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest);
 // Holds a file against in-place writers (shared), or against readers and
 // other in-place writers (exclusive, the descriptor open for writing). False
 // when another still holds it at the deadline.
@@ -172,9 +197,18 @@ bool ApplyJournal(const std::string& name, int target, FoundJournal& journal);
 // journal is its writer's and lets in whoever may write the file, its owner
 // among them). writer: -1 when the journal could not even be looked at.
 std::string StoppedSaveWords(uid_t writer, uid_t owner);
+// Whether a journal nobody has emptied is beside target (a write in place
+// under way, or one stopped); nothing opened.
+bool HasJournal(const std::string& target);
+// Whether a writer holds the temporary or journal open on fd (by its OFD
+// lock, or by flock where the file system keeps no OFD locks). Unknown
+// (neither lock kept) counts as held: what may be a live writer's is left.
+bool IsHeldByWriter(int fd);
 // For a writer about to replace target, which it may write: finishes the
 // write a stopped writer left in a journal, if there is one, so the file is
-// whole before it is replaced or kept aside.
+// whole before it is replaced or kept aside; and removes the journals this
+// user's own writes left emptied (which a sticky folder kept others from
+// removing).
 void RecoverBeforeWriting(const std::string& target);
 
 // To the program's trace (SetRecoveryReport), if it has one.

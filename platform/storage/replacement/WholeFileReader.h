@@ -7,7 +7,7 @@
 //
 //   qs::storage::WholeFileReader in;
 //   if (!in.Open(path)) tell(in.Message());   // or in.OsError() == ENOENT: none
-//   ... pread(in.Descriptor(), ..., at) for at < in.Size() ...
+//   ... in.ReadAt(at, buffer, n) for at + n <= in.Size() ...
 //
 //   std::string bytes, message;
 //   if (!qs::storage::ReadWholeFile(path, bytes, &message)) tell(message);
@@ -39,6 +39,7 @@
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused
 // without being opened, so nothing blocks on it).
+#include <cstddef>
 #include <string>
 
 namespace qs::storage {
@@ -58,8 +59,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     // A descriptor of the whole version, open for reading, and its size:
-    // read it by position from 0 up to Size(), never to its end (a version
-    // kept elsewhere may have more after it).
+    // read it through ReadAt, from 0 up to Size(), never to its end (a
+    // version kept elsewhere may have more after it).
     int Descriptor() const { return m_fd; }
     long long Size() const { return m_size; }
     // Whether the whole version is not the file itself: a writer of the file
@@ -68,6 +69,11 @@ public:
     bool FromJournal() const { return m_fromJournal; }
     // Reads the whole version (Open first). False with OsError()/Message().
     bool Read(std::string& bytes);
+    // Reads exactly size bytes of the version at the offset, within
+    // [0, Size()). A version that ends before them was cut under the
+    // reader: false with EIO, never fewer bytes told a success. Nothing a
+    // reader holds is emptied or removed while it is open.
+    bool ReadAt(long long at, void* data, size_t size);
 
     int OsError() const { return m_error; }
     // "Could not read <file>: <cause>." The file as the caller named it.
