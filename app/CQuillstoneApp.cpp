@@ -27,6 +27,7 @@
 #include "automation/ImportAutomationServer.h"
 #include "automation/ImportAutomationLog.h"
 #include "frames/CMainFrame.h"
+#include "frames/SaveWaitDisplay.h"
 #include "help/UserGuide.h"
 #include "CKDVVantor.h"
 #include "CProject.h"
@@ -371,6 +372,9 @@ void CQuillstoneApp::StartTraceAndMessageSink() {
     // A save in place that was stopped inside it and finished by a later
     // open or save is told there too, with the journal it came from.
     qs::storage::SetRecoveryReport([](const std::string& line) { qs::trace::ConsoleTraceLine(line); });
+    // A save in place waiting for a colleague's read of the file shows the
+    // busy cursor and says so in the status bar.
+    qs::storage::SetWaitReport(qs::app::ShowSaveWait);
     m_strLogFilePath.clear();
     si::SetMessageSink([](const std::string& text, const std::string& caption, si::MessageIcon icon) {
         MessageBox(qs::fw::MainWindow(), QString::fromStdString(text), QString::fromStdString(caption),

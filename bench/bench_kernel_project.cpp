@@ -28,7 +28,7 @@
 #include "CExhibit.h"
 #include "CProject.h"
 #include "CompoundFile.h"
-#include "FileReplacement.h"
+#include "FileReplacementTesting.h"
 #include "ReservingMath.h"
 
 using namespace qs::calc;

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "FileReplacement.h"
+#include "FileReplacementTesting.h"
 
 namespace qs::test {
 
@@ -73,6 +73,10 @@ void AddFault(const std::string& spec, qs::storage::FileReplacementFault& fault)
     const std::string tail = second == std::string::npos ? std::string() : rest.substr(second + 1);
     if (kind == "road") {
         fault.alwaysInPlace = first == "inplace";
+        return;
+    }
+    if (kind == "readbound") {
+        fault.readBoundMs = std::atoll(first.c_str());
         return;
     }
     if (kind == "hold" || kind == "pause") {

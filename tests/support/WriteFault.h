@@ -12,7 +12,9 @@
 // bytes written; "written": all written and synced, the journal not yet
 // removed) by making the file and waiting until it is removed,
 // so a test may end the writer there or let it go on; "pause:<step>:<ms>"
-// makes it dwell there a moment, as on a busy disk. The programs read no
+// makes it dwell there a moment, as on a busy disk; "readbound:<ms>" makes a
+// write in place wait that long for reads under way before it is refused
+// for them, in place of a minute. The programs read no
 // such variable: a test that runs one (zerofill, qstone) as a child gives it
 // this library with LD_PRELOAD=<bin>/libqstestwritefault.so as well.
 #include <string>

@@ -136,10 +136,16 @@ size_t CFile::Read(void* buffer, size_t n)
     if (m_fd < 0)
         ThrowOsError(EBADF, "cannot read");
     if (m_version) {
-        // Not past the version's end: what follows it is not the file's.
+        // Not past the version's end: what follows it is not the file's. The
+        // version's bytes up to there are all read, or the read fails (a
+        // version cut under the reader is not one).
         const uint64_t at = GetPosition();
         const uint64_t size = static_cast<uint64_t>(m_version->Size());
         n = at < size ? static_cast<size_t>(std::min<uint64_t>(n, size - at)) : 0;
+        if (n > 0 && !m_version->ReadAt(static_cast<long long>(at), buffer, n))
+            ThrowOsError(m_version->OsError(), "cannot read");
+        Seek(static_cast<int64_t>(at + n), begin);
+        return n;
     }
     auto* p = static_cast<char*>(buffer);
     size_t done = 0;

@@ -204,41 +204,21 @@ private:
     size_t m_size = 0;
 };
 
-// Reads the whole version straight into an image sized from it (one spare
-// byte tells whether the file ended where it said), moving to a larger one
-// only when the file grew meanwhile; a version kept in a journal ends at its
-// size. Null, with errno set, on failure.
-std::shared_ptr<FileImage> ReadAllFd(const qs::storage::WholeFileReader& in)
+// Reads the whole version straight into an image sized from it: all of it
+// or nothing (a version cut under the reader is no version). Null, with
+// errno set, on failure.
+std::shared_ptr<FileImage> ReadAllFd(qs::storage::WholeFileReader& in)
 {
-    const int fd = in.Descriptor();
     const size_t expected = static_cast<size_t>(std::max(0LL, in.Size()));
-    std::shared_ptr<FileImage> image = FileImage::Allocate(in.FromJournal() ? std::max<size_t>(expected, 1) : expected + 1);
-    size_t done = 0;
-    while (image) {
-        if (in.FromJournal() && done == expected) {
-            image->SetSize(done);
-            return image;
-        }
-        if (done == image->capacity()) {
-            std::shared_ptr<FileImage> larger = FileImage::Allocate(image->capacity() * 2);
-            if (!larger)
-                return nullptr;
-            std::memcpy(larger->data(), image->data(), done);
-            image = std::move(larger);
-        }
-        ssize_t r = ::pread(fd, image->data() + done, image->capacity() - done, static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return nullptr;
-        }
-        if (r == 0) {
-            image->SetSize(done);
-            return image;
-        }
-        done += static_cast<size_t>(r);
+    std::shared_ptr<FileImage> image = FileImage::Allocate(std::max<size_t>(expected, 1));
+    if (!image)
+        return nullptr;
+    if (!in.ReadAt(0, image->data(), expected)) {
+        errno = in.OsError();
+        return nullptr;
     }
-    return nullptr;
+    image->SetSize(expected);
+    return image;
 }
 
 // budget: the bytes the streams may still claim. Streams own distinct

@@ -1,5 +1,6 @@
 #include "FileReplacement.h"
 
+#include "FileReplacementTesting.h"
 #include "InPlaceJournal.h"
 #include "QsFileLinks.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -17,8 +19,10 @@
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/acl.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +35,7 @@ using inplace::SameFile;
 
 std::atomic<unsigned long> gTemporaryCounter{0};
 std::atomic<FaultSource> gFaultSource{nullptr};
+std::atomic<WaitReport> gWaitReport{nullptr};
 
 // Room a temporary's name keeps after the target's name: ".", ".tmp-", a
 // process id and a counter of up to 20 digits each, and the dash between.
@@ -92,28 +97,33 @@ mode_t CurrentUmask()
 
 // The mode open(path, 0666) would give a new file in folder: the umask's,
 // or where the folder has a default ACL, the ACL's (the system then uses it
-// in place of the umask).
+// in place of the umask): its owner, its mask (or without one its group)
+// and its others.
 mode_t NewFileMode(const std::string& folder)
 {
-    unsigned char acl[8192];
-    const ssize_t n = ::getxattr(folder.c_str(), "system.posix_acl_default", acl, sizeof acl);
-    // A header of 4 bytes, then entries of a 2-byte tag, 2-byte rights and
-    // a 4-byte id, little-endian.
-    if (n >= 4 && (n - 4) % 8 == 0) {
+    if (acl_t acl = ::acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT)) {
         unsigned user = 0, group = 0, mask = 8, other = 0;
-        for (ssize_t at = 4; at + 8 <= n; at += 8) {
-            const unsigned tag = acl[at] | (acl[at + 1] << 8);
-            const unsigned rights = (acl[at + 2] | (acl[at + 3] << 8)) & 7;
-            if (tag == 0x01)
+        const bool has = ::acl_entries(acl) > 0;
+        acl_entry_t entry = nullptr;
+        for (int which = ACL_FIRST_ENTRY; has && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+            acl_tag_t tag = ACL_UNDEFINED_TAG;
+            acl_permset_t set = nullptr;
+            if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &set) != 0)
+                continue;
+            const unsigned rights = (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) | (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
+                                    (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
+            if (tag == ACL_USER_OBJ)
                 user = rights;
-            else if (tag == 0x04)
+            else if (tag == ACL_GROUP_OBJ)
                 group = rights;
-            else if (tag == 0x10)
+            else if (tag == ACL_MASK)
                 mask = rights;
-            else if (tag == 0x20)
+            else if (tag == ACL_OTHER)
                 other = rights;
         }
-        return 0666 & ((user << 6) | ((mask == 8 ? group : mask) << 3) | other);
+        ::acl_free(acl);
+        if (has)
+            return 0666 & ((user << 6) | ((mask == 8 ? group : mask) << 3) | other);
     }
     return 0666 & ~CurrentUmask();
 }
@@ -152,6 +162,9 @@ bool CopyAttributes(const std::string& from, int to)
     if (!AttributeNames(&from, -1, names) || !AttributeNames(nullptr, to, present))
         return false;
     for (const auto& name : names) {
+        // A write in place's mark is that file's, never a new file's.
+        if (name == inplace::kMark)
+            continue;
         std::vector<char> value(256);
         ssize_t n;
         while ((n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
@@ -170,11 +183,24 @@ bool CopyAttributes(const std::string& from, int to)
         if (::fsetxattr(to, name.c_str(), value.data(), size_t(n), 0) != 0)
             return false;
     }
-    const std::set<std::string> wanted(names.begin(), names.end());
+    std::set<std::string> wanted(names.begin(), names.end());
+    wanted.erase(inplace::kMark);
     for (const auto& name : present)
         if (!wanted.count(name) && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
             return false;
     return true;
+}
+
+// The folder a write in place's mark names for its journal: whole, so a
+// reader through a name in another folder finds it.
+std::string JournalFolder(const std::string& target)
+{
+    char* real = ::realpath(FolderOf(target).c_str(), nullptr);
+    if (!real)
+        return FolderOf(target);
+    std::string folder = real;
+    std::free(real);
+    return folder;
 }
 
 // The system's own words for an errno value, as a cause ("invalid argument").
@@ -207,7 +233,15 @@ void SetFaultSource(FaultSource source)
     gFaultSource = source;
 }
 
-FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
+void SetWaitReport(WaitReport report)
+{
+    gWaitReport = report;
+}
+
+FileReplacement::FileReplacement(std::string path)
+    : m_path(std::move(path)), m_fault(std::make_unique<FileReplacementFault>())
+{
+}
 
 FileReplacement::~FileReplacement()
 {
@@ -227,7 +261,7 @@ bool FileReplacement::Resolve()
     m_cause = WriteCause::None;
     m_why.clear();
     const FaultSource source = gFaultSource;
-    m_fault = source ? source() : FileReplacementFault{};
+    *m_fault = source ? source() : FileReplacementFault{};
 
     if (m_path.empty())
         return Fail(ENOENT);
@@ -253,10 +287,22 @@ bool FileReplacement::Resolve()
     if (m_exists && !m_callerHoldsLock) {
         const int held = ::open(m_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (held >= 0) {
-            const bool shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
+            bool shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
+            // Where the file system keeps no OFD locks, a writer in place
+            // holds the file by flock for its write (HoldForWrite): it is
+            // waited for a moment, as a writer in place is, and told as one.
+            bool beingWritten = false;
+            if (!shared && inplace::TryLock(held, F_RDLCK, inplace::kTurnByte) == inplace::LockResult::Unsupported) {
+                const auto deadline = inplace::Clock::now() + inplace::kWait;
+                while (!shared && inplace::Clock::now() < deadline) {
+                    ::usleep(10000);
+                    shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
+                }
+                beingWritten = !shared && inplace::HasJournal(m_target);
+            }
             ::close(held);
             if (!shared)
-                return Refuse(WriteCause::HeldByAnother);
+                return Refuse(beingWritten ? WriteCause::BeingWritten : WriteCause::HeldByAnother);
         }
     }
     return true;
@@ -321,10 +367,16 @@ bool FileReplacement::Begin()
         // of its own, on a byte far past the end: a flock would be taken by
         // another writer's deny-write check for an opener that keeps the
         // file from being written, once the temporary is the file.
-        // (A file system that keeps no locks keeps none for the sweeps
-        // either, which then leave every temporary.)
+        // A file system that keeps no OFD locks may keep flock: the
+        // temporary is held so then (shared, which no deny-write check of
+        // another writer meets once it is the file). One that keeps
+        // neither keeps the sweeps from telling a live temporary from a
+        // dead one, and they leave it (IsHeldByWriter).
         struct stat made {}, named {};
-        const bool locked = inplace::TryLock(fd, F_WRLCK, inplace::kLiveByte) != inplace::LockResult::Held;
+        const inplace::LockResult live = inplace::TryLock(fd, F_WRLCK, inplace::kLiveByte);
+        if (live == inplace::LockResult::Unsupported)
+            ::flock(fd, LOCK_SH | LOCK_NB);
+        const bool locked = live != inplace::LockResult::Held;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
             m_tempPath = std::move(temp);
@@ -343,8 +395,8 @@ bool FileReplacement::Write(const void* data, std::size_t size)
         return Fail(EBADF);
     auto* p = static_cast<const char*>(data);
     std::size_t wanted = size;
-    if (m_fault.kind == FileReplacementFault::Write) {
-        const long long room = m_fault.limit < 0 ? 0 : std::max(0LL, m_fault.limit - m_written);
+    if (m_fault->kind == FileReplacementFault::Write) {
+        const long long room = m_fault->limit < 0 ? 0 : std::max(0LL, m_fault->limit - m_written);
         if (static_cast<long long>(wanted) > room)
             wanted = static_cast<std::size_t>(room);
     }
@@ -362,7 +414,7 @@ bool FileReplacement::Write(const void* data, std::size_t size)
         m_written += w;
     }
     if (wanted < size)
-        return Fail(m_fault.error);
+        return Fail(m_fault->error);
     return true;
 }
 
@@ -415,8 +467,8 @@ bool FileReplacement::Finish(bool keepOpen)
         return Fail(EBADF);
     if (!CheckWhole())
         return false;
-    if (m_fault.kind == FileReplacementFault::Sync)
-        return Fail(m_fault.error);
+    if (m_fault->kind == FileReplacementFault::Sync)
+        return Fail(m_fault->error);
     if (::fsync(m_fd) != 0)
         return Fail(errno);
     // The name may have become something else while the file was written.
@@ -436,7 +488,7 @@ bool FileReplacement::Finish(bool keepOpen)
         m_committed = true;
         return true;
     };
-    if (m_exists && m_fault.alwaysInPlace)
+    if (m_exists && m_fault->alwaysInPlace)
         return writeInPlace();
     if (!KeepIdentity())
         return writeInPlace();
@@ -451,8 +503,8 @@ bool FileReplacement::Finish(bool keepOpen)
         const int fd = m_fd;
         m_fd = lock;
         const bool closed = ::close(fd) == 0;
-        if (m_fault.kind == FileReplacementFault::Close)
-            return Fail(m_fault.error);
+        if (m_fault->kind == FileReplacementFault::Close)
+            return Fail(m_fault->error);
         if (!closed && errno != EINTR)
             return Fail(errno);
     }
@@ -490,7 +542,7 @@ bool FileReplacement::Finish(bool keepOpen)
     } else {
         inplace::Unlock(m_fd, inplace::kLiveByte);
     }
-    const int synced = m_fault.kind == FileReplacementFault::FolderSync ? m_fault.error : SyncFolder(FolderOf(m_target));
+    const int synced = m_fault->kind == FileReplacementFault::FolderSync ? m_fault->error : SyncFolder(FolderOf(m_target));
     if (synced != 0)
         return Fail(synced);
     m_committed = true;
@@ -511,6 +563,7 @@ int FileReplacement::HoldTurnForRename()
     if (!m_exists)
         return -1;
     const auto deadline = inplace::Clock::now() + inplace::kWait;
+    const auto longest = deadline + ReadBound();
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -520,7 +573,7 @@ int FileReplacement::HoldTurnForRename()
             ::close(fd);
             return -1;
         }
-        const inplace::LockResult turn = inplace::LockBy(fd, F_WRLCK, inplace::kTurnByte, deadline);
+        const inplace::LockResult turn = inplace::TakeTurn(fd, deadline, longest);
         if (turn != inplace::LockResult::Taken) {
             ::close(fd);
             return turn == inplace::LockResult::Held ? kTurnHeldByAnother : -1;
@@ -601,10 +654,17 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return fail(errno);
     {
         inplace::FoundJournal stopped;
-        if (inplace::FindJournal(m_target, held, stopped)) {
+        const bool found = inplace::FindJournal(m_target, held, stopped);
+        if (!stopped.blocked.empty()) {
+            ::close(fd);
+            return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);
+        }
+        if (found) {
             if (!stopped.writable) {
+                struct stat journal {};
+                const uid_t writer = ::fstat(stopped.fd, &journal) == 0 ? journal.st_uid : uid_t(-1);
                 ::close(fd);
-                return Refuse(WriteCause::InterruptedWrite);
+                return FailWith(WriteCause::InterruptedWrite, EACCES, inplace::StoppedSaveWords(writer, held.st_uid));
             }
             if (!inplace::ApplyJournal(m_target, fd, stopped))
                 return fail(errno);
@@ -617,7 +677,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return false;
     }
+    // The write's mark, put on the file with its journal and taken off
+    // once the file is whole again, whichever way.
+    const uint64_t nonce = inplace::NewNonce();
+    int marked = 0;
     const auto undo = [&](int err) {
+        if (marked > 0)
+            inplace::TakeOffMark(fd, nonce);
         if (m_narrowed)
             ::fchmod(fd, old.st_mode & 07777);
         return fail(err);
@@ -630,7 +696,16 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (static_cast<long long>(kept.size()) != old.st_size)
         return undo(errno ? errno : EIO);
     Hold(HoldStep::Held);
-    if (!MakeJournal(fd, old, size)) {
+    // The mark goes on before the journal has its name: a mark without its
+    // journal is a leftover, a journal without its mark never applied.
+    marked = inplace::PutMark(fd, nonce, JournalFolder(m_target));
+    if (marked < 0)
+        return undo(errno);
+    if (!MakeJournal(fd, old, size, kept, nonce, marked > 0) || (marked > 0 && ::fsync(fd) != 0)) {
+        if (!m_failed)
+            Fail(errno);
+        if (marked > 0)
+            inplace::TakeOffMark(fd, nonce);
         if (m_narrowed)
             ::fchmod(fd, old.st_mode & 07777);
         ::close(fd);
@@ -656,10 +731,16 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return undo(err);
     }
     Hold(HoldStep::Written);
-    // The journal has done its work.
+    // The journal has done its work: the mark goes first, then the journal.
+    if (marked > 0) {
+        inplace::TakeOffMark(fd, nonce);
+        ::fsync(fd);
+    }
     Discard();
     if (keptOpen) {
         inplace::Release(fd);
+        if (m_heldByFlock)
+            ::flock(fd, LOCK_UN);
         *keptOpen = fd;
     } else {
         ::close(fd);
@@ -681,13 +762,23 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
     return true;
 }
 
-// The filled temporary becomes the redo journal: its trailer (the target's
-// name and inode, the content's size, a checksum) appended and synced, the
+// The filled temporary becomes the redo journal: the old content and its
+// trailer (the target's name, inode and names, the sizes, the write's
+// nonce, a checksum) appended and synced, the
 // target's rights given it, renamed to a journal's name and the folder
 // synced, all before a byte of the target changes.
-bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size)
+bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
+                                  uint64_t nonce, bool marked)
 {
-    if (!inplace::SealJournal(m_fd, size, old.st_ino, inplace::BaseOf(m_target)) || ::fsync(m_fd) != 0)
+    inplace::JournalSeal seal;
+    seal.size = size;
+    seal.old = kept;
+    seal.inode = old.st_ino;
+    seal.links = old.st_nlink;
+    seal.nonce = nonce;
+    seal.marked = marked;
+    seal.name = inplace::BaseOf(m_target);
+    if (!inplace::SealJournal(m_fd, seal) || ::fsync(m_fd) != 0)
         return Fail(errno);
     inplace::GiveJournalRights(m_fd, target, old, m_allowed);
     std::string journal;
@@ -704,14 +795,10 @@ int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
 {
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = from; at < to;) {
-        const ssize_t r = ::pread(m_fd, buffer.data(), std::min<long long>(to - at, static_cast<long long>(buffer.size())), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return r == 0 ? EIO : errno;
-        if (!WriteTarget(target, buffer.data(), size_t(r), at))
+        const size_t n = static_cast<size_t>(std::min<long long>(to - at, static_cast<long long>(buffer.size())));
+        if (!inplace::GetAt(m_fd, buffer.data(), n, at) || !WriteTarget(target, buffer.data(), n, at))
             return errno;
-        at += r;
+        at += static_cast<long long>(n);
     }
     return 0;
 }
@@ -721,12 +808,12 @@ int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
 // network share that went away does.
 bool FileReplacement::WriteTarget(int target, const char* data, size_t size, long long at)
 {
-    if (m_fault.kind == FileReplacementFault::InPlace) {
-        const long long room = m_diskGone ? 0 : std::max(0LL, m_fault.limit - m_writtenInPlace);
+    if (m_fault->kind == FileReplacementFault::InPlace) {
+        const long long room = m_diskGone ? 0 : std::max(0LL, m_fault->limit - m_writtenInPlace);
         if (static_cast<long long>(size) > room) {
             inplace::PutAt(target, data, static_cast<size_t>(room), at);
             m_diskGone = true;
-            errno = m_fault.error;
+            errno = m_fault->error;
             return false;
         }
         m_writtenInPlace += static_cast<long long>(size);
@@ -738,7 +825,7 @@ bool FileReplacement::WriteTarget(int target, const char* data, size_t size, lon
 int FileReplacement::SettleTarget(int target, long long size)
 {
     if (m_diskGone)
-        return m_fault.error;
+        return m_fault->error;
     if (::ftruncate(target, static_cast<off_t>(size)) != 0 || ::fsync(target) != 0)
         return errno;
     return 0;
@@ -746,18 +833,18 @@ int FileReplacement::SettleTarget(int target, long long size)
 
 void FileReplacement::Hold(HoldStep step)
 {
-    if (m_fault.hold && m_fault.holdAt == step)
-        m_fault.hold(step);
+    if (m_fault->hold && m_fault->holdAt == step)
+        m_fault->hold(step);
 }
 
 // The target, open for reading and writing and held against the program's
-// other in-place writers and its readers (WholeFileReader), which wait a
-// moment for it; -1 with the cause set when it cannot be had. A name that
-// another writer renamed a new file to meanwhile is opened again: that file
-// is the one to write.
+// other in-place writers and its readers (WholeFileReader); -1 with the
+// cause set when it cannot be had. A name that another writer renamed a new
+// file to meanwhile is opened again: that file is the one to write.
 int FileReplacement::OpenHeldInPlace()
 {
     const auto deadline = inplace::Clock::now() + inplace::kWait;
+    const auto longest = deadline + ReadBound();
     for (int attempt = 0;; ++attempt) {
         const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
@@ -779,9 +866,9 @@ int FileReplacement::OpenHeldInPlace()
             ::close(fd);
             return Refuse(WriteCause::NotRegularFile), -1;
         }
-        if (!inplace::HoldExclusive(fd, deadline)) {
+        if (!HoldForWrite(fd, deadline, longest)) {
             ::close(fd);
-            return Refuse(WriteCause::BeingWritten), -1;
+            return -1;
         }
         if (inplace::IsStillNamed(fd, m_target))
             return fd;
@@ -791,14 +878,89 @@ int FileReplacement::OpenHeldInPlace()
     }
 }
 
+// The turn of the file's writers first: a write in place under way ends in
+// a moment, and a writer that has the turn but only waits for reads is
+// waited for as long as it waits. Then the file's content, once the reads
+// under way have ended: a reader never refuses a save, and a read is
+// bounded, so it is waited for (and the wait told, WaitReport) up to the
+// read bound, which only a read stuck far past it reaches. Where the file
+// system keeps no OFD locks, the turn is a flock of the file (or the
+// caller's own lock on it), and readers are not met. False with the cause
+// set, closing nothing.
+bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, inplace::Clock::time_point longest)
+{
+    m_heldByFlock = false;
+    const inplace::LockResult turn = inplace::TakeTurn(fd, deadline, longest);
+    if (turn == inplace::LockResult::Held)
+        return Refuse(WriteCause::BeingWritten);
+    if (turn == inplace::LockResult::Unsupported)
+        return HoldByFlock(fd, deadline);
+    if (inplace::TryLock(fd, F_WRLCK, inplace::kContentByte) == inplace::LockResult::Taken)
+        return true;
+    // Writers behind this one wait as long as it waits.
+    inplace::TryLock(fd, F_WRLCK, inplace::kWaitingByte);
+    const auto now = inplace::Clock::now();
+    const auto bound = now + ReadBound();
+    const WaitReport report = gWaitReport;
+    bool told = false;
+    auto tell = now + std::chrono::milliseconds(200);
+    auto pause = std::chrono::milliseconds(1);
+    inplace::LockResult content;
+    while ((content = inplace::TryLock(fd, F_WRLCK, inplace::kContentByte)) == inplace::LockResult::Held &&
+           inplace::Clock::now() < bound) {
+        if (report && inplace::Clock::now() >= tell) {
+            report(m_path, told ? WaitStage::GoesOn : WaitStage::Begins);
+            told = true;
+            tell = inplace::Clock::now() + std::chrono::milliseconds(200);
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+    inplace::Unlock(fd, inplace::kWaitingByte);
+    if (told)
+        report(m_path, WaitStage::Ends);
+    if (content == inplace::LockResult::Held) {
+        inplace::Unlock(fd, inplace::kTurnByte);
+        return Refuse(WriteCause::BeingRead);
+    }
+    return true;
+}
+
+// The turn where the file system keeps flock but no OFD locks: a flock of
+// the file, which another writer meets at its deny-write check (and waits
+// for there). A caller that holds the file locked itself has its turn. A
+// file system that keeps no lock at all cannot keep two writers in place
+// apart: refused, in words.
+bool FileReplacement::HoldByFlock(int fd, inplace::Clock::time_point deadline)
+{
+    if (m_callerHoldsLock)
+        return true;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_heldByFlock = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Refuse(WriteCause::NoLocks);
+        if (inplace::Clock::now() >= deadline)
+            return Refuse(WriteCause::BeingWritten);
+        ::usleep(10000);
+    }
+}
+
+std::chrono::milliseconds FileReplacement::ReadBound() const
+{
+    return m_fault->readBoundMs >= 0 ? std::chrono::milliseconds(m_fault->readBoundMs) : inplace::kReadBound;
+}
+
 bool FileReplacement::CheckWhole()
 {
     // A temporary filled by name met no write of ours, so a full disk is
     // played here: it keeps the bytes the disk would have taken.
     bool cut = false;
     struct stat st {};
-    if (m_fault.kind == FileReplacementFault::Write && m_written == 0 && ::fstat(m_fd, &st) == 0) {
-        const long long room = std::max(0LL, m_fault.limit);
+    if (m_fault->kind == FileReplacementFault::Write && m_written == 0 && ::fstat(m_fd, &st) == 0) {
+        const long long room = std::max(0LL, m_fault->limit);
         if (st.st_size > room) {
             cut = ::ftruncate(m_fd, static_cast<off_t>(room)) == 0;
         }
@@ -810,7 +972,7 @@ bool FileReplacement::CheckWhole()
         return true;
     // A writer that could not tell a short write most often met a full disk.
     if (cut)
-        return Fail(m_fault.error);
+        return Fail(m_fault->error);
     if (DiskIsFull(FolderOf(m_target)))
         return Fail(ENOSPC);
     return FailWith(WriteCause::Incomplete, EIO, why.empty() ? "the new file came out incomplete" : why);
@@ -849,6 +1011,8 @@ bool FileReplacement::Refuse(WriteCause cause)
     case WriteCause::Folder: err = EISDIR; break;
     case WriteCause::HeldByAnother:
     case WriteCause::BeingWritten: err = EWOULDBLOCK; break;
+    case WriteCause::BeingRead: err = EBUSY; break;
+    case WriteCause::NoLocks: err = ENOLCK; break;
     case WriteCause::LinkSwapped: err = ELOOP; break;
     case WriteCause::InterruptedWrite:
     case WriteCause::LooserThanAllowed:
@@ -909,6 +1073,9 @@ std::string WriteFailureCause(WriteCause cause)
     case WriteCause::UnreadableInPlace:
         return "it can only be written in its place, which needs the permission to read it, and you have none";
     case WriteCause::BeingWritten: return "it is being saved by another user or program; try again in a moment";
+    case WriteCause::BeingRead: return "it is being read by another user or program; try again in a moment";
+    case WriteCause::NoLocks:
+        return "it can only be written in its place, and its disk keeps no locks to keep other saves out meanwhile";
     case WriteCause::LinkSwapped: return "its name was made a link to another file while it was written";
     case WriteCause::InterruptedWrite:
         return "a save of it by another user was stopped half way, and you have no permission to finish it";
@@ -933,6 +1100,8 @@ std::string WriteFailureCause(int osError)
     case EINVAL: return WriteFailureCause(WriteCause::NotRegularFile);
     case EISDIR: return WriteFailureCause(WriteCause::Folder);
     case EWOULDBLOCK: return WriteFailureCause(WriteCause::HeldByAnother);
+    case EBUSY: return WriteFailureCause(WriteCause::BeingRead);
+    case ENOLCK: return WriteFailureCause(WriteCause::NoLocks);
     case ELOOP: return "too many levels of symbolic links";
     case ENOENT: return "its folder does not exist";
     case ENOTDIR: return "a part of its name is not a folder";
@@ -985,17 +1154,14 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size, st
 
 std::string ReadAt(int fd, long long at, std::size_t n)
 {
-    std::string bytes(n, '\0');
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    bytes.resize(got);
+    // Up to the file's end as it is now; a file cut under the read meanwhile
+    // gives nothing, which no whole-check takes for its format's bytes.
+    struct stat st {};
+    if (at < 0 || ::fstat(fd, &st) != 0 || at >= st.st_size)
+        return {};
+    std::string bytes(static_cast<size_t>(std::min<long long>(static_cast<long long>(n), st.st_size - at)), '\0');
+    if (!inplace::GetAt(fd, bytes.data(), bytes.size(), at))
+        return {};
     return bytes;
 }
 
@@ -1006,20 +1172,29 @@ void RemoveStaleTemporaries(const std::string& target)
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
+    // In a sticky folder only a temporary's owner (or the folder's) may
+    // remove it: others pass by another's without opening it.
+    struct stat place {};
+    const uid_t self = ::geteuid();
+    const bool othersKept = ::stat(folder.c_str(), &place) == 0 && (place.st_mode & S_ISVTX) != 0 && self != 0 &&
+                            place.st_uid != self;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (!IsTemporaryName(name, prefix))
             continue;
-        // A live writer holds its temporary locked, wherever it runs: a
-        // process id says nothing across pid namespaces or machines.
-        // A writer of an older version holds its temporary by flock.
         const std::string full = folder + "/" + name;
+        struct stat held {}, named {};
+        if (othersKept && (::lstat(full.c_str(), &named) != 0 || named.st_uid != self))
+            continue;
+        // A live writer holds its temporary locked, wherever it runs: a
+        // process id says nothing across pid namespaces or machines. A
+        // writer of an older version, or on a file system without OFD
+        // locks, holds it by flock; one on a file system that keeps neither
+        // cannot be told from a dead one, and its temporary stays.
         const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            inplace::TryLock(fd, F_RDLCK, inplace::kLiveByte) != inplace::LockResult::Held &&
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && !inplace::IsHeldByWriter(fd) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &named) == 0 && SameFile(held, named))
             ::unlink(full.c_str());
         ::close(fd);

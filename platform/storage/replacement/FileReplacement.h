@@ -6,6 +6,18 @@
 // the file replaced stays the file it was: its owner, group, mode, extended
 // attributes and ACL (see "What is kept" for the exceptions).
 //
+// The roads, and what each promises:
+// - By rename (the caller's own file): every reader sees the old file or the
+//   new one, whole; writers never refuse each other, and readers never hold
+//   them; the last whole file renamed is the file.
+// - In place (a file a rename would not keep what it is): every reader
+//   through WholeFileReader sees one whole version; writers take turns; a
+//   write stopped inside is finished by whoever comes next who may, and read
+//   whole by whoever may not; a save waits for reads under way, never
+//   refused for one short of a read stuck past a minute.
+// - The reader (WholeFileReader.h): one whole version, all of it or an
+//   error, never a version cut or emptied under it told as read.
+//
 //   qs::storage::FileReplacement out(path);
 //   if (!out.Begin() || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
 //       tell(out.ErrorMessage());      // the old file is as it was, unless
@@ -64,27 +76,57 @@
 //   (a few seconds) for the first and then writes after it, or is refused
 //   ("it is being saved by another user or program; try again in a
 //   moment"); held, it writes the file then at the name, should another
-//   writer have renamed a new one there meanwhile.
+//   writer have renamed a new one there meanwhile. Reads under way are
+//   waited for as long as they go on (a read is bounded), the wait told to
+//   the wait report (SetWaitReport); only a read stuck past a minute
+//   refuses it ("it is being read by another user or program; try again in
+//   a moment"). Where the file system keeps no OFD locks (an NFS mount
+//   without its lock service, a FUSE mount), writers in place take turns by
+//   flock, and readers are not held; where it keeps no lock at all, a write
+//   in place is refused in words of its own.
 // - Its room is reserved first, so a full disk fails before a byte of it
 //   changes, and its old bytes are kept aside in memory; a file the caller
 //   may write but not read cannot be kept aside and is refused.
 // - Before a byte of it changes, the filled temporary becomes its journal,
-//   ".<name>.journal-<pid>-<n>" beside it: the whole new content, then the
-//   file's name and inode, the size and a checksum; synced, the folder too,
-//   and let read and written by whom the file lets (the file's group and
-//   mode bits, its ACL, its owner), no more. The writer holds it locked as
-//   its temporary. Then the new bytes go over the old ones, the file is cut
-//   to the new size and synced, and the journal removed.
+//   ".<name>.journal-<pid>-<n>" beside it: the whole new content, the old
+//   content, then the file's name and inode, the sizes, the write's nonce
+//   and a checksum; synced, the folder too, and let read by whom the file
+//   lets read and written by whom it lets write, entry by entry from the
+//   file's ACL (its owner named, its group named where the journal cannot
+//   have it), no more. The writer holds it locked as its temporary, and
+//   puts a mark on the file itself (the user attribute "user.qs.inplace":
+//   the nonce and the journal's folder), synced. Then the new bytes go over
+//   the old ones, the file is cut to the new size and synced, the mark
+//   taken off and synced, and the journal removed.
+// - What identifies the write a journal is for: the file carries its nonce,
+//   and the file is, sector by sector, what that write leaves when stopped
+//   (new bytes up to a point, old ones after it). A file saved or replaced
+//   since, or made again on a deleted file's inode number, carries no such
+//   nonce, through whichever name it is reached (a rename's copy of the
+//   attributes leaves the mark out); a copy put back by hand (cp keeps the
+//   attributes) holds other bytes, or the old file whole, which is left as
+//   it is. Device numbers decide nothing (an overlay reports different
+//   ones for the file and its journal). Where the file system keeps no user
+//   attributes, the name, the inode number and the content decide.
 // - A writer stopped inside (killed, a crash, a power cut) leaves the file
 //   perhaps half old, half new, and the journal nobody holds. The next
 //   reader through WholeFileReader, or the next writer's Begin and commit,
-//   finds it and finishes the write from it: the whole new content over the
-//   file, which is cut and synced, and the journal removed, or emptied where
-//   the folder keeps that user from removing it (a colleague's journal in a
-//   sticky folder); one who may not write the file reads the journal. A
-//   journal of a file since replaced under the name (by a rename), or whose
-//   checksum fails, is removed. Each is said to the recovery report
-//   (SetRecoveryReport: the program's trace). A writer's own sweep of
+//   finds it (through the file's mark, whichever name of the file it was
+//   written through) and finishes the write from it: the whole new content
+//   over the file, which is cut and synced, its mark taken off, and the
+//   journal removed, or emptied where the folder keeps that user from
+//   removing it (a colleague's journal in a sticky folder); one who may not
+//   write the file reads the journal. One who may not open the journal
+//   reads and writes nothing past it: he is refused, saying who may finish
+//   the save ("a save of it by <user> was stopped half way, and you have no
+//   permission to finish it; <user> or <owner> can, by opening it"). A
+//   journal of another write, of a file written since, or whose checksum
+//   fails, is removed (one of a file with other names, since replaced under
+//   this one, stays for those names). Each is said to the recovery report
+//   (SetRecoveryReport: the program's trace). No journal is emptied or
+//   removed while someone reads from it: it is left for a later look. An
+//   emptied journal is passed by without a word or a wait, and its own
+//   writer removes it at his next write. A writer's own sweep of
 //   temporaries never takes a journal for one.
 // - A failure writes the old bytes back and removes the journal: the file is
 //   as it was. Where the writing back fails too (a disk that failed from a
@@ -103,68 +145,48 @@
 // for a writer that is not root) are lost, and a file with several names
 // (hard links) is replaced under the name written, its other names keeping
 // the old content. In place: everything the file is, its inode, every
-// attribute and every other name, which all see the new content; a reader
-// through another name than the one written does not find the journal
-// beside it.
+// attribute and every other name, which all see the new content; where the
+// file system keeps no user attributes (no mark), a reader through another
+// name than the one written does not find the journal beside it.
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no
-// permission, being saved) or that the system failed, OsError() being then
+// permission, being saved, being read) or that the system failed, OsError() being then
 // its errno value; ErrorMessage() is one sentence naming the file as the
 // caller gave it and the cause in plain words, the same words for every
 // writer.
 //
-// Tests. A test process may make every replacement of the process meet a
-// failing disk (SetFaultSource; tests/support reads it from
-// QS_TEST_WRITE_FAULT): "write:ENOSPC" (no write succeeds),
-// "write:ENOSPC:4096" (the disk fills once 4096 bytes are written),
-// "sync:ENOSPC", "close:ENOSPC", "foldersync:EIO" (ENOSPC, EDQUOT, EIO,
-// EFBIG or EINVAL), "inplace:EIO:4096" (a disk that fails once 4096 bytes
-// are written in place, and for the writing back). A temporary filled by
-// name meets a write fault at the commit, cut to the bytes the disk would
-// have taken, so its whole-check is what must catch it, as on a real full
-// disk. The source may also send every write of an existing file in place
-// and hold a write in place at a step (see FileReplacementFault). The
-// program itself sets no source.
+// Tests reach the replacement through FileReplacementTesting.h (a failing
+// disk, a write held at a step, a shorter read bound); the program sets none
+// of it.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
 namespace qs::storage {
-
-// Where a write stands, for a test that holds it there. By rename: the
-// temporary renamed over the target, its lock not yet let go. In place: the
-// file held and its old bytes kept aside; its journal made; half the new
-// bytes written; all written and synced, the journal not yet removed.
-enum class HoldStep { None, Renamed, Held, JournalMade, HalfWritten, Written };
-
-// A failing disk a test asks for, and the test's hooks on the two roads.
-struct FileReplacementFault {
-    // InPlace: the disk fails while the file is written in its place, once
-    // `limit` bytes are written, and every write after fails too.
-    enum Kind { None, Write, Sync, Close, FolderSync, InPlace } kind = None;
-    int error = 0;
-    long long limit = -1;  // bytes a write fault lets through; -1: none
-    // Every existing file written in its place, as another user's would be.
-    bool alwaysInPlace = false;
-    // Called when a write reaches the step; it returns when the test lets
-    // the writer go on (or never: the test ends the writer there).
-    HoldStep holdAt = HoldStep::None;
-    void (*hold)(HoldStep step) = nullptr;
-};
-
-// Test-only: the failing disk every replacement of the process meets, asked
-// at each Begin. Null (the program's own state): none.
-using FaultSource = FileReplacementFault (*)();
-void SetFaultSource(FaultSource source);
 
 // Where the replacement and its readers say that they finished a write that
 // was stopped inside it, or removed what such a write left (the program's
 // trace). Null (the default): nowhere.
 using RecoveryReport = void (*)(const std::string& line);
 void SetRecoveryReport(RecoveryReport report);
+
+// Where a save in place tells that it waits for others' reads of the file to
+// end (the program shows the busy cursor and says so in its status bar):
+// Begins once the wait has lasted a moment, GoesOn about five times a second
+// after that (a chance to keep the window alive), Ends when it is over. The
+// path is the file as the caller named it. Null (the default): nowhere.
+enum class WaitStage { Begins, GoesOn, Ends };
+using WaitReport = void (*)(const std::string& path, WaitStage stage);
+void SetWaitReport(WaitReport report);
+
+struct FileReplacementFault;
+enum class HoldStep;
 
 // What a replacement met. System: the system refused something, OsError()
 // says what; the others are the replacement's own findings.
@@ -180,6 +202,8 @@ enum class WriteCause {
     Incomplete,            // the whole-check found the new file cut or damaged
     UnreadableInPlace,     // written in place, but the caller may not read it to keep it aside
     BeingWritten,          // another writer of the program writes it in place, past the wait
+    BeingRead,             // in place: a read of it went on past the read bound
+    NoLocks,               // in place, on a file system that keeps no locks
     LinkSwapped,           // its name was made a symbolic link while it was written
     InterruptedWrite,      // a stopped writer's journal the caller may not finish from
     LooserThanAllowed,     // written in place, it would let in more than LimitPermissions allows
@@ -274,10 +298,15 @@ private:
     bool KeepIdentity();
     bool WriteInPlace(int* keptOpen);
     int OpenHeldInPlace();
+    bool HoldForWrite(int fd, std::chrono::steady_clock::time_point deadline,
+                      std::chrono::steady_clock::time_point longest);
+    bool HoldByFlock(int fd, std::chrono::steady_clock::time_point deadline);
+    std::chrono::milliseconds ReadBound() const;
     static constexpr int kTurnHeldByAnother = -2;
     int HoldTurnForRename();
     bool NarrowInPlace(int target, const struct stat& old);
-    bool MakeJournal(int target, const struct stat& old, long long size);
+    bool MakeJournal(int target, const struct stat& old, long long size, const std::string& kept, uint64_t nonce,
+                     bool marked);
     int CopyIntoTarget(int target, long long from, long long to);
     bool WriteTarget(int target, const char* data, size_t size, long long at);
     int SettleTarget(int target, long long size);
@@ -298,8 +327,9 @@ private:
     long long m_writtenInPlace = 0;
     bool m_diskGone = false;   // the test's failing disk, in place
     bool m_narrowed = false;   // the target's mode narrowed for LimitPermissions
+    bool m_heldByFlock = false;  // in place, on a file system without OFD locks
     std::string m_keptJournal;
-    FileReplacementFault m_fault;
+    std::unique_ptr<FileReplacementFault> m_fault;  // the test's, or none
     WholeCheck m_wholeCheck;
     WriteCause m_cause = WriteCause::None;
     int m_error = 0;

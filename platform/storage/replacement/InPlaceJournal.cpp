@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -38,13 +43,20 @@ std::atomic<unsigned long> gJournalCounter{0};
 // process id and a counter of up to 20 digits each, and the dash between.
 constexpr long kJournalSuffixRoom = 1 + 9 + 20 + 1 + 20;
 
-// The trailer's fixed part, after the target's name: magic, the content's
-// size, the target's inode, the name's length, the checksum, an end mark;
-// numbers little-endian.
-constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '1'};
-constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '1'};
-constexpr size_t kFixedTrailer = 48;
+// The trailer's fixed part, after the target's name: magic, the new
+// content's size, the old content's, the target's inode, its number of
+// names, the write's nonce, flags, the name's length, the checksum, an end
+// mark; numbers little-endian. A journal of the version before (end mark
+// "QSJEND01") holds the new content alone and a shorter trailer: it is
+// still finished, matched as it was, by the name and the inode.
+constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '2'};
+constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '2'};
+constexpr char kFirstMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr char kFirstEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '1'};
+constexpr size_t kFixedTrailer = 80;
+constexpr size_t kFirstFixedTrailer = 48;
 constexpr uint64_t kLongestName = 4096;
+constexpr uint64_t kMarkedFlag = 1;
 
 void PutNumber(char* at, uint64_t value)
 {
@@ -115,50 +127,64 @@ bool AddFileBytes(Checksum& sum, int fd, long long size)
 {
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = 0; at < size;) {
-        const ssize_t r = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size()))), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
+        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
+        if (!GetAt(fd, buffer.data(), n, at))
             return false;
-        }
-        sum.Add(buffer.data(), size_t(r));
-        at += r;
+        sum.Add(buffer.data(), n);
+        at += static_cast<long long>(n);
     }
     return true;
 }
 
 struct Trailer {
-    long long size = 0;  // of the content
+    bool first = false;   // the version before's: no old content, no mark
+    long long size = 0;   // of the new content
+    long long oldSize = 0;
     uint64_t inode = 0;
+    uint64_t links = 1;
+    uint64_t nonce = 0;
+    bool marked = false;
     std::string name;
     uint64_t checksum = 0;
 };
 
-// The fixed part's numbers for a trailer, the checksum left out.
+// The fixed part's numbers for a trailer.
 std::string FixedTrailer(const Trailer& t, uint64_t checksum)
 {
+    if (t.first) {
+        std::string fixed(kFirstFixedTrailer, '\0');
+        std::memcpy(fixed.data(), kFirstMagic, 8);
+        PutNumber(fixed.data() + 8, static_cast<uint64_t>(t.size));
+        PutNumber(fixed.data() + 16, t.inode);
+        PutNumber(fixed.data() + 24, t.name.size());
+        PutNumber(fixed.data() + 32, checksum);
+        std::memcpy(fixed.data() + 40, kFirstEnd, 8);
+        return fixed;
+    }
     std::string fixed(kFixedTrailer, '\0');
     std::memcpy(fixed.data(), kJournalMagic, 8);
     PutNumber(fixed.data() + 8, static_cast<uint64_t>(t.size));
-    PutNumber(fixed.data() + 16, t.inode);
-    PutNumber(fixed.data() + 24, t.name.size());
-    PutNumber(fixed.data() + 32, checksum);
-    std::memcpy(fixed.data() + 40, kJournalEnd, 8);
+    PutNumber(fixed.data() + 16, static_cast<uint64_t>(t.oldSize));
+    PutNumber(fixed.data() + 24, t.inode);
+    PutNumber(fixed.data() + 32, t.links);
+    PutNumber(fixed.data() + 40, t.nonce);
+    PutNumber(fixed.data() + 48, t.marked ? kMarkedFlag : 0);
+    PutNumber(fixed.data() + 56, t.name.size());
+    PutNumber(fixed.data() + 64, checksum);
+    std::memcpy(fixed.data() + 72, kJournalEnd, 8);
     return fixed;
 }
 
-// The checksum a whole journal with this trailer holds: over the content,
-// the name and the trailer's numbers.
+// The checksum a whole journal with this trailer holds: over the new and
+// old content, the name and the trailer's numbers.
 bool SumOf(int fd, const Trailer& t, uint64_t& value)
 {
     Checksum sum;
-    if (!AddFileBytes(sum, fd, t.size))
+    if (!AddFileBytes(sum, fd, t.size + t.oldSize))
         return false;
     sum.Add(t.name.data(), t.name.size());
     const std::string fixed = FixedTrailer(t, 0);
-    sum.Add(fixed.data(), 32);
+    sum.Add(fixed.data(), fixed.size() - 16);
     value = sum.Value();
     return true;
 }
@@ -168,20 +194,41 @@ bool SumOf(int fd, const Trailer& t, uint64_t& value)
 bool ReadTrailer(int fd, Trailer& t)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFixedTrailer))
+    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFirstFixedTrailer))
+        return false;
+    char end[8];
+    if (!GetAt(fd, end, sizeof end, st.st_size - 8))
+        return false;
+    t.first = std::memcmp(end, kFirstEnd, 8) == 0;
+    const size_t fixedSize = t.first ? kFirstFixedTrailer : kFixedTrailer;
+    if ((!t.first && std::memcmp(end, kJournalEnd, 8) != 0) || st.st_size < static_cast<off_t>(fixedSize))
         return false;
     char fixed[kFixedTrailer];
-    if (::pread(fd, fixed, sizeof fixed, st.st_size - static_cast<off_t>(kFixedTrailer)) != static_cast<ssize_t>(sizeof fixed) ||
-        std::memcmp(fixed, kJournalMagic, 8) != 0 || std::memcmp(fixed + 40, kJournalEnd, 8) != 0)
+    if (!GetAt(fd, fixed, fixedSize, st.st_size - static_cast<off_t>(fixedSize)) ||
+        std::memcmp(fixed, t.first ? kFirstMagic : kJournalMagic, 8) != 0)
         return false;
-    const uint64_t size = GetNumber(fixed + 8), nameLength = GetNumber(fixed + 24);
-    if (nameLength == 0 || nameLength > kLongestName || size + nameLength + kFixedTrailer != uint64_t(st.st_size))
+    uint64_t nameLength = 0;
+    if (t.first) {
+        t.size = static_cast<long long>(GetNumber(fixed + 8));
+        t.inode = GetNumber(fixed + 16);
+        nameLength = GetNumber(fixed + 24);
+        t.checksum = GetNumber(fixed + 32);
+    } else {
+        t.size = static_cast<long long>(GetNumber(fixed + 8));
+        t.oldSize = static_cast<long long>(GetNumber(fixed + 16));
+        t.inode = GetNumber(fixed + 24);
+        t.links = GetNumber(fixed + 32);
+        t.nonce = GetNumber(fixed + 40);
+        t.marked = (GetNumber(fixed + 48) & kMarkedFlag) != 0;
+        nameLength = GetNumber(fixed + 56);
+        t.checksum = GetNumber(fixed + 64);
+    }
+    const uint64_t content = uint64_t(t.size) + uint64_t(t.oldSize);
+    if (t.size < 0 || t.oldSize < 0 || nameLength == 0 || nameLength > kLongestName ||
+        content + nameLength + fixedSize != uint64_t(st.st_size))
         return false;
-    t.size = static_cast<long long>(size);
-    t.inode = GetNumber(fixed + 16);
-    t.checksum = GetNumber(fixed + 32);
     t.name.assign(nameLength, '\0');
-    return ::pread(fd, t.name.data(), nameLength, static_cast<off_t>(size)) == static_cast<ssize_t>(nameLength);
+    return GetAt(fd, t.name.data(), nameLength, static_cast<long long>(content));
 }
 
 bool IsWhole(int fd, const Trailer& t)
@@ -191,43 +238,70 @@ bool IsWhole(int fd, const Trailer& t)
 }
 
 // A journal's name in full, opened (for writing where this user may), its
-// writer's liveness tested: -1 when it cannot be opened, is no regular
-// file, or a live writer holds it.
-int OpenUnheldJournal(const std::string& path, bool& writable)
+// writer's liveness tested: -1 when it cannot be opened (*refused set when
+// it is there but this user may not open it), is no regular file, or a live
+// writer holds it.
+int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = nullptr)
 {
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | flags);
     writable = fd >= 0;
     if (fd < 0)
         fd = ::open(path.c_str(), O_RDONLY | flags);
-    if (fd < 0)
+    if (fd < 0) {
+        if (refused)
+            *refused = errno == EACCES || errno == EPERM;
         return -1;
+    }
     struct stat st {};
-    // Held shared while it is looked at: its writer holds it exclusively for
-    // its whole life.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || TryLock(fd, F_RDLCK, kLiveByte) == LockResult::Held) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsHeldByWriter(fd)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// Removes a journal that can serve no one, or, where the folder keeps this
-// user from removing it (a sticky folder, another user's journal), empties
-// it: either way no reader or writer will take it for a write to finish.
-// False when neither could be done.
-bool Retire(const std::string& path, int fd, bool writable)
+// Whether someone other than this descriptor looks at the journal or reads
+// from it (FindJournal's hold, which a reader given the journal's content
+// keeps while it reads). Taken where the descriptor may write, so that
+// nobody starts to look until it is retired; only asked otherwise, which is
+// enough for a removal: a reader that opens it after keeps what it opened.
+bool LookedAtByAnother(int fd, bool writable)
 {
-    if (IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
-        return true;
-    return writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+    return (writable ? TryLock(fd, F_WRLCK, kReaderByte) : LookAtLock(fd, F_WRLCK, kReaderByte)) == LockResult::Held;
 }
 
-// The journals' names beside target, nothing opened.
-std::vector<std::string> JournalsBeside(const std::string& target)
+enum class Retired { Removed, Emptied, Held, Failed };
+
+// Removes a journal that can serve no one, or, where the folder keeps this
+// user from removing it (a sticky folder, another user's journal), empties
+// it: either way no reader or writer will take it for a write to finish. One
+// that another reads from is left as it is, for a later look.
+Retired Retire(const std::string& path, int fd, bool writable)
+{
+    if (LookedAtByAnother(fd, writable))
+        return Retired::Held;
+    if (IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
+        return Retired::Removed;
+    if (writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
+        return Retired::Emptied;
+    return Retired::Failed;
+}
+
+// Whether a journal's name names an emptied journal (a finished or useless
+// one whose folder kept its retirer from removing it); nothing opened.
+bool IsEmptied(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// The journals' names beside target, nothing opened; with `anyFile`, every
+// journal in target's folder (a mark names the folder of a journal made
+// through another name).
+std::vector<std::string> JournalsBeside(const std::string& target, bool anyFile = false)
 {
     std::vector<std::string> names;
-    const std::string folder = FolderOf(target);
+    const std::string folder = anyFile ? target : FolderOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return names;
@@ -235,8 +309,14 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     // with a journal in it pays for that.
     std::string prefix;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strstr(entry->d_name, ".journal-") == nullptr)
+        const char* journal = std::strstr(entry->d_name, ".journal-");
+        if (journal == nullptr)
             continue;
+        if (anyFile) {
+            if (entry->d_name[0] == '.' && IsJournalName(journal, ".journal-"))
+                names.push_back(folder + "/" + entry->d_name);
+            continue;
+        }
         if (prefix.empty())
             prefix = JournalPrefix(target);
         if (IsJournalName(entry->d_name, prefix))
@@ -246,7 +326,66 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     return names;
 }
 
+// What the file is to a journal of its write: torn by it (the journal is
+// needed), the old file whole (stopped before a byte changed, or put back
+// since), the new file whole, or written since by someone else.
+enum class Verdict { Torn, Old, New, ChangedSince, Unreadable };
+
+// Each sector of the file must be what the write leaves when it is stopped
+// there (by a kill, a crash, a failing disk or a power cut, which keeps
+// some sectors and not others): the new bytes up to a point, the old ones
+// after it. A copy of another version fails that in the first sector where
+// it differs from both.
+Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
+{
+    if (t.first)
+        return Verdict::Torn;  // the version before kept no old content to judge by
+    if (fileSize < std::min(t.size, t.oldSize) || fileSize > std::max(t.size, t.oldSize))
+        return Verdict::ChangedSince;
+    constexpr long long kSector = 512;
+    constexpr long long kSpan = 1 << 20;
+    std::vector<char> now(kSpan), fresh(kSpan), old(kSpan);
+    bool allOld = fileSize == t.oldSize, allNew = fileSize == t.size;
+    for (long long at = 0; at < fileSize; at += kSpan) {
+        const long long n = std::min(kSpan, fileSize - at);
+        const long long newN = std::clamp(t.size - at, 0LL, n), oldN = std::clamp(t.oldSize - at, 0LL, n);
+        if (!GetAt(file, now.data(), size_t(n), at) || !GetAt(journal, fresh.data(), size_t(newN), at) ||
+            !GetAt(journal, old.data(), size_t(oldN), t.size + at))
+            return Verdict::Unreadable;
+        for (long long sector = 0; sector < n; sector += kSector) {
+            const long long end = std::min(n, sector + kSector);
+            long long i = sector;
+            while (i < end && i < newN && now[size_t(i)] == fresh[size_t(i)])
+                ++i;
+            if (i < end)
+                allNew = false;
+            for (long long k = sector; allOld && k < end; ++k)
+                allOld = k < oldN && now[size_t(k)] == old[size_t(k)];
+            for (; i < end; ++i)
+                if (i >= oldN || now[size_t(i)] != old[size_t(i)])
+                    return Verdict::ChangedSince;
+        }
+    }
+    return allOld ? Verdict::Old : allNew ? Verdict::New : Verdict::Torn;
+}
+
 }  // namespace
+
+bool GetAt(int fd, char* data, size_t size, long long at)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t r = ::pread(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
 
 bool PutAt(int fd, const char* data, size_t size, long long at)
 {
@@ -294,6 +433,18 @@ LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline)
     }
 }
 
+LockResult LookAtLock(int fd, short type, off_t at)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return LockResult::Unsupported;
+    return lock.l_type == F_UNLCK ? LockResult::Taken : LockResult::Held;
+}
+
 void Unlock(int fd, off_t at)
 {
     struct flock lock {};
@@ -302,6 +453,50 @@ void Unlock(int fd, off_t at)
     lock.l_start = at;
     lock.l_len = 1;
     ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest)
+{
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const LockResult result = TryLock(fd, F_WRLCK, kTurnByte);
+        if (result != LockResult::Held)
+            return result;
+        // Whoever has the turn and waits for reads is waited for as long,
+        // and then for its write, a moment more.
+        const auto now = Clock::now();
+        if (now < longest && LookAtLock(fd, F_WRLCK, kWaitingByte) == LockResult::Held)
+            deadline = std::max(deadline, std::min(now + kWait, longest));
+        if (now >= deadline)
+            return result;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+}
+
+bool IsHeldByWriter(int fd)
+{
+    // Held shared while it is looked at: its writer holds it exclusively for
+    // its whole life.
+    const LockResult live = TryLock(fd, F_RDLCK, kLiveByte);
+    if (live != LockResult::Unsupported)
+        return live == LockResult::Held;
+    // A file system without OFD locks: its writers hold their temporaries
+    // by flock instead. Taken only to ask, and let go at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+bool HasJournal(const std::string& target)
+{
+    for (const std::string& path : JournalsBeside(target)) {
+        struct stat st {};
+        if (!IsEmptied(path, st))
+            return true;
+    }
+    return false;
 }
 
 bool HoldShared(int fd, Clock::time_point deadline)
@@ -368,6 +563,29 @@ bool IsStillNamed(int fd, const std::string& name)
 }
 
 
+namespace {
+
+// A user's name for a message ("user 4243" where the machine has none).
+std::string UserWords(uid_t uid)
+{
+    struct passwd pw {}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+}  // namespace
+
+std::string StoppedSaveWords(uid_t writer, uid_t owner)
+{
+    std::string words = "a save of it by " + (writer == uid_t(-1) ? std::string("another user") : UserWords(writer)) +
+                        " was stopped half way, and you have no permission to finish it";
+    if (writer == uid_t(-1) || writer == owner)
+        return words + "; " + UserWords(owner) + " can, by opening it";
+    return words + "; " + UserWords(writer) + " or " + UserWords(owner) + " can, by opening it";
+}
+
 std::string JournalPrefix(const std::string& target)
 {
     return "." + FitName(FolderOf(target), BaseOf(target), kJournalSuffixRoom) + ".journal-";
@@ -383,17 +601,74 @@ bool IsJournalName(const std::string& name, const std::string& prefix)
            dash + 1 < rest.size() && rest.find_first_not_of("0123456789", dash + 1) == std::string::npos;
 }
 
-bool SealJournal(int fd, long long size, ino_t targetInode, const std::string& targetName)
+bool SealJournal(int fd, const JournalSeal& seal)
 {
     Trailer t;
-    t.size = size;
-    t.inode = targetInode;
-    t.name = targetName;
+    t.size = seal.size;
+    t.oldSize = static_cast<long long>(seal.old.size());
+    t.inode = seal.inode;
+    t.links = seal.links;
+    t.nonce = seal.nonce;
+    t.marked = seal.marked;
+    t.name = seal.name;
+    if (!PutAt(fd, seal.old.data(), seal.old.size(), seal.size))
+        return false;
     uint64_t checksum = 0;
     if (!SumOf(fd, t, checksum))
         return false;
     const std::string trailer = t.name + FixedTrailer(t, checksum);
-    return PutAt(fd, trailer.data(), trailer.size(), size) && ::ftruncate(fd, static_cast<off_t>(size + static_cast<long long>(trailer.size()))) == 0;
+    const long long at = t.size + t.oldSize;
+    return PutAt(fd, trailer.data(), trailer.size(), at) && ::ftruncate(fd, static_cast<off_t>(at + static_cast<long long>(trailer.size()))) == 0;
+}
+
+uint64_t NewNonce()
+{
+    uint64_t nonce = 0;
+    while (nonce == 0)
+        if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce))
+            nonce = (uint64_t(::getpid()) << 32) ^ uint64_t(Clock::now().time_since_epoch().count()) ^ gJournalCounter++;
+    return nonce;
+}
+
+Mark ReadMark(const std::string& name)
+{
+    Mark mark;
+    char value[4200];
+    const ssize_t n = ::getxattr(name.c_str(), kMark, value, sizeof value - 1);
+    if (n < 0) {
+        mark.supported = errno != ENOTSUP;
+        mark.readable = errno == ENODATA || errno == ENOTSUP;
+        return mark;
+    }
+    value[n] = 0;
+    // "<16 hex digits> <folder>"
+    char* end = nullptr;
+    mark.present = true;
+    mark.nonce = std::strtoull(value, &end, 16);
+    if (end == value + 16 && *end == ' ')
+        mark.folder = end + 1;
+    return mark;
+}
+
+int PutMark(int target, uint64_t nonce, const std::string& folder)
+{
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(nonce));
+    const std::string value = std::string(hex) + " " + folder;
+    if (::fsetxattr(target, kMark, value.data(), value.size(), 0) == 0)
+        return 1;
+    return errno == ENOTSUP ? 0 : -1;
+}
+
+void TakeOffMark(int target, uint64_t nonce)
+{
+    char value[4200];
+    const ssize_t n = ::fgetxattr(target, kMark, value, sizeof value - 1);
+    if (n < 16)
+        return;
+    value[n] = 0;
+    if (std::strtoull(value, nullptr, 16) == nonce)
+        ::fremovexattr(target, kMark);
 }
 
 bool NameJournal(const std::string& temporary, const std::string& target, std::string& journal)
@@ -426,94 +701,135 @@ bool NameJournal(const std::string& temporary, const std::string& target, std::s
     }
 }
 
+namespace {
+
+unsigned RightsOf(acl_entry_t entry)
+{
+    acl_permset_t set = nullptr;
+    if (::acl_get_permset(entry, &set) != 0)
+        return 0;
+    return (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) | (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
+           (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
+}
+
+bool AddEntry(acl_t& acl, acl_tag_t tag, unsigned id, unsigned rights)
+{
+    acl_entry_t entry = nullptr;
+    acl_permset_t set = nullptr;
+    if (::acl_create_entry(&acl, &entry) != 0 || ::acl_set_tag_type(entry, tag) != 0 || ::acl_get_permset(entry, &set) != 0 ||
+        ::acl_clear_perms(set) != 0)
+        return false;
+    if ((rights & 4) && ::acl_add_perm(set, ACL_READ) != 0)
+        return false;
+    if ((rights & 2) && ::acl_add_perm(set, ACL_WRITE) != 0)
+        return false;
+    if (tag == ACL_USER || tag == ACL_GROUP) {
+        const id_t qualifier = id;
+        if (::acl_set_qualifier(entry, &qualifier) != 0)
+            return false;
+    }
+    return ::acl_set_permset(entry, set) == 0;
+}
+
+}  // namespace
+
 void GiveJournalRights(int journal, int target, const struct stat& t, mode_t allowed)
 {
-    // An access ACL as the system keeps it: a version, then entries of a
-    // tag, rights and an id (little-endian), ordered by tag and id.
-    enum : uint16_t { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
-    struct Entry {
-        uint16_t tag;
-        uint16_t rights;
-        uint32_t id;
-    };
     struct stat j {};
     if (::fstat(journal, &j) != 0)
         return;
+    // Its writer's alone until the rights are set: a default ACL of the
+    // folder may have let in more.
+    ::fchmod(journal, 0600);
     // The target's group class is the journal's only where the journal has
     // the target's group: another group's members may not read it.
     const bool sameGroup = j.st_gid == t.st_gid || ::fchown(journal, static_cast<uid_t>(-1), t.st_gid) == 0;
     const unsigned mayUser = (allowed >> 6) & 6, mayGroup = (allowed >> 3) & 6, mayOther = allowed & 6;
 
-    std::vector<Entry> from;
-    unsigned char acl[8192];
-    const ssize_t n = ::fgetxattr(target, "system.posix_acl_access", acl, sizeof acl);
-    if (n >= 4 && (n - 4) % 8 == 0) {
-        for (ssize_t at = 4; at + 8 <= n; at += 8)
-            from.push_back({uint16_t(acl[at] | (acl[at + 1] << 8)), uint16_t((acl[at + 2] | (acl[at + 3] << 8)) & 7),
-                            uint32_t(acl[at + 4] | (acl[at + 5] << 8) | (acl[at + 6] << 16) | (uint32_t(acl[at + 7]) << 24))});
-    } else {
-        from = {{UserObj, uint16_t((t.st_mode >> 6) & 7), 0}, {GroupObj, uint16_t((t.st_mode >> 3) & 7), 0},
-                {Other, uint16_t(t.st_mode & 7), 0}};
-    }
+    // The target's ACL, or where it has none (or its file system keeps
+    // none), the one its mode stands for.
+    acl_t from = ::acl_get_fd(target);
+    if (!from)
+        from = ::acl_from_mode(t.st_mode);
+    if (!from)
+        return;
     unsigned mask = 7, owner = 0, groupObj = 0, other = 0;
-    for (const Entry& e : from) {
-        if (e.tag == Mask)
-            mask = e.rights;
-        else if (e.tag == UserObj)
-            owner = e.rights;
-        else if (e.tag == GroupObj)
-            groupObj = e.rights;
-        else if (e.tag == Other)
-            other = e.rights;
+    struct Named {
+        acl_tag_t tag;
+        unsigned id;
+        unsigned rights;
+    };
+    std::vector<Named> found, named;
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(from, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) != 0)
+            continue;
+        const unsigned rights = RightsOf(entry);
+        if (tag == ACL_MASK)
+            mask = rights;
+        else if (tag == ACL_USER_OBJ)
+            owner = rights;
+        else if (tag == ACL_GROUP_OBJ)
+            groupObj = rights;
+        else if (tag == ACL_OTHER)
+            other = rights;
+        else if (tag == ACL_USER || tag == ACL_GROUP) {
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (!qualifier)
+                continue;
+            const unsigned id = tag == ACL_USER ? unsigned(*static_cast<uid_t*>(qualifier)) : unsigned(*static_cast<gid_t*>(qualifier));
+            ::acl_free(qualifier);
+            found.push_back({tag, id, rights});
+        }
     }
+    ::acl_free(from);
+
     // Reading and writing only, as the target lets each one in effect.
-    std::vector<Entry> named;
-    const auto name = [&](uint16_t tag, uint32_t id, unsigned rights) {
-        for (Entry& e : named)
+    const auto name = [&](acl_tag_t tag, unsigned id, unsigned rights) {
+        if (rights == 0)
+            return;
+        for (Named& e : named)
             if (e.tag == tag && e.id == id) {
-                e.rights = uint16_t(e.rights | rights);
+                e.rights |= rights;
                 return;
             }
-        named.push_back({tag, uint16_t(rights), id});
+        named.push_back({tag, id, rights});
     };
-    for (const Entry& e : from)
-        if ((e.tag == User && e.id != j.st_uid) || e.tag == Group)
-            if (const unsigned rights = e.rights & mask & mayGroup)
-                name(e.tag, e.id, rights);
+    for (const Named& e : found)
+        if (e.tag == ACL_GROUP || e.id != j.st_uid)
+            name(e.tag, e.id, e.rights & mask & mayGroup);
     // The target's owner, when the journal is another's.
     if (t.st_uid != j.st_uid)
-        if (const unsigned rights = owner & mayUser)
-            name(User, uint32_t(t.st_uid), rights);
-    const unsigned group = sameGroup ? groupObj & mask & mayGroup : 0;
+        name(ACL_USER, unsigned(t.st_uid), owner & mayUser);
+    // The target's group, by name where the journal cannot have it.
+    const unsigned groupRights = groupObj & mask & mayGroup;
+    if (!sameGroup)
+        name(ACL_GROUP, unsigned(t.st_gid), groupRights);
+    const unsigned group = sameGroup ? groupRights : 0;
     const unsigned others = other & mayOther;
 
-    // No ACL the folder's default gave the temporary may let in anyone
-    // more; then the mode, then (where anyone is named) the ACL, whose mask
-    // the system makes the mode's group bits.
-    ::fremovexattr(journal, "system.posix_acl_access");
-    ::fchmod(journal, 0600 | (group << 3) | others);
-    if (named.empty())
-        return;
-    unsigned classMask = group;
-    for (const Entry& e : named)
-        classMask |= e.rights;
-    std::vector<Entry> entries = {{UserObj, 6, 0xffffffff}, {GroupObj, uint16_t(group), 0xffffffff},
-                                  {Mask, uint16_t(classMask), 0xffffffff}, {Other, uint16_t(others), 0xffffffff}};
-    entries.insert(entries.end(), named.begin(), named.end());
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.tag != b.tag ? a.tag < b.tag : a.id < b.id; });
-    std::string bytes = {2, 0, 0, 0};
-    for (const Entry& e : entries) {
-        const unsigned char entry[8] = {uint8_t(e.tag), uint8_t(e.tag >> 8), uint8_t(e.rights), uint8_t(e.rights >> 8),
-                                        uint8_t(e.id), uint8_t(e.id >> 8), uint8_t(e.id >> 16), uint8_t(e.id >> 24)};
-        bytes.append(reinterpret_cast<const char*>(entry), 8);
-    }
-    // A file system that keeps no ACL keeps the mode's rights alone.
-    ::fsetxattr(journal, "system.posix_acl_access", bytes.data(), bytes.size(), 0);
+    acl_t acl = ::acl_init(static_cast<int>(4 + named.size()));
+    bool built = acl && AddEntry(acl, ACL_USER_OBJ, 0, 6) && AddEntry(acl, ACL_GROUP_OBJ, 0, group) &&
+                 AddEntry(acl, ACL_OTHER, 0, others);
+    for (const Named& e : named)
+        built = built && AddEntry(acl, e.tag, e.id, e.rights);
+    // The mask the system makes the mode's group bits: the union of the
+    // group class.
+    if (built && !named.empty())
+        built = ::acl_calc_mask(&acl) == 0;
+    // A file system that keeps no ACL keeps the mode's rights alone: the
+    // named ones are then left out, and a reader or writer they would have
+    // let in is told that the save was stopped and by whom.
+    if (!built || ::acl_set_fd(journal, acl) != 0)
+        ::fchmod(journal, 0600 | (group << 3) | others);
+    if (acl)
+        ::acl_free(acl);
 }
 
 FoundJournal::FoundJournal(FoundJournal&& o) noexcept
-    : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size)
+    : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size), nonce(o.nonce), marked(o.marked),
+      blocked(std::move(o.blocked))
 {
     o.fd = -1;
 }
@@ -527,6 +843,9 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
         fd = o.fd;
         writable = o.writable;
         size = o.size;
+        nonce = o.nonce;
+        marked = o.marked;
+        blocked = std::move(o.blocked);
         o.fd = -1;
     }
     return *this;
@@ -542,25 +861,96 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
 {
     found = FoundJournal();
     const std::string base = BaseOf(name);
-    for (const std::string& path : JournalsBeside(name)) {
-        bool writable = false;
-        const int fd = OpenUnheldJournal(path, writable);
-        if (fd < 0)
+    const Mark mark = ReadMark(name);
+    // Nothing is decided for a file whose mark this user cannot see.
+    if (!mark.readable)
+        return false;
+    // Beside the name first; then, for a write made through another name of
+    // the file, in the folder its mark names.
+    std::vector<std::string> candidates = JournalsBeside(name);
+    const size_t besideCount = candidates.size();
+    bool markFolderSeen = false;
+    if (mark.present && !mark.folder.empty()) {
+        struct stat folder {};
+        markFolderSeen = ::stat(mark.folder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+                         ::access(mark.folder.c_str(), R_OK | X_OK) == 0;
+        for (std::string& path : JournalsBeside(mark.folder, true))
+            candidates.push_back(std::move(path));
+    }
+    std::vector<ino_t> seen;
+    uid_t refusedBy = uid_t(-1);
+    bool refused = false, unsure = false;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& path = candidates[i];
+        const bool beside = i < besideCount;
+        // An emptied one is passed by unopened: nobody waits for it, and its
+        // own writer removes it.
+        struct stat emptied {};
+        if (IsEmptied(path, emptied))
             continue;
+        bool writable = false, closed = false;
+        const int fd = OpenUnheldJournal(path, writable, &closed);
+        if (fd < 0) {
+            // One this user may not open is a stopped save of this file where
+            // the file says so (its mark), or where it can say nothing (no
+            // user attributes) and the journal has its name.
+            struct stat st {};
+            if (closed && (mark.present || (!mark.supported && beside)) && ::stat(path.c_str(), &st) == 0) {
+                refused = true;
+                refusedBy = st.st_uid;
+            }
+            // A live writer's, or one gone meanwhile: the mark is left be.
+            unsure = unsure || !closed;
+            continue;
+        }
+        // Held while it is looked at, and by a reader given its content
+        // while it reads: no retirer empties it under them.
+        TryLock(fd, F_RDLCK, kReaderByte);
         struct stat st {};
         Trailer t;
         const bool sealed = ReadTrailer(fd, t);
-        // Another file's, whose name begins as this one's does.
-        if (sealed && t.name != base) {
+        // Emptied between the look at its name and the hold.
+        if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
+            (!beside && (!sealed || !t.marked || !mark.present || t.nonce != mark.nonce))) {
             ::close(fd);
             continue;
         }
-        if (sealed && ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && t.inode == uint64_t(file.st_ino) && IsWhole(fd, t)) {
+        seen.push_back(st.st_ino);
+        // Another file's, whose name begins as this one's does.
+        if (sealed && beside && t.name != base) {
+            ::close(fd);
+            continue;
+        }
+        // Whose write it is: the file carries its nonce, or where neither
+        // could carry one, the file has its inode.
+        const bool ours = sealed && (t.marked ? mark.present && mark.nonce == t.nonce : !mark.present && t.inode == uint64_t(file.st_ino));
+        if (sealed && !ours && t.links > 1 && t.inode != uint64_t(file.st_ino)) {
+            // Of a file with other names, since replaced under this one: its
+            // file may be torn under another name still, which finishes it.
+            ::close(fd);
+            continue;
+        }
+        const bool whole = ours && IsWhole(fd, t);
+        std::string why = sealed && !ours ? " before the file was replaced by another." : " before it was whole.";
+        if (whole) {
+            const int named = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat now {};
+            const Verdict verdict = named >= 0 && ::fstat(named, &now) == 0 && SameFile(now, file)
+                                        ? JudgeFile(named, now.st_size, fd, t)
+                                        : Verdict::Unreadable;
+            if (named >= 0)
+                ::close(named);
+            if (verdict == Verdict::Unreadable) {
+                unsure = true;
+                ::close(fd);
+                continue;
+            }
             // Writes in place take turns, and each finishes the one before
             // it: two such journals mean an older one was never retired. The
             // newer is the file's latest write.
             struct stat kept {};
-            if (found.fd < 0 || (::fstat(found.fd, &kept) == 0 && kept.st_mtim.tv_sec <= st.st_mtim.tv_sec)) {
+            if (verdict == Verdict::Torn &&
+                (found.fd < 0 || (::fstat(found.fd, &kept) == 0 && kept.st_mtim.tv_sec <= st.st_mtim.tv_sec))) {
                 if (found.fd >= 0)
                     Retire(found.path, found.fd, found.writable);
                 FoundJournal newer;
@@ -568,53 +958,102 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                 newer.fd = fd;
                 newer.writable = writable;
                 newer.size = t.size;
+                newer.nonce = t.nonce;
+                newer.marked = t.marked;
                 found = std::move(newer);
                 continue;
             }
+            // Not needed: the file is whole. Only one who may write it takes
+            // the mark off and the journal away.
+            if (!writable) {
+                ::close(fd);
+                continue;
+            }
+            why = verdict == Verdict::Old    ? " before a byte of it changed, or the old file was put back since."
+                  : verdict == Verdict::New  ? " when it was whole."
+                  : verdict == Verdict::Torn ? ", older than another stopped write of it."
+                                             : ", and the file was written by someone else since.";
+            if (t.marked) {
+                const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (target >= 0) {
+                    TakeOffMark(target, t.nonce);
+                    ::fsync(target);
+                    ::close(target);
+                }
+            }
         }
-        // Of no use to anyone: cut, emptied, or for a file since replaced.
-        if (Retire(path, fd, writable))
-            Report("Removed " + path + ", left by a write of " + name + " that was stopped" +
-                   (sealed ? " before the file was replaced by another." : " before it was whole."));
+        // Of no use to anyone: cut, damaged, for a file since replaced, or not
+        // needed.
+        const Retired retired = Retire(path, fd, writable);
+        if (retired == Retired::Removed || retired == Retired::Emptied)
+            Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + path + ", left by a write of " +
+                   name + " that was stopped" + why);
         ::close(fd);
     }
-    return found.fd >= 0;
+    if (found.fd >= 0)
+        return true;
+    // A mark whose journal is not where it says (its folder is there, the
+    // journal gone) is a leftover; one whose folder this user cannot look
+    // into is a stopped save all the same.
+    if (refused || (mark.present && !markFolderSeen))
+        found.blocked = StoppedSaveWords(refused ? refusedBy : uid_t(-1), file.st_uid);
+    else if (mark.present && !unsure) {
+        const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (target >= 0) {
+            TakeOffMark(target, mark.nonce);
+            ::close(target);
+        }
+    }
+    return false;
 }
 
 bool ApplyJournal(const std::string& name, int target, FoundJournal& journal)
 {
     std::vector<char> buffer(size_t(1) << 20);
     for (long long at = 0; at < journal.size;) {
-        const ssize_t r = ::pread(journal.fd, buffer.data(), static_cast<size_t>(std::min<long long>(journal.size - at, static_cast<long long>(buffer.size()))), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
+        const size_t n = static_cast<size_t>(std::min<long long>(journal.size - at, static_cast<long long>(buffer.size())));
+        if (!GetAt(journal.fd, buffer.data(), n, at) || !PutAt(target, buffer.data(), n, at))
             return false;
-        }
-        if (!PutAt(target, buffer.data(), size_t(r), at))
-            return false;
-        at += r;
+        at += static_cast<long long>(n);
     }
     if (::ftruncate(target, static_cast<off_t>(journal.size)) != 0 || ::fsync(target) != 0)
         return false;
+    // The mark goes first and for good: a mark left without its journal is
+    // a leftover, a journal left without its mark a write that ended.
+    if (journal.marked) {
+        TakeOffMark(target, journal.nonce);
+        if (::fsync(target) != 0)
+            return false;
+    }
     // A journal left whole after its write was finished would finish it
     // again over whatever the file holds next: that is a failure.
-    const bool retired = Retire(journal.path, journal.fd, journal.writable);
-    const int err = errno;
+    const Retired retired = Retire(journal.path, journal.fd, journal.writable);
+    const int err = retired == Retired::Held ? EWOULDBLOCK : errno;
     Report("Finished the write of " + name + " that was stopped inside it, from " + journal.path +
-           (retired ? "." : ", which could not be removed."));
+           (retired == Retired::Removed   ? "."
+            : retired == Retired::Emptied ? ", which was emptied."
+                                          : ", which could not be removed."));
     errno = err;
-    return retired;
+    return retired == Retired::Removed || retired == Retired::Emptied;
 }
 
 void RecoverBeforeWriting(const std::string& target)
 {
-    // Most files have no journal beside them, and a journal its writer still
-    // holds is of a write in progress: nothing is waited for then.
-    bool stopped = false;
+    // Most files have no journal beside them and no mark, and a journal its
+    // writer still holds is of a write in progress: nothing is waited for
+    // then. An emptied one costs a look at its name: its own writer removes
+    // it, and nobody else waits for it or opens it.
+    bool stopped = ReadMark(target).present;
+    const uid_t self = ::geteuid();
     for (const std::string& path : JournalsBeside(target)) {
+        struct stat st {};
+        if (IsEmptied(path, st)) {
+            if (st.st_uid == self)
+                ::unlink(path.c_str());
+            continue;
+        }
+        if (stopped)
+            continue;
         bool writable = false;
         const int fd = OpenUnheldJournal(path, writable);
         if (fd >= 0) {

@@ -91,6 +91,7 @@ bool WholeFileReader::Open(const std::string& path)
     Close();
     m_path = path;
     m_error = 0;
+    m_cause.clear();
     if (path.empty())
         return Fail(ENOENT);
     int err = 0;
@@ -121,6 +122,14 @@ bool WholeFileReader::Open(const std::string& path)
         }
         inplace::FoundJournal stopped;
         if (!inplace::FindJournal(target, st, stopped)) {
+            // A stopped save whose journal this user may not open: the file
+            // may be torn, and is not read as if it were whole.
+            if (!stopped.blocked.empty()) {
+                ::close(fd);
+                Fail(EACCES);
+                m_cause = stopped.blocked;
+                return false;
+            }
             m_fd = fd;
             m_size = st.st_size;
             return true;
@@ -131,6 +140,8 @@ bool WholeFileReader::Open(const std::string& path)
         // journal, held the while (a reader that finishes it waits for this
         // hold to go).
         if (mayFinish && stopped.writable && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+            // Let go first: its hold would keep the finisher from retiring it.
+            stopped = inplace::FoundJournal();
             ::close(fd);
             mayFinish = FinishStoppedWrite(target, deadline);
             continue;
@@ -151,22 +162,23 @@ bool WholeFileReader::Read(std::string& bytes)
     if (m_fd < 0)
         return Fail(m_error ? m_error : EBADF);
     bytes.resize(static_cast<size_t>(m_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = ::pread(m_fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            const int err = errno;
-            bytes.clear();
-            return Fail(err);
-        }
-        // Cut by a program that writes it without the program's care.
-        if (r == 0)
-            break;
-        got += static_cast<size_t>(r);
+    if (!ReadAt(0, bytes.data(), bytes.size())) {
+        bytes.clear();
+        return false;
     }
-    bytes.resize(got);
+    return true;
+}
+
+bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
+{
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    if (at < 0 || at > m_size || static_cast<long long>(size) > m_size - at)
+        return Fail(EINVAL);
+    // Cut under the reader (by a program that writes it without the
+    // program's care): the version is not whole, and that is a failure.
+    if (!inplace::GetAt(m_fd, static_cast<char*>(data), size, at))
+        return Fail(errno);
     return true;
 }
 
@@ -174,7 +186,7 @@ std::string WholeFileReader::Message() const
 {
     if (m_error == 0)
         return {};
-    return "Could not read " + m_path + ": " + ReadFailureCause(m_error) + ".";
+    return "Could not read " + m_path + ": " + (m_cause.empty() ? ReadFailureCause(m_error) : m_cause) + ".";
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)

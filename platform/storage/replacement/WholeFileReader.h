@@ -7,7 +7,7 @@
 //
 //   qs::storage::WholeFileReader in;
 //   if (!in.Open(path)) tell(in.Message());   // or in.OsError() == ENOENT: none
-//   ... pread(in.Descriptor(), ..., at) for at < in.Size() ...
+//   ... in.ReadAt(at, buffer, n) for at + n <= in.Size() ...
 //
 //   std::string bytes, message;
 //   if (!qs::storage::ReadWholeFile(path, bytes, &message)) tell(message);
@@ -30,11 +30,16 @@
 // or empties it where the folder keeps him from removing it) and reads the
 // file, now whole; one who may not reads the whole new content from the
 // journal itself (FromJournal()). Either is said to the recovery report
-// (SetRecoveryReport in FileReplacement.h).
+// (SetRecoveryReport in FileReplacement.h). One who may not open the
+// journal is refused, never given the file as if it were whole: "Could not
+// read <file>: a save of it by <user> was stopped half way, and you have no
+// permission to finish it; <user> or <owner> can, by opening it." (OsError()
+// EACCES).
 //
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused
 // without being opened, so nothing blocks on it).
+#include <cstddef>
 #include <string>
 
 namespace qs::storage {
@@ -54,8 +59,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     // A descriptor of the whole version, open for reading, and its size:
-    // read it by position from 0 up to Size(), never to its end (a version
-    // kept elsewhere may have more after it).
+    // read it through ReadAt, from 0 up to Size(), never to its end (a
+    // version kept elsewhere may have more after it).
     int Descriptor() const { return m_fd; }
     long long Size() const { return m_size; }
     // Whether the whole version is not the file itself: a writer of the file
@@ -64,6 +69,11 @@ public:
     bool FromJournal() const { return m_fromJournal; }
     // Reads the whole version (Open first). False with OsError()/Message().
     bool Read(std::string& bytes);
+    // Reads exactly size bytes of the version at the offset, within
+    // [0, Size()). A version that ends before them was cut under the
+    // reader: false with EIO, never fewer bytes told a success. Nothing a
+    // reader holds is emptied or removed while it is open.
+    bool ReadAt(long long at, void* data, size_t size);
 
     int OsError() const { return m_error; }
     // "Could not read <file>: <cause>." The file as the caller named it.
@@ -78,6 +88,7 @@ private:
     long long m_size = 0;
     bool m_fromJournal = false;
     int m_error = 0;
+    std::string m_cause;  // words of its own, where the errno value has none
 };
 
 // Reads the whole version of path into bytes (WholeFileReader). False with

@@ -31,6 +31,9 @@
 #include "MessageBox.h"
 #include "shell/ShellOpenChannel.h"
 #include "frames/StatusWindow.h"
+#include "frames/SaveWaitDisplay.h"
+#include "FileReplacement.h"
+#include "WaitCursor.h"
 
 namespace {
 
@@ -185,6 +188,20 @@ TEST_F(MainFrameTest, ProgressProtocolOfALongOperation) {
     SetStatusMessageIfNotBusy("Ready");
     m_frame->SendMessage(WM_USER);
     EXPECT_EQ(Pane(0), "Ready");
+}
+
+// A save waiting for a colleague's read of the file shows the busy cursor
+// and says so in the status bar while it waits; both go when it ends.
+TEST_F(MainFrameTest, ASaveWaitingForReadsShowsTheBusyCursorAndSaysSo) {
+    const int depth = qs::fw::WaitCursorDepth();
+    qs::app::ShowSaveWait("/team/quarter.qsp", qs::storage::WaitStage::Begins);
+    EXPECT_EQ(qs::fw::WaitCursorDepth(), depth + 1);
+    EXPECT_EQ(Pane(0), "Saving /team/quarter.qsp: waiting for another user or program to finish reading it...");
+    qs::app::ShowSaveWait("/team/quarter.qsp", qs::storage::WaitStage::GoesOn);
+    EXPECT_EQ(qs::fw::WaitCursorDepth(), depth + 1);
+    qs::app::ShowSaveWait("/team/quarter.qsp", qs::storage::WaitStage::Ends);
+    EXPECT_EQ(qs::fw::WaitCursorDepth(), depth);
+    EXPECT_EQ(Pane(0), qs::fw::LoadResourceString(AFX_IDS_IDLEMESSAGE));
 }
 
 TEST_F(MainFrameTest, ZeroStepsAndNoControlChangeNothingButTheBusyDialogStillComes) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace archive_test;
 
@@ -385,6 +386,25 @@ TEST(ArchiveEncoding, AReadOnlyOpenKeepsToTheVersionItOpened)
     f.SeekToBegin();
     EXPECT_EQ(f.Read(buffer, sizeof buffer), 7u);
     EXPECT_EQ(f.Read(buffer, sizeof buffer), 0u);
+}
+
+// A version cut under the reader (by a program that writes the file
+// without any care) is no version: reading the bytes its length promised
+// fails, never returns fewer as if the file ended there.
+TEST(ArchiveEncoding, AReadOnlyOpenCutUnderItsReadFails)
+{
+    const std::string path = qs::test::MakeTempDir() + "/list.prl";
+    qs::test::WriteFile(path, std::string(1 << 20, 'v'));
+    CFile f(path, CFile::modeRead | CFile::shareDenyNone);
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    EXPECT_EQ(f.GetLength(), 1u << 20);
+    std::vector<char> buffer(1 << 20);
+    try {
+        const size_t read = f.Read(buffer.data(), buffer.size());
+        ADD_FAILURE() << "a cut version read as " << read << " bytes";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EIO);
+    }
 }
 
 TEST(ArchiveEncoding, MemFileSeeksReadsAndWrites)

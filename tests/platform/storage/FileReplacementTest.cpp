@@ -13,7 +13,14 @@
 // the words of a file a failing disk may have damaged, a sticky team
 // folder, a private copy over a colleague's open file, a link swapped in;
 // writers by rename that never refuse each other, and the lock kept through
-// the rename closed in programs started meanwhile.
+// the rename closed in programs started meanwhile; a stopped save's journal
+// applied only to its own write (a save through another name, a new file on
+// the deleted one's inode, a copy put back by hand, an overlay), and
+// serving everyone the file lets in where its writer is outside the
+// file's group; a save in place that
+// waits for a read under way, a journal read from that nobody empties under
+// its reader, emptied journals that cost nothing, and a file system that
+// keeps no OFD locks.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
@@ -33,7 +40,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -541,6 +550,24 @@ TEST_F(FileReplacementTest, AReaderRefusesWhatIsNoFileInWords)
     EXPECT_EQ(bytes, "old");
 }
 
+// A version cut under its reader (by a program that writes the file without
+// the program's care) is no version: a read of it fails, with the file's
+// name and the cause, and never gives fewer bytes as if it ended there.
+TEST_F(FileReplacementTest, AVersionCutUnderItsReaderIsAFailedRead)
+{
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "Read" : "ReadAt");
+        WriteFile(path, Version('o'));
+        qs::storage::WholeFileReader in;
+        ASSERT_TRUE(in.Open(path));
+        ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+        std::string bytes(size_t(in.Size()), '\0');
+        EXPECT_FALSE(whole ? in.Read(bytes) : in.ReadAt(0, bytes.data(), bytes.size()));
+        EXPECT_EQ(in.OsError(), EIO);
+        EXPECT_EQ(in.Message(), "Could not read " + path + ": the disk reported an input/output error.");
+    }
+}
+
 // A reader in a loop beside a writer in place in a loop reads only whole
 // versions. Each write is made to dwell half way a moment, as on a busy
 // disk.
@@ -778,6 +805,82 @@ TEST_F(FileReplacementTest, WritersByRenameOfOneFileNeverRefuseEachOther)
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
+// A reader never refuses a save: a save in place waits for a read under way
+// for as long as it goes on (here longer than the moment a writer waits for
+// another writer), telling the wait, and so does a second save behind it;
+// both go through once the read ends. Only a read stuck past the read bound
+// (shortened here) refuses it, in words of a read.
+int gWaitsBegun = 0, gWaitsEnded = 0;
+
+void CountWaits(const std::string&, qs::storage::WaitStage stage)
+{
+    if (stage == qs::storage::WaitStage::Begins)
+        ++gWaitsBegun;
+    else if (stage == qs::storage::WaitStage::Ends)
+        ++gWaitsEnded;
+}
+
+TEST_F(FileReplacementTest, ASaveInPlaceWaitsForAReadUnderWay)
+{
+    WriteFile(path, Version('o'));
+    // The reader is a process of its own: the writers, forked here, would
+    // otherwise share its open file and its hold.
+    const std::string go = dir + "-go", open = dir + "-open";
+    Child reader([&] {
+        qs::storage::WholeFileReader in;
+        if (!in.Open(path))
+            return 2;
+        WriteFile(open, "");
+        while (::access(go.c_str(), F_OK) != 0)
+            ::usleep(2000);
+        std::string bytes;
+        return in.Read(bytes) && bytes == Version('o') ? 0 : 1;
+    });
+    ASSERT_TRUE(WaitForFile(open));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    const auto save = [this](char version) {
+        return [this, version] {
+            qs::storage::SetWaitReport(CountWaits);
+            std::string message;
+            if (!qs::storage::ReplaceFile(path, Version(version), &message))
+                return message == "Could not write " + path + ": it is being saved by another user or program; try again in a moment." ? 2 : 3;
+            return gWaitsBegun <= 1 && gWaitsEnded == gWaitsBegun ? 0 : 4;
+        };
+    };
+    Child first(save('a'));
+    Child second(save('b'));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    // Past the moment a save once waited for a reader before it refused.
+    ::sleep(7);
+    EXPECT_TRUE(first.Running()) << "a save did not wait for the read";
+    EXPECT_TRUE(second.Running()) << "a save did not wait for the read";
+    EXPECT_TRUE(ReadFile(path) == Version('o'));
+    WriteFile(go, "");
+    EXPECT_EQ(reader.Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == Version('a') || now == Version('b'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(FileReplacementTest, OnlyAReadStuckPastTheBoundRefusesASaveInPlace)
+{
+    WriteFile(path, Version('o'));
+    qs::storage::WholeFileReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,readbound:300");
+    std::string message;
+    int error = 0;
+    EXPECT_FALSE(qs::storage::ReplaceFile(path, Version('a'), &message, &error));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(message, "Could not write " + path + ": it is being read by another user or program; try again in a moment.");
+    // A writer that carries only the errno value words it the same.
+    EXPECT_EQ(qs::storage::WriteFailureMessage(path, error), message);
+    EXPECT_TRUE(ReadFile(path) == Version('o'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+}
+
 // Makes this process (a child) a member of the team, as AsTeamMember does.
 bool Become(unsigned uid)
 {
@@ -858,6 +961,450 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
 }
 
+// Where a stopped save's file lives: a folder of the tests' own; a small
+// fresh ext4 file system, which gives a new file the inode number of one
+// just deleted; an overlay (a container's view of a shared folder) whose
+// lower layer is a tmpfs and whose upper layer is another, where the file
+// and its journal report different devices.
+enum class Ground { Folder, FreshExt4, Overlay };
+// What happens to the torn file before it is next read.
+enum class Since { Nothing, SavedThroughAnotherName, DeletedAndMadeAgain, CopiedBackByHand };
+
+struct StoppedSaveCase {
+    const char* name;
+    Ground ground;
+    Since since;
+    char copied;  // the version a copy or a new file holds
+    char reads;   // the version every reader then reads, whole, for good
+};
+
+void PrintTo(const StoppedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A journal is applied only to the very write it was made for, and its
+// killed write's new content is never lost while the file is torn.
+const StoppedSaveCase kStoppedSaveCases[] = {
+    {"IsFinishedWhereNothingHappenedSince", Ground::Folder, Since::Nothing, 0, 'a'},
+    {"NeverUndoesASaveThroughAnotherName", Ground::Folder, Since::SavedThroughAnotherName, 'b', 'b'},
+    {"NeverUndoesACopyPutBackByHand", Ground::Folder, Since::CopiedBackByHand, 'c', 'c'},
+    {"NeverUndoesTheOldFilePutBackByHand", Ground::Folder, Since::CopiedBackByHand, 'o', 'o'},
+    {"NeverGoesOverANewFileOnTheDeletedOnesInode", Ground::FreshExt4, Since::DeletedAndMadeAgain, 'n', 'n'},
+    {"IsFinishedOnAnOverlayOverAnotherFileSystem", Ground::Overlay, Since::Nothing, 0, 'a'},
+};
+
+class AStoppedSave : public ::testing::TestWithParam<StoppedSaveCase> {
+protected:
+    void TearDown() override
+    {
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        if (!mounted.empty())
+            ::umount2(mounted.c_str(), MNT_DETACH);
+    }
+    // The folder the file is made in, on the case's ground; empty (skip)
+    // where this test may not make it.
+    std::string Prepare(Ground ground)
+    {
+        const std::string dir = qs::test::MakeTempDir("stopped");
+        if (ground == Ground::Folder)
+            return dir;
+        if (::geteuid() != 0)
+            return {};
+        if (ground == Ground::FreshExt4) {
+            const std::string image = dir + "/disk.img", at = dir + "/disk";
+            ::mkdir(at.c_str(), 0755);
+            const std::string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image +
+                                     "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + at + "' 2>/dev/null";
+            if (std::system(make.c_str()) != 0)
+                return {};
+            mounted = at;
+            return at;
+        }
+        for (const char* part : {"/lower", "/upper", "/view"})
+            ::mkdir((dir + part).c_str(), 0755);
+        if (!lower.Make(dir + "/lower", 16 << 20) || !upper.Make(dir + "/upper", 16 << 20))
+            return {};
+        ::mkdir((dir + "/lower/shared").c_str(), 0755);
+        ::mkdir((dir + "/upper/layer").c_str(), 0755);
+        ::mkdir((dir + "/upper/work").c_str(), 0755);
+        WriteFile(dir + "/lower/shared/quarter.csv", Version('o'));
+        const std::string options = "lowerdir=" + dir + "/lower/shared,upperdir=" + dir + "/upper/layer,workdir=" + dir + "/upper/work";
+        if (::mount("overlay", (dir + "/view").c_str(), "overlay", 0, options.c_str()) != 0)
+            return {};
+        mounted = dir + "/view";
+        return mounted;
+    }
+
+    std::string mounted;
+    qs::test::TmpfsMount lower, upper;
+};
+
+TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
+{
+    const StoppedSaveCase& c = GetParam();
+    const std::string dir = Prepare(c.ground);
+    if (dir.empty())
+        GTEST_SKIP() << "this test may not mount the file system the case needs";
+    const std::string path = dir + "/quarter.csv";
+    if (c.ground != Ground::Overlay)
+        WriteFile(path, Version('o'));
+    // Its other name, in another folder: a journal is made beside the name
+    // written through.
+    const std::string link = dir + "/elsewhere/quarter-link.csv";
+    ASSERT_EQ(::mkdir((dir + "/elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    const std::string marker = qs::test::MakeTempDir("held") + "/held";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+    {
+        Child writer([&] { return qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        ASSERT_TRUE(WaitForFile(marker)) << "the writer never reached half way";
+    }
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    switch (c.since) {
+    case Since::Nothing: break;
+    case Since::SavedThroughAnotherName:
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        ASSERT_TRUE(qs::storage::ReplaceFile(link, Version(c.copied)));
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        break;
+    case Since::DeletedAndMadeAgain:
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        WriteFile(path, Version(c.copied));
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (after.st_ino != before.st_ino)
+            GTEST_SKIP() << "the file system gave the new file another inode number";
+        break;
+    case Since::CopiedBackByHand:
+        // As cp does onto a file that is there: the same inode, cut and
+        // written again, its attributes kept.
+        WriteFile(path, Version(c.copied));
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        break;
+    }
+
+    for (const std::string& name : {path, link}) {
+        if (c.since == Since::DeletedAndMadeAgain && name == link)
+            continue;
+        std::string bytes, message;
+        ASSERT_TRUE(qs::storage::ReadWholeFile(name, bytes, &message)) << message;
+        EXPECT_TRUE(bytes == Version(c.reads)) << name << " read " << bytes.substr(0, 8) << "...";
+    }
+    EXPECT_TRUE(ReadFile(path) == Version(c.reads));
+    EXPECT_TRUE(Journals(dir).empty()) << "the journal outlived its write";
+    // A journal applied later would undo what the file holds now.
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    ASSERT_TRUE(qs::storage::ReplaceFile(path, "the next save"));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(ReadFile(path), "the next save");
+    char mark[256];
+    EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0) << "the write's mark outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSave, ::testing::ValuesIn(kStoppedSaveCases),
+                         [](const ::testing::TestParamInfo<StoppedSaveCase>& info) { return std::string(info.param.name); });
+
+// Someone outside the file's group whom its owner let write it by an ACL
+// entry, in a folder that gives every new file its maker's group: his
+// save is killed half way, and his journal, which cannot have the file's
+// group, names it. The group's members read the whole new content, save
+// in their turn, and the owner's next open undoes nothing.
+constexpr unsigned kAclColleague = 4250;
+
+bool BecomeAlone(unsigned uid)
+{
+    const gid_t groups[] = {static_cast<gid_t>(uid)};
+    return ::syscall(SYS_setgroups, 1, groups) == 0 && ::syscall(SYS_setresgid, uid, uid, uid) == 0 &&
+           ::syscall(SYS_setresuid, uid, uid, uid) == 0;
+}
+
+class AclColleaguesStoppedSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root may change user";
+        dir = TeamFolder(0777);
+        path = dir + "/quarter.csv";
+        OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0660);
+        acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(kAclColleague) + ":rw-,g::rw-,m::rw-,o::---").c_str());
+        const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+        if (acl)
+            ::acl_free(acl);
+        if (!given)
+            GTEST_SKIP() << "the file system keeps no ACL";
+        const std::string hold = qs::test::MakeTempDir("hold");
+        ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+        {
+            Child colleague([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            ASSERT_TRUE(WaitForFile(hold + "/held"));
+        }
+        torn = ReadFile(path);
+        ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+        ASSERT_EQ(Journals(dir).size(), 1u);
+        journal = dir + "/" + Journals(dir).front();
+    }
+    // A member's (or the owner's) read: 0 with the version's bytes, 1 told
+    // `told`, 2 otherwise.
+    int Reads(unsigned uid, char version, const std::string& told = {})
+    {
+        return qs::test::AsTeamMember(uid, [&] {
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version(version) ? 0 : 2;
+            return message == told ? 1 : 2;
+        });
+    }
+    int Saves(unsigned uid, char version, const std::string& told = {})
+    {
+        return qs::test::AsTeamMember(uid, [&] {
+            std::string message;
+            if (qs::storage::ReplaceFile(path, Version(version), &message))
+                return 0;
+            return message == told ? 1 : 2;
+        });
+    }
+
+    std::string dir, path, torn, journal;
+};
+
+TEST_F(AclColleaguesStoppedSave, ServesTheFilesGroupAndIsNeverUndone)
+{
+    EXPECT_EQ(Reads(qs::test::kTeamColleague, 'a'), 0) << "a member of the file's group did not read the whole new content";
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+    EXPECT_EQ(Saves(qs::test::kTeamColleague, 'm'), 0);
+    EXPECT_EQ(Reads(qs::test::kTeamOwner, 'm'), 0) << "the owner's open undid the member's save";
+    EXPECT_TRUE(ReadFile(path) == Version('m'));
+}
+
+// Where the journal cannot let the group in (a file system that keeps no
+// ACL, modelled by taking the journal's away), a member is told who may
+// finish the save, reading and saving alike, and nothing goes past it; the
+// colleague's next open finishes it.
+TEST_F(AclColleaguesStoppedSave, AMemberWhoMayNotOpenTheJournalIsToldWhoMayFinishIt)
+{
+    ASSERT_EQ(::removexattr(journal.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+    const std::string cause = "a save of it by user 4250 was stopped half way, and you have no permission to finish it; "
+                              "user 4250 or user 4242 can, by opening it.";
+    EXPECT_EQ(Reads(qs::test::kTeamColleague, 'a', "Could not read " + path + ": " + cause), 1);
+    EXPECT_EQ(Saves(qs::test::kTeamColleague, 'm', "Could not write " + path + ": " + cause), 1);
+    EXPECT_TRUE(ReadFile(path) == torn);
+    EXPECT_EQ(qs::test::AsUser(kAclColleague, kAclColleague, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(Reads(qs::test::kTeamOwner, 'a'), 0);
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+}
+
+// Makes this process (a child) a user outside the team.
+bool BecomeOutsider()
+{
+    const gid_t groups[] = {65534};
+    return ::syscall(SYS_setgroups, 1, groups) == 0 && ::syscall(SYS_setresgid, 65534, 65534, 65534) == 0 &&
+           ::syscall(SYS_setresuid, 65534, 65534, 65534) == 0;
+}
+
+// A colleague's write of the owner's file in the team's sticky folder,
+// killed half way; its journal in *journal. The file is then torn.
+void KillColleaguesWriteHalfWay(const std::string& path, std::string* journal)
+{
+    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:half:" + hold + "/held");
+    {
+        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    *journal = dir + "/" + Journals(dir).front();
+}
+
+// Someone outside the team reads the whole new content of a colleague's
+// killed write from its journal. Meanwhile the owner saves by rename and
+// opens the file again: the journal, now of a file since replaced, is of no
+// use to him, but it is not emptied under the reader, whose read is whole.
+// Once the reader has gone, the owner's next open empties it (the sticky
+// folder keeps him from removing it) and says so.
+TEST(FileReplacementInPlace, AJournalIsNotEmptiedUnderItsReader)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(03775);
+    const std::string path = dir + "/quarter.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    std::string journal;
+    KillColleaguesWriteHalfWay(path, &journal);
+    if (HasFatalFailure())
+        return;
+    const std::string signals = qs::test::MakeTempDir("signals");
+    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
+    Child reader([&] {
+        if (!BecomeOutsider())
+            return 100;
+        qs::storage::WholeFileReader in;
+        if (!in.Open(path) || !in.FromJournal())
+            return 2;
+        WriteFile(signals + "/open", "");
+        while (::access((signals + "/go").c_str(), F_OK) != 0)
+            ::usleep(2000);
+        std::string bytes;
+        if (!in.Read(bytes))
+            return 3;
+        return bytes == Version('a') ? 0 : 1;
+    });
+    ASSERT_TRUE(WaitForFile(signals + "/open"));
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  std::string bytes;
+                  return qs::storage::ReplaceFile(path, Version('b')) && qs::storage::ReadWholeFile(path, bytes) &&
+                                 bytes == Version('b')
+                             ? 0
+                             : 1;
+              }),
+              0);
+    struct stat st {};
+    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0) << "the journal was emptied under its reader";
+    WriteFile(signals + "/go", "");
+    EXPECT_EQ(reader.Wait(), 0) << "1: the read was cut and told a success; 3: it failed";
+
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  qs::storage::SetRecoveryReport(Collect);
+                  std::string bytes;
+                  const std::string told = "Emptied " + journal + ", left by a write of " + path +
+                                           " that was stopped before the file was replaced by another.";
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('b') &&
+                                 Reported() == std::vector<std::string>{told}
+                             ? 0
+                             : 1;
+              }),
+              0);
+    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+// An emptied journal is quiet: a thousand of them beside a file (a
+// colleague's, in the sticky folder, which others may not remove) are not
+// emptied, synced or told again by the owner's opens and saves, on either
+// road; their own writer's next save removes them.
+TEST(FileReplacementInPlace, EmptiedJournalsAreLeftAloneUntilTheirWriterSaves)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(03775);
+    const std::string path = dir + "/quarter.csv";
+    OwnersFile(path, "the figures", qs::test::kTeamOwner, 0664);
+    std::vector<std::string> emptied;
+    for (int i = 0; i < 1000; ++i) {
+        emptied.push_back(dir + "/.quarter.csv.journal-" + std::to_string(9000 + i) + "-0");
+        OwnersFile(emptied.back(), "", qs::test::kTeamColleague, 0664);
+    }
+    // A tick of the clock, so that a change of one would show in its times.
+    ::usleep(20000);
+    std::vector<struct stat> before(emptied.size());
+    for (size_t i = 0; i < emptied.size(); ++i)
+        ASSERT_EQ(::stat(emptied[i].c_str(), &before[i]), 0);
+    const auto asOwner = [&](const char* road) {
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", road);
+        const int told = qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+            qs::storage::SetRecoveryReport(Collect);
+            std::string bytes;
+            if (!qs::storage::ReadWholeFile(path, bytes) || !qs::storage::ReplaceFile(path, std::string("saved ") + road) ||
+                !qs::storage::ReadWholeFile(path, bytes))
+                return 99;
+            return static_cast<int>(std::min<size_t>(Reported().size(), 90));
+        });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        return told;
+    };
+    EXPECT_EQ(asOwner(""), 0) << "lines told of emptied journals";
+    EXPECT_EQ(asOwner("road:inplace"), 0) << "lines told of emptied journals";
+    EXPECT_EQ(ReadFile(path), "saved road:inplace");
+    int touched = 0;
+    for (size_t i = 0; i < emptied.size(); ++i) {
+        struct stat now {};
+        if (::stat(emptied[i].c_str(), &now) != 0 || now.st_ctim.tv_sec != before[i].st_ctim.tv_sec ||
+            now.st_ctim.tv_nsec != before[i].st_ctim.tv_nsec || now.st_size != 0)
+            ++touched;
+    }
+    EXPECT_EQ(touched, 0) << "emptied journals emptied again";
+
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadFile(path), "next");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// An access ACL of the file's mode bits with one more reader named (the
+// system's form: version 2, then tag, rights and id, little-endian).
+std::string AclWithReader(mode_t mode, unsigned reader)
+{
+    std::string acl;
+    const auto put = [&](unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += char((value >> (8 * i)) & 0xff);
+    };
+    const auto entry = [&](unsigned tag, unsigned rights, unsigned id) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    };
+    put(2, 4);
+    entry(0x01, (mode >> 6) & 7, 0xffffffff);
+    entry(0x02, 4, reader);
+    entry(0x04, (mode >> 3) & 7, 0xffffffff);
+    entry(0x10, (mode >> 3) & 7, 0xffffffff);
+    entry(0x20, mode & 7, 0xffffffff);
+    return acl;
+}
+
+// A colleague's save of the owner's file killed while it still held its
+// temporary: whoever may remove the temporary does so, and its own writer's
+// next save at the latest, whether the folder is sticky or not and whether
+// the file has an ACL (which leaves the temporary for its owner alone).
+TEST(FileReplacementInPlace, AKilledColleaguesTemporaryGoesAtHisNextSaveAtTheLatest)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    for (const bool sticky : {false, true})
+        for (const bool acl : {false, true}) {
+            SCOPED_TRACE(std::string(sticky ? "sticky" : "not sticky") + (acl ? ", an ACL" : ""));
+            const std::string dir = TeamFolder(sticky ? 03775 : 02775);
+            const std::string path = dir + "/quarter.csv";
+            OwnersFile(path, "the figures", qs::test::kTeamOwner, 0664);
+            const std::string entries = AclWithReader(0664, 65534);
+            if (acl && ::setxattr(path.c_str(), "system.posix_acl_access", entries.data(), entries.size(), 0) != 0)
+                GTEST_SKIP() << "no ACL here";
+            const std::string hold = qs::test::MakeTempDir("hold");
+            ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:held:" + hold + "/held");
+            {
+                Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, "killed") ? 0 : 1; });
+                qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+                ASSERT_TRUE(WaitForFile(hold + "/held"));
+            }
+            ASSERT_EQ(FolderEntries(dir).size(), 2u) << "no temporary left";
+            EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return qs::storage::ReplaceFile(path, "the owner's") ? 0 : 1; }), 0);
+            EXPECT_EQ(ReadFile(path), "the owner's");
+            EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "the colleague's") ? 0 : 1; }), 0);
+            EXPECT_EQ(ReadFile(path), "the colleague's");
+            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+        }
+}
+
 // A copy that may let in no one its original keeps out (LimitPermissions: a
 // backup of a private project) is never left more open than that: over a
 // colleague's backup that everyone may read, which only he may narrow, it
@@ -922,6 +1469,81 @@ TEST(FileReplacementFaults, AreOutOfTheProgramsReach)
     };
     EXPECT_EQ(install(false), 0) << "a stray variable made the program's writes fail";
     EXPECT_NE(install(true), 0) << "the test library did not reach the program";
+}
+
+// A file system that keeps flock but no OFD locks (an NFS mount without its
+// lock service, a FUSE mount), played by a library that makes the OFD lock
+// commands fail with ENOLCK: the test runs itself again under it. Writers
+// by rename of one file at once never sweep each other's live temporary
+// away; writers in place still take turns, the second waiting for the first
+// (or told the file is being saved), never writing over it meanwhile.
+TEST(FileReplacementWithoutOfdLocks, TemporariesStayAliveAndWritersInPlaceTakeTurns)
+{
+    if (std::getenv("QS_TEST_NO_OFD_LOCKS") == nullptr) {
+        const std::string log = qs::test::MakeTempDir("noofd") + "/log";
+        // A sanitizer build's runtime would refuse to come after the library.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                                    ":verify_asan_link_order=0' QS_TEST_NO_OFD_LOCKS=1 LD_PRELOAD='" + qs::test::BinDir() +
+                                    "/libqstestnoofdlocks.so' timeout -s KILL 300 /proc/" + std::to_string(::getpid()) +
+                                    "/exe --gtest_filter=FileReplacementWithoutOfdLocks.* >'" + log + "' 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(log);
+        return;
+    }
+    const std::string dir = qs::test::MakeTempDir("noofd");
+    const std::string path = dir + "/list.txt";
+    WriteFile(path, "old");
+    {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_len = 1;
+        errno = 0;
+        EXPECT_NE(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        ASSERT_EQ(errno, ENOLCK) << "the OFD locks still work";
+        ::close(fd);
+    }
+    const auto writer = [&](char tag) {
+        return [&path, tag] {
+            int refused = 0;
+            for (int i = 0; i < 200; ++i)
+                if (!qs::storage::ReplaceFile(path, std::string(4096, tag)))
+                    ++refused;
+            return std::min(refused, 100);
+        };
+    };
+    {
+        Child first(writer('a')), second(writer('b'));
+        EXPECT_EQ(first.Wait(), 0) << "saves refused";
+        EXPECT_EQ(second.Wait(), 0) << "saves refused";
+    }
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == std::string(4096, 'a') || now == std::string(4096, 'b'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+
+    WriteFile(path, Version('o'));
+    const std::string marker = dir + "-held";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+    Child first([&] { return qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    ASSERT_TRUE(WaitForFile(marker)) << "the first writer never reached half way";
+    Child second([&] {
+        std::string message;
+        if (qs::storage::ReplaceFile(path, Version('b'), &message))
+            return 0;
+        return message == "Could not write " + path + ": it is being saved by another user or program; try again in a moment." ? 1 : 2;
+    });
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ::usleep(500000);
+    EXPECT_TRUE(second.Running()) << "the second writer did not wait for the first (" << second.Wait() << ")";
+    ::unlink(marker.c_str());
+    EXPECT_EQ(first.Wait(), 0);
+    const int secondEnded = second.Wait();
+    EXPECT_TRUE(secondEnded == 0 || secondEnded == 1) << secondEnded;
+    const std::string last = ReadFile(path);
+    EXPECT_TRUE(last == (secondEnded == 0 ? Version('b') : Version('a')));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 // The system follows 40 links in one name and refuses the 41st: so do we,

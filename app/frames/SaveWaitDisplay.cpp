@@ -1,0 +1,48 @@
+#include "frames/SaveWaitDisplay.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QThread>
+
+#include "CommandIds.h"
+#include "FileReplacement.h"
+#include "MessageBox.h"
+#include "Resources.h"
+#include "WaitCursor.h"
+#include "frames/CMainFrame.h"
+
+namespace {
+
+CMainFrame* WaitMainFrame() { return dynamic_cast<CMainFrame*>(qs::fw::MainWindow()); }
+
+}  // namespace
+
+namespace qs::app {
+
+std::string SaveWaitText(const std::string& path) {
+    return "Saving " + path + ": waiting for another user or program to finish reading it...";
+}
+
+void ShowSaveWait(const std::string& path, qs::storage::WaitStage stage) {
+    // Only the interface's own thread may touch the cursor and the window;
+    // a save on another thread waits without a word.
+    if (qApp == nullptr || QThread::currentThread() != qApp->thread()) return;
+    CMainFrame* frame = WaitMainFrame();
+    switch (stage) {
+    case qs::storage::WaitStage::Begins:
+        qs::fw::DoWaitCursor(1);
+        if (frame != nullptr) frame->SetMessageText(QString::fromStdString(SaveWaitText(path)));
+        break;
+    case qs::storage::WaitStage::GoesOn:
+        break;
+    case qs::storage::WaitStage::Ends:
+        qs::fw::DoWaitCursor(-1);
+        if (frame != nullptr) frame->SetMessageText(qs::fw::LoadResourceString(AFX_IDS_IDLEMESSAGE));
+        return;
+    }
+    // Painted, the cursor and the words show; the user's input waits for
+    // the save, as it does for any save.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace qs::app

@@ -1,0 +1,48 @@
+#pragma once
+// Test-only hooks of the replacement (FileReplacement.h): a failing disk,
+// a write held or made to dwell at a step, every existing file written in
+// its place, a shorter bound on the wait for reads. Only tests and benches
+// include this; the program sets none of it. tests/support/WriteFault.h
+// reads such a fault from QS_TEST_WRITE_FAULT.
+//
+// A temporary filled by name meets a write fault at the commit, cut to the
+// bytes the disk would have taken, so its whole-check is what must catch
+// it, as on a real full disk.
+#include "FileReplacement.h"
+
+namespace qs::storage {
+
+// Where a write stands, for a test that holds it there. By rename: the
+// temporary renamed over the target, its lock not yet let go. In place: the
+// file held and its old bytes kept aside; its journal made; half the new
+// bytes written; all written and synced, the journal not yet removed.
+enum class HoldStep { None, Renamed, Held, JournalMade, HalfWritten, Written };
+
+// A failing disk a test asks for, and the test's hooks on the two roads.
+struct FileReplacementFault {
+    // "write:ENOSPC" (no write succeeds), "write:ENOSPC:4096" (the disk
+    // fills once 4096 bytes are written), "sync:ENOSPC", "close:ENOSPC",
+    // "foldersync:EIO" (ENOSPC, EDQUOT, EIO, EFBIG or EINVAL). InPlace: the
+    // disk fails while the file is written in its place, once `limit` bytes
+    // are written, and every write after fails too (the writing back among
+    // them).
+    enum Kind { None, Write, Sync, Close, FolderSync, InPlace } kind = None;
+    int error = 0;
+    long long limit = -1;  // bytes a write fault lets through; -1: none
+    // Every existing file written in its place, as another user's would be.
+    bool alwaysInPlace = false;
+    // Called when a write reaches the step; it returns when the test lets
+    // the writer go on (or never: the test ends the writer there).
+    HoldStep holdAt = HoldStep::None;
+    void (*hold)(HoldStep step) = nullptr;
+    // How long a write in place waits for reads under way before it is
+    // refused for them, in milliseconds; -1: the program's minute.
+    long long readBoundMs = -1;
+};
+
+// The failing disk every replacement of the process meets, asked at each
+// Begin. Null (the program's own state): none.
+using FaultSource = FileReplacementFault (*)();
+void SetFaultSource(FaultSource source);
+
+}  // namespace qs::storage
