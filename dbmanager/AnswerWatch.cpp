@@ -334,17 +334,13 @@ private:
                     return kNever;
                 }
                 if (reply == Reply::Idle) {
-                    // Bytes the driver wrote outside a call that the session
-                    // is not working on: nothing waits for an answer to them.
-                    if (s.calls.load() == 0) {
-                        s.writtenAtAnswer.store(t.written);
-                        s.waiting = false;
-                        return now + step;
-                    }
-                    // A call waits for an answer while the session waits for
-                    // a request: the request or its answer was lost on the
-                    // way (a firewall or NAT that forgot this connection
-                    // alone). Nothing more will come of it.
+                    // A request waits for its answer (a call's, or one the
+                    // driver sent between calls: every request of the
+                    // protocol has one, and the answer would have been
+                    // noted) while the session waits for a request: the
+                    // request or its answer was lost on the way (a firewall
+                    // or NAT that forgot this connection alone, often while
+                    // it was idle). Nothing more will come of it.
                     Drop(s, AnswerWatch::Drop::SessionIdle);
                     return kNever;
                 }

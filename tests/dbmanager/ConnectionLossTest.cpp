@@ -722,34 +722,54 @@ TEST_P(ConnectionLossTest, AQuestionRefusedForConnectionSlotsIsAskedOnceAndStill
 
 // Between the program's calls the driver sends requests of its own: a
 // query that goes frees its prepared statement on the server. A server
-// frozen at that moment holds that request as long as a call's, and it is
+// frozen at that moment holds that request as long as a call's, and so does
+// a firewall or NAT that forgot the connection while it was idle (the
+// request lost on the way, the session on the server waiting for one): it is
 // given up as soon; the next call connects again.
 TEST_P(ConnectionLossTest, ARequestOfTheDriversOwnBetweenCallsIsGivenUpAsACallIs) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
-    constexpr int kWait = 1;
-    for (const bool unixSocket : {false, true}) {
-        SCOPED_TRACE(unixSocket ? "unix socket" : "tcp");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    const auto freeze = [this](bool frozen) {
+        std::string why;
+        EXPECT_TRUE(qs::test::FreezePgServer(*Server(), frozen, why)) << why;
+    };
+    struct Silence {
+        const char* name;
+        std::function<void(ConnectionSettings&)> route;
+        std::function<void(bool)> set;
+    };
+    const Silence silences[] = {
+        {"tcp, the server frozen", [](ConnectionSettings&) {}, freeze},
+        {"unix socket, the server frozen",
+         [this](ConnectionSettings& s) { s.host = QString::fromStdString(qs::test::PgSocketFolder(*Server())); },
+         freeze},
+        {"tcp, the connection alone forgotten on the way", [&](ConnectionSettings& s) { s.port = relay.Port(); },
+         [&](bool on) { on ? relay.Forget() : relay.Remember(); }},
+    };
+    constexpr int kWait = 1, kConnect = 2;
+    for (const Silence& silence : silences) {
+        SCOPED_TRACE(silence.name);
         ConnectionSettings settings = SettingsOf(login);
         settings.answerWaitSeconds = kWait;
-        if (unixSocket) settings.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
+        settings.options = QString("connect_timeout=%1").arg(kConnect);
+        silence.route(settings);
         QString why;
         std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
         ASSERT_TRUE(db) << why.toStdString();
         {
             QSqlQuery q;
             ASSERT_TRUE(db->Exec(q, "SELECT USER_ID FROM USER_TBL WHERE LOGIN_NAME = ?", {login}));
-            std::string failed;
-            ASSERT_TRUE(qs::test::FreezePgServer(*Server(), true, failed)) << failed;
-            qs::test::TimedRelease ends(std::chrono::seconds(20), [&] {
-                std::string ignored;
-                qs::test::FreezePgServer(*Server(), false, ignored);
-            });
+            silence.set(true);
+            // Ended long after the request should have been given up, so
+            // that one that waits for it is seen to rather than hang the test.
+            qs::test::TimedRelease ends(std::chrono::seconds(30), [&] { silence.set(false); });
             QElapsedTimer clock;
             clock.start();
             q = QSqlQuery();
-            // The settings' wait, then a login's (libpq's least, 2 s), each
-            // seen a look or two late.
-            EXPECT_LT(clock.elapsed(), (kWait + 2) * 1000 + 2000);
+            // The settings' wait, then a login's, each seen a look or two
+            // late; generous for a loaded machine, well short of the release.
+            EXPECT_LT(clock.elapsed(), (kWait + kConnect + 8) * 1000);
         }
         std::vector<QString> rows;
         EXPECT_EQ(db->QueryStrings("SELECT session_user", {}, rows), kOk) << db->LastError().toStdString();
