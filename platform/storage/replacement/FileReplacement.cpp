@@ -374,9 +374,10 @@ bool FileReplacement::Begin()
         // dead one, and they leave it (IsHeldByWriter).
         struct stat made {}, named {};
         const inplace::LockResult live = inplace::TryLock(fd, F_WRLCK, inplace::kLiveByte);
-        if (live == inplace::LockResult::Unsupported)
-            ::flock(fd, LOCK_SH | LOCK_NB);
-        const bool locked = live != inplace::LockResult::Held;
+        bool locked = live != inplace::LockResult::Held;
+        // A sweep holding the new temporary's flock is about to remove it.
+        if (live == inplace::LockResult::Unsupported && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            locked = false;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
             m_tempPath = std::move(temp);
