@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -309,11 +310,14 @@ std::vector<std::string> JournalsBeside(const std::string& target, bool anyFile 
     // with a journal in it pays for that.
     std::string prefix;
     while (const dirent* entry = ::readdir(dir)) {
-        const char* journal = std::strstr(entry->d_name, ".journal-");
-        if (journal == nullptr)
+        const std::string_view entryName(entry->d_name);
+        // The journal's own ending is the last ".journal-" of its name: the
+        // file's name may hold the words too.
+        const size_t journal = entryName.rfind(".journal-");
+        if (journal == std::string_view::npos)
             continue;
         if (anyFile) {
-            if (entry->d_name[0] == '.' && IsJournalName(journal, ".journal-"))
+            if (journal > 0 && entryName[0] == '.' && IsJournalName(std::string(entryName.substr(journal)), ".journal-"))
                 names.push_back(folder + "/" + entry->d_name);
             continue;
         }

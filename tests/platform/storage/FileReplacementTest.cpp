@@ -703,6 +703,35 @@ TEST_F(StoppedInPlace, AJournalOfNoUseIsRemoved)
         EXPECT_EQ(line.rfind("Removed " + dir + "/.list.txt.journal-", 0), 0u) << line;
 }
 
+// A stopped save is found through the file's other name in another folder
+// whatever the file is called, ".journal-" inside its name included: the
+// reader through that name gets the whole new content, never the torn file,
+// and the journal is not lost for the name it was made beside.
+TEST_F(FileReplacementTest, AStoppedSaveIsFoundThroughAnotherNameWhateverTheFileIsCalled)
+{
+    ASSERT_EQ(::mkdir((dir + "/here").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/there").c_str(), 0755), 0);
+    const std::string named = dir + "/here/claims.journal-2026.csv", link = dir + "/there/claims.csv";
+    WriteFile(named, Version('o'));
+    ASSERT_EQ(::link(named.c_str(), link.c_str()), 0);
+    const std::string marker = dir + "-held";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+    {
+        Child writer([&] { return qs::storage::ReplaceFile(named, Version('a')) ? 0 : 1; });
+        ASSERT_TRUE(WaitForFile(marker)) << "the writer never reached half way";
+    }
+    ::unlink(marker.c_str());
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    const std::string torn = ReadFile(named);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    for (const std::string& name : {link, named}) {
+        std::string bytes, message;
+        ASSERT_TRUE(qs::storage::ReadWholeFile(name, bytes, &message)) << message;
+        EXPECT_TRUE(bytes == Version('a')) << name << " read " << bytes.substr(0, 8) << "...";
+    }
+    EXPECT_TRUE(ReadFile(named) == Version('a'));
+}
+
 // A disk that fails half way through a write in place, and then for the
 // writing back of the old bytes too: the file may be half each, and the
 // writer says so, never "as it was"; the journal keeps the whole new
