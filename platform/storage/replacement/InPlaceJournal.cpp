@@ -242,8 +242,10 @@ bool IsWhole(int fd, const Trailer& t)
 // writer's liveness tested: -1 when it cannot be opened (*refused set when
 // it is there but this user may not open it), is no regular file, or a live
 // writer holds it.
-int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = nullptr)
+int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = nullptr, bool* held = nullptr)
 {
+    if (held)
+        *held = false;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | flags);
     writable = fd >= 0;
@@ -256,6 +258,8 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsHeldByWriter(fd)) {
+        if (held)
+            *held = S_ISREG(st.st_mode);
         ::close(fd);
         return -1;
     }
@@ -833,7 +837,7 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
 
 FoundJournal::FoundJournal(FoundJournal&& o) noexcept
     : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size), nonce(o.nonce), marked(o.marked),
-      blocked(std::move(o.blocked))
+      blocked(std::move(o.blocked)), live(o.live)
 {
     o.fd = -1;
 }
@@ -850,6 +854,7 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
         nonce = o.nonce;
         marked = o.marked;
         blocked = std::move(o.blocked);
+        live = o.live;
         o.fd = -1;
     }
     return *this;
@@ -883,7 +888,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     }
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
-    bool refused = false, unsure = false;
+    bool refused = false, unsure = false, live = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
         const bool beside = i < besideCount;
@@ -892,9 +897,12 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         struct stat emptied {};
         if (IsEmptied(path, emptied))
             continue;
-        bool writable = false, closed = false;
-        const int fd = OpenUnheldJournal(path, writable, &closed);
+        bool writable = false, closed = false, held = false;
+        const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
+            // A write of this file under way (its mark, or with no user
+            // attributes, a journal of its name).
+            live = live || (held && (mark.present || (!mark.supported && beside)));
             // One this user may not open is a stopped save of this file where
             // the file says so (its mark), or where it can say nothing (no
             // user attributes) and the journal has its name.
@@ -994,6 +1002,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                    name + " that was stopped" + why);
         ::close(fd);
     }
+    found.live = live;
     if (found.fd >= 0)
         return true;
     // A mark whose journal is not where it says (its folder is there, the

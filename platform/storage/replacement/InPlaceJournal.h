@@ -168,6 +168,10 @@ struct FoundJournal {
     // file stopped half way is there that this user may not open: the cause
     // in words, saying who may finish it.
     std::string blocked;
+    // Set when a write of the file is under way: its writer holds its
+    // journal. A reader holding the file meets that only where the file
+    // system keeps no OFD locks to hold it by, and must not read it then.
+    bool live = false;
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
     FoundJournal& operator=(FoundJournal&& o) noexcept;

@@ -1566,7 +1566,17 @@ TEST(FileReplacementWithoutOfdLocks, TemporariesStayAliveAndWritersInPlaceTakeTu
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
     ::usleep(500000);
     EXPECT_TRUE(second.Running()) << "the second writer did not wait for the first (" << second.Wait() << ")";
+    // Nor is a reader let read the file half written meanwhile: it waits,
+    // or is told the file is being saved.
+    Child reader([&] {
+        std::string bytes, message;
+        if (!qs::storage::ReadWholeFile(path, bytes, &message))
+            return message == "Could not read " + path + ": it is being saved by another user or program; try again in a moment." ? 0 : 3;
+        return bytes == Version('o') || bytes == Version('a') || bytes == Version('b') ? 0 : 4;
+    });
+    ::usleep(200000);
     ::unlink(marker.c_str());
+    EXPECT_EQ(reader.Wait(), 0) << "a torn file was read as whole, or the reader was told the wrong thing";
     EXPECT_EQ(first.Wait(), 0);
     const int secondEnded = second.Wait();
     EXPECT_TRUE(secondEnded == 0 || secondEnded == 1) << secondEnded;
