@@ -683,6 +683,76 @@ TEST_F(StoppedInPlace, IsFinishedByTheNextWriterBeforeItWrites)
     }
 }
 
+// The journal's checksum as the program computes it, for a journal written
+// as the version before wrote it.
+uint64_t JournalSum(const std::string& bytes)
+{
+    uint64_t hash = 0x51ed270b27a4b1c3ULL, tail = 0;
+    unsigned pending = 0;
+    const auto mix = [&](uint64_t word) {
+        hash ^= word * 0x9e3779b97f4a7c15ULL;
+        hash = ((hash << 31) | (hash >> 33)) * 0xc2b2ae3d27d4eb4fULL;
+    };
+    for (const char c : bytes) {
+        tail |= uint64_t(static_cast<unsigned char>(c)) << (8 * pending);
+        if (++pending == 8) {
+            mix(tail);
+            tail = 0;
+            pending = 0;
+        }
+    }
+    uint64_t h = hash ^ (tail * 0x9e3779b97f4a7c15ULL) ^ pending;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 32);
+}
+
+std::string LittleEndian(uint64_t value)
+{
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// A save stopped by the version before of the program left a journal of its
+// own kind (the new content alone, a shorter trailer) and no mark: it is
+// still finished, by a reader as by a writer.
+TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
+{
+    for (const bool byWriter : {false, true}) {
+        SCOPED_TRACE(byWriter ? "writer" : "reader");
+        if (byWriter)
+            SetUp();
+        const std::string journal = dir + "/" + Journals(dir).front();
+        const std::string now = ReadFile(journal);
+        uint64_t size = 0;
+        for (int i = 7; i >= 0; --i)
+            size = (size << 8) | static_cast<unsigned char>(now[now.size() - 80 + 8 + size_t(i)]);
+        ASSERT_TRUE(now.substr(0, size) == Version('a'));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const std::string name = "list.txt";
+        std::string fixed = "QSJOURN1" + LittleEndian(size) + LittleEndian(st.st_ino) + LittleEndian(name.size());
+        const uint64_t sum = JournalSum(now.substr(0, size) + name + fixed);
+        WriteFile(journal, now.substr(0, size) + name + fixed + LittleEndian(sum) + "QSJEND01");
+        ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0);
+        if (byWriter) {
+            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+            ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            EXPECT_EQ(ReadFile(path), "newest");
+        } else {
+            std::string bytes, message;
+            ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+            EXPECT_TRUE(bytes == Version('a'));
+            EXPECT_TRUE(ReadFile(path) == Version('a'));
+        }
+        EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+    }
+}
+
 // A journal that can serve no one is removed by whoever finds it, and said:
 // one cut short, and one of a file since replaced under the name by a
 // rename (its content is not that file's next version).
