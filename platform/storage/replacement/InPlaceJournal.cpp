@@ -866,6 +866,37 @@ FoundJournal::~FoundJournal()
         ::close(fd);
 }
 
+namespace {
+
+// Whether the journal's folder holds, under any name, the file of inode
+// `inode` still carrying the mark of the journal's write: the journal's file
+// renamed away, whose journal it still is.
+bool CarriesNonceBeside(const std::string& journal, uint64_t inode, uint64_t nonce)
+{
+    const std::string folder = FolderOf(journal);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool carries = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (uint64_t(entry->d_ino) != inode)
+            continue;
+        const std::string name = folder + "/" + entry->d_name;
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_ino) != inode)
+            continue;
+        const Mark mark = ReadMark(name);
+        if (mark.present && mark.nonce == nonce) {
+            carries = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return carries;
+}
+
+}  // namespace
+
 bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found)
 {
     found = FoundJournal();
@@ -936,9 +967,12 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         // Whose write it is: the file carries its nonce, or where neither
         // could carry one, the file has its inode.
         const bool ours = sealed && (t.marked ? mark.present && mark.nonce == t.nonce : !mark.present && t.inode == uint64_t(file.st_ino));
-        if (sealed && !ours && t.links > 1 && t.inode != uint64_t(file.st_ino)) {
-            // Of a file with other names, since replaced under this one: its
-            // file may be torn under another name still, which finishes it.
+        if (sealed && !ours && t.inode != uint64_t(file.st_ino) &&
+            (t.links > 1 || (t.marked && CarriesNonceBeside(path, t.inode, t.nonce)))) {
+            // Of a file with other names, or renamed away (still carrying
+            // its write's mark beside it), since replaced under this name:
+            // its file may be torn under another name still, which finishes
+            // it.
             ::close(fd);
             continue;
         }

@@ -753,6 +753,22 @@ TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
     }
 }
 
+// The torn file renamed away (a backup kept by renaming, say) and a new file
+// made under its name: the new file's opens leave the journal, which is the
+// renamed file's still, and that file is finished through its new name.
+TEST_F(StoppedInPlace, StaysForItsFileRenamedAwayWhenANewFileTakesTheName)
+{
+    const std::string renamed = dir + "/list.old";
+    ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0);
+    WriteFile(path, "a new list");
+    std::string bytes, message;
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_EQ(bytes, "a new list");
+    ASSERT_TRUE(qs::storage::ReadWholeFile(renamed, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == Version('a')) << "read " << bytes.substr(0, 4) << "..." << bytes.substr(bytes.size() - 4);
+    EXPECT_TRUE(ReadFile(renamed) == Version('a'));
+}
+
 // A journal that can serve no one is removed by whoever finds it, and said:
 // one cut short, and one of a file since replaced under the name by a
 // rename (its content is not that file's next version).
