@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -241,8 +242,10 @@ bool IsWhole(int fd, const Trailer& t)
 // writer's liveness tested: -1 when it cannot be opened (*refused set when
 // it is there but this user may not open it), is no regular file, or a live
 // writer holds it.
-int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = nullptr)
+int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = nullptr, bool* held = nullptr)
 {
+    if (held)
+        *held = false;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | flags);
     writable = fd >= 0;
@@ -255,6 +258,8 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsHeldByWriter(fd)) {
+        if (held)
+            *held = S_ISREG(st.st_mode);
         ::close(fd);
         return -1;
     }
@@ -309,11 +314,14 @@ std::vector<std::string> JournalsBeside(const std::string& target, bool anyFile 
     // with a journal in it pays for that.
     std::string prefix;
     while (const dirent* entry = ::readdir(dir)) {
-        const char* journal = std::strstr(entry->d_name, ".journal-");
-        if (journal == nullptr)
+        const std::string_view entryName(entry->d_name);
+        // The journal's own ending is the last ".journal-" of its name: the
+        // file's name may hold the words too.
+        const size_t journal = entryName.rfind(".journal-");
+        if (journal == std::string_view::npos)
             continue;
         if (anyFile) {
-            if (entry->d_name[0] == '.' && IsJournalName(journal, ".journal-"))
+            if (journal > 0 && entryName[0] == '.' && IsJournalName(std::string(entryName.substr(journal)), ".journal-"))
                 names.push_back(folder + "/" + entry->d_name);
             continue;
         }
@@ -829,7 +837,7 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
 
 FoundJournal::FoundJournal(FoundJournal&& o) noexcept
     : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size), nonce(o.nonce), marked(o.marked),
-      blocked(std::move(o.blocked))
+      blocked(std::move(o.blocked)), live(o.live)
 {
     o.fd = -1;
 }
@@ -846,6 +854,7 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
         nonce = o.nonce;
         marked = o.marked;
         blocked = std::move(o.blocked);
+        live = o.live;
         o.fd = -1;
     }
     return *this;
@@ -856,6 +865,37 @@ FoundJournal::~FoundJournal()
     if (fd >= 0)
         ::close(fd);
 }
+
+namespace {
+
+// Whether the journal's folder holds, under any name, the file of inode
+// `inode` still carrying the mark of the journal's write: the journal's file
+// renamed away, whose journal it still is.
+bool CarriesNonceBeside(const std::string& journal, uint64_t inode, uint64_t nonce)
+{
+    const std::string folder = FolderOf(journal);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool carries = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (uint64_t(entry->d_ino) != inode)
+            continue;
+        const std::string name = folder + "/" + entry->d_name;
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_ino) != inode)
+            continue;
+        const Mark mark = ReadMark(name);
+        if (mark.present && mark.nonce == nonce) {
+            carries = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return carries;
+}
+
+}  // namespace
 
 bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found)
 {
@@ -879,7 +919,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     }
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
-    bool refused = false, unsure = false;
+    bool refused = false, unsure = false, live = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
         const bool beside = i < besideCount;
@@ -888,9 +928,12 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         struct stat emptied {};
         if (IsEmptied(path, emptied))
             continue;
-        bool writable = false, closed = false;
-        const int fd = OpenUnheldJournal(path, writable, &closed);
+        bool writable = false, closed = false, held = false;
+        const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
+            // A write of this file under way (its mark, or with no user
+            // attributes, a journal of its name).
+            live = live || (held && (mark.present || (!mark.supported && beside)));
             // One this user may not open is a stopped save of this file where
             // the file says so (its mark), or where it can say nothing (no
             // user attributes) and the journal has its name.
@@ -924,9 +967,12 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         // Whose write it is: the file carries its nonce, or where neither
         // could carry one, the file has its inode.
         const bool ours = sealed && (t.marked ? mark.present && mark.nonce == t.nonce : !mark.present && t.inode == uint64_t(file.st_ino));
-        if (sealed && !ours && t.links > 1 && t.inode != uint64_t(file.st_ino)) {
-            // Of a file with other names, since replaced under this one: its
-            // file may be torn under another name still, which finishes it.
+        if (sealed && !ours && t.inode != uint64_t(file.st_ino) &&
+            (t.links > 1 || (t.marked && CarriesNonceBeside(path, t.inode, t.nonce)))) {
+            // Of a file with other names, or renamed away (still carrying
+            // its write's mark beside it), since replaced under this name:
+            // its file may be torn under another name still, which finishes
+            // it.
             ::close(fd);
             continue;
         }
@@ -990,6 +1036,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                    name + " that was stopped" + why);
         ::close(fd);
     }
+    found.live = live;
     if (found.fd >= 0)
         return true;
     // A mark whose journal is not where it says (its folder is there, the

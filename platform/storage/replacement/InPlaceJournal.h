@@ -168,6 +168,10 @@ struct FoundJournal {
     // file stopped half way is there that this user may not open: the cause
     // in words, saying who may finish it.
     std::string blocked;
+    // Set when a write of the file is under way: its writer holds its
+    // journal. A reader holding the file meets that only where the file
+    // system keeps no OFD locks to hold it by, and must not read it then.
+    bool live = false;
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
     FoundJournal& operator=(FoundJournal&& o) noexcept;
@@ -182,8 +186,10 @@ struct FoundJournal {
 // the way, journals nobody holds that can serve no one (a trailer that does
 // not check, an emptied one, one of a write that ended or of a file written
 // since) are retired where this user may, each said to the recovery report;
-// a journal of a file with other names, since replaced under this one,
-// stays for those names. False with found.blocked set for a stopped save
+// a journal of a file with other names, or of one renamed away in the
+// journal's folder (it still carries the write's mark), since replaced under
+// this one, stays for those names. found.live is set when a write of the
+// file is under way (its writer holds the journal). False with found.blocked set for a stopped save
 // this user may not read the journal of.
 bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found);
 // With the Content lock held exclusively through `target` (open for

@@ -77,6 +77,7 @@ void WholeFileReader::Close()
     m_fd = m_held = -1;
     m_size = 0;
     m_fromJournal = false;
+    m_unheld = false;
 }
 
 bool WholeFileReader::Fail(int err)
@@ -121,7 +122,18 @@ bool WholeFileReader::Open(const std::string& path)
             continue;
         }
         inplace::FoundJournal stopped;
-        if (!inplace::FindJournal(target, st, stopped)) {
+        const bool stoppedFound = inplace::FindJournal(target, st, stopped);
+        if (!stoppedFound && stopped.blocked.empty() && stopped.live) {
+            // A save in place under way that the hold did not keep out (no
+            // OFD locks here): waited for, as the hold would have.
+            ::close(fd);
+            if (inplace::Clock::now() >= deadline)
+                return Fail(EWOULDBLOCK);
+            ::usleep(10000);
+            --attempt;
+            continue;
+        }
+        if (!stoppedFound) {
             // A stopped save whose journal this user may not open: the file
             // may be torn, and is not read as if it were whole.
             if (!stopped.blocked.empty()) {
@@ -132,6 +144,8 @@ bool WholeFileReader::Open(const std::string& path)
             }
             m_fd = fd;
             m_size = st.st_size;
+            m_unheld = inplace::LookAtLock(fd, F_RDLCK, inplace::kContentByte) == inplace::LockResult::Unsupported;
+            m_changed = st.st_ctim;
             return true;
         }
         // A writer was stopped inside its write: the file may be half of
@@ -179,6 +193,10 @@ bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
     // program's care): the version is not whole, and that is a failure.
     if (!inplace::GetAt(m_fd, static_cast<char*>(data), size, at))
         return Fail(errno);
+    // Written while it was read, by a save the hold could not keep out.
+    struct stat st {};
+    if (m_unheld && (::fstat(m_fd, &st) != 0 || st.st_ctim.tv_sec != m_changed.tv_sec || st.st_ctim.tv_nsec != m_changed.tv_nsec))
+        return Fail(EWOULDBLOCK);
     return true;
 }
 
@@ -192,7 +210,14 @@ std::string WholeFileReader::Message() const
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)
 {
     WholeFileReader in;
-    const bool ok = in.Open(path) && in.Read(bytes);
+    const auto deadline = inplace::Clock::now() + inplace::kWait;
+    bool ok = in.Open(path) && in.Read(bytes);
+    // A save that went on while it was read (no OFD locks to keep it out):
+    // read again once it is over.
+    while (!ok && in.OsError() == EWOULDBLOCK && inplace::Clock::now() < deadline) {
+        ::usleep(10000);
+        ok = in.Open(path) && in.Read(bytes);
+    }
     if (!ok)
         bytes.clear();
     if (message)

@@ -40,6 +40,7 @@
 // only a regular file is opened (a pipe, a device or a folder is refused
 // without being opened, so nothing blocks on it).
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 namespace qs::storage {
@@ -87,6 +88,12 @@ private:
     int m_held = -1;  // the file itself, holding the lock, when m_fd is another
     long long m_size = 0;
     bool m_fromJournal = false;
+    // Where the file system keeps no OFD locks the file is not held against
+    // writers in place: a read is whole only if the file did not change
+    // while it was read (its change time, which a write and a save's mark
+    // move).
+    bool m_unheld = false;
+    struct timespec m_changed {};
     int m_error = 0;
     std::string m_cause;  // words of its own, where the errno value has none
 };

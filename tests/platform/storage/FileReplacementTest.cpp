@@ -683,6 +683,92 @@ TEST_F(StoppedInPlace, IsFinishedByTheNextWriterBeforeItWrites)
     }
 }
 
+// The journal's checksum as the program computes it, for a journal written
+// as the version before wrote it.
+uint64_t JournalSum(const std::string& bytes)
+{
+    uint64_t hash = 0x51ed270b27a4b1c3ULL, tail = 0;
+    unsigned pending = 0;
+    const auto mix = [&](uint64_t word) {
+        hash ^= word * 0x9e3779b97f4a7c15ULL;
+        hash = ((hash << 31) | (hash >> 33)) * 0xc2b2ae3d27d4eb4fULL;
+    };
+    for (const char c : bytes) {
+        tail |= uint64_t(static_cast<unsigned char>(c)) << (8 * pending);
+        if (++pending == 8) {
+            mix(tail);
+            tail = 0;
+            pending = 0;
+        }
+    }
+    uint64_t h = hash ^ (tail * 0x9e3779b97f4a7c15ULL) ^ pending;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 32);
+}
+
+std::string LittleEndian(uint64_t value)
+{
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// A save stopped by the version before of the program left a journal of its
+// own kind (the new content alone, a shorter trailer) and no mark: it is
+// still finished, by a reader as by a writer.
+TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
+{
+    for (const bool byWriter : {false, true}) {
+        SCOPED_TRACE(byWriter ? "writer" : "reader");
+        if (byWriter)
+            SetUp();
+        const std::string journal = dir + "/" + Journals(dir).front();
+        const std::string now = ReadFile(journal);
+        uint64_t size = 0;
+        for (int i = 7; i >= 0; --i)
+            size = (size << 8) | static_cast<unsigned char>(now[now.size() - 80 + 8 + size_t(i)]);
+        ASSERT_TRUE(now.substr(0, size) == Version('a'));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const std::string name = "list.txt";
+        std::string fixed = "QSJOURN1" + LittleEndian(size) + LittleEndian(st.st_ino) + LittleEndian(name.size());
+        const uint64_t sum = JournalSum(now.substr(0, size) + name + fixed);
+        WriteFile(journal, now.substr(0, size) + name + fixed + LittleEndian(sum) + "QSJEND01");
+        ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0);
+        if (byWriter) {
+            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+            ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            EXPECT_EQ(ReadFile(path), "newest");
+        } else {
+            std::string bytes, message;
+            ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+            EXPECT_TRUE(bytes == Version('a'));
+            EXPECT_TRUE(ReadFile(path) == Version('a'));
+        }
+        EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+    }
+}
+
+// The torn file renamed away (a backup kept by renaming, say) and a new file
+// made under its name: the new file's opens leave the journal, which is the
+// renamed file's still, and that file is finished through its new name.
+TEST_F(StoppedInPlace, StaysForItsFileRenamedAwayWhenANewFileTakesTheName)
+{
+    const std::string renamed = dir + "/list.old";
+    ASSERT_EQ(::rename(path.c_str(), renamed.c_str()), 0);
+    WriteFile(path, "a new list");
+    std::string bytes, message;
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_EQ(bytes, "a new list");
+    ASSERT_TRUE(qs::storage::ReadWholeFile(renamed, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == Version('a')) << "read " << bytes.substr(0, 4) << "..." << bytes.substr(bytes.size() - 4);
+    EXPECT_TRUE(ReadFile(renamed) == Version('a'));
+}
+
 // A journal that can serve no one is removed by whoever finds it, and said:
 // one cut short, and one of a file since replaced under the name by a
 // rename (its content is not that file's next version).
@@ -701,6 +787,35 @@ TEST_F(StoppedInPlace, AJournalOfNoUseIsRemoved)
     EXPECT_EQ(Reported().size(), 2u);
     for (const std::string& line : Reported())
         EXPECT_EQ(line.rfind("Removed " + dir + "/.list.txt.journal-", 0), 0u) << line;
+}
+
+// A stopped save is found through the file's other name in another folder
+// whatever the file is called, ".journal-" inside its name included: the
+// reader through that name gets the whole new content, never the torn file,
+// and the journal is not lost for the name it was made beside.
+TEST_F(FileReplacementTest, AStoppedSaveIsFoundThroughAnotherNameWhateverTheFileIsCalled)
+{
+    ASSERT_EQ(::mkdir((dir + "/here").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/there").c_str(), 0755), 0);
+    const std::string named = dir + "/here/claims.journal-2026.csv", link = dir + "/there/claims.csv";
+    WriteFile(named, Version('o'));
+    ASSERT_EQ(::link(named.c_str(), link.c_str()), 0);
+    const std::string marker = dir + "-held";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + marker);
+    {
+        Child writer([&] { return qs::storage::ReplaceFile(named, Version('a')) ? 0 : 1; });
+        ASSERT_TRUE(WaitForFile(marker)) << "the writer never reached half way";
+    }
+    ::unlink(marker.c_str());
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    const std::string torn = ReadFile(named);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    for (const std::string& name : {link, named}) {
+        std::string bytes, message;
+        ASSERT_TRUE(qs::storage::ReadWholeFile(name, bytes, &message)) << message;
+        EXPECT_TRUE(bytes == Version('a')) << name << " read " << bytes.substr(0, 8) << "...";
+    }
+    EXPECT_TRUE(ReadFile(named) == Version('a'));
 }
 
 // A disk that fails half way through a write in place, and then for the
@@ -1537,7 +1652,17 @@ TEST(FileReplacementWithoutOfdLocks, TemporariesStayAliveAndWritersInPlaceTakeTu
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
     ::usleep(500000);
     EXPECT_TRUE(second.Running()) << "the second writer did not wait for the first (" << second.Wait() << ")";
+    // Nor is a reader let read the file half written meanwhile: it waits,
+    // or is told the file is being saved.
+    Child reader([&] {
+        std::string bytes, message;
+        if (!qs::storage::ReadWholeFile(path, bytes, &message))
+            return message == "Could not read " + path + ": it is being saved by another user or program; try again in a moment." ? 0 : 3;
+        return bytes == Version('o') || bytes == Version('a') || bytes == Version('b') ? 0 : 4;
+    });
+    ::usleep(200000);
     ::unlink(marker.c_str());
+    EXPECT_EQ(reader.Wait(), 0) << "a torn file was read as whole, or the reader was told the wrong thing";
     EXPECT_EQ(first.Wait(), 0);
     const int secondEnded = second.Wait();
     EXPECT_TRUE(secondEnded == 0 || secondEnded == 1) << secondEnded;
