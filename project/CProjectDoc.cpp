@@ -297,7 +297,8 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
     // for the file goes) before the wait, rather than a frozen window.
     if (qs::storage::IsBeingSaved(LocalPath(path))) {
         Status().SetStatusText(QStringLiteral("Waiting for ") + path +
-                               QStringLiteral(": it is being saved by another user or program"));
+                               QStringLiteral(": ") +
+                               QString::fromStdString(qs::storage::BeingSavedWords()));
         Status().EndBusy();
         // The screen catches up before the wait (no input is taken): the
         // chooser that named the file goes, and the words and the busy

@@ -48,17 +48,6 @@ std::string TemporaryPrefix(const std::string& target)
     return "." + FitName(FolderOf(target), inplace::BaseOf(target), kTemporarySuffixRoom) + ".tmp-";
 }
 
-// Whether name is prefix followed by "<pid>-<n>", digits only.
-bool IsTemporaryName(const std::string& name, const std::string& prefix)
-{
-    if (name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const std::string rest = name.substr(prefix.size());
-    const size_t dash = rest.find('-');
-    return dash != 0 && dash != std::string::npos && rest.find_first_not_of("0123456789") == dash &&
-           dash + 1 < rest.size() && rest.find_first_not_of("0123456789", dash + 1) == std::string::npos;
-}
-
 // Syncs the folder, so the rename itself is on the disk. A folder the caller
 // may not open for reading (a drop box) or whose file system cannot sync a
 // folder is left as it is: that is no failed write.
@@ -191,16 +180,16 @@ bool CopyAttributes(const std::string& from, int to)
     return true;
 }
 
-// The folder a write in place's mark names for its journal: whole, so a
-// reader through a name in another folder finds it.
-std::string JournalFolder(const std::string& target)
+// The journal's path a write in place's mark names: whole, so a reader
+// through a name in another folder, or of the file moved away, finds it.
+std::string WholePath(const std::string& journal)
 {
-    char* real = ::realpath(FolderOf(target).c_str(), nullptr);
+    char* real = ::realpath(FolderOf(journal).c_str(), nullptr);
     if (!real)
-        return FolderOf(target);
-    std::string folder = real;
+        return journal;
+    const std::string whole = std::string(real) + "/" + inplace::BaseOf(journal);
     std::free(real);
-    return folder;
+    return whole;
 }
 
 // The system's own words for an errno value, as a cause ("invalid argument").
@@ -593,8 +582,7 @@ int FileReplacement::HoldTurnForRename()
 // an ACL decides who reads).
 void FileReplacement::ShareWithReaders()
 {
-    if (!m_exists || ::lgetxattr(m_target.c_str(), "system.posix_acl_access", nullptr, 0) > 0 ||
-        ::fgetxattr(m_fd, "system.posix_acl_access", nullptr, 0) > 0)
+    if (!m_exists || ::acl_extended_file_nofollow(m_target.c_str()) == 1 || ::acl_extended_fd(m_fd) == 1)
         return;
     struct stat made {};
     if (::fstat(m_fd, &made) != 0)
@@ -678,13 +666,15 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return false;
     }
-    // The write's mark, put on the file with its journal and taken off
-    // once the file is whole again, whichever way.
-    const uint64_t nonce = inplace::NewNonce();
+    // The write's mark, put on the file once its journal and the file's
+    // link beside it are there, and taken off once the file is whole again,
+    // whichever way.
+    inplace::Mark mark;
+    mark.nonce = inplace::NewNonce();
     int marked = 0;
     const auto undo = [&](int err) {
         if (marked > 0)
-            inplace::TakeOffMark(fd, nonce);
+            inplace::TakeOffMark(fd, mark.nonce);
         if (m_narrowed)
             ::fchmod(fd, old.st_mode & 07777);
         return fail(err);
@@ -697,21 +687,19 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (static_cast<long long>(kept.size()) != old.st_size)
         return undo(errno ? errno : EIO);
     Hold(HoldStep::Held);
-    // The mark goes on before the journal has its name: a mark without its
-    // journal is a leftover, a journal without its mark never applied.
-    marked = inplace::PutMark(fd, nonce, JournalFolder(m_target));
-    if (marked < 0)
+    // The journal has its name before the mark goes on: a mark is never
+    // without its journal but where the file was copied or moved, or the
+    // journal removed, and the mark's checksums then tell whether the file
+    // is whole.
+    mark.oldSize = old.st_size;
+    mark.oldSum = inplace::Crc(kept);
+    mark.newSize = size;
+    if (!MakeJournal(fd, old, size, kept, mark.nonce, &mark.newSum))
         return undo(errno);
-    if (!MakeJournal(fd, old, size, kept, nonce, marked > 0) || (marked > 0 && ::fsync(fd) != 0)) {
-        if (!m_failed)
-            Fail(errno);
-        if (marked > 0)
-            inplace::TakeOffMark(fd, nonce);
-        if (m_narrowed)
-            ::fchmod(fd, old.st_mode & 07777);
-        ::close(fd);
-        return false;
-    }
+    mark.journal = WholePath(m_tempPath);
+    marked = inplace::PutMark(fd, mark);
+    if (marked < 0 || (marked > 0 && ::fsync(fd) != 0))
+        return undo(errno);
     Hold(HoldStep::JournalMade);
 
     int err = CopyIntoTarget(fd, 0, size / 2);
@@ -727,14 +715,16 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
             // for the next reader or writer to finish the write from.
             m_keptJournal = m_tempPath;
             m_tempPath.clear();
+            m_linkPath.clear();
             return fail(err);
         }
         return undo(err);
     }
     Hold(HoldStep::Written);
-    // The journal has done its work: the mark goes first, then the journal.
+    // The journal has done its work: the mark goes first, then the journal,
+    // then the link.
     if (marked > 0) {
-        inplace::TakeOffMark(fd, nonce);
+        inplace::TakeOffMark(fd, mark.nonce);
         ::fsync(fd);
     }
     Discard();
@@ -764,26 +754,25 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
 }
 
 // The filled temporary becomes the redo journal: the old content and its
-// trailer (the target's name, inode and names, the sizes, the write's
-// nonce, a checksum) appended and synced, the
-// target's rights given it, renamed to a journal's name and the folder
-// synced, all before a byte of the target changes.
+// trailer (the target's name and inode, the sizes, the write's nonce, a
+// checksum) appended and synced, the target's rights given it, renamed to a
+// journal's name, the target's link made beside it, and the folder synced,
+// all before a byte of the target changes. *newSum: the new content's
+// crc32, for the mark.
 bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
-                                  uint64_t nonce, bool marked)
+                                  uint64_t nonce, uint32_t* newSum)
 {
     inplace::JournalSeal seal;
     seal.size = size;
     seal.old = kept;
     seal.inode = old.st_ino;
-    seal.links = old.st_nlink;
     seal.nonce = nonce;
-    seal.marked = marked;
     seal.name = inplace::BaseOf(m_target);
-    if (!inplace::SealJournal(m_fd, seal) || ::fsync(m_fd) != 0)
+    if (!inplace::SealJournal(m_fd, seal, newSum) || ::fsync(m_fd) != 0)
         return Fail(errno);
     inplace::GiveJournalRights(m_fd, target, old, m_allowed);
     std::string journal;
-    if (!inplace::NameJournal(m_tempPath, m_target, journal))
+    if (!inplace::NameJournal(m_tempPath, m_target, target, journal, m_linkPath))
         return Fail(errno);
     m_tempPath = journal;
     const int synced = SyncFolder(FolderOf(m_target));
@@ -999,6 +988,11 @@ void FileReplacement::Discard()
             ::unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
+    // The link of a write in place goes after its journal (which may be
+    // kept: the link then stays with it).
+    if (!m_linkPath.empty())
+        inplace::RemoveLink(m_linkPath);
+    m_linkPath.clear();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -1073,19 +1067,24 @@ std::string WriteFailureCause(WriteCause cause)
     case WriteCause::Incomplete: return "the new file came out incomplete";
     case WriteCause::UnreadableInPlace:
         return "it can only be written in its place, which needs the permission to read it, and you have none";
-    case WriteCause::BeingWritten: return "it is being saved by another user or program; try again in a moment";
+    case WriteCause::BeingWritten: return BeingSavedWords() + "; try again in a moment";
     case WriteCause::BeingRead: return "it is being read by another user or program; try again in a moment";
     case WriteCause::NoLocks:
         return "it can only be written in its place, and its disk keeps no locks to keep other saves out meanwhile";
     case WriteCause::LinkSwapped: return "its name was made a link to another file while it was written";
     case WriteCause::InterruptedWrite:
-        return "a save of it by another user was stopped half way, and you have no permission to finish it";
+        return inplace::StoppedSaveWords(uid_t(-1), uid_t(-1));
     case WriteCause::LooserThanAllowed:
         return "it is another user's file, which more users may read than may read what it would hold";
     case WriteCause::None:
     case WriteCause::System: break;
     }
     return {};
+}
+
+std::string BeingSavedWords()
+{
+    return "it is being saved by another user or program";
 }
 
 std::string WriteFailureCause(int osError)
@@ -1181,7 +1180,7 @@ void RemoveStaleTemporaries(const std::string& target)
                             place.st_uid != self;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!IsTemporaryName(name, prefix))
+        if (!inplace::IsNumberedName(name, prefix))
             continue;
         const std::string full = folder + "/" + name;
         struct stat held {}, named {};

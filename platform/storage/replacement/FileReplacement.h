@@ -306,7 +306,7 @@ private:
     int HoldTurnForRename();
     bool NarrowInPlace(int target, const struct stat& old);
     bool MakeJournal(int target, const struct stat& old, long long size, const std::string& kept, uint64_t nonce,
-                     bool marked);
+                     uint32_t* newSum);
     int CopyIntoTarget(int target, long long from, long long to);
     bool WriteTarget(int target, const char* data, size_t size, long long at);
     int SettleTarget(int target, long long size);
@@ -315,6 +315,7 @@ private:
     std::string m_path;
     std::string m_target;
     std::string m_tempPath;
+    std::string m_linkPath;  // in place: the journal that has a link of the target
     int m_fd = -1;
     std::FILE* m_stream = nullptr;
     bool m_callerHoldsLock = false;
@@ -343,6 +344,9 @@ private:
 std::string WriteFailureCause(int osError);
 // The words of a replacement's own cause.
 std::string WriteFailureCause(WriteCause cause);
+// "it is being saved by another user or program": the words every reader,
+// writer and waiting open of a file saved in place uses.
+std::string BeingSavedWords();
 // The cause of a failed read in plain words, for an errno value ("you have
 // no permission to read it"; EWOULDBLOCK: the file is being saved).
 std::string ReadFailureCause(int osError);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace qs::storage {
 
@@ -45,13 +46,17 @@ std::atomic<unsigned long> gJournalCounter{0};
 constexpr long kJournalSuffixRoom = 1 + 9 + 20 + 1 + 20;
 
 // The trailer's fixed part, after the target's name: magic, the new
-// content's size, the old content's, the target's inode, its number of
-// names, the write's nonce, flags, the name's length, the checksum, an end
-// mark; numbers little-endian. A journal of the version before (end mark
-// "QSJEND01") holds the new content alone and a shorter trailer: it is
-// still finished, matched as it was, by the name and the inode.
-constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '2'};
-constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '2'};
+// content's size, the old content's, the target's inode, a number the
+// version before used (the target's number of names), the write's nonce,
+// flags, the name's length, the checksum, an end mark; numbers
+// little-endian. Older kinds are still finished: the version before's
+// ("QSJEND02", its own checksum, matched by the file's mark of its nonce)
+// and the one before it ("QSJEND01", the new content alone and a shorter
+// trailer, matched by the name and the inode).
+constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '3'};
+constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '3'};
+constexpr char kSecondMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '2'};
+constexpr char kSecondEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '2'};
 constexpr char kFirstMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '1'};
 constexpr char kFirstEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '1'};
 constexpr size_t kFixedTrailer = 80;
@@ -73,62 +78,54 @@ uint64_t GetNumber(const char* at)
     return value;
 }
 
-// A checksum that tells a journal cut, emptied or damaged from a whole one,
-// eight bytes at a time (a journal of a large project is checked in a few
-// milliseconds).
-class Checksum {
-public:
-    void Add(const void* data, size_t size)
+// The checksum of the older kinds of journal, which only checks them.
+struct OlderSum {
+    uint64_t hash = 0x51ed270b27a4b1c3ULL, tail = 0;
+    unsigned pending = 0;
+    void Add(const char* p, size_t size)
     {
-        const auto* p = static_cast<const unsigned char*>(data);
-        while (size > 0 && m_pending > 0) {
-            AddByte(*p++);
-            --size;
+        for (; size > 0; --size, ++p) {
+            tail |= uint64_t(static_cast<unsigned char>(*p)) << (8 * pending);
+            if (++pending == 8) {
+                hash ^= tail * 0x9e3779b97f4a7c15ULL;
+                hash = ((hash << 31) | (hash >> 33)) * 0xc2b2ae3d27d4eb4fULL;
+                tail = 0;
+                pending = 0;
+            }
         }
-        for (; size >= 8; p += 8, size -= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            Mix(word);
-        }
-        while (size-- > 0)
-            AddByte(*p++);
     }
     uint64_t Value() const
     {
-        uint64_t h = m_hash ^ (m_tail * 0x9e3779b97f4a7c15ULL) ^ m_pending;
+        uint64_t h = hash ^ (tail * 0x9e3779b97f4a7c15ULL) ^ pending;
         h ^= h >> 29;
         h *= 0xbf58476d1ce4e5b9ULL;
         return h ^ (h >> 32);
     }
-
-private:
-    void Mix(uint64_t word)
-    {
-        m_hash ^= word * 0x9e3779b97f4a7c15ULL;
-        m_hash = ((m_hash << 31) | (m_hash >> 33)) * 0xc2b2ae3d27d4eb4fULL;
-    }
-    void AddByte(unsigned char byte)
-    {
-        m_tail |= uint64_t(byte) << (8 * m_pending);
-        if (++m_pending == 8) {
-            Mix(m_tail);
-            m_tail = 0;
-            m_pending = 0;
-        }
-    }
-
-    uint64_t m_hash = 0x51ed270b27a4b1c3ULL;
-    uint64_t m_tail = 0;
-    unsigned m_pending = 0;
 };
 
-// Adds bytes [0, size) of the file to the checksum; false (errno set) when
+// A journal's checksum as it is computed: zlib's crc32, or for the older
+// kinds their own.
+struct Sum {
+    bool older = false;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    OlderSum before;
+    void Add(const char* p, size_t size)
+    {
+        if (older)
+            before.Add(p, size);
+        else
+            crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(p), size);
+    }
+    uint64_t Value() const { return older ? before.Value() : uint64_t(crc); }
+};
+
+// Adds bytes [at, at + size) of the file to the sum; false (errno set) when
 // they cannot all be read.
-bool AddFileBytes(Checksum& sum, int fd, long long size)
+bool AddFileBytes(Sum& sum, int fd, long long at, long long size)
 {
     std::vector<char> buffer(size_t(1) << 20);
-    for (long long at = 0; at < size;) {
-        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
+    for (const long long end = at + size; at < end;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(end - at, static_cast<long long>(buffer.size())));
         if (!GetAt(fd, buffer.data(), n, at))
             return false;
         sum.Add(buffer.data(), n);
@@ -137,14 +134,16 @@ bool AddFileBytes(Checksum& sum, int fd, long long size)
     return true;
 }
 
+enum class Kind { First, Second, Third };
+
 struct Trailer {
-    bool first = false;   // the version before's: no old content, no mark
+    Kind kind = Kind::Third;
     long long size = 0;   // of the new content
     long long oldSize = 0;
     uint64_t inode = 0;
-    uint64_t links = 1;
+    uint64_t links = 0;   // the version before's: the target's number of names
     uint64_t nonce = 0;
-    bool marked = false;
+    bool marked = false;  // the version before's: its file was marked
     std::string name;
     uint64_t checksum = 0;
 };
@@ -152,7 +151,7 @@ struct Trailer {
 // The fixed part's numbers for a trailer.
 std::string FixedTrailer(const Trailer& t, uint64_t checksum)
 {
-    if (t.first) {
+    if (t.kind == Kind::First) {
         std::string fixed(kFirstFixedTrailer, '\0');
         std::memcpy(fixed.data(), kFirstMagic, 8);
         PutNumber(fixed.data() + 8, static_cast<uint64_t>(t.size));
@@ -162,8 +161,9 @@ std::string FixedTrailer(const Trailer& t, uint64_t checksum)
         std::memcpy(fixed.data() + 40, kFirstEnd, 8);
         return fixed;
     }
+    const bool second = t.kind == Kind::Second;
     std::string fixed(kFixedTrailer, '\0');
-    std::memcpy(fixed.data(), kJournalMagic, 8);
+    std::memcpy(fixed.data(), second ? kSecondMagic : kJournalMagic, 8);
     PutNumber(fixed.data() + 8, static_cast<uint64_t>(t.size));
     PutNumber(fixed.data() + 16, static_cast<uint64_t>(t.oldSize));
     PutNumber(fixed.data() + 24, t.inode);
@@ -172,16 +172,22 @@ std::string FixedTrailer(const Trailer& t, uint64_t checksum)
     PutNumber(fixed.data() + 48, t.marked ? kMarkedFlag : 0);
     PutNumber(fixed.data() + 56, t.name.size());
     PutNumber(fixed.data() + 64, checksum);
-    std::memcpy(fixed.data() + 72, kJournalEnd, 8);
+    std::memcpy(fixed.data() + 72, second ? kSecondEnd : kJournalEnd, 8);
     return fixed;
 }
 
 // The checksum a whole journal with this trailer holds: over the new and
-// old content, the name and the trailer's numbers.
-bool SumOf(int fd, const Trailer& t, uint64_t& value)
+// old content, the name and the trailer's numbers; *newSum, where asked,
+// the new content's alone.
+bool SumOf(int fd, const Trailer& t, uint64_t& value, uint32_t* newSum = nullptr)
 {
-    Checksum sum;
-    if (!AddFileBytes(sum, fd, t.size + t.oldSize))
+    Sum sum;
+    sum.older = t.kind != Kind::Third;
+    if (!AddFileBytes(sum, fd, 0, t.size))
+        return false;
+    if (newSum)
+        *newSum = static_cast<uint32_t>(sum.crc);
+    if (!AddFileBytes(sum, fd, t.size, t.oldSize))
         return false;
     sum.Add(t.name.data(), t.name.size());
     const std::string fixed = FixedTrailer(t, 0);
@@ -200,16 +206,23 @@ bool ReadTrailer(int fd, Trailer& t)
     char end[8];
     if (!GetAt(fd, end, sizeof end, st.st_size - 8))
         return false;
-    t.first = std::memcmp(end, kFirstEnd, 8) == 0;
-    const size_t fixedSize = t.first ? kFirstFixedTrailer : kFixedTrailer;
-    if ((!t.first && std::memcmp(end, kJournalEnd, 8) != 0) || st.st_size < static_cast<off_t>(fixedSize))
+    if (std::memcmp(end, kFirstEnd, 8) == 0)
+        t.kind = Kind::First;
+    else if (std::memcmp(end, kSecondEnd, 8) == 0)
+        t.kind = Kind::Second;
+    else if (std::memcmp(end, kJournalEnd, 8) == 0)
+        t.kind = Kind::Third;
+    else
         return false;
+    const bool first = t.kind == Kind::First;
+    const size_t fixedSize = first ? kFirstFixedTrailer : kFixedTrailer;
+    const char* magic = first ? kFirstMagic : t.kind == Kind::Second ? kSecondMagic : kJournalMagic;
     char fixed[kFixedTrailer];
-    if (!GetAt(fd, fixed, fixedSize, st.st_size - static_cast<off_t>(fixedSize)) ||
-        std::memcmp(fixed, t.first ? kFirstMagic : kJournalMagic, 8) != 0)
+    if (st.st_size < static_cast<off_t>(fixedSize) ||
+        !GetAt(fd, fixed, fixedSize, st.st_size - static_cast<off_t>(fixedSize)) || std::memcmp(fixed, magic, 8) != 0)
         return false;
     uint64_t nameLength = 0;
-    if (t.first) {
+    if (first) {
         t.size = static_cast<long long>(GetNumber(fixed + 8));
         t.inode = GetNumber(fixed + 16);
         nameLength = GetNumber(fixed + 24);
@@ -278,19 +291,36 @@ bool LookedAtByAnother(int fd, bool writable)
 
 enum class Retired { Removed, Emptied, Held, Failed };
 
+// The folder of a journal's link, and the link in it.
+std::string LinkFolderOf(const std::string& journal)
+{
+    return journal + kLinkSuffix;
+}
+
+std::string LinkOf(const std::string& journal)
+{
+    return LinkFolderOf(journal) + "/file";
+}
+
 // Removes a journal that can serve no one, or, where the folder keeps this
 // user from removing it (a sticky folder, another user's journal), empties
-// it: either way no reader or writer will take it for a write to finish. One
+// it: either way no reader or writer will take it for a write to finish;
+// then its link, where this user may (the file's owner always may). One
 // that another reads from is left as it is, for a later look.
 Retired Retire(const std::string& path, int fd, bool writable)
 {
     if (LookedAtByAnother(fd, writable))
         return Retired::Held;
+    Retired retired = Retired::Failed;
     if (IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
-        return Retired::Removed;
-    if (writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
-        return Retired::Emptied;
-    return Retired::Failed;
+        retired = Retired::Removed;
+    else if (writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
+        retired = Retired::Emptied;
+    const int err = errno;
+    if (retired != Retired::Failed)
+        RemoveLink(path);
+    errno = err;
+    return retired;
 }
 
 // Whether a journal's name names an emptied journal (a finished or useless
@@ -300,38 +330,61 @@ bool IsEmptied(const std::string& path, struct stat& st)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
-// The journals' names beside target, nothing opened; with `anyFile`, every
-// journal in target's folder (a mark names the folder of a journal made
-// through another name).
-std::vector<std::string> JournalsBeside(const std::string& target, bool anyFile = false)
+// The journals' names beside target, nothing opened. On the way, the links
+// left without their journal (a writer stopped after its journal went, or
+// one that could not remove a colleague's file's name in a sticky folder)
+// are removed where this user may: a writer names its journal before it
+// makes the link and removes it before the link, so such a link serves no
+// one.
+std::vector<std::string> JournalsBeside(const std::string& target)
 {
     std::vector<std::string> names;
-    const std::string folder = anyFile ? target : FolderOf(target);
+    const std::string folder = FolderOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return names;
     // The prefix asks the file system for its longest name: only a folder
     // with a journal in it pays for that.
     std::string prefix;
+    std::vector<std::string> links;
+    const std::string_view suffix(kLinkSuffix);
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view entryName(entry->d_name);
+        std::string_view entryName(entry->d_name);
         // The journal's own ending is the last ".journal-" of its name: the
         // file's name may hold the words too.
-        const size_t journal = entryName.rfind(".journal-");
-        if (journal == std::string_view::npos)
+        if (entryName.rfind(".journal-") == std::string_view::npos)
             continue;
-        if (anyFile) {
-            if (journal > 0 && entryName[0] == '.' && IsJournalName(std::string(entryName.substr(journal)), ".journal-"))
-                names.push_back(folder + "/" + entry->d_name);
-            continue;
-        }
         if (prefix.empty())
             prefix = JournalPrefix(target);
-        if (IsJournalName(entry->d_name, prefix))
-            names.push_back(folder + "/" + entry->d_name);
+        const bool link = entryName.size() > suffix.size() && entryName.substr(entryName.size() - suffix.size()) == suffix;
+        if (link)
+            entryName.remove_suffix(suffix.size());
+        if (IsNumberedName(std::string(entryName), prefix))
+            (link ? links : names).push_back(folder + "/" + std::string(entryName));
     }
     ::closedir(dir);
+    for (const std::string& journal : links) {
+        struct stat st {};
+        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
+            RemoveLink(journal);
+    }
     return names;
+}
+
+// What a journal's link says of the file: none made; the file itself;
+// another file that still has a name elsewhere (moved away, or the original
+// of a copy); or a file whose only name left is the link (deleted, or
+// replaced by a rename).
+enum class Link { None, Ours, Another, Gone };
+
+Link LinkFor(const std::string& journal, const struct stat& file)
+{
+    struct stat st {};
+    if (::lstat(LinkOf(journal).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Link::None;
+    if (SameFile(st, file))
+        return Link::Ours;
+    return st.st_nlink > 1 ? Link::Another : Link::Gone;
 }
 
 // What the file is to a journal of its write: torn by it (the journal is
@@ -346,7 +399,7 @@ enum class Verdict { Torn, Old, New, ChangedSince, Unreadable };
 // it differs from both.
 Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
 {
-    if (t.first)
+    if (t.kind == Kind::First)
         return Verdict::Torn;  // the version before kept no old content to judge by
     if (fileSize < std::min(t.size, t.oldSize) || fileSize > std::max(t.size, t.oldSize))
         return Verdict::ChangedSince;
@@ -589,6 +642,8 @@ std::string StoppedSaveWords(uid_t writer, uid_t owner)
 {
     std::string words = "a save of it by " + (writer == uid_t(-1) ? std::string("another user") : UserWords(writer)) +
                         " was stopped half way, and you have no permission to finish it";
+    if (owner == uid_t(-1))
+        return words;
     if (writer == uid_t(-1) || writer == owner)
         return words + "; " + UserWords(owner) + " can, by opening it";
     return words + "; " + UserWords(writer) + " or " + UserWords(owner) + " can, by opening it";
@@ -599,7 +654,7 @@ std::string JournalPrefix(const std::string& target)
     return "." + FitName(FolderOf(target), BaseOf(target), kJournalSuffixRoom) + ".journal-";
 }
 
-bool IsJournalName(const std::string& name, const std::string& prefix)
+bool IsNumberedName(const std::string& name, const std::string& prefix)
 {
     if (name.compare(0, prefix.size(), prefix) != 0)
         return false;
@@ -609,20 +664,18 @@ bool IsJournalName(const std::string& name, const std::string& prefix)
            dash + 1 < rest.size() && rest.find_first_not_of("0123456789", dash + 1) == std::string::npos;
 }
 
-bool SealJournal(int fd, const JournalSeal& seal)
+bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum)
 {
     Trailer t;
     t.size = seal.size;
     t.oldSize = static_cast<long long>(seal.old.size());
     t.inode = seal.inode;
-    t.links = seal.links;
     t.nonce = seal.nonce;
-    t.marked = seal.marked;
     t.name = seal.name;
     if (!PutAt(fd, seal.old.data(), seal.old.size(), seal.size))
         return false;
     uint64_t checksum = 0;
-    if (!SumOf(fd, t, checksum))
+    if (!SumOf(fd, t, checksum, newSum))
         return false;
     const std::string trailer = t.name + FixedTrailer(t, checksum);
     const long long at = t.size + t.oldSize;
@@ -638,10 +691,45 @@ uint64_t NewNonce()
     return nonce;
 }
 
+uint32_t Crc(const std::string& bytes)
+{
+    return static_cast<uint32_t>(::crc32_z(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+namespace {
+
+constexpr size_t kLongestMark = 8192;
+
+// A mark's value: "2 <nonce> <old size> <old crc32> <new size> <new crc32>
+// <journal>" (numbers in hex), or the version before's "<nonce> <folder>"
+// (16 hex digits). False for neither.
+bool ParseMark(const char* value, Mark& mark)
+{
+    unsigned long long nonce = 0, oldSize = 0, newSize = 0;
+    unsigned oldSum = 0, newSum = 0;
+    int at = -1;
+    if (std::sscanf(value, "2 %16llx %llx %8x %llx %8x %n", &nonce, &oldSize, &oldSum, &newSize, &newSum, &at) == 5 &&
+        at > 0) {
+        mark.nonce = nonce;
+        mark.oldSize = static_cast<long long>(oldSize);
+        mark.newSize = static_cast<long long>(newSize);
+        mark.oldSum = oldSum;
+        mark.newSum = newSum;
+        mark.journal = value + at;
+        return true;
+    }
+    char* end = nullptr;
+    mark.nonce = std::strtoull(value, &end, 16);
+    mark.older = true;
+    return end == value + 16;
+}
+
+}  // namespace
+
 Mark ReadMark(const std::string& name)
 {
     Mark mark;
-    char value[4200];
+    char value[kLongestMark];
     const ssize_t n = ::getxattr(name.c_str(), kMark, value, sizeof value - 1);
     if (n < 0) {
         mark.supported = errno != ENOTSUP;
@@ -649,20 +737,18 @@ Mark ReadMark(const std::string& name)
         return mark;
     }
     value[n] = 0;
-    // "<16 hex digits> <folder>"
-    char* end = nullptr;
     mark.present = true;
-    mark.nonce = std::strtoull(value, &end, 16);
-    if (end == value + 16 && *end == ' ')
-        mark.folder = end + 1;
+    ParseMark(value, mark);
     return mark;
 }
 
-int PutMark(int target, uint64_t nonce, const std::string& folder)
+int PutMark(int target, const Mark& mark)
 {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(nonce));
-    const std::string value = std::string(hex) + " " + folder;
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "2 %016llx %llx %08x %llx %08x ", static_cast<unsigned long long>(mark.nonce),
+                  static_cast<unsigned long long>(mark.oldSize), unsigned(mark.oldSum),
+                  static_cast<unsigned long long>(mark.newSize), unsigned(mark.newSum));
+    const std::string value = numbers + mark.journal;
     if (::fsetxattr(target, kMark, value.data(), value.size(), 0) == 0)
         return 1;
     return errno == ENOTSUP ? 0 : -1;
@@ -670,23 +756,36 @@ int PutMark(int target, uint64_t nonce, const std::string& folder)
 
 void TakeOffMark(int target, uint64_t nonce)
 {
-    char value[4200];
+    char value[kLongestMark];
     const ssize_t n = ::fgetxattr(target, kMark, value, sizeof value - 1);
-    if (n < 16)
+    if (n < 0)
         return;
     value[n] = 0;
-    if (std::strtoull(value, nullptr, 16) == nonce)
+    Mark mark;
+    if (!ParseMark(value, mark) || mark.nonce == nonce)
         ::fremovexattr(target, kMark);
 }
 
-bool NameJournal(const std::string& temporary, const std::string& target, std::string& journal)
+void RemoveLink(const std::string& journal)
 {
-    const std::string prefix = FolderOf(target) + "/" + JournalPrefix(target) + std::to_string(::getpid()) + "-";
+    ::unlink(LinkOf(journal).c_str());
+    ::rmdir(LinkFolderOf(journal).c_str());
+}
+
+bool NameJournal(const std::string& temporary, const std::string& targetName, int target, std::string& journal,
+                 std::string& link)
+{
+    link.clear();
+    const std::string prefix = FolderOf(targetName) + "/" + JournalPrefix(targetName) + std::to_string(::getpid()) + "-";
     for (;;) {
         journal = prefix + std::to_string(gJournalCounter++);
-        // Never over another's journal: a name taken makes another.
+        // Neither over another's journal nor beside a leftover link of that
+        // name: a name taken makes another.
+        struct stat st {};
+        if (::lstat(LinkFolderOf(journal).c_str(), &st) == 0 || errno != ENOENT)
+            continue;
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, journal.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
+            break;
         if (errno == EEXIST)
             continue;
         if (errno != EINVAL && errno != ENOSYS)
@@ -695,19 +794,54 @@ bool NameJournal(const std::string& temporary, const std::string& target, std::s
         // can no more be made over a name.
         if (::link(temporary.c_str(), journal.c_str()) == 0) {
             ::unlink(temporary.c_str());
-            return true;
+            break;
         }
         if (errno == EEXIST)
             continue;
         if (errno != EPERM && errno != ENOTSUP)
             return false;
         // Nor links: the name is looked at first.
-        struct stat st {};
         if (::lstat(journal.c_str(), &st) == 0)
             continue;
-        return ::rename(temporary.c_str(), journal.c_str()) == 0;
+        if (::rename(temporary.c_str(), journal.c_str()) != 0)
+            return false;
+        break;
     }
+    // The file's second name, from its descriptor (its name may have been
+    // taken by another file meanwhile), in a folder of the writer's own, so
+    // that he may remove it where a sticky folder keeps him from removing a
+    // colleague's file's name; its group may too (the finisher of a stopped
+    // save), and everyone may look at it. Refused where the file system
+    // keeps no hard links, or where the system lets nobody link a file he
+    // may not read and write (this writer may do both); the journal is then
+    // matched by its name and inode.
+    const std::string folder = LinkFolderOf(journal), named = LinkOf(journal);
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return true;
+    ::chmod(folder.c_str(), 0771);
+    const std::string self = "/proc/self/fd/" + std::to_string(target);
+    struct stat held {}, made {};
+    if ((::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         (errno == ENOENT && ::link(targetName.c_str(), named.c_str()) == 0)) &&
+        ::fstat(target, &held) == 0 && ::lstat(named.c_str(), &made) == 0 && SameFile(held, made))
+        link = journal;
+    else
+        RemoveLink(journal);
+    return true;
 }
+
+namespace {
+
+// The cause given for a file that may be torn by a save whose journal is
+// nowhere to be found: no one can finish it from here.
+std::string DamagedWords()
+{
+    return "it may be damaged: a save of it was stopped half way, and what would finish that save is not with it (the "
+           "file was copied or moved during the save, or the save's journal was removed); put back a copy from before "
+           "that save, or copy it again from its original once that has been opened";
+}
+
+}  // namespace
 
 namespace {
 
@@ -836,8 +970,8 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
 }
 
 FoundJournal::FoundJournal(FoundJournal&& o) noexcept
-    : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size), nonce(o.nonce), marked(o.marked),
-      blocked(std::move(o.blocked)), live(o.live)
+    : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size), nonce(o.nonce),
+      blocked(std::move(o.blocked)), damaged(std::move(o.damaged)), live(o.live)
 {
     o.fd = -1;
 }
@@ -852,8 +986,8 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
         writable = o.writable;
         size = o.size;
         nonce = o.nonce;
-        marked = o.marked;
         blocked = std::move(o.blocked);
+        damaged = std::move(o.damaged);
         live = o.live;
         o.fd = -1;
     }
@@ -868,31 +1002,36 @@ FoundJournal::~FoundJournal()
 
 namespace {
 
-// Whether the journal's folder holds, under any name, the file of inode
-// `inode` still carrying the mark of the journal's write: the journal's file
-// renamed away, whose journal it still is.
-bool CarriesNonceBeside(const std::string& journal, uint64_t inode, uint64_t nonce)
+// Whether the file at name, still the one held, is whole by its mark's
+// sizes and checksums: the old content or the new. Unreadable counts as
+// whole: its read fails in its own words.
+bool WholeByMark(const std::string& name, const struct stat& file, const Mark& mark)
 {
-    const std::string folder = FolderOf(journal);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return false;
-    bool carries = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (uint64_t(entry->d_ino) != inode)
-            continue;
-        const std::string name = folder + "/" + entry->d_name;
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_ino) != inode)
-            continue;
-        const Mark mark = ReadMark(name);
-        if (mark.present && mark.nonce == nonce) {
-            carries = true;
-            break;
-        }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || !SameFile(now, file)) {
+        if (fd >= 0)
+            ::close(fd);
+        return true;
     }
-    ::closedir(dir);
-    return carries;
+    bool whole = now.st_size != mark.oldSize && now.st_size != mark.newSize ? false : true;
+    Sum sum;
+    if (whole && AddFileBytes(sum, fd, 0, now.st_size)) {
+        const uint32_t crc = static_cast<uint32_t>(sum.crc);
+        whole = (now.st_size == mark.oldSize && crc == mark.oldSum) || (now.st_size == mark.newSize && crc == mark.newSum);
+    }
+    ::close(fd);
+    return whole;
+}
+
+void TakeOffMarkAt(const std::string& name, uint64_t nonce)
+{
+    const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (target >= 0) {
+        TakeOffMark(target, nonce);
+        ::fsync(target);
+        ::close(target);
+    }
 }
 
 }  // namespace
@@ -905,21 +1044,16 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     // Nothing is decided for a file whose mark this user cannot see.
     if (!mark.readable)
         return false;
-    // Beside the name first; then, for a write made through another name of
-    // the file, in the folder its mark names.
+    // Beside the name, and the one the mark names (made through another
+    // name of the file, or beside the file before it moved).
     std::vector<std::string> candidates = JournalsBeside(name);
     const size_t besideCount = candidates.size();
-    bool markFolderSeen = false;
-    if (mark.present && !mark.folder.empty()) {
-        struct stat folder {};
-        markFolderSeen = ::stat(mark.folder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-                         ::access(mark.folder.c_str(), R_OK | X_OK) == 0;
-        for (std::string& path : JournalsBeside(mark.folder, true))
-            candidates.push_back(std::move(path));
-    }
+    if (mark.present && !mark.journal.empty())
+        candidates.push_back(mark.journal);
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
-    bool refused = false, unsure = false, live = false;
+    // settled: a journal of this write judged the file whole.
+    bool refused = false, unsure = false, live = false, settled = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
         const bool beside = i < besideCount;
@@ -928,22 +1062,24 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         struct stat emptied {};
         if (IsEmptied(path, emptied))
             continue;
+        // Whose it is, by its link; where none was made, by the name.
+        const Link link = LinkFor(path, file);
+        const bool mine = link == Link::Ours || (link == Link::None && beside);
         bool writable = false, closed = false, held = false;
         const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
-            // A write of this file under way (its mark, or with no user
-            // attributes, a journal of its name).
-            live = live || (held && (mark.present || (!mark.supported && beside)));
-            // One this user may not open is a stopped save of this file where
-            // the file says so (its mark), or where it can say nothing (no
-            // user attributes) and the journal has its name.
+            // A write of this file under way.
+            live = live || (held && mine);
+            // One this user may not open is a stopped save of this file
+            // where the file may be torn: it carries a mark, or can carry
+            // none.
             struct stat st {};
-            if (closed && (mark.present || (!mark.supported && beside)) && ::stat(path.c_str(), &st) == 0) {
+            if (closed && mine && (mark.present || !mark.supported) && ::stat(path.c_str(), &st) == 0) {
                 refused = true;
                 refusedBy = st.st_uid;
             }
             // A live writer's, or one gone meanwhile: the mark is left be.
-            unsure = unsure || !closed;
+            unsure = unsure || (mine && !closed);
             continue;
         }
         // Held while it is looked at, and by a reader given its content
@@ -952,33 +1088,23 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         struct stat st {};
         Trailer t;
         const bool sealed = ReadTrailer(fd, t);
-        // Emptied between the look at its name and the hold.
+        // Emptied between the look at its name and the hold; the same one
+        // twice; another file's that still has a name (it finishes it).
+        bool ours = mine;
+        if (link == Link::None && sealed)
+            ours = beside && t.name == base && t.inode == uint64_t(file.st_ino) &&
+                   (mark.present ? mark.nonce == t.nonce : !t.marked);
         if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
-            (!beside && (!sealed || !t.marked || !mark.present || t.nonce != mark.nonce))) {
+            link == Link::Another || (!ours && !beside && link != Link::Gone) ||
+            (link == Link::None && sealed && t.name != base)) {
             ::close(fd);
             continue;
         }
         seen.push_back(st.st_ino);
-        // Another file's, whose name begins as this one's does.
-        if (sealed && beside && t.name != base) {
-            ::close(fd);
-            continue;
-        }
-        // Whose write it is: the file carries its nonce, or where neither
-        // could carry one, the file has its inode.
-        const bool ours = sealed && (t.marked ? mark.present && mark.nonce == t.nonce : !mark.present && t.inode == uint64_t(file.st_ino));
-        if (sealed && !ours && t.inode != uint64_t(file.st_ino) &&
-            (t.links > 1 || (t.marked && CarriesNonceBeside(path, t.inode, t.nonce)))) {
-            // Of a file with other names, or renamed away (still carrying
-            // its write's mark beside it), since replaced under this name:
-            // its file may be torn under another name still, which finishes
-            // it.
-            ::close(fd);
-            continue;
-        }
-        const bool whole = ours && IsWhole(fd, t);
-        std::string why = sealed && !ours ? " before the file was replaced by another." : " before it was whole.";
-        if (whole) {
+        std::string why = !ours && link == Link::Gone ? " before its file was deleted or replaced."
+                          : !ours                     ? " before the file was replaced by another."
+                                                      : " before it was whole.";
+        if (ours && sealed && IsWhole(fd, t)) {
             const int named = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             struct stat now {};
             const Verdict verdict = named >= 0 && ::fstat(named, &now) == 0 && SameFile(now, file)
@@ -1005,12 +1131,12 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                 newer.writable = writable;
                 newer.size = t.size;
                 newer.nonce = t.nonce;
-                newer.marked = t.marked;
                 found = std::move(newer);
                 continue;
             }
             // Not needed: the file is whole. Only one who may write it takes
             // the mark off and the journal away.
+            settled = settled || verdict != Verdict::Torn;
             if (!writable) {
                 ::close(fd);
                 continue;
@@ -1019,17 +1145,10 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                   : verdict == Verdict::New  ? " when it was whole."
                   : verdict == Verdict::Torn ? ", older than another stopped write of it."
                                              : ", and the file was written by someone else since.";
-            if (t.marked) {
-                const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                if (target >= 0) {
-                    TakeOffMark(target, t.nonce);
-                    ::fsync(target);
-                    ::close(target);
-                }
-            }
+            TakeOffMarkAt(name, t.nonce);
         }
-        // Of no use to anyone: cut, damaged, for a file since replaced, or not
-        // needed.
+        // Of no use to anyone: cut, damaged, of a file gone or replaced, or
+        // not needed.
         const Retired retired = Retire(path, fd, writable);
         if (retired == Retired::Removed || retired == Retired::Emptied)
             Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + path + ", left by a write of " +
@@ -1039,17 +1158,16 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     found.live = live;
     if (found.fd >= 0)
         return true;
-    // A mark whose journal is not where it says (its folder is there, the
-    // journal gone) is a leftover; one whose folder this user cannot look
-    // into is a stopped save all the same.
-    if (refused || (mark.present && !markFolderSeen))
-        found.blocked = StoppedSaveWords(refused ? refusedBy : uid_t(-1), file.st_uid);
-    else if (mark.present && !unsure) {
-        const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (target >= 0) {
-            TakeOffMark(target, mark.nonce);
-            ::close(target);
-        }
+    if (refused)
+        found.blocked = StoppedSaveWords(refusedBy, file.st_uid);
+    else if (mark.present && !settled && !unsure && !live) {
+        // A mark no journal of this file answers for: the version before's
+        // is a leftover of a save stopped before a byte changed; this
+        // version's tells from its checksums whether the file is whole.
+        if (!mark.older && !WholeByMark(name, file, mark))
+            found.damaged = DamagedWords();
+        else
+            TakeOffMarkAt(name, mark.nonce);
     }
     return false;
 }
@@ -1065,13 +1183,11 @@ bool ApplyJournal(const std::string& name, int target, FoundJournal& journal)
     }
     if (::ftruncate(target, static_cast<off_t>(journal.size)) != 0 || ::fsync(target) != 0)
         return false;
-    // The mark goes first and for good: a mark left without its journal is
-    // a leftover, a journal left without its mark a write that ended.
-    if (journal.marked) {
-        TakeOffMark(target, journal.nonce);
-        if (::fsync(target) != 0)
-            return false;
-    }
+    // The mark goes first and for good: a journal left without its mark is
+    // of a write that ended.
+    TakeOffMark(target, journal.nonce);
+    if (::fsync(target) != 0)
+        return false;
     // A journal left whole after its write was finished would finish it
     // again over whatever the file holds next: that is a failure.
     const Retired retired = Retire(journal.path, journal.fd, journal.writable);

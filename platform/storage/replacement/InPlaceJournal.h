@@ -89,64 +89,93 @@ bool IsStillNamed(int fd, const std::string& name);
 // A journal: ".<name>.journal-<pid>-<n>" beside the target (the name clipped
 // as a temporary's is), holding the whole new content, then the old content
 // it replaces, followed by a trailer: the target's name, then the sizes, the
-// target's inode and number of names, the write's nonce, whether the target
-// was marked, and a checksum of all of it.
+// target's inode, the write's nonce, and a checksum of all of it (zlib's
+// crc32).
 //
-// What identifies a journal's write. Before a byte of the target changes,
-// its writer puts a mark on the target itself (the user attribute kMark:
-// the write's nonce, a random 64-bit number the journal's trailer carries
-// too, and the journal's folder), synced; it takes the mark off once the
-// write is whole and synced, before the journal goes. A journal is the
-// target's only while the target carries its nonce: a file saved by rename
-// since, a new file that took the inode number of a deleted one, or a file
-// the program wrote whole since carries none (a rename's copy of the
-// attributes leaves the mark out), through whichever name it is reached; the
-// mark also tells a reader or writer through another name where the journal
-// is. A mark survives what changes the content outside the program (cp over
-// the file keeps its attributes), so the content decides too: the journal
-// is applied only while the file is, sector by sector, what this write
-// leaves when stopped (each 512 bytes the new ones, the old ones, or new up
-// to a point and old after it), and not the old file whole. Anything else
-// (a copy put back by hand, another program's write) was written since, and
-// the journal is retired without touching the file. A file system that keeps
-// no user attributes keeps no mark: there the journal is matched by the
-// name, the inode number and this content test alone. Device numbers decide
-// nothing (an overlay reports the lower layer's for the file, the upper
-// one's for the journal).
+// What identifies a journal's write: the file itself. For the write's
+// duration its writer keeps a second name of the file beside the journal, a
+// hard link "file" in a folder of his own named as the journal with ".file"
+// after it (so he may remove it where a sticky folder keeps him from
+// removing a colleague's file's name): the journal is the file's that is
+// the link's inode, whatever
+// the file is called now and wherever it went on that file system. A copy
+// (cp -a, rsync, tar, a move to another file system) is another inode; a
+// deleted file's inode number is not given to a new file while the link
+// names it; a file moved away still is the link's inode, and while any name
+// but the link's is left (the link has other names), its journal stays.
+// The link is made once the journal has its name and goes only after the
+// journal, so a link without a journal is a leftover that anyone who may
+// removes (its writer always may, the finisher of his stopped save where
+// he is in the link folder's group). Where no link can be made (a file system without hard links),
+// the journal is matched as the version before matched it: beside the
+// file's name, by the name, the inode number and the write's nonce.
+//
+// Before a byte of the target changes, and only once the journal and its
+// link are there, its writer puts a mark on the target (the user attribute
+// kMark): the write's nonce, the sizes and crc32 of the old and the new
+// content, and the journal's whole path, synced; it takes the mark off once
+// the write is whole and synced, before the journal goes. The mark tells a
+// reader through another name, or of the file moved away, where the journal
+// is; and a marked file whose journal is nowhere to be found (a copy, a file
+// moved to another file system, a journal removed by hand) is judged by the
+// sizes and checksums alone: the old or the new content whole is read, and
+// anything else may be torn, which is said, never read as whole. The
+// content decides too where the journal is found, since a mark survives
+// what changes the content outside the program (cp over the file keeps its
+// inode and attributes): the journal is applied only while the file is,
+// sector by sector, what this write leaves when stopped (each 512 bytes the
+// new ones, the old ones, or new up to a point and old after it), and not
+// the old file whole. Anything else (a copy put back by hand, another
+// program's write) was written since, and the journal is retired without
+// touching the file. A mark of the version before (its nonce and a folder,
+// put before its journal had a name) with no journal of the file beside
+// it is a leftover: the file was not touched. Device numbers decide
+// nothing across the file and its journal (an overlay reports the lower
+// layer's for the one, the upper one's for the other).
 constexpr const char* kMark = "user.qs.inplace";
+constexpr const char* kLinkSuffix = ".file";
 struct Mark {
     bool supported = true;  // the file system keeps user attributes
     bool readable = true;   // this user could read it (it may read the file)
     bool present = false;
+    bool older = false;     // the version before's: nonce and folder alone
     uint64_t nonce = 0;
-    std::string folder;  // where the journal was made, as its writer named it
+    long long oldSize = -1, newSize = -1;
+    uint32_t oldSum = 0, newSum = 0;
+    std::string journal;  // the journal's whole path, as its writer named it
 };
 // The mark on the file at name (the caller holds it open).
 Mark ReadMark(const std::string& name);
 // Puts the mark on the target: 1, 0 where its file system keeps no user
 // attributes, -1 (errno set) when it cannot.
-int PutMark(int target, uint64_t nonce, const std::string& folder);
+int PutMark(int target, const Mark& mark);
 // Takes the write's mark off the target, if it still carries it.
 void TakeOffMark(int target, uint64_t nonce);
 uint64_t NewNonce();
+uint32_t Crc(const std::string& bytes);
 
+// Whether name is prefix followed by "<pid>-<n>", digits only: a journal's
+// or a temporary's name.
+bool IsNumberedName(const std::string& name, const std::string& prefix);
 std::string JournalPrefix(const std::string& target);
-bool IsJournalName(const std::string& name, const std::string& prefix);
 // Appends the old content and the trailer to a temporary holding `size`
-// bytes of new content. errno set on false.
+// bytes of new content; *newSum: the new content's crc32. errno set on false.
 struct JournalSeal {
     long long size = 0;
     std::string old;
     ino_t inode = 0;
-    nlink_t links = 1;
     uint64_t nonce = 0;
-    bool marked = false;
     std::string name;
 };
-bool SealJournal(int fd, const JournalSeal& seal);
+bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum);
 // Gives the sealed temporary a journal's name beside target, one no other
-// journal has; the name in *journal. errno set on false.
-bool NameJournal(const std::string& temporary, const std::string& target, std::string& journal);
+// journal has; the name in *journal. Then makes the link of the target
+// (open on `target`) beside it: *link is then the journal's name (empty
+// where no link could be made). errno set on false.
+bool NameJournal(const std::string& temporary, const std::string& targetName, int target, std::string& journal,
+                 std::string& link);
+// Removes a journal's link and its folder, where this user may.
+void RemoveLink(const std::string& journal);
 // Gives a journal the rights the target gives, entry by entry (the system's
 // ACL library): whom the target lets read or write it may read or write the
 // journal (so whoever may finish the write may also retire the journal),
@@ -163,11 +192,16 @@ struct FoundJournal {
     bool writable = false;
     long long size = 0;  // the new content's
     uint64_t nonce = 0;
-    bool marked = false;
-    // Set when FindJournal found no journal to use, but one of a save of the
-    // file stopped half way is there that this user may not open: the cause
-    // in words, saying who may finish it.
+    // Set when FindJournal found no journal to use, and the file may be torn
+    // by a save stopped half way: the cause in words, saying who may do
+    // what. blocked: its journal is there, and this user may not open it
+    // (its writer or the file's owner can finish it); a reader and a writer
+    // are refused. damaged: its journal is nowhere (the file was copied or
+    // moved to another file system during the save, or the journal
+    // removed); a reader is refused, a writer, whose save makes it whole,
+    // is not.
     std::string blocked;
+    std::string damaged;
     // Set when a write of the file is under way: its writer holds its
     // journal. A reader holding the file meets that only where the file
     // system keeps no OFD locks to hold it by, and must not read it then.
@@ -182,26 +216,32 @@ struct FoundJournal {
 
 // With the target's Content lock held (shared or exclusive) on the file at
 // `name`, whose fstat is `file`: the journal its stopped writer left, if
-// any, whole, of this very write and needed (the file is torn by it). On
-// the way, journals nobody holds that can serve no one (a trailer that does
-// not check, an emptied one, one of a write that ended or of a file written
-// since) are retired where this user may, each said to the recovery report;
-// a journal of a file with other names, or of one renamed away in the
-// journal's folder (it still carries the write's mark), since replaced under
-// this one, stays for those names. found.live is set when a write of the
-// file is under way (its writer holds the journal). False with found.blocked set for a stopped save
-// this user may not read the journal of.
+// any, whole, of this very file (the link's inode) and needed (the file is
+// torn by it). The journals looked at are those beside the name and the one
+// the file's mark names. On the way, journals nobody holds that can serve no
+// one (a trailer that does not check, one of a write that ended or never
+// began, one whose file is gone or was written since) are retired with
+// their links where this user may, each said to the recovery report; a
+// journal of another file that still has a name (moved away, or a copy's
+// original) stays for it, and so do journals this user may not judge. A
+// mark that no journal of the file answers for is judged by its checksums
+// (see above), and a leftover of the version before taken off. found.live
+// is set when a write of the file is under way (its writer holds the
+// journal). False with found.blocked or found.damaged set for a file that
+// may be torn and cannot be finished by this user.
 bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found);
 // With the Content lock held exclusively through `target` (open for
 // writing): writes the journal's content over the file, cuts it there and
 // syncs it, takes the write's mark off, then retires the journal (removed,
-// or emptied where the folder keeps this user from removing it). errno set
-// on false, which a journal that could not be retired is too.
+// or emptied where the folder keeps this user from removing it) and its
+// link. errno set on false, which a journal that could not be retired is
+// too.
 bool ApplyJournal(const std::string& name, int target, FoundJournal& journal);
 // The cause a reader and a writer give for a stopped save of the file whose
 // journal they may not open: who stopped it and who may finish it (the
 // journal is its writer's and lets in whoever may write the file, its owner
-// among them). writer: -1 when the journal could not even be looked at.
+// among them). writer: -1 when not known; owner: -1 leaves out who may
+// finish it.
 std::string StoppedSaveWords(uid_t writer, uid_t owner);
 // Whether a journal nobody has emptied is beside target (a write in place
 // under way, or one stopped); nothing opened.

@@ -123,7 +123,7 @@ bool WholeFileReader::Open(const std::string& path)
         }
         inplace::FoundJournal stopped;
         const bool stoppedFound = inplace::FindJournal(target, st, stopped);
-        if (!stoppedFound && stopped.blocked.empty() && stopped.live) {
+        if (!stoppedFound && stopped.blocked.empty() && stopped.damaged.empty() && stopped.live) {
             // A save in place under way that the hold did not keep out (no
             // OFD locks here): waited for, as the hold would have.
             ::close(fd);
@@ -134,13 +134,21 @@ bool WholeFileReader::Open(const std::string& path)
             continue;
         }
         if (!stoppedFound) {
-            // A stopped save whose journal this user may not open: the file
-            // may be torn, and is not read as if it were whole.
-            if (!stopped.blocked.empty()) {
+            // A stopped save whose journal this user may not open, or that
+            // nothing can finish here: the file may be torn, and is not read
+            // as if it were whole.
+            if (!stopped.blocked.empty() || !stopped.damaged.empty()) {
                 ::close(fd);
-                Fail(EACCES);
-                m_cause = stopped.blocked;
+                Fail(stopped.blocked.empty() ? EIO : EACCES);
+                m_cause = stopped.blocked.empty() ? stopped.damaged : stopped.blocked;
                 return false;
+            }
+            // As it is now: the look may have taken a stopped save's mark
+            // off, which moves its change time.
+            if (::fstat(fd, &st) != 0) {
+                err = errno;
+                ::close(fd);
+                return Fail(err);
             }
             m_fd = fd;
             m_size = st.st_size;

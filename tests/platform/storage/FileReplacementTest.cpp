@@ -608,11 +608,12 @@ void Collect(const std::string& line)
     Reported().push_back(line);
 }
 
+// The journals in dir (not the folders of their files' links).
 std::vector<std::string> Journals(const std::string& dir)
 {
     std::vector<std::string> names;
     for (const auto& name : FolderEntries(dir))
-        if (name.find(".journal-") != std::string::npos)
+        if (name.find(".journal-") != std::string::npos && name.substr(name.size() - 5) != ".file")
             names.push_back(name);
     return names;
 }
@@ -1401,7 +1402,7 @@ TEST(FileReplacementInPlace, AJournalIsNotEmptiedUnderItsReader)
                   qs::storage::SetRecoveryReport(Collect);
                   std::string bytes;
                   const std::string told = "Emptied " + journal + ", left by a write of " + path +
-                                           " that was stopped before the file was replaced by another.";
+                                           " that was stopped before its file was deleted or replaced.";
                   return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('b') &&
                                  Reported() == std::vector<std::string>{told}
                              ? 0
