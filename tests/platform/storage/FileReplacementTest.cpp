@@ -1228,6 +1228,203 @@ TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
 INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSave, ::testing::ValuesIn(kStoppedSaveCases),
                          [](const ::testing::TestParamInfo<StoppedSaveCase>& info) { return std::string(info.param.name); });
 
+// A journal is the very file's, wherever the file goes: a copy (cp -a,
+// which keeps the save's mark) is another file, and a torn one is never read
+// as whole; a file moved away is the same file, and keeps its journal while
+// a new file takes its name; a mark that no journal answers for neither
+// lets a torn file pass nor locks an untouched one; a write that ended is
+// told as one. The owner's first open after a save killed before a byte
+// changed reads the file. Each case runs with OFD locks and again without
+// (WithoutOfdLocks below).
+enum class After {
+    Nothing,
+    CopyBeside,           // cp -a beside it
+    CopyElsewhere,        // cp -a into another folder
+    RemoveJournal,        // the journal removed by hand
+    MoveAway,             // moved to another folder, a new file made under its name, opened and saved twice
+    MoveToAnotherDisk,    // moved to another file system, a new file made under its name
+    MarkOffJournalLeft,   // the writer got as far as taking its mark off, not as far as its journal
+    OlderMarkFolderGone,  // a leftover mark of the version before naming a folder since renamed
+    OlderMarkBesideSave,  // such a mark naming its own folder, where another file's save is under way
+};
+
+struct JournalCase {
+    const char* name;
+    const char* killedAt;  // the step where the save of the file is killed; null: none
+    After after;
+    bool otherFirst;       // the copy or moved file is opened first
+    char file;             // what the file's name then reads ('n': a new file); 0: refused as damaged
+    char other;            // what the copy or moved file reads; 0: refused as damaged; '-': none
+    const char* traced;    // words the recovery report holds; null: nothing asked
+};
+
+void PrintTo(const JournalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const JournalCase kJournalCases[] = {
+    {"ACopyOpenedFirstTakesNotTheOriginalsJournal", "half", After::CopyBeside, true, 'a', 0, nullptr},
+    {"ACopyOpenedAfterItsOriginalIsNotReadTornAsWhole", "half", After::CopyBeside, false, 'a', 0, nullptr},
+    {"ACopyInAnotherFolderTakesNotTheOriginalsJournal", "half", After::CopyElsewhere, true, 'a', 0, nullptr},
+    {"AFileWhoseJournalWasRemovedIsNotReadTornAsWhole", "half", After::RemoveJournal, false, 0, '-', nullptr},
+    {"AFileMovedAwayKeepsItsJournal", "half", After::MoveAway, false, 'n', 'a', nullptr},
+    {"AFileMovedToAnotherDiskIsNotReadTornAsWhole", "half", After::MoveToAnotherDisk, false, 'n', 0, nullptr},
+    {"AWriteThatEndedIsToldSo", "written", After::MarkOffJournalLeft, false, 'a', '-', "that was stopped when it was whole."},
+    {"TheOwnersFirstOpenAfterAKillBeforeAByteChangedReadsIt", "journal", After::Nothing, false, 'o', '-', nullptr},
+    {"ALeftoverMarkWhoseFolderIsGoneLocksNoOne", nullptr, After::OlderMarkFolderGone, false, 'o', '-', nullptr},
+    {"AnUntouchedFileIsNotRefusedForAnotherFilesSave", nullptr, After::OlderMarkBesideSave, false, 'o', '-', nullptr},
+};
+
+class AJournalIsTheVeryFiles : public ::testing::TestWithParam<JournalCase> {
+protected:
+    void SetUp() override
+    {
+        dir = qs::test::MakeTempDir("very");
+        path = dir + "/list.txt";
+        WriteFile(path, Version('o'));
+        Reported().clear();
+        qs::storage::SetRecoveryReport(Collect);
+    }
+    void TearDown() override
+    {
+        qs::storage::SetRecoveryReport(nullptr);
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    }
+    // A colleague's save of `name` in its place, held at the step; killed
+    // there, or (live) left held until the test ends.
+    std::unique_ptr<Child> SaveHeld(const std::string& name, const char* step)
+    {
+        const std::string marker = qs::test::MakeTempDir("held") + "/held";
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", std::string("road:inplace,hold:") + step + ":" + marker);
+        auto saver = std::make_unique<Child>([name] { return qs::storage::ReplaceFile(name, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        EXPECT_TRUE(WaitForFile(marker)) << "the save never reached " << step;
+        return saver;
+    }
+    // One open and read, as a project is opened: the version's tag, 0 told
+    // that the file may be damaged, '?' anything else.
+    static char Reads(const std::string& name, std::string& message)
+    {
+        qs::storage::WholeFileReader in;
+        std::string bytes;
+        if (in.Open(name) && in.Read(bytes)) {
+            for (const char tag : {'o', 'a', 'n'})
+                if (bytes == Version(tag))
+                    return tag;
+            message = "read " + bytes.substr(0, 4) + "..." + bytes.substr(bytes.size() - 4);
+            return '?';
+        }
+        message = in.Message();
+        return message.find(": it may be damaged: a save of it was stopped half way") != std::string::npos ? 0 : '?';
+    }
+
+    std::string dir, path;
+    qs::test::TmpfsMount disk;
+};
+
+TEST_P(AJournalIsTheVeryFiles, Case)
+{
+    const JournalCase& c = GetParam();
+    if (c.killedAt) {
+        SaveHeld(path, c.killedAt);
+        ASSERT_EQ(Journals(dir).size(), 1u);
+    }
+    std::string other;
+    std::unique_ptr<Child> live;
+    const auto copy = [&](const std::string& to) {
+        ASSERT_EQ(std::system(("cp -a '" + path + "' '" + to + "'").c_str()), 0);
+        char mark[256];
+        ASSERT_GT(::getxattr(to.c_str(), "user.qs.inplace", mark, sizeof mark), 0) << "the copy lost the mark";
+    };
+    switch (c.after) {
+    case After::Nothing: break;
+    case After::CopyBeside:
+        other = dir + "/list copy.txt";
+        copy(other);
+        break;
+    case After::CopyElsewhere:
+        ASSERT_EQ(::mkdir((dir + "/backup").c_str(), 0755), 0);
+        other = dir + "/backup/list.txt";
+        copy(other);
+        break;
+    case After::RemoveJournal: ASSERT_EQ(::unlink((dir + "/" + Journals(dir).front()).c_str()), 0); break;
+    case After::MoveAway:
+    case After::MoveToAnotherDisk: {
+        std::string to = dir + "/closed";
+        ASSERT_EQ(::mkdir(to.c_str(), 0755), 0);
+        if (c.after == After::MoveToAnotherDisk && (::geteuid() != 0 || !disk.Make(to, 16 << 20)))
+            GTEST_SKIP() << "this test may not mount another file system";
+        other = to + "/list.txt";
+        ASSERT_EQ(std::system(("mv '" + path + "' '" + other + "'").c_str()), 0);
+        WriteFile(path, Version('n'));
+        if (c.after == After::MoveAway) {
+            std::string message;
+            EXPECT_EQ(Reads(path, message), 'n') << message;
+            ASSERT_TRUE(qs::storage::ReplaceFile(path, Version('n')));
+            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+            ASSERT_TRUE(qs::storage::ReplaceFile(path, Version('n')));
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        }
+        break;
+    }
+    case After::MarkOffJournalLeft: ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0); break;
+    case After::OlderMarkFolderGone:
+    case After::OlderMarkBesideSave: {
+        const std::string folder = c.after == After::OlderMarkFolderGone ? dir + "-renamed-since" : dir;
+        const std::string mark = "00c0ffee00c0ffee " + folder;
+        ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+        if (c.after == After::OlderMarkBesideSave) {
+            WriteFile(dir + "/budget.csv", Version('o'));
+            live = SaveHeld(dir + "/budget.csv", "half");
+        }
+        break;
+    }
+    }
+    std::string message;
+    if (c.other != '-' && c.otherFirst)
+        EXPECT_EQ(Reads(other, message), c.other) << other << ": " << message;
+    EXPECT_EQ(Reads(path, message), c.file) << message;
+    if (c.other != '-' && !c.otherFirst)
+        EXPECT_EQ(Reads(other, message), c.other) << other << ": " << message;
+    // Nothing was lost meanwhile: the original read the other way round too.
+    if (c.other != '-' && c.otherFirst)
+        EXPECT_EQ(Reads(path, message), c.file) << message;
+    if (c.traced) {
+        bool told = false;
+        for (const std::string& line : Reported())
+            told = told || line.find(c.traced) != std::string::npos;
+        EXPECT_TRUE(told) << "the report: " << ::testing::PrintToString(Reported());
+    }
+    // A save of the file goes through, whatever it may be torn by, and leaves
+    // no mark behind.
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    EXPECT_TRUE(qs::storage::ReplaceFile(path, "the next save"));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(ReadFile(path), "the next save");
+    char mark[256];
+    EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0) << "a mark outlived its save";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AJournalIsTheVeryFiles, ::testing::ValuesIn(kJournalCases),
+                         [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
+
+// The same cases where the file system keeps no OFD locks (the library that
+// takes them away, preloaded into this test run again).
+TEST(AJournalIsTheVeryFilesWithoutOfdLocks, Cases)
+{
+    if (std::getenv("QS_TEST_NO_OFD_LOCKS") != nullptr)
+        GTEST_SKIP() << "run by the test with OFD locks";
+    const std::string log = qs::test::MakeTempDir("noofd") + "/log";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                                ":verify_asan_link_order=0' QS_TEST_NO_OFD_LOCKS=1 LD_PRELOAD='" + qs::test::BinDir() +
+                                "/libqstestnoofdlocks.so' timeout -s KILL 300 /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter='Cases/AJournalIsTheVeryFiles.*' >'" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(log);
+}
+
 // Someone outside the file's group whom its owner let write it by an ACL
 // entry, in a folder that gives every new file its maker's group: his
 // save is killed half way, and his journal, which cannot have the file's
