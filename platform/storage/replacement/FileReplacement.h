@@ -90,43 +90,58 @@
 // - Before a byte of it changes, the filled temporary becomes its journal,
 //   ".<name>.journal-<pid>-<n>" beside it: the whole new content, the old
 //   content, then the file's name and inode, the sizes, the write's nonce
-//   and a checksum; synced, the folder too, and let read by whom the file
+//   and a crc32; synced, the folder too, and let read by whom the file
 //   lets read and written by whom it lets write, entry by entry from the
 //   file's ACL (its owner named, its group named where the journal cannot
-//   have it), no more. The writer holds it locked as its temporary, and
-//   puts a mark on the file itself (the user attribute "user.qs.inplace":
-//   the nonce and the journal's folder), synced. Then the new bytes go over
-//   the old ones, the file is cut to the new size and synced, the mark
-//   taken off and synced, and the journal removed.
-// - What identifies the write a journal is for: the file carries its nonce,
-//   and the file is, sector by sector, what that write leaves when stopped
-//   (new bytes up to a point, old ones after it). A file saved or replaced
-//   since, or made again on a deleted file's inode number, carries no such
-//   nonce, through whichever name it is reached (a rename's copy of the
-//   attributes leaves the mark out); a copy put back by hand (cp keeps the
+//   have it), no more. The writer holds it locked as its temporary, keeps a
+//   second name of the file beside it (a hard link in a folder of his own,
+//   "<journal>.file/file"), and only then puts a mark on the file itself
+//   (the user attribute "user.qs.inplace": the nonce, the sizes and crc32
+//   of the old and the new content, and the journal's whole path), synced.
+//   Then the new bytes go over the old ones, the file is cut to the new
+//   size and synced, the mark taken off and synced, and the journal and
+//   the link removed.
+// - What identifies the write a journal is for: the file itself, the link's
+//   inode, whatever it is called now and wherever it went on its file
+//   system (a file moved away keeps its journal, found through its mark,
+//   and the journal stays while the file has a name besides the link); a
+//   copy (cp -a, rsync -aX, tar, a move to another file system) is another
+//   file, and so is a file made on a deleted one's inode number, which the
+//   link keeps from being given out. The file must also be, sector by
+//   sector, what that write leaves when stopped (new bytes up to a point,
+//   old ones after it): a copy put back by hand (cp keeps the inode and the
 //   attributes) holds other bytes, or the old file whole, which is left as
-//   it is. Device numbers decide nothing (an overlay reports different
-//   ones for the file and its journal). Where the file system keeps no user
-//   attributes, the name, the inode number and the content decide.
+//   it is. A marked file that no journal answers for (a copy, a file moved
+//   to another file system, a journal removed by hand) is judged by its
+//   mark's sizes and checksums: the old or the new content whole is read,
+//   anything else is refused as perhaps damaged ("it may be damaged: a save
+//   of it was stopped half way, and what would finish that save is not with
+//   it ..."), never read as whole; a save over it goes through. Device
+//   numbers decide nothing (an overlay reports different ones for the file
+//   and its journal). Where no link can be made (a file system without hard
+//   links) or no mark kept (one without user attributes), the journal is
+//   matched by the name, the inode number, the nonce and the content, and
+//   found only beside the name it was written under.
 // - A writer stopped inside (killed, a crash, a power cut) leaves the file
 //   perhaps half old, half new, and the journal nobody holds. The next
 //   reader through WholeFileReader, or the next writer's Begin and commit,
-//   finds it (through the file's mark, whichever name of the file it was
-//   written through) and finishes the write from it: the whole new content
-//   over the file, which is cut and synced, its mark taken off, and the
-//   journal removed, or emptied where the folder keeps that user from
-//   removing it (a colleague's journal in a sticky folder); one who may not
-//   write the file reads the journal. One who may not open the journal
-//   reads and writes nothing past it: he is refused, saying who may finish
-//   the save ("a save of it by <user> was stopped half way, and you have no
-//   permission to finish it; <user> or <owner> can, by opening it"). A
-//   journal of another write, of a file written since, or whose checksum
-//   fails, is removed (one of a file with other names, since replaced under
-//   this one, stays for those names). Each is said to the recovery report
-//   (SetRecoveryReport: the program's trace). No journal is emptied or
-//   removed while someone reads from it: it is left for a later look. An
-//   emptied journal is passed by without a word or a wait, and its own
-//   writer removes it at his next write. A writer's own sweep of
+//   finds it (beside the name, or through the file's mark, whichever name
+//   of the file it was written through) and finishes the write from it: the
+//   whole new content over the file, which is cut and synced, its mark taken
+//   off, and the journal removed, or emptied where the folder keeps that
+//   user from removing it (a colleague's journal in a sticky folder), and
+//   its link removed; one who may not write the file reads the journal. One
+//   who may not open the journal reads and writes nothing past it: he is
+//   refused, saying who may finish the save ("a save of it by <user> was
+//   stopped half way, and you have no permission to finish it; <user> or
+//   <owner> can, by opening it"). A journal of a write that ended or never
+//   began, of a file written since or gone, or whose checksum fails, is
+//   removed (one of another file that still has a name stays for it). Each
+//   is said to the recovery report (SetRecoveryReport: the program's
+//   trace). No journal is emptied or removed while someone reads from it:
+//   it is left for a later look. An emptied journal is passed by without a
+//   word or a wait, and its own writer removes it, and the link folders
+//   left without a journal, at his next write. A writer's own sweep of
 //   temporaries never takes a journal for one.
 // - A failure writes the old bytes back and removes the journal: the file is
 //   as it was. Where the writing back fails too (a disk that failed from a

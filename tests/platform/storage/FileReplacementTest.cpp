@@ -1055,6 +1055,12 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
     const std::string journal = dir + "/" + Journals(dir).front();
+    // The colleague, who may read and write the owner's file, kept a link
+    // of it beside his journal (the system lets him link it).
+    struct stat file {}, link {};
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    ASSERT_EQ(::stat((journal + ".file/file").c_str(), &link), 0) << "no link of the file beside the journal";
+    EXPECT_EQ(link.st_ino, file.st_ino);
 
     EXPECT_EQ(reads(65534, 65534), 0) << "the outsider did not read the whole new content";
     EXPECT_TRUE(ReadFile(path) == torn);
