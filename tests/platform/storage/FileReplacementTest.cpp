@@ -20,7 +20,9 @@
 // file's group; a save in place that
 // waits for a read under way, a journal read from that nobody empties under
 // its reader, emptied journals that cost nothing, and a file system that
-// keeps no OFD locks.
+// keeps no OFD locks; a journal that is the very file's wherever the file
+// goes (a copy, a move, a journal removed, a leftover mark), with OFD locks
+// and without.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
