@@ -1024,6 +1024,16 @@ bool WholeByMark(const std::string& name, const struct stat& file, const Mark& m
     return whole;
 }
 
+// Whether a mark's path names a journal (a mark is anyone's to write who
+// may write the file: nothing else is looked at, or removed, through it).
+bool IsJournalPath(const std::string& path)
+{
+    const std::string base = BaseOf(path);
+    const size_t at = base.rfind(".journal-");
+    return path.size() > 1 && path[0] == '/' && at != std::string::npos && at > 0 && base[0] == '.' &&
+           IsNumberedName(base.substr(at), ".journal-");
+}
+
 void TakeOffMarkAt(const std::string& name, uint64_t nonce)
 {
     const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1048,7 +1058,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     // name of the file, or beside the file before it moved).
     std::vector<std::string> candidates = JournalsBeside(name);
     const size_t besideCount = candidates.size();
-    if (mark.present && !mark.journal.empty())
+    if (mark.present && IsJournalPath(mark.journal))
         candidates.push_back(mark.journal);
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
@@ -1095,7 +1105,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
             ours = beside && t.name == base && t.inode == uint64_t(file.st_ino) &&
                    (mark.present ? mark.nonce == t.nonce : !t.marked);
         if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
-            link == Link::Another || (!ours && !beside && link != Link::Gone) ||
+            link == Link::Another || (!ours && !beside && (link != Link::Gone || !sealed)) ||
             (link == Link::None && sealed && t.name != base)) {
             ::close(fd);
             continue;
