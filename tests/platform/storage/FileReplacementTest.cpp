@@ -1203,8 +1203,9 @@ TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
         ASSERT_EQ(::unlink(path.c_str()), 0);
         WriteFile(path, Version(c.copied));
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        if (after.st_ino != before.st_ino)
-            GTEST_SKIP() << "the file system gave the new file another inode number";
+        // The journal's link of the deleted file keeps its inode number
+        // from being given out (a fresh ext4 gives it to the next file).
+        EXPECT_NE(after.st_ino, before.st_ino) << "a deleted file's inode was given out while its journal lived";
         break;
     case Since::CopiedBackByHand:
         // As cp does onto a file that is there: the same inode, cut and
