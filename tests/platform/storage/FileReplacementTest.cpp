@@ -718,42 +718,66 @@ std::string LittleEndian(uint64_t value)
     return bytes;
 }
 
-// A save stopped by the version before of the program left a journal of its
-// own kind (the new content alone, a shorter trailer) and no mark: it is
-// still finished, by a reader as by a writer.
-TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
+// Saves stopped by the versions before of the program left journals of their
+// own kinds and no link: the one before (its own checksum, the file marked
+// with the nonce and the journal's folder), and the one before it (the new
+// content alone, a shorter trailer, no mark). They are still finished, by a
+// reader as by a writer.
+TEST_F(StoppedInPlace, AJournalOfTheVersionsBeforeIsStillFinished)
 {
-    for (const bool byWriter : {false, true}) {
-        SCOPED_TRACE(byWriter ? "writer" : "reader");
-        if (byWriter)
-            SetUp();
-        const std::string journal = dir + "/" + Journals(dir).front();
-        const std::string now = ReadFile(journal);
-        uint64_t size = 0;
-        for (int i = 7; i >= 0; --i)
-            size = (size << 8) | static_cast<unsigned char>(now[now.size() - 80 + 8 + size_t(i)]);
-        ASSERT_TRUE(now.substr(0, size) == Version('a'));
-        struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        const std::string name = "list.txt";
-        std::string fixed = "QSJOURN1" + LittleEndian(size) + LittleEndian(st.st_ino) + LittleEndian(name.size());
-        const uint64_t sum = JournalSum(now.substr(0, size) + name + fixed);
-        WriteFile(journal, now.substr(0, size) + name + fixed + LittleEndian(sum) + "QSJEND01");
-        ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0);
-        if (byWriter) {
-            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
-            ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
-            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-            EXPECT_EQ(ReadFile(path), "newest");
-        } else {
-            std::string bytes, message;
-            ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
-            EXPECT_TRUE(bytes == Version('a'));
-            EXPECT_TRUE(ReadFile(path) == Version('a'));
+    bool first = true;
+    for (const int kind : {1, 2})
+        for (const bool byWriter : {false, true}) {
+            SCOPED_TRACE(std::string(byWriter ? "writer" : "reader") + ", kind " + std::to_string(kind));
+            if (!first)
+                SetUp();
+            first = false;
+            const std::string journal = dir + "/" + Journals(dir).front();
+            const std::string now = ReadFile(journal);
+            const auto number = [&](size_t at) {
+                uint64_t value = 0;
+                for (int i = 7; i >= 0; --i)
+                    value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
+                return value;
+            };
+            const uint64_t size = number(8), oldSize = number(16);
+            ASSERT_TRUE(now.substr(0, size) == Version('a'));
+            ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
+            ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            const std::string name = "list.txt";
+            if (kind == 1) {
+                std::string fixed = "QSJOURN1" + LittleEndian(size) + LittleEndian(st.st_ino) + LittleEndian(name.size());
+                const uint64_t sum = JournalSum(now.substr(0, size) + name + fixed);
+                WriteFile(journal, now.substr(0, size) + name + fixed + LittleEndian(sum) + "QSJEND01");
+                ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0);
+            } else {
+                const uint64_t nonce = 0x1234abcd5678ef01ULL;
+                std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
+                                    LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
+                const std::string content = now.substr(0, size + oldSize) + name;
+                const uint64_t sum = JournalSum(content + fixed);
+                WriteFile(journal, content + fixed + LittleEndian(sum) + "QSJEND02");
+                const std::string mark = "1234abcd5678ef01 " + dir;
+                ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+            }
+            if (byWriter) {
+                qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+                ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
+                qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+                EXPECT_EQ(ReadFile(path), "newest");
+            } else {
+                std::string bytes, message;
+                ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+                EXPECT_TRUE(bytes == Version('a'));
+                EXPECT_TRUE(ReadFile(path) == Version('a'));
+            }
+            EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
+            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+            char mark[256];
+            EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0);
         }
-        EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
-        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
-    }
 }
 
 // The torn file renamed away (a backup kept by renaming, say) and a new file
