@@ -692,11 +692,9 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     // journal removed, and the mark's checksums then tell whether the file
     // is whole.
     mark.oldSize = old.st_size;
-    mark.oldSum = inplace::Crc(kept);
     mark.newSize = size;
-    if (!MakeJournal(fd, old, size, kept, mark.nonce, &mark.newSum))
+    if (!MakeJournal(fd, old, size, kept, mark))
         return undo(errno);
-    mark.journal = WholePath(m_tempPath);
     marked = inplace::PutMark(fd, mark);
     if (marked < 0 || (marked > 0 && ::fsync(fd) != 0))
         return undo(errno);
@@ -757,24 +755,25 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
 // trailer (the target's name and inode, the sizes, the write's nonce, a
 // checksum) appended and synced, the target's rights given it, renamed to a
 // journal's name, the target's link made beside it, and the folder synced,
-// all before a byte of the target changes. *newSum: the new content's
-// crc32, for the mark.
+// all before a byte of the target changes. The mark is given the new and
+// the old content's crc32 and the journal's path.
 bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
-                                  uint64_t nonce, uint32_t* newSum)
+                                  inplace::Mark& mark)
 {
     inplace::JournalSeal seal;
     seal.size = size;
     seal.old = kept;
     seal.inode = old.st_ino;
-    seal.nonce = nonce;
+    seal.nonce = mark.nonce;
     seal.name = inplace::BaseOf(m_target);
-    if (!inplace::SealJournal(m_fd, seal, newSum) || ::fsync(m_fd) != 0)
+    if (!inplace::SealJournal(m_fd, seal, &mark.newSum, &mark.oldSum) || ::fsync(m_fd) != 0)
         return Fail(errno);
     inplace::GiveJournalRights(m_fd, target, old, m_allowed);
     std::string journal;
     if (!inplace::NameJournal(m_tempPath, m_target, target, journal, m_linkPath))
         return Fail(errno);
     m_tempPath = journal;
+    mark.journal = WholePath(journal);
     const int synced = SyncFolder(FolderOf(m_target));
     return synced == 0 || Fail(synced);
 }

@@ -202,6 +202,9 @@ void SetWaitReport(WaitReport report);
 
 struct FileReplacementFault;
 enum class HoldStep;
+namespace inplace {
+struct Mark;
+}
 
 // What a replacement met. System: the system refused something, OsError()
 // says what; the others are the replacement's own findings.
@@ -320,8 +323,7 @@ private:
     static constexpr int kTurnHeldByAnother = -2;
     int HoldTurnForRename();
     bool NarrowInPlace(int target, const struct stat& old);
-    bool MakeJournal(int target, const struct stat& old, long long size, const std::string& kept, uint64_t nonce,
-                     uint32_t* newSum);
+    bool MakeJournal(int target, const struct stat& old, long long size, const std::string& kept, inplace::Mark& mark);
     int CopyIntoTarget(int target, long long from, long long to);
     bool WriteTarget(int target, const char* data, size_t size, long long at);
     int SettleTarget(int target, long long size);

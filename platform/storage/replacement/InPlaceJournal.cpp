@@ -177,18 +177,21 @@ std::string FixedTrailer(const Trailer& t, uint64_t checksum)
 }
 
 // The checksum a whole journal with this trailer holds: over the new and
-// old content, the name and the trailer's numbers; *newSum, where asked,
-// the new content's alone.
-bool SumOf(int fd, const Trailer& t, uint64_t& value, uint32_t* newSum = nullptr)
+// old content, the name and the trailer's numbers; *newSum and *oldSum,
+// where asked, the new and the old content's alone (crc32 is summed in
+// parts and the parts joined).
+bool SumOf(int fd, const Trailer& t, uint64_t& value, uint32_t* newSum = nullptr, uint32_t* oldSum = nullptr)
 {
-    Sum sum;
-    sum.older = t.kind != Kind::Third;
-    if (!AddFileBytes(sum, fd, 0, t.size))
+    Sum sum, old;
+    sum.older = old.older = t.kind != Kind::Third;
+    if (!AddFileBytes(sum, fd, 0, t.size) || !AddFileBytes(sum.older ? sum : old, fd, t.size, t.oldSize))
         return false;
     if (newSum)
         *newSum = static_cast<uint32_t>(sum.crc);
-    if (!AddFileBytes(sum, fd, t.size, t.oldSize))
-        return false;
+    if (oldSum)
+        *oldSum = static_cast<uint32_t>(old.crc);
+    if (!sum.older)
+        sum.crc = ::crc32_combine(sum.crc, old.crc, static_cast<z_off_t>(t.oldSize));
     sum.Add(t.name.data(), t.name.size());
     const std::string fixed = FixedTrailer(t, 0);
     sum.Add(fixed.data(), fixed.size() - 16);
@@ -664,7 +667,7 @@ bool IsNumberedName(const std::string& name, const std::string& prefix)
            dash + 1 < rest.size() && rest.find_first_not_of("0123456789", dash + 1) == std::string::npos;
 }
 
-bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum)
+bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum, uint32_t* oldSum)
 {
     Trailer t;
     t.size = seal.size;
@@ -675,7 +678,7 @@ bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum)
     if (!PutAt(fd, seal.old.data(), seal.old.size(), seal.size))
         return false;
     uint64_t checksum = 0;
-    if (!SumOf(fd, t, checksum, newSum))
+    if (!SumOf(fd, t, checksum, newSum, oldSum))
         return false;
     const std::string trailer = t.name + FixedTrailer(t, checksum);
     const long long at = t.size + t.oldSize;
@@ -689,11 +692,6 @@ uint64_t NewNonce()
         if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce))
             nonce = (uint64_t(::getpid()) << 32) ^ uint64_t(Clock::now().time_since_epoch().count()) ^ gJournalCounter++;
     return nonce;
-}
-
-uint32_t Crc(const std::string& bytes)
-{
-    return static_cast<uint32_t>(::crc32_z(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 namespace {

@@ -152,14 +152,14 @@ int PutMark(int target, const Mark& mark);
 // Takes the write's mark off the target, if it still carries it.
 void TakeOffMark(int target, uint64_t nonce);
 uint64_t NewNonce();
-uint32_t Crc(const std::string& bytes);
 
 // Whether name is prefix followed by "<pid>-<n>", digits only: a journal's
 // or a temporary's name.
 bool IsNumberedName(const std::string& name, const std::string& prefix);
 std::string JournalPrefix(const std::string& target);
 // Appends the old content and the trailer to a temporary holding `size`
-// bytes of new content; *newSum: the new content's crc32. errno set on false.
+// bytes of new content; *newSum and *oldSum: the new and the old content's
+// crc32. errno set on false.
 struct JournalSeal {
     long long size = 0;
     std::string old;
@@ -167,7 +167,7 @@ struct JournalSeal {
     uint64_t nonce = 0;
     std::string name;
 };
-bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum);
+bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum, uint32_t* oldSum);
 // Gives the sealed temporary a journal's name beside target, one no other
 // journal has; the name in *journal. Then makes the link of the target
 // (open on `target`) beside it: *link is then the journal's name (empty
