@@ -97,16 +97,16 @@ bool IsStillNamed(int fd, const std::string& name);
 // hard link "file" in a folder of his own named as the journal with ".file"
 // after it (so he may remove it where a sticky folder keeps him from
 // removing a colleague's file's name): the journal is the file's that is
-// the link's inode, whatever
-// the file is called now and wherever it went on that file system. A copy
-// (cp -a, rsync, tar, a move to another file system) is another inode; a
-// deleted file's inode number is not given to a new file while the link
-// names it; a file moved away still is the link's inode, and while any name
-// but the link's is left (the link has other names), its journal stays.
-// The link is made once the journal has its name and goes only after the
+// the link's inode, whatever the file is called now and wherever it went on
+// that file system. A copy (cp -a, rsync, tar, a move to another file
+// system) is another inode; a deleted file's inode number is not given to a
+// new file while the link names it; a file moved away still is the link's
+// inode, and while it has a name besides the link's, its journal stays. The
+// link is made once the journal has its name and goes only after the
 // journal, so a link without a journal is a leftover that anyone who may
-// removes (its writer always may, the finisher of his stopped save where
-// he is in the link folder's group). Where no link can be made (a file system without hard links),
+// removes (its writer always may, the finisher of his stopped save where he
+// is in the link folder's group). Where no link can be made (a file system
+// without hard links, a name too long for the folder's ".file" after it),
 // the journal is matched as the version before matched it: beside the
 // file's name, by the name, the inode number and the write's nonce.
 //
