@@ -491,10 +491,24 @@ bool IsHeldByWriter(int fd)
         return live == LockResult::Held;
     // A file system without OFD locks: its writers hold their temporaries
     // by flock instead. Taken only to ask, and let go at once.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return true;
-    ::flock(fd, LOCK_UN);
-    return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    // Where flock is played by POSIX record locks (an NFS client), an
+    // exclusive one needs a descriptor open for writing: one open for
+    // reading asks instead whether another process holds such a lock.
+    return errno != EBADF || IsLockedByAnotherProcess(fd);
+}
+
+bool IsLockedByAnotherProcess(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
 bool HasJournal(const std::string& target)
@@ -931,9 +945,11 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         bool writable = false, closed = false, held = false;
         const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
-            // A write of this file under way (its mark, or with no user
-            // attributes, a journal of its name).
-            live = live || (held && (mark.present || (!mark.supported && beside)));
+            // A write of this file under way: its mark says so, or a
+            // journal of its name is held (whether or not the mark is there
+            // yet, or still: a reader that looked between its putting and
+            // the journal's naming may have taken it for a leftover).
+            live = live || (held && (mark.present || beside));
             // One this user may not open is a stopped save of this file where
             // the file says so (its mark), or where it can say nothing (no
             // user attributes) and the journal has its name.
