@@ -20,7 +20,9 @@
 // file's group; a save in place that
 // waits for a read under way, a journal read from that nobody empties under
 // its reader, emptied journals that cost nothing, and a file system that
-// keeps no OFD locks.
+// keeps no OFD locks (readers beside saves in place, a version changed under
+// its reader) or plays flock as an NFS client does (a killed writer's
+// temporary swept).
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
