@@ -125,6 +125,27 @@ UINT IconType(si::MessageIcon icon) {
     return 0;
 }
 
+// A profile that cannot be read (a team's database settings among them) is
+// told as every read failure is: in the trace, and in a box over the main
+// window when someone is there to read it. The box waits for the event
+// loop: a profile is read on any thread, and inside paints and set-ups.
+void ShowProfileReadFailure(const std::string& message) {
+    qs::trace::ConsoleTraceLine(message);
+    if (qApp == nullptr) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [text = QString::fromStdString(message)] {
+            if (qs::app::RunningState() && qs::app::RunningState()->m_bInteractive)
+                AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            else
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace
 
 CQuillstoneApp::CQuillstoneApp() : CWinApp(QStringLiteral("Qstone")) {
@@ -163,8 +184,10 @@ void CQuillstoneApp::OnAppExitChecked() {
 }
 
 CQuillstoneApp::~CQuillstoneApp() {
-    // A damaged font record read after this goes back to standard error.
+    // A damaged font record or an unreadable profile read after this goes
+    // back to standard error.
     CLOGFONT::SetErrorReporter(nullptr);
+    qs::profile::SetReadFailureReport(nullptr);
     m_heartbeat.Stop();
     m_pVersionThread.reset();
     qs::trace::CloseConsoleTrace();
@@ -375,6 +398,7 @@ void CQuillstoneApp::StartTraceAndMessageSink() {
     // A save in place waiting for a colleague's read of the file shows the
     // busy cursor and says so in the status bar.
     qs::storage::SetWaitReport(qs::app::ShowSaveWait);
+    qs::profile::SetReadFailureReport(ShowProfileReadFailure);
     m_strLogFilePath.clear();
     si::SetMessageSink([](const std::string& text, const std::string& caption, si::MessageIcon icon) {
         MessageBox(qs::fw::MainWindow(), QString::fromStdString(text), QString::fromStdString(caption),

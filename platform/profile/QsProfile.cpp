@@ -2,13 +2,16 @@
 
 #include <ctime>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -71,25 +74,28 @@ bool RecentlyChanged(const struct stat& st) {
 }
 
 // The parsed file; an empty profile when the file is missing. Null when it
-// exists but cannot be read (errno set). The file is read as a whole version
-// (a colleague may be writing a team profile in its place), and the
-// identity of the version read tells whether the cached parse is current.
-// A read-modify-write passes useCache false: it must see the bytes on disk.
+// exists but cannot be read (errno set, and *message when given). The file
+// is read as a whole version (a colleague may be writing a team profile in
+// its place), and the identity of the version read tells whether the
+// cached parse is current. A read-modify-write passes useCache false: it
+// must see the bytes on disk.
 std::shared_ptr<const ProfileText> LoadProfile(const std::string& path, bool* exists = nullptr,
-                                               bool useCache = true) {
+                                               bool useCache = true, std::string* message = nullptr) {
     if (exists) *exists = false;
     qs::storage::WholeFileReader in;
-    if (!in.Open(path)) {
-        if (in.OsError() == ENOENT || in.OsError() == ENOTDIR) return EmptyProfile();
+    const auto fail = [&] {
+        if (message) *message = in.Message();
         errno = in.OsError();
         return nullptr;
+    };
+    if (!in.Open(path)) {
+        if (in.OsError() == ENOENT || in.OsError() == ENOTDIR) return EmptyProfile();
+        return fail();
     }
     if (exists) *exists = true;
-    struct stat st {};
-    if (::fstat(in.Descriptor(), &st) != 0) return nullptr;
     // A version kept aside while the file is incomplete is no file to cache.
-    const bool cacheable = !in.FromJournal();
-    if (useCache && cacheable && !RecentlyChanged(st)) {
+    if (useCache && !in.FromJournal() && !RecentlyChanged(in.Status())) {
+        const struct stat& st = in.Status();
         std::lock_guard<std::mutex> guard(g_profileCacheMutex);
         auto it = g_profileCache.find(path);
         if (it != g_profileCache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
@@ -98,10 +104,11 @@ std::shared_ptr<const ProfileText> LoadProfile(const std::string& path, bool* ex
             return it->second.text;
     }
     std::string bytes;
-    if (!in.Read(bytes)) {
-        errno = in.OsError();
-        return nullptr;
-    }
+    if (!in.Read(bytes)) return fail();
+    // The version read, which a save in place may have made a later one
+    // than the one opened.
+    const struct stat st = in.Status();
+    const bool cacheable = !in.FromJournal();
     in.Close();
     auto text = std::make_shared<const ProfileText>(bytes);
     if (!cacheable) return text;
@@ -111,10 +118,53 @@ std::shared_ptr<const ProfileText> LoadProfile(const std::string& path, bool* ex
     return text;
 }
 
+// ---- telling a profile that cannot be read ----
+
+thread_local std::string t_lastReadFailure;
+std::atomic<qs::profile::ReadFailureReport> g_readFailureReport{nullptr};
+// The files whose failure was told, until a read of them succeeds again:
+// a program reads many settings of one profile, and is told once.
+std::mutex g_toldMutex;
+std::set<std::string> g_told;
+std::atomic<bool> g_anyTold{false};
+
+void TellReadFailure(const std::string& path, const std::string& message) {
+    {
+        std::lock_guard<std::mutex> guard(g_toldMutex);
+        if (!g_told.insert(path).second) return;
+        g_anyTold = true;
+    }
+    if (const auto report = g_readFailureReport.load()) report(message);
+    else std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+void ForgetReadFailure(const std::string& path) {
+    if (!g_anyTold) return;
+    std::lock_guard<std::mutex> guard(g_toldMutex);
+    g_told.erase(path);
+    g_anyTold = !g_told.empty();
+}
+
+// The profile a reading function reads: empty when there is none, and when
+// it cannot be read, said so (errno, LastReadFailure, the report).
 std::shared_ptr<const ProfileText> LoadForReading(const char* file) {
-    if (!file || !*file) return EmptyProfile();
-    auto text = LoadProfile(qs::profile::ResolvePath(file));
-    return text ? text : EmptyProfile();
+    t_lastReadFailure.clear();
+    if (!file || !*file) {
+        errno = 0;
+        return EmptyProfile();
+    }
+    const std::string path = qs::profile::ResolvePath(file);
+    std::string message;
+    if (auto text = LoadProfile(path, nullptr, true, &message)) {
+        ForgetReadFailure(path);
+        errno = 0;
+        return text;
+    }
+    const int err = errno;
+    t_lastReadFailure = message;
+    TellReadFailure(path, message);
+    errno = err;
+    return EmptyProfile();
 }
 
 // One locked read-modify-write. `edit` returns false to refuse the change.
@@ -420,5 +470,9 @@ std::vector<std::string> Sections(const std::string& file) { return SectionNames
 std::vector<std::string> Keys(const std::string& file, const std::string& section) {
     return KeyNamesOf(*LoadForReading(file.c_str()), section);
 }
+
+const std::string& LastReadFailure() { return t_lastReadFailure; }
+
+void SetReadFailureReport(ReadFailureReport report) { g_readFailureReport = report; }
 
 }  // namespace qs::profile

@@ -26,6 +26,16 @@
 // - Names and values that cannot be stored without changing the file's
 //   structure (line breaks anywhere, "=" in a key, "]" in a section name,
 //   a key starting with ";" or "[") are refused: the write returns 0.
+// - A read gets one whole version of the file, waiting for a colleague's
+//   save under way (WholeFileReader.h) on every file system. A profile that
+//   is not there reads as empty. One that is there and cannot be read (no
+//   permission, not a regular file, a failing disk, a save that goes on
+//   past the readers' wait, a colleague's stopped save this user may not
+//   finish) is never taken for an empty one without a word: the reading
+//   functions answer as on Windows (the default, an empty list), errno says
+//   why (0 after a read that succeeded, as after one of a missing file),
+//   qs::profile::LastReadFailure() gives the sentence, and the read-failure
+//   report is told (SetReadFailureReport).
 //
 // Strings are bytes (UTF-8); sizes and counts are in chars.
 #include <cstdint>
@@ -102,5 +112,16 @@ bool DeleteSection(const std::string& file, const std::string& section);
 // Names in file order, as spelled in the file.
 std::vector<std::string> Sections(const std::string& file);
 std::vector<std::string> Keys(const std::string& file, const std::string& section);
+
+// Why this thread's last read of a profile (any reading function above)
+// failed: "Could not read <file>: <cause>." Empty when it succeeded, a
+// profile that is not there included.
+const std::string& LastReadFailure();
+
+// Where a profile that cannot be read is told (the program shows it to the
+// user), once for a file until a read of it succeeds again, from the thread
+// that read it. Null (the default): standard error.
+using ReadFailureReport = void (*)(const std::string& message);
+void SetReadFailureReport(ReadFailureReport report);
 
 }  // namespace qs::profile

@@ -249,19 +249,24 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint6
             *osError = err;
         return false;
     };
-    CFile file;
-    int err = 0;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err))
-        return fail(err);
-    try {
-        if (file.GetLength() > limit)
-            return fail(EFBIG);
-        std::vector<uint8_t> read(static_cast<size_t>(file.GetLength()));
-        read.resize(file.Read(read.data(), read.size()));
-        bytes = std::move(read);
-    } catch (const CFileException& e) {
-        return fail(e.m_lOsError != 0 ? int(e.m_lOsError) : EIO);
-    }
+    // The whole version, read again should a save in place change it under
+    // the read where no lock holds it (WholeFileReader::ReadAll).
+    qs::storage::WholeFileReader in;
+    if (!in.Open(path))
+        return fail(in.OsError());
+    std::vector<uint8_t> read;
+    bool tooLarge = false;
+    const bool whole = in.ReadAll([&](size_t size) -> void* {
+        tooLarge = size > limit;
+        if (tooLarge)
+            return nullptr;
+        read.resize(std::max<size_t>(size, 1));
+        return read.data();
+    });
+    if (!whole)
+        return fail(tooLarge ? EFBIG : in.OsError());
+    read.resize(static_cast<size_t>(in.Size()));
+    bytes = std::move(read);
     return true;
 }
 

@@ -20,7 +20,10 @@
 // (qs::storage::WholeFileReader). A save that goes on past the moment fails
 // the open with EWOULDBLOCK (sharingViolation), which FileErrorText words as
 // the file being saved. GetLength, Seek and Read keep to that version, which
-// need not end where the descriptor's file does. Close it once it is read:
+// need not end where the descriptor's file does. Where the file system keeps
+// no OFD locks to hold it by, a save may still change it under the reader:
+// Read then throws EWOULDBLOCK (sharingViolation), worded as the file being
+// saved, never as the disk's input/output error. Close it once it is read:
 // a colleague's save waits for it.
 #include <cstddef>
 #include <cstdint>
@@ -97,9 +100,11 @@ private:
     int m_sharingLock = -1;
 };
 
-// Reads a whole file of at most limit bytes. Only a regular file is read: a
-// pipe, a device or a folder named where a file belongs is refused at once
-// instead of holding the program until something writes to it. False on
+// Reads a whole file of at most limit bytes: a whole version of it, read
+// again should a save in place change it under the read. Only a regular
+// file is read: a pipe, a device or a folder named where a file belongs is
+// refused at once instead of holding the program until something writes to
+// it. False on
 // failure, with *osError (when given) an errno value: EINVAL for what is not
 // a regular file, EISDIR for a folder, EFBIG for a file past the limit.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t limit, int* osError = nullptr);

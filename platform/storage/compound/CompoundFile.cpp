@@ -205,19 +205,21 @@ private:
 };
 
 // Reads the whole version straight into an image sized from it: all of it
-// or nothing (a version cut under the reader is no version). Null, with
-// errno set, on failure.
+// or nothing (a version cut under the reader is no version; one a save in
+// place changed under it is read again, WholeFileReader::ReadAll). Null,
+// with errno set, on failure.
 std::shared_ptr<FileImage> ReadAllFd(qs::storage::WholeFileReader& in)
 {
-    const size_t expected = static_cast<size_t>(std::max(0LL, in.Size()));
-    std::shared_ptr<FileImage> image = FileImage::Allocate(std::max<size_t>(expected, 1));
-    if (!image)
-        return nullptr;
-    if (!in.ReadAt(0, image->data(), expected)) {
+    std::shared_ptr<FileImage> image;
+    const bool read = in.ReadAll([&image](size_t size) -> void* {
+        image = FileImage::Allocate(std::max<size_t>(size, 1));
+        return image ? image->data() : nullptr;
+    });
+    if (!read) {
         errno = in.OsError();
         return nullptr;
     }
-    image->SetSize(expected);
+    image->SetSize(static_cast<size_t>(std::max(0LL, in.Size())));
     return image;
 }
 
@@ -545,7 +547,11 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
     in.Close();
     OpenResult result = OpenResult::Ok;
     StorageNode root;
-    if (!image) {
+    if (!image && readError == EWOULDBLOCK) {
+        // Saves in place that went on changing it for the whole wait.
+        d.lastError = in.Message();
+        result = OpenResult::BeingSaved;
+    } else if (!image) {
         d.lastError = std::string("cannot read: ") + std::strerror(readError);
         result = OpenResult::IoError;
     } else if (!HasCompoundSignature(image->data(), image->size())) {

@@ -1164,6 +1164,34 @@ std::string ReadAt(int fd, long long at, std::size_t n)
     return bytes;
 }
 
+namespace {
+
+// A temporary nobody holds (IsHeldByWriter looked, holding its live byte
+// shared where OFD locks are kept), held by flock by its sweep while it
+// removes it. Where flock is played by POSIX record locks (an NFS client),
+// the two kinds of lock are one: the look keeps the sweep's own flock out,
+// so it is let go and the flock taken again, which, taken, keeps any
+// writer from the live byte too. There a user who may only read the
+// temporary takes no exclusive flock at all, and no lock of his keeps out
+// a writer that has just made it: it is taken for a leftover only once it
+// has lain unchanged for longer than a writer takes from making it to
+// locking it.
+bool HoldToSweep(int fd, const struct stat& temporary)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno == EWOULDBLOCK) {
+        inplace::Unlock(fd, inplace::kLiveByte);
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    if (errno != EBADF)
+        return false;
+    const auto changed = std::chrono::system_clock::from_time_t(temporary.st_mtim.tv_sec);
+    return std::chrono::system_clock::now() - changed > inplace::kWait;
+}
+
+}  // namespace
+
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);
@@ -1189,12 +1217,19 @@ void RemoveStaleTemporaries(const std::string& target)
         // process id says nothing across pid namespaces or machines. A
         // writer of an older version, or on a file system without OFD
         // locks, holds it by flock; one on a file system that keeps neither
-        // cannot be told from a dead one, and its temporary stays.
-        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // cannot be told from a dead one, and its temporary stays. The
+        // sweep holds it by flock while it removes it, so that a writer
+        // that has just made it and not yet locked it takes another name.
+        // Opened for writing where this user may: where flock is played by
+        // POSIX record locks (an NFS client), only such a descriptor takes
+        // an exclusive one.
+        int fd = ::open(full.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && !inplace::IsHeldByWriter(fd) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &named) == 0 && SameFile(held, named))
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && !inplace::IsHeldByWriter(fd) && HoldToSweep(fd, held) &&
+            ::lstat(full.c_str(), &named) == 0 && SameFile(held, named))
             ::unlink(full.c_str());
         ::close(fd);
     }

@@ -56,7 +56,10 @@
 // beside the target that nobody holds (a writer killed before its commit),
 // whatever process id their names carry, where this user may open them and
 // the folder lets him remove them, and a name already taken only makes the
-// writer pick another.
+// writer pick another. Where flock is played by POSIX record locks (an NFS
+// client, where an exclusive one needs a descriptor open for writing), one
+// who may only read a temporary removes it once it has lain unchanged
+// longer than a writer takes to lock the temporary it made.
 //
 // The commit. Every write, flush, sync and close is checked; a writer that
 // fills the temporary by name (a library given TemporaryPath()) and cannot
@@ -82,8 +85,10 @@
 //   refuses it ("it is being read by another user or program; try again in
 //   a moment"). Where the file system keeps no OFD locks (an NFS mount
 //   without its lock service, a FUSE mount), writers in place take turns by
-//   flock, and readers are not held; where it keeps no lock at all, a write
-//   in place is refused in words of its own.
+//   flock, and readers are not held (they wait for a write's journal, and
+//   read again a version a write changed under them: WholeFileReader.h);
+//   where it keeps no lock at all, a write in place is refused in words of
+//   its own.
 // - Its room is reserved first, so a full disk fails before a byte of it
 //   changes, and its old bytes are kept aside in memory; a file the caller
 //   may write but not read cannot be kept aside and is refused.

@@ -547,10 +547,24 @@ bool IsHeldByWriter(int fd)
         return live == LockResult::Held;
     // A file system without OFD locks: its writers hold their temporaries
     // by flock instead. Taken only to ask, and let go at once.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return true;
-    ::flock(fd, LOCK_UN);
-    return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    // Where flock is played by POSIX record locks (an NFS client), an
+    // exclusive one needs a descriptor open for writing: one open for
+    // reading asks instead whether another process holds such a lock.
+    return errno != EBADF || IsLockedByAnotherProcess(fd);
+}
+
+bool IsLockedByAnotherProcess(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
 bool HasJournal(const std::string& target)

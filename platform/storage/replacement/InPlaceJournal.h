@@ -249,7 +249,13 @@ bool HasJournal(const std::string& target);
 // Whether a writer holds the temporary or journal open on fd (by its OFD
 // lock, or by flock where the file system keeps no OFD locks). Unknown
 // (neither lock kept) counts as held: what may be a live writer's is left.
+// Where flock is played by POSIX record locks (an NFS client) and fd is
+// open for reading only, asked as IsLockedByAnotherProcess asks.
 bool IsHeldByWriter(int fd);
+// Whether another process holds a POSIX record lock anywhere in the file
+// (which is what a flock is where an NFS client plays it); unknown counts
+// as locked. Locks of this process are not seen.
+bool IsLockedByAnotherProcess(int fd);
 // For a writer about to replace target, which it may write: finishes the
 // write a stopped writer left in a journal, if there is one, so the file is
 // whole before it is replaced or kept aside; and removes the journals this

@@ -4,8 +4,10 @@
 #include "InPlaceJournal.h"
 #include "QsFileLinks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,7 @@ void WholeFileReader::Close()
     m_size = 0;
     m_fromJournal = false;
     m_unheld = false;
+    m_status = {};
 }
 
 bool WholeFileReader::Fail(int err)
@@ -89,6 +92,11 @@ bool WholeFileReader::Fail(int err)
 
 bool WholeFileReader::Open(const std::string& path)
 {
+    return OpenBy(path, inplace::Clock::now() + inplace::kWait);
+}
+
+bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point deadline)
+{
     Close();
     m_path = path;
     m_error = 0;
@@ -99,7 +107,6 @@ bool WholeFileReader::Open(const std::string& path)
     const std::string target = qs::env::FollowLinks(path, &err);
     if (target.empty())
         return Fail(err ? err : ENOENT);
-    const auto deadline = inplace::Clock::now() + inplace::kWait;
     bool mayFinish = true;
     for (int attempt = 0; attempt < kReopenings; ++attempt) {
         const int fd = OpenRegular(target);
@@ -152,8 +159,8 @@ bool WholeFileReader::Open(const std::string& path)
             }
             m_fd = fd;
             m_size = st.st_size;
+            m_status = st;
             m_unheld = inplace::LookAtLock(fd, F_RDLCK, inplace::kContentByte) == inplace::LockResult::Unsupported;
-            m_changed = st.st_ctim;
             return true;
         }
         // A writer was stopped inside its write: the file may be half of
@@ -173,6 +180,11 @@ bool WholeFileReader::Open(const std::string& path)
         stopped.fd = -1;
         m_size = stopped.size;
         m_fromJournal = true;
+        // Without OFD locks nothing keeps its finisher from emptying it
+        // under this reader either.
+        if (::fstat(m_fd, &m_status) != 0)
+            return Fail(errno);
+        m_unheld = inplace::LookAtLock(m_fd, F_RDLCK, inplace::kReaderByte) == inplace::LockResult::Unsupported;
         return true;
     }
     return Fail(EWOULDBLOCK);
@@ -181,14 +193,44 @@ bool WholeFileReader::Open(const std::string& path)
 bool WholeFileReader::Read(std::string& bytes)
 {
     bytes.clear();
-    if (m_fd < 0)
-        return Fail(m_error ? m_error : EBADF);
-    bytes.resize(static_cast<size_t>(m_size));
-    if (!ReadAt(0, bytes.data(), bytes.size())) {
+    const bool read = ReadAll([&bytes](size_t size) -> void* {
+        bytes.resize(size);
+        return bytes.data();
+    });
+    if (!read)
         bytes.clear();
-        return false;
+    return read;
+}
+
+bool WholeFileReader::ReadAll(const std::function<void*(size_t size)>& room)
+{
+    const auto deadline = inplace::Clock::now() + inplace::kWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (m_fd < 0)
+            return Fail(m_error ? m_error : EBADF);
+        void* data = room(static_cast<size_t>(m_size));
+        if (data == nullptr)
+            return Fail(ENOMEM);
+        if (ReadAt(0, data, static_cast<size_t>(m_size)))
+            return true;
+        // A save in place changed the file while it was read, which no lock
+        // kept out: the version it leaves is read, once it is over. (Open
+        // waits while the save's writer holds its journal.)
+        if (m_error != EWOULDBLOCK || inplace::Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+        if (!OpenBy(m_path, deadline))
+            return false;
     }
-    return true;
+}
+
+bool WholeFileReader::ChangedUnheld() const
+{
+    struct stat now {};
+    return m_unheld && (::fstat(m_fd, &now) != 0 || now.st_size != m_status.st_size ||
+                        now.st_mtim.tv_sec != m_status.st_mtim.tv_sec || now.st_mtim.tv_nsec != m_status.st_mtim.tv_nsec);
 }
 
 bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
@@ -198,12 +240,14 @@ bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
     if (at < 0 || at > m_size || static_cast<long long>(size) > m_size - at)
         return Fail(EINVAL);
     // Cut under the reader (by a program that writes it without the
-    // program's care): the version is not whole, and that is a failure.
-    if (!inplace::GetAt(m_fd, static_cast<char*>(data), size, at))
-        return Fail(errno);
-    // Written while it was read, by a save the hold could not keep out.
-    struct stat st {};
-    if (m_unheld && (::fstat(m_fd, &st) != 0 || st.st_ctim.tv_sec != m_changed.tv_sec || st.st_ctim.tv_nsec != m_changed.tv_nsec))
+    // program's care): the version is not whole, and that is a failure. Cut
+    // or changed where no lock keeps the program's own saves out: a save is
+    // writing it.
+    if (!inplace::GetAt(m_fd, static_cast<char*>(data), size, at)) {
+        const int err = errno;
+        return Fail(ChangedUnheld() ? EWOULDBLOCK : err);
+    }
+    if (ChangedUnheld())
         return Fail(EWOULDBLOCK);
     return true;
 }
@@ -218,14 +262,7 @@ std::string WholeFileReader::Message() const
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)
 {
     WholeFileReader in;
-    const auto deadline = inplace::Clock::now() + inplace::kWait;
-    bool ok = in.Open(path) && in.Read(bytes);
-    // A save that went on while it was read (no OFD locks to keep it out):
-    // read again once it is over.
-    while (!ok && in.OsError() == EWOULDBLOCK && inplace::Clock::now() < deadline) {
-        ::usleep(10000);
-        ok = in.Open(path) && in.Read(bytes);
-    }
+    const bool ok = in.Open(path) && in.Read(bytes);
     if (!ok)
         bytes.clear();
     if (message)

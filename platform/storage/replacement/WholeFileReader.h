@@ -23,6 +23,14 @@
 // not read <file>: it is being saved by another user or program; try again
 // in a moment." Hold a reader only while reading: a writer waits for it.
 //
+// Where the file system keeps no OFD locks (an NFS mount without its lock
+// service, a FUSE mount) the reader cannot hold the file: it waits while a
+// save's writer holds its journal, and a version whose content changed
+// while it was read (its modification time or size moved, or it ended
+// before its size) is no version: Read() then reads the file again once
+// the save is over, within the moment; ReadAt() fails with EWOULDBLOCK,
+// told as the file being saved, never as a disk's input/output error.
+//
 // A writer stopped inside its write in place (killed, a crash, a power cut,
 // a failing disk) leaves the file perhaps half old and half new, and beside
 // it a journal holding the whole new content. Open finds it: a reader who
@@ -44,9 +52,11 @@
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused
 // without being opened, so nothing blocks on it).
+#include <chrono>
 #include <cstddef>
-#include <ctime>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace qs::storage {
 
@@ -69,16 +79,27 @@ public:
     // version kept elsewhere may have more after it).
     int Descriptor() const { return m_fd; }
     long long Size() const { return m_size; }
+    // The version's status as it was opened (the journal's when
+    // FromJournal()): after a Read that succeeded, that of the bytes read.
+    const struct stat& Status() const { return m_status; }
     // Whether the whole version is not the file itself: a writer of the file
     // was stopped inside its write, and this user may not finish it, so the
     // whole new content it left is what is read.
     bool FromJournal() const { return m_fromJournal; }
-    // Reads the whole version (Open first). False with OsError()/Message().
+    // Reads the whole version (Open first). Where a save in place changed it
+    // while it was read (no OFD locks to hold it by), the file is opened and
+    // read again, within the moment, so Descriptor(), Size() and Status()
+    // may then be of a later version. False with OsError()/Message().
     bool Read(std::string& bytes);
+    // The same into the room `room` gives for Size() bytes (null: ENOMEM),
+    // asked again for each version read.
+    bool ReadAll(const std::function<void*(size_t size)>& room);
     // Reads exactly size bytes of the version at the offset, within
     // [0, Size()). A version that ends before them was cut under the
-    // reader: false with EIO, never fewer bytes told a success. Nothing a
-    // reader holds is emptied or removed while it is open.
+    // reader: false with EIO, never fewer bytes told a success; where no
+    // OFD locks hold it, a version that changed or was cut while read is
+    // one a save is writing: EWOULDBLOCK. Nothing a reader holds is emptied
+    // or removed while it is open.
     bool ReadAt(long long at, void* data, size_t size);
 
     int OsError() const { return m_error; }
@@ -87,6 +108,10 @@ public:
 
 private:
     bool Fail(int err);
+    bool OpenBy(const std::string& path, std::chrono::steady_clock::time_point deadline);
+    // Where nothing holds the version: whether its content changed since it
+    // was opened.
+    bool ChangedUnheld() const;
 
     std::string m_path;
     int m_fd = -1;
@@ -94,11 +119,12 @@ private:
     long long m_size = 0;
     bool m_fromJournal = false;
     // Where the file system keeps no OFD locks the file is not held against
-    // writers in place: a read is whole only if the file did not change
-    // while it was read (its change time, which a write and a save's mark
-    // move).
+    // writers in place: a read is whole only if the content did not change
+    // while it was read (its modification time and size; a change of its
+    // names, rights or attributes alone, as a save by rename or a save's
+    // mark makes, leaves the bytes as they were).
     bool m_unheld = false;
-    struct timespec m_changed {};
+    struct stat m_status {};
     int m_error = 0;
     std::string m_cause;  // words of its own, where the errno value has none
 };

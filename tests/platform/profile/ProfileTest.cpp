@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include "QsEnvironment.h"
 #include "QsLockedFile.h"
 #include "QsProfile.h"
+#include "LockModels.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -323,6 +326,129 @@ TEST_F(ProfileTest, ReadersSeeOnlyWholeVersionsOfAProfileWrittenInPlace) {
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
     EXPECT_EQ(torn, 0);
 }
+
+// A team's profile read in a loop (the database's engine and port, as the
+// workstation reads them) while its settings are saved 200 times: by a
+// colleague, whose saves go in the file's place, or by its owner, whose
+// saves rename a new file over it; beside a small setting or a large one;
+// where the file system keeps OFD locks and where it keeps none (the tests'
+// lock library). No read comes back empty, none takes a default.
+struct ReadsBesideSaves {
+    const char* name;
+    const char* locks;
+    bool inPlace;
+    size_t largeSetting;
+};
+
+class ProfileReadsBesideSaves : public ::testing::TestWithParam<ReadsBesideSaves> {};
+
+TEST_P(ProfileReadsBesideSaves, NeverTakeTheDefaults) {
+    const ReadsBesideSaves& c = GetParam();
+    if (qs::test::RunUnderLocks(c.locks)) return;
+    const std::string file = qs::test::MakeTempDir("team") + "/team.ini";
+    WriteFile(file, "[Enterprise Database]\nHost=db.example\nEngine=PostgreSQL\nPort=5433\n[Notes]\nLarge=" +
+                        std::string(c.largeSetting, 'x') + "\n");
+    if (c.inPlace) qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,pause:half:1");
+    const pid_t saver = fork();
+    if (saver == 0) {
+        for (int i = 0; i < 200; ++i)
+            if (!WritePrivateProfileString("Enterprise Database", "Host", i % 2 ? "db.example" : "another-host.example",
+                                           file.c_str()))
+                _exit(1);
+        _exit(0);
+    }
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ASSERT_GT(saver, 0);
+    int reads = 0, defaults = 0, failures = 0, status = 0;
+    while (waitpid(saver, &status, WNOHANG) == 0) {
+        char engine[64];
+        GetPrivateProfileString("Enterprise Database", "Engine", "(missing)", engine, sizeof engine, file.c_str());
+        if (!qs::profile::LastReadFailure().empty()) ++failures;
+        const unsigned port = GetPrivateProfileInt("Enterprise Database", "Port", 0, file.c_str());
+        if (!qs::profile::LastReadFailure().empty()) ++failures;
+        ++reads;
+        if (std::string(engine) != "PostgreSQL" || port != 5433) ++defaults;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(defaults, 0) << "of " << reads << " reads";
+    EXPECT_EQ(failures, 0) << "of " << reads << " reads";
+}
+
+const ReadsBesideSaves kReadsBesideSaves[] = {
+    {"AColleaguesSaves", "", true, 0},
+    {"AColleaguesSavesWithoutOfdLocks", "no-ofd", true, 0},
+    {"AColleaguesSavesOfALargeSettingWithoutOfdLocks", "no-ofd", true, 200000},
+    {"TheOwnersSavesWithoutOfdLocks", "no-ofd", false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadsBesideSaves, ::testing::ValuesIn(kReadsBesideSaves),
+                         [](const ::testing::TestParamInfo<ReadsBesideSaves>& info) { return std::string(info.param.name); });
+
+// A profile that is there but cannot be read is not taken for an empty one
+// without a word: the reading functions still answer with the default, as
+// on Windows, and errno and LastReadFailure() say why (until a read that
+// succeeds); the read-failure report is told once for the file, however
+// many settings are read. One that is not there is simply empty.
+struct UnreadableProfile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    int error;            // 0: read, as empty
+    const char* cause;
+};
+
+std::vector<std::string>& ToldFailures() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+class AProfileThatCannotBeRead : public ::testing::TestWithParam<UnreadableProfile> {};
+
+TEST_P(AProfileThatCannotBeRead, IsSaidSoAndReadsAsTheDefaults) {
+    const UnreadableProfile& c = GetParam();
+    const std::string dir = qs::test::PublicTempDir("unreadable");
+    const std::string file = dir + "/team.ini";
+    c.make(file);
+    WriteFile(dir + "/readable.ini", "[S]\nk=v\n");
+    const int answer = qs::test::AsUnprivileged([&] {
+        ToldFailures().clear();
+        qs::profile::SetReadFailureReport([](const std::string& message) { ToldFailures().push_back(message); });
+        const std::string words = c.error ? "Could not read " + file + ": " + c.cause + "." : "";
+        char value[64];
+        for (int i = 0; i < 3; ++i) {
+            errno = 12345;
+            if (GetPrivateProfileString("Enterprise Database", "Engine", "SQLite", value, sizeof value, file.c_str()) != 6 ||
+                std::string(value) != "SQLite")
+                return 1;
+            if (errno != c.error) return 2;
+            if (qs::profile::LastReadFailure() != words) return 3;
+            if (GetPrivateProfileInt("Enterprise Database", "Port", 5432, file.c_str()) != 5432) return 4;
+            if (!qs::profile::Keys(file, "Enterprise Database").empty()) return 5;
+        }
+        if (ToldFailures() != (c.error ? std::vector<std::string>{words} : std::vector<std::string>{})) return 6;
+        // The next read that succeeds says so.
+        if (qs::profile::ReadString(dir + "/readable.ini", "S", "k") != "v" || !qs::profile::LastReadFailure().empty() ||
+            errno != 0)
+            return 7;
+        return 0;
+    });
+    EXPECT_EQ(answer, 0);
+    std::filesystem::remove_all(dir);
+}
+
+const UnreadableProfile kUnreadableProfiles[] = {
+    {"NoPermission", [](const std::string& path) {
+         WriteFile(path, "[Enterprise Database]\nEngine=PostgreSQL\nPort=5433\n");
+         chmod(path.c_str(), 0600);
+     }, EACCES, "you have no permission to read it"},
+    {"AFolder", [](const std::string& path) { mkdir(path.c_str(), 0755); }, EISDIR, "it is a folder"},
+    {"APipe", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, EINVAL,
+     "it is not a regular file"},
+    {"NotThere", [](const std::string&) {}, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AProfileThatCannotBeRead, ::testing::ValuesIn(kUnreadableProfiles),
+                         [](const ::testing::TestParamInfo<UnreadableProfile>& info) { return std::string(info.param.name); });
 
 // A profile reached through a symbolic link is written through it: the file
 // the link points to takes the change, and the link stays a link.

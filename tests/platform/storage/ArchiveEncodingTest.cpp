@@ -9,6 +9,7 @@
 #include "CStringArray.h"
 #include "ValueArrays.h"
 
+#include "LockModels.h"
 #include "SavesInPlace.h"
 #include "TestEnvironment.h"
 #include "TimedRelease.h"
@@ -327,6 +328,48 @@ TEST_F(ReadOnlyOpenBesideASave, IsToldTheFileIsBeingSavedPastTheWait)
     EXPECT_EQ(FileErrorText(err), "it is being saved by another user or program; try again in a moment");
     EXPECT_FALSE(f.IsOpen());
     EXPECT_TRUE(save.Saved());
+}
+
+// Where the file system keeps no OFD locks to hold the file for its reader
+// (the tests' lock library), a colleague's save in place may change it under
+// a read-only open: the read is told that the file is being saved, never
+// that the disk failed; the whole-file reader, beside his saves in a loop,
+// reads a whole version every time.
+TEST_F(ReadOnlyOpenBesideASave, WithoutOfdLocksASaveUnderTheReadIsToldAsOne)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    CFile f;
+    ASSERT_TRUE(f.Open(path, CFile::modeRead | CFile::shareDenyNone));
+    {
+        qs::test::SaveHeldHalfWay save(path, saved);
+        ASSERT_TRUE(save.Held());
+        EXPECT_TRUE(save.Saved());
+    }
+    std::string read(size_t(f.GetLength()), '\0');
+    try {
+        f.Read(read.data(), read.size());
+        ADD_FAILURE() << "a version cut under its reader was read";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EWOULDBLOCK);
+        EXPECT_EQ(FileErrorText(int(e.m_lOsError)), "it is being saved by another user or program; try again in a moment");
+    }
+    f.Close();
+
+    const std::vector<std::string> versions = {std::string(3 << 20, 'o'), std::string(2 << 20, 'a'), std::string(1 << 20, 'b')};
+    int failed = 0;
+    const auto reads = qs::test::ReadInALoopBesideSavesInPlace(path, versions, [&] {
+        std::vector<uint8_t> bytes;
+        int error = 0;
+        if (!ReadRegularFile(path, bytes, 16 << 20, &error)) {
+            ++failed;
+            return false;
+        }
+        return std::find(versions.begin(), versions.end(), std::string(bytes.begin(), bytes.end())) != versions.end();
+    }, 60);
+    EXPECT_TRUE(reads.savedAll);
+    EXPECT_GT(reads.reads, 0);
+    EXPECT_EQ(reads.notWhole, 0) << failed << " failed of " << reads.reads << " reads";
 }
 
 // A colleague's save killed half way leaves the file torn and the whole new

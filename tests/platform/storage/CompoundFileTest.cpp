@@ -5,6 +5,7 @@
 
 #include "CompoundFile.h"
 
+#include "LockModels.h"
 #include "SavesInPlace.h"
 #include "TestEnvironment.h"
 #include "WholeFileReader.h"
@@ -561,9 +562,9 @@ TEST(CompoundFile, AnOpenThatMeetsASaveUnderWaySaysItIsBeingSaved)
 
 // A project its colleague saves again and again in its place (the file is
 // the owner's) opens read-only beside him, in a loop, only ever as one whole
-// save: never the head of one and the body of another. Each save dwells
-// half way a moment, as on a busy disk.
-TEST(CompoundFile, AReadOnlyOpenBesideSavesInPlaceOpensOnlyWholeSaves)
+// save: never the head of one and the body of another, and never fails.
+// Each save dwells half way a moment, as on a busy disk.
+void OpensOnlyWholeSavesBesideSavesInPlace()
 {
     const std::string dir = qs::test::MakeTempDir();
     const std::string path = MakeProjectFile(dir, Pattern(1000, 4));
@@ -594,6 +595,21 @@ TEST(CompoundFile, AReadOnlyOpenBesideSavesInPlaceOpensOnlyWholeSaves)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(opens, 0);
     EXPECT_EQ(mixed, 0) << "of " << opens << " opens";
+}
+
+TEST(CompoundFile, AReadOnlyOpenBesideSavesInPlaceOpensOnlyWholeSaves)
+{
+    OpensOnlyWholeSavesBesideSavesInPlace();
+}
+
+// The same where the file system keeps no OFD locks to hold the file for its
+// reader (the tests' lock library): an open that meets a save's change
+// reads the project again.
+TEST(CompoundFile, AReadOnlyOpenBesideSavesInPlaceOpensOnlyWholeSavesWithoutOfdLocks)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    OpensOnlyWholeSavesBesideSavesInPlace();
 }
 
 TEST(CompoundFile, APipeGivenAsAProjectIsRefusedWithoutWaiting)

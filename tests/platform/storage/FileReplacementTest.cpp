@@ -20,9 +20,11 @@
 // file's group; a save in place that
 // waits for a read under way, a journal read from that nobody empties under
 // its reader, emptied journals that cost nothing, and a file system that
-// keeps no OFD locks; a journal that is the very file's wherever the file
-// goes (a copy, a move, a journal removed, a leftover mark), with OFD locks
-// and without.
+// keeps no OFD locks (readers beside saves in place, a version changed under
+// its reader) or plays flock as an NFS client does (a killed writer's
+// temporary swept); a journal that is the very file's wherever the file goes
+// (a copy, a move, a journal removed, a leftover mark), with OFD locks and
+// without.
 #include <gtest/gtest.h>
 
 #include "FileReplacement.h"
@@ -30,6 +32,8 @@
 #include "WholeFileReader.h"
 
 #include "TestEnvironment.h"
+#include "LockModels.h"
+#include "SavesInPlace.h"
 #include "WriteFault.h"
 #include "WriterCases.h"
 
@@ -597,6 +601,90 @@ TEST_F(FileReplacementTest, AReaderBesideWritesInPlaceReadsOnlyWholeVersions)
     EXPECT_GT(reads, 0);
     EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
 }
+
+// Readers beside a colleague's saves in place, where the file system keeps
+// OFD locks and where it keeps none (the tests' lock library): every read
+// gets one whole version; none fails, none is torn.
+class ReadsBesideSavesInPlace : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadsBesideSavesInPlace, AreAllWholeAndNoneFails)
+{
+    if (qs::test::RunUnderLocks(GetParam()))
+        return;
+    const std::string path = qs::test::MakeTempDir("beside") + "/list.txt";
+    const std::vector<std::string> versions = {std::string(300000, 'o'), std::string(200000, 'a'), std::string(250000, 'b')};
+    int failed = 0;
+    const auto reads = qs::test::ReadInALoopBesideSavesInPlace(path, versions, [&] {
+        std::string bytes;
+        if (!qs::storage::ReadWholeFile(path, bytes)) {
+            ++failed;
+            return false;
+        }
+        return std::find(versions.begin(), versions.end(), bytes) != versions.end();
+    }, 200);
+    EXPECT_TRUE(reads.savedAll);
+    EXPECT_GT(reads.reads, 0);
+    EXPECT_EQ(reads.notWhole, 0) << failed << " failed of " << reads.reads << " reads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, ReadsBesideSavesInPlace, ::testing::Values("", "no-ofd"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "WithoutOfdLocks" : "WithOfdLocks");
+                         });
+
+// Where no OFD lock holds a file for its reader, a save that changes it
+// under a reader already open (cut shorter, or rewritten at its size) makes
+// the version no version: a read of part of it is told that the file is
+// being saved, never a disk's input/output error, and a read of the whole
+// reads the file again. A save by rename leaves the reader its version,
+// whole.
+struct ChangeUnderAReader {
+    const char* name;
+    const char* road;  // the tests' failing disk: how the save goes
+    size_t size;       // of the new content (the old: 2 MB)
+    bool changesTheVersion;
+};
+
+class AVersionUnheld : public ::testing::TestWithParam<ChangeUnderAReader> {};
+
+TEST_P(AVersionUnheld, ChangedUnderItsReaderIsReadAgainOrToldBeingSaved)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    const ChangeUnderAReader& c = GetParam();
+    const std::string path = qs::test::MakeTempDir("unheld") + "/list.txt";
+    WriteFile(path, Version('o'));
+    qs::storage::WholeFileReader part, whole;
+    ASSERT_TRUE(part.Open(path) && whole.Open(path));
+    const std::string saved(c.size, 'n');
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", c.road);
+    std::string message;
+    const bool written = qs::storage::ReplaceFile(path, saved, &message);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ASSERT_TRUE(written) << message;
+
+    std::string bytes(size_t(part.Size()), '\0');
+    const bool read = part.ReadAt(0, bytes.data(), bytes.size());
+    if (c.changesTheVersion) {
+        EXPECT_FALSE(read);
+        EXPECT_EQ(part.OsError(), EWOULDBLOCK);
+        EXPECT_EQ(part.Message(), "Could not read " + path + ": it is being saved by another user or program; try again in a moment.");
+    } else {
+        EXPECT_TRUE(read) << part.Message();
+        EXPECT_TRUE(bytes == Version('o'));
+    }
+    ASSERT_TRUE(whole.Read(bytes)) << whole.Message();
+    EXPECT_TRUE(bytes == (c.changesTheVersion ? saved : Version('o'))) << bytes.size() << " bytes";
+}
+
+const ChangeUnderAReader kChangesUnderAReader[] = {
+    {"CutShorterInPlace", "road:inplace", size_t(1) << 20, true},
+    {"RewrittenAtItsSizeInPlace", "road:inplace", size_t(2) << 20, true},
+    {"ReplacedByRename", "", size_t(1) << 20, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AVersionUnheld, ::testing::ValuesIn(kChangesUnderAReader),
+                         [](const ::testing::TestParamInfo<ChangeUnderAReader>& info) { return std::string(info.param.name); });
 
 // What the recovery report was told, in this process.
 std::vector<std::string>& Reported()
@@ -1750,6 +1838,81 @@ TEST(FileReplacementInPlace, AKilledColleaguesTemporaryGoesAtHisNextSaveAtTheLat
             EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
         }
 }
+
+// Where flock is played by POSIX record locks over the whole file (an NFS
+// client: an exclusive one needs a descriptor open for writing, and a lock
+// is its process's), with OFD locks and without: a colleague's save killed
+// while it held its temporary leaves it, and the next save removes it, his
+// own (who may write the temporary) or another member's (who may only read
+// it); a temporary a live writer holds stays, however long it has lain, and
+// its writer's save goes through.
+struct SweepUnderNfsLocks {
+    const char* name;
+    const char* locks;
+    unsigned sweeper;
+};
+
+class NfsLikeLocks : public ::testing::TestWithParam<SweepUnderNfsLocks> {};
+
+TEST_P(NfsLikeLocks, AKilledWritersTemporaryGoesAtTheNextSaveAndALiveOneStays)
+{
+    const SweepUnderNfsLocks& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    if (qs::test::RunUnderLocks(c.locks))
+        return;
+    const std::string dir = TeamFolder(02775);
+    const std::string path = dir + "/quarter.csv";
+    OwnersFile(path, "the figures", qs::test::kTeamOwner, 0664);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    Child live([&] {
+        if (!Become(qs::test::kTeamColleague))
+            return 1;
+        FileReplacement out(path);
+        if (!out.Begin())
+            return 2;
+        WriteFile(hold + "/begun", out.TemporaryPath().substr(dir.size() + 1));
+        while (::access((hold + "/go").c_str(), F_OK) != 0)
+            ::usleep(2000);
+        return out.Write("live") && out.Commit() ? 0 : 3;
+    });
+    ASSERT_TRUE(WaitForFile(hold + "/begun")) << "the live writer ended: " << live.Wait();
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:held:" + hold + "/held");
+    {
+        Child killed([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, "killed") ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string liveName = ReadFile(hold + "/begun");
+    const std::vector<std::string> before = FolderEntries(dir);
+    ASSERT_EQ(before.size(), 3u) << "no temporary left";
+    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const std::string& name : before) {
+        if (name != "quarter.csv")
+            ASSERT_EQ(::utimes((dir + "/" + name).c_str(), hourAgo), 0);
+    }
+
+    EXPECT_EQ(qs::test::AsTeamMember(c.sweeper, [&] { return qs::storage::ReplaceFile(path, "the next") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadFile(path), "the next");
+    std::vector<std::string> left = {"quarter.csv", liveName};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(FolderEntries(dir), left) << "the killed writer's temporary stayed, or the live one went";
+    WriteFile(hold + "/go", "");
+    EXPECT_EQ(live.Wait(), 0);
+    EXPECT_EQ(ReadFile(path), "live");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+const SweepUnderNfsLocks kSweepsUnderNfsLocks[] = {
+    {"HisOwnNextSave", "nfs", qs::test::kTeamColleague},
+    {"AnotherMembersSave", "nfs", qs::test::kTeamOwner},
+    {"HisOwnNextSaveWithoutOfdLocks", "nfs-no-ofd", qs::test::kTeamColleague},
+    {"AnotherMembersSaveWithoutOfdLocks", "nfs-no-ofd", qs::test::kTeamOwner},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NfsLikeLocks, ::testing::ValuesIn(kSweepsUnderNfsLocks),
+                         [](const ::testing::TestParamInfo<SweepUnderNfsLocks>& info) { return std::string(info.param.name); });
 
 // A copy that may let in no one its original keeps out (LimitPermissions: a
 // backup of a private project) is never left more open than that: over a
