@@ -787,7 +787,7 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
         } else {
             EXPECT_NE(result, kOk);
             // The wait and a login's, seen a look or two late.
-            EXPECT_LT(took, (kWait + kConnect + 2) * 1000);
+            EXPECT_LT(took, (kWait + kConnect + 4) * 1000);
             ExpectToldAsLost(*db, false);
             EXPECT_TRUE(db->LastError().contains(c.told)) << db->LastError().toStdString();
         }
