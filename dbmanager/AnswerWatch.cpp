@@ -20,6 +20,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -53,6 +56,9 @@ struct Traffic {
     // A unix socket: bytes of the program's the server has not read yet,
     // and bytes of the server's the program has not read yet.
     int unread = 0, unfetched = 0;
+    // TCP: how long ago the peer's system last acknowledged anything (data
+    // or a keepalive probe).
+    std::int64_t ackAgeMs = 0;
 
     // Whether bytes moved either way since before.
     bool MovedSince(const Traffic& before) const {
@@ -73,7 +79,51 @@ bool ReadTraffic(int socket, bool tcp, Traffic& out) {
     out.written = info.tcpi_bytes_sent - info.tcpi_bytes_retrans + info.tcpi_notsent_bytes;
     out.taken = info.tcpi_bytes_acked;
     out.received = info.tcpi_bytes_received;
+    out.ackAgeMs = info.tcpi_last_ack_recv;
     return true;
+}
+
+// Whether the server's refusal of the second connection says that it is up
+// and taking logins, only short of room for another session now (its
+// connections used up, the role's or the database's limit: 53300, or
+// another shortage of class 53) or stopping, starting or ending sessions as
+// they begin. Such a server may well be working on the statement: the
+// program's own session may hold the one slot the role is allowed. A
+// refused login (a password changed, pg_hba, no database) says nothing of
+// the kind.
+bool RefusedAsBusy(const ConnectCheck& check) {
+    switch (check.refusal) {
+    case ConnectRefusal::TooManyConnections:
+    case ConnectRefusal::NotNow:
+    case ConnectRefusal::Ended: return true;
+    case ConnectRefusal::Other: return check.sqlState.startsWith(QLatin1String("53"));
+    default: return false;
+    }
+}
+
+// What the connection itself shows of its server while the server cannot
+// be asked about the session.
+enum class Life {
+    Shown,    // alive: acknowledged within its keepalive window, or its process runs
+    None,     // nothing acknowledged for that long, or its process stopped
+    Unknown,  // it cannot tell (no keepalive probes often enough, a process not to be seen)
+};
+
+// A unix socket reaches a server on this machine, where the session's own
+// process can be seen: it runs unless stopped (SIGSTOP, a debugger) or
+// gone. It is the session's when it is a child of the process that took
+// the connection (a server in a container of its own numbers its
+// processes otherwise, and is not looked at).
+Life SessionProcessLife(int backendPid, int serverPid) {
+    if (backendPid <= 0 || serverPid <= 0) return Life::Unknown;
+    std::ifstream in("/proc/" + std::to_string(backendPid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold blanks and brackets.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) return Life::Unknown;
+    const char state = stat[close + 2];
+    if (std::atoi(stat.c_str() + close + 4) != serverPid) return Life::Unknown;
+    return state == 'T' || state == 't' || state == 'Z' || state == 'X' ? Life::None : Life::Shown;
 }
 
 // What the server says of a session, asked on a connection of its own.
@@ -157,6 +207,12 @@ struct AnswerWatchState {
     bool tcp = false;
     int backendPid = 0;
     std::string sideConninfo;
+    // TCP: the longest a live connection goes without its peer's system
+    // acknowledging anything, from the socket's keepalive probes (0: no
+    // probes, or too seldom to tell a silence within the bound and a
+    // login's wait). A unix socket: the server's process that took it.
+    std::int64_t lifeMs = 0;
+    int serverPid = 0;
 
     // The watch's own descriptor of the connection's socket: libpq closes
     // its own when the connection fails, and the number then goes to the
@@ -172,7 +228,8 @@ struct AnswerWatchState {
     std::atomic<std::int64_t> answeredMs{0};        // the server's last whole answer
     std::atomic<std::uint64_t> writtenAtAnswer{0};  // TCP: what the program had written by then
     std::atomic<AnswerWatch::Drop> drop{AnswerWatch::Drop::None};
-    // Why the server could not be asked (Drop::NotAsked): written before drop.
+    // Why the server could not be asked (Drop::NotAsked, Drop::Lifeless):
+    // written before drop.
     ConnectCheck notAsked;
 
     // The watch's thread alone.
@@ -182,9 +239,11 @@ struct AnswerWatchState {
     std::int64_t progressMs = 0;  // when bytes were last seen moving, or the wait began
     std::shared_ptr<Question> question;
     std::int64_t askedMs = 0;
-    // The server refused the question of this silence: the silence is
-    // bounded as if it had not answered it (refusedUntil), and it is not
-    // asked again before.
+    // The server refused the question of this silence: it is not asked
+    // again before the silence ends. A server that refused it as busy is
+    // waited for while the connection shows life; otherwise (or when the
+    // connection cannot show it) the silence is bounded as if the server had
+    // not answered (refusedUntil).
     bool refused = false;
     std::int64_t refusedUntil = 0;
     ConnectCheck refusal;
@@ -309,17 +368,18 @@ private:
         if (moved || !s.waiting) s.progressMs = now;
         s.waiting = true;
         const std::int64_t quiet = std::max(s.progressMs, s.answeredMs.load());
+        // The connection itself spoke since the refusal: this silence is over.
+        if (s.refused && quiet > s.askedMs) s.refused = false;
         if (s.refused) {
-            // The connection itself spoke since: this silence is over.
-            if (quiet > s.askedMs) {
-                s.refused = false;
-            } else if (now >= s.refusedUntil) {
-                s.notAsked = s.refusal;
-                Drop(s, AnswerWatch::Drop::NotAsked);
-                return kNever;
-            } else {
-                return std::min(s.refusedUntil, now + step);
-            }
+            const Life life = RefusedAsBusy(s.refusal) ? LifeOf(s, t) : Life::Unknown;
+            // Up, and the session's own connection alive: waited for as a
+            // statement the server says it works on is, though not asked
+            // about again in this silence.
+            if (life == Life::Shown) return now + step;
+            if (life == Life::Unknown && now < s.refusedUntil) return std::min(s.refusedUntil, now + step);
+            s.notAsked = s.refusal;
+            Drop(s, life == Life::None ? AnswerWatch::Drop::Lifeless : AnswerWatch::Drop::NotAsked);
+            return kNever;
         }
         if (s.question) {
             // The connection itself spoke since the server was asked.
@@ -345,13 +405,14 @@ private:
                     return kNever;
                 }
                 if (reply == Reply::Refused) {
-                    // Not asked: the silence is bounded as if the server had
-                    // not answered, and a refusal (a password, the
-                    // connections used up) is not met again in this silence.
+                    // Not asked, and a refusal (a password, the connections
+                    // used up) is not met again in this silence: looked at
+                    // again at once (a busy server's connection may show
+                    // life).
                     s.refused = true;
                     s.refusedUntil = s.askedMs + s.askMs;
                     s.refusal = question->refusal;
-                    return std::min(s.refusedUntil, now + step);
+                    return now;
                 }
                 // Working: waited for; asked again a bound from now.
                 s.progressMs = now;
@@ -368,6 +429,13 @@ private:
         }
         std::thread(&Ask, s.question, s.sideConninfo, s.backendPid, std::move(start), s.askMs).detach();
         return now + step;
+    }
+
+    // What the connection shows of its server (t: its socket now).
+    static Life LifeOf(const AnswerWatchState& s, const Traffic& t) {
+        if (!s.tcp) return SessionProcessLife(s.backendPid, s.serverPid);
+        if (s.lifeMs <= 0) return Life::Unknown;
+        return t.ackAgeMs <= s.lifeMs ? Life::Shown : Life::None;
     }
 
     static void Abandon(AnswerWatchState& s) {
@@ -438,6 +506,24 @@ AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, int askMs, const std::string
     ::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &domain, &size);
     s.tcp = domain == AF_INET || domain == AF_INET6;
     s.backendPid = PQbackendPID(conn);
+    if (s.tcp) {
+        // A live peer's system answers a probe once the connection has been
+        // quiet the keepalive idle time; one probe lost on the way is let
+        // pass, and the watch may look a step late.
+        int on = 0, idle = 0, interval = 0;
+        socklen_t length = sizeof on;
+        const bool read = ::getsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, &length) == 0 &&
+                          (length = sizeof idle, ::getsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &length) == 0) &&
+                          (length = sizeof interval,
+                           ::getsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &length) == 0);
+        const std::int64_t window = (std::int64_t{idle} + 2 * std::int64_t{interval}) * 1000;
+        if (read && on != 0 && window > 0 && window <= std::int64_t{boundMs} + s.askMs)
+            s.lifeMs = window + StepMs(boundMs);
+    } else {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0) s.serverPid = peer.pid;
+    }
     s.sideConninfo = SideConninfo(conn, s.tcp, sideConninfo);
     auto* held = static_cast<std::shared_ptr<AnswerWatchState>*>(PQinstanceData(conn, &OnConnectionEvent));
     if (held == nullptr) {
@@ -468,10 +554,13 @@ void AnswerWatch::SetSessionStart(const std::string& start) {
 AnswerWatch::Drop AnswerWatch::Dropped() const { return m_state->drop.load(); }
 
 ConnectCheck AnswerWatch::NotAskedFor() const {
-    return m_state->drop.load() == Drop::NotAsked ? m_state->notAsked : ConnectCheck{};
+    const Drop drop = m_state->drop.load();
+    return drop == Drop::NotAsked || drop == Drop::Lifeless ? m_state->notAsked : ConnectCheck{};
 }
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }
+
+bool AnswerWatch::OverTcp() const { return m_state->tcp; }
 
 AnswerWatch::Call::Call(AnswerWatch* watch) {
     if (watch == nullptr || watch->m_state->boundMs <= 0) return;

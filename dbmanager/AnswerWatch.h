@@ -23,12 +23,28 @@
 // dropped when the server does not answer that connection either, no
 // longer has the session, or has it waiting for a request while the
 // program waits for an answer (the request or its answer was lost on the
-// way: a firewall or NAT that forgot this one connection). A server that
-// refuses the second connection (the password changed since the login, its
-// connections used up, pg_hba) cannot be asked: the silence is then bounded
-// as if it had not answered, and it is not asked again in that silence. So
-// every silence ends within the bound and a login's wait. Dropping shuts
-// the socket down, which ends libpq's wait as a lost connection.
+// way: a firewall or NAT that forgot this one connection).
+//
+// A server that refuses the second connection cannot be asked, and is not
+// asked again in that silence. One that refuses it as busy (its
+// connections used up, the role's limit reached, perhaps by the program's
+// own session; starting or stopping) is up and taking logins, and may well
+// be working on the statement: the statement is waited for while the
+// connection itself shows life, and dropped as soon as it shows none. Over
+// TCP that life is the peer's system answering the keepalive probes the
+// program has libpq send (keepalives_idle, keepalives_interval, read back
+// from the socket): nothing acknowledged for an idle time and two intervals
+// is a network gone silent or a host gone. Over a unix socket the server
+// is on this machine and the session's own process shows it: running, or
+// stopped. A refused login (the password changed since, pg_hba), probes too
+// seldom to tell within the bound and a login's wait (or none), or a
+// process that cannot be seen, have the silence bounded as if the server
+// had not answered. So every silence ends within the bound and a login's
+// wait, but that of a busy server's session still showing life, which ends
+// within its probes' window once the life stops. (A server process frozen
+// on a host whose system still answers probes looks alive to TCP: a busy
+// server's session then waits for it.) Dropping shuts the socket down,
+// which ends libpq's wait as a lost connection.
 //
 // Which requests wait for an answer: those inside a Call the program marks
 // around the sending of a statement and the wait for its answer, and no
@@ -62,6 +78,7 @@ public:
         SessionGone,  // the server, asked on a second connection, no longer had the session
         SessionIdle,  // the server, asked on a second connection, had the session waiting for a request
         NotAsked,     // the server refused the second connection (NotAskedFor says why)
+        Lifeless,     // the server refused it as busy, and the connection then showed no life
     };
 
     // Watches the open connection conn (boundMs <= 0: not at all); the
@@ -94,9 +111,11 @@ public:
     };
 
     Drop Dropped() const;
-    // Why the server could not be asked, once dropped as NotAsked.
+    // Why the server could not be asked, once dropped as NotAsked or Lifeless.
     ConnectCheck NotAskedFor() const;
     int BoundMs() const;
+    // Whether the connection is over TCP (else a unix socket).
+    bool OverTcp() const;
 
 private:
     std::shared_ptr<AnswerWatchState> m_state;

@@ -28,7 +28,9 @@ struct ConnectionSettings {
     // PostgreSQL: how long a call waits for a server that answers nothing
     // (a network gone silent, a hung host) before it drops the connection
     // and fails as lost; 0 waits as long as the silence lasts. A server
-    // that answers, however slowly, is waited for.
+    // that answers, however slowly, is waited for. It also sets libpq's
+    // keepalive probes (keepalives_idle, keepalives_interval,
+    // keepalives_count) where the options do not.
     int answerWaitSeconds = kDefaultAnswerWaitSeconds;
     static constexpr int kDefaultAnswerWaitSeconds = 30;
 

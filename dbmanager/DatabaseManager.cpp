@@ -325,8 +325,8 @@ QString LostText(const QString& server, bool writing) {
 
 // Why a connection the watch dropped went, as a clause: what the server
 // was found to do, never a guess. notAsked: why the server could not be
-// asked (Drop::NotAsked).
-QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked) {
+// asked (Drop::NotAsked, Drop::Lifeless); tcp: the connection's kind.
+QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked, bool tcp) {
     switch (drop) {
     case AnswerWatch::Drop::SessionGone:
         return QString("it did not answer within %1 s, and the server, asked on a second connection, no longer had "
@@ -341,6 +341,14 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked)
                        "connection: %2")
             .arg(seconds)
             .arg(notAsked);
+    case AnswerWatch::Drop::Lifeless:
+        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
+                       "connection: %2; %3")
+            .arg(seconds)
+            .arg(notAsked,
+                 tcp ? QStringLiteral("the connection then fell silent too (the server's machine no longer "
+                                      "acknowledged it)")
+                     : QStringLiteral("the server's process of the session was then found stopped"));
     case AnswerWatch::Drop::None:
     case AnswerWatch::Drop::Unanswered: break;
     }
@@ -348,11 +356,14 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked)
 }
 
 // The server answered nothing for the settings' wait: the connection was
-// dropped; the next call connects again. why: DropReason's clause.
-QString UnansweredText(const QString& server, const QString& why, bool writing) {
-    return QString("The connection to the database server %1 was dropped: %2%3. Try again once the server answers "
-                   "(the program connects again by itself).")
-        .arg(server, why, writing ? QStringLiteral("; nothing of this step was stored") : QString());
+// dropped; the next call connects again. why: DropReason's clause; advice:
+// what to do, when the server said why it could not be asked.
+QString UnansweredText(const QString& server, const QString& why, bool writing, const QString& advice) {
+    return QString("The connection to the database server %1 was dropped: %2%3. %4")
+        .arg(server, why, writing ? QStringLiteral("; nothing of this step was stored") : QString(),
+             advice.isEmpty() ? QStringLiteral("Try again once the server answers (the program connects again by "
+                                               "itself).")
+                              : advice);
 }
 
 // A connection lost (or dropped: why, DropReason's clause) while changes
@@ -523,14 +534,40 @@ int ConnectSeconds(const ConnectionSettings& s) {
     return s.answerWaitSeconds > 0 ? std::clamp(s.answerWaitSeconds, 2, 10) : 10;
 }
 
+// Whether libpq options (Qt's "key=value;key=value") give key.
+bool HasOption(const QString& options, const QString& key) {
+    return QRegularExpression(QStringLiteral(R"((^|[;\s])%1\s*=)").arg(QRegularExpression::escape(key)))
+        .match(options)
+        .hasMatch();
+}
+
 // The options of a PostgreSQL connection: the settings' own, and a limit
 // on the wait for a server that cannot be reached (a network cut), so that
 // it is given up after a while instead of holding the window for the
-// system's TCP timeout.
+// system's TCP timeout. A connection whose silence is bounded has its
+// system probe the server's once it has been quiet half the wait, and every
+// quarter of it while unanswered (a second at least), so that a statement
+// the server works on while it cannot be asked about it (its connections
+// used up) shows that the connection lives, within the wait and a login's
+// (AnswerWatch reads them back). The system ends the connection only once
+// the probes went unanswered longer than that (a connection left idle, whose
+// server went away, is then found gone at the next call). Options the
+// settings give themselves are kept.
 QString ConnectOptions(const ConnectionSettings& s) {
-    if (s.options.contains(QLatin1String("connect_timeout"))) return s.options;
-    const QString limit = QStringLiteral("connect_timeout=%1").arg(ConnectSeconds(s));
-    return s.options.isEmpty() ? limit : s.options + u';' + limit;
+    QStringList options;
+    if (!s.options.isEmpty()) options << s.options;
+    const auto add = [&](const QString& key, int value) {
+        if (!HasOption(s.options, key)) options << QStringLiteral("%1=%2").arg(key).arg(value);
+    };
+    add(QStringLiteral("connect_timeout"), ConnectSeconds(s));
+    if (const int wait = s.answerWaitSeconds; wait > 0) {
+        const int idle = (wait + 1) / 2, interval = std::max(1, wait / 4);
+        add(QStringLiteral("keepalives"), 1);
+        add(QStringLiteral("keepalives_idle"), idle);
+        add(QStringLiteral("keepalives_interval"), interval);
+        add(QStringLiteral("keepalives_count"), (wait + ConnectSeconds(s) - idle) / interval + 2);
+    }
+    return options.join(u';');
 }
 
 // The connection string Qt's driver makes of the settings (its options
@@ -724,7 +761,17 @@ QString DatabaseManager::DropClause() const {
     const AnswerWatch::Drop drop = WatchDrop();
     if (drop == AnswerWatch::Drop::None) return {};
     return DropReason(drop, m_settings.answerWaitSeconds,
-                      drop == AnswerWatch::Drop::NotAsked ? RefusalReason(m_watch->NotAskedFor(), m_settings) : QString());
+                      drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless
+                          ? RefusalReason(m_watch->NotAskedFor(), m_settings)
+                          : QString(),
+                      m_watch->OverTcp());
+}
+
+QString DatabaseManager::DropAdvice() const {
+    // A server that said why it could not be asked answered: what to do is
+    // what its refusal calls for. One that fell silent is to be waited for.
+    if (WatchDrop() != AnswerWatch::Drop::NotAsked) return {};
+    return RefusalAdvice(m_watch->NotAskedFor().refusal, true);
 }
 
 void DatabaseManager::NoteOutcomeUnknown(const QString& notFoundOut) {
@@ -789,8 +836,9 @@ bool DatabaseManager::Fail(const QString& what, const QSqlError& error) {
         // A session the server ended says so before it goes: the next
         // statement outside a transaction connects again.
         if (Database().isOpen()) Database().close();
-        NoteLost(DroppedUnanswered() ? UnansweredText(qs::db::ServerName(m_settings), DropClause(), writing)
-                                     : LostText(qs::db::ServerName(m_settings), writing));
+        NoteLost(DroppedUnanswered()
+                     ? UnansweredText(qs::db::ServerName(m_settings), DropClause(), writing, DropAdvice())
+                     : LostText(qs::db::ServerName(m_settings), writing));
     } else {
         m_failure = StatementRefusal(m_settings.engine, error, m_lastError);
     }

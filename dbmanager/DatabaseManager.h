@@ -366,6 +366,9 @@ private:
     AnswerWatch::Drop WatchDrop() const;
     // Why the watch dropped the connection, as a clause (empty: it did not).
     QString DropClause() const;
+    // What to do about a connection dropped for a server that refused to be
+    // asked about it (its refusal's advice); empty otherwise.
+    QString DropAdvice() const;
     // Notes that the changes in hand may or may not have been stored;
     // notFoundOut says why that could not be found out (empty: not tried).
     void NoteOutcomeUnknown(const QString& notFoundOut = {});

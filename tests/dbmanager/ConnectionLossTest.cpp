@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "CaptureStderr.h"
+#include "ConnectionCheck.h"
 #include "DatabaseTestFixture.h"
 #include "DriverMessages.h"
 #include "PgRelay.h"
@@ -677,47 +680,121 @@ TEST_P(ConnectionLossTest, ACallWhoseConnectionAloneWasForgottenOnTheWayIsGivenU
     EXPECT_TRUE(db->NextId("TEMPLATE_TBL", id)) << db->LastError().toStdString();
 }
 
-// The server's connections for the role are used up (its CONNECTION LIMIT)
-// while a long statement runs: the question after the silence is refused.
-// It is asked once in the silence (one refusal in the server's log, not
-// one a wait), and the silence is then bounded as if the server had not
-// answered, in words saying it could not be asked and why.
-TEST_P(ConnectionLossTest, AQuestionRefusedForConnectionSlotsIsAskedOnceAndStillBoundsTheSilence) {
+// A server with no room for another session: the role's CONNECTION LIMIT
+// reached by the session in hand, or the server's max_connections used up.
+// The watch's question after the silence is refused, and asked once in the
+// silence (one refusal in the server's log, not one a wait). The server is
+// up, taking logins: a statement of a few waits is waited for while the
+// connection shows life (TCP: its system answers the keepalive probes the
+// program turns on; a unix socket: the session's process runs), and ends
+// ok. A connection that cannot show life (the options turn the probes off)
+// is bounded as before, told that the server could not be asked and what
+// to do about a full server; one whose session's process is then stopped is
+// dropped at once, told so.
+TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionShowsLife) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
     constexpr int kWait = 1, kConnect = 2;
-    ConnectionSettings settings = SettingsOf(login);
-    settings.answerWaitSeconds = kWait;
-    settings.options = QString("connect_timeout=%1").arg(kConnect);
-    QString why;
-    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
-    ASSERT_TRUE(db) << why.toStdString();
-    // The limit after the login: the session in hand holds the only slot.
-    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
-    const std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
-    const auto refusals = [&] {
-        const std::string log = qs::test::PgServerLog(*Server());
-        int count = 0;
-        for (std::size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++count;
-        return count;
+    // Longer than the wait and a login's: dropped as unanswered before.
+    constexpr double kStatementSeconds = 3.5;
+    enum class Full { RoleLimit, ServerSlots };
+    const struct {
+        const char* name;
+        Full full;
+        bool unixSocket;
+        const char* options;
+        bool stopSession;  // the session's process stopped once the question was refused
+        const char* told;  // empty: the statement ends ok
+    } cases[] = {
+        {"the role's limit, tcp", Full::RoleLimit, false, "", false, ""},
+        {"the role's limit, unix socket", Full::RoleLimit, true, "", false, ""},
+        {"the server's slots used up, tcp", Full::ServerSlots, false, "", false, ""},
+        {"the role's limit, tcp without keepalive probes", Full::RoleLimit, false, ";keepalives=0", false,
+         "and the server could not be asked about it on a second connection: the server has too many connections "
+         "(its limit, or this account's, is reached). Try again in a moment (the program connects again by itself); "
+         "if it lasts, ask your administrator."},
+        {"the role's limit, unix socket, the session's process stopped", Full::RoleLimit, true, "", true,
+         "and the server could not be asked about it on a second connection: the server has too many connections "
+         "(its limit, or this account's, is reached); the server's process of the session was then found stopped. "
+         "Try again once the server answers"},
     };
-    const int before = refusals();
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<QString> rows;
-    EXPECT_NE(db->QueryStrings("SELECT 'slept' FROM pg_sleep(12)", {}, rows), kOk);
-    EXPECT_LT(clock.elapsed(), (kWait + kConnect + 6) * 1000);
-    ExpectToldAsLost(*db, false);
-    EXPECT_TRUE(db->LastError().contains(
-        QString("was dropped: it did not answer within %1 s, and the server could not be asked about it on a second "
-                "connection: the server has too many connections")
-            .arg(kWait)))
-        << db->LastError().toStdString();
-    // The server writes its log a moment later.
-    QElapsedTimer logged;
-    logged.start();
-    while (refusals() - before < 1 && logged.elapsed() < 5000) QThread::msleep(50);
-    EXPECT_EQ(refusals() - before, 1);
-    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionSettings settings = SettingsOf(login);
+        settings.answerWaitSeconds = kWait;
+        settings.options = QString("connect_timeout=%1%2").arg(kConnect).arg(c.options);
+        if (c.unixSocket) settings.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        std::vector<QString> rows;
+        ASSERT_EQ(db->QueryStrings("SELECT CAST(pg_backend_pid() AS VARCHAR)", {}, rows), kOk);
+        const int session = rows.at(0).toInt();
+        // The server full after the login: the session in hand holds the
+        // role's only slot, or the administrator's connections hold the rest.
+        std::vector<PGconn*> holders;
+        const struct Free {
+            std::vector<PGconn*>& holders;
+            ~Free() {
+                for (PGconn* h : holders) PQfinish(h);
+            }
+        } free{holders};
+        std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
+        if (c.full == Full::RoleLimit) {
+            ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+        } else {
+            refusal = "sorry, too many clients already";
+            const QString administrator = QString("host=%1 port=%2 dbname=postgres user=%3")
+                                              .arg(QString::fromStdString(Server()->host))
+                                              .arg(Server()->port)
+                                              .arg(QString::fromStdString(Server()->superuser));
+            for (ConnectCheck check; holders.size() < 1000;) {
+                PGconn* held = ConnectOnce(administrator, kConnect * 1000, check);
+                if (held == nullptr) {
+                    ASSERT_EQ(check.refusal, ConnectRefusal::TooManyConnections) << check.driverText.toStdString();
+                    break;
+                }
+                holders.push_back(held);
+            }
+        }
+        const auto refusals = [&] {
+            const std::string log = qs::test::PgServerLog(*Server());
+            int count = 0;
+            for (std::size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++count;
+            return count;
+        };
+        // The server writes its log a moment later.
+        const auto refusedSince = [&](int before, int atLeast) {
+            QElapsedTimer logged;
+            logged.start();
+            while (refusals() - before < atLeast && logged.elapsed() < 5000) QThread::msleep(20);
+            return refusals() - before;
+        };
+        const int before = refusals();
+        std::thread stopper;
+        if (c.stopSession)
+            stopper = std::thread([&] {
+                if (refusedSince(before, 1) >= 1) ::kill(session, SIGSTOP);
+            });
+        QElapsedTimer clock;
+        clock.start();
+        const long result = db->QueryStrings(QString("SELECT 'slept' FROM pg_sleep(%1)").arg(kStatementSeconds), {}, rows);
+        const qint64 took = clock.elapsed();
+        if (stopper.joinable()) stopper.join();
+        if (c.stopSession) ::kill(session, SIGCONT);
+        if (*c.told == '\0') {
+            EXPECT_EQ(result, kOk) << db->LastError().toStdString();
+            EXPECT_EQ(rows, std::vector<QString>{"slept"});
+        } else {
+            EXPECT_NE(result, kOk);
+            // The wait and a login's, seen a look or two late.
+            EXPECT_LT(took, (kWait + kConnect + 4) * 1000);
+            ExpectToldAsLost(*db, false);
+            EXPECT_TRUE(db->LastError().contains(c.told)) << db->LastError().toStdString();
+        }
+        EXPECT_EQ(refusedSince(before, 1), 1);
+        if (c.full == Full::RoleLimit)
+            ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    }
 }
 
 // Between the program's calls the driver sends requests of its own: a

@@ -59,18 +59,26 @@ protected:
             if (db && project) db->ReleaseProject(project.get());
         }
     };
+    // Null when the server refused the login or the project could not be
+    // bound, the failure told in words: each caller asserts on it, so that a
+    // refused login fails its test and the run goes on.
     std::unique_ptr<Session> Open() {
         auto s = std::make_unique<Session>();
         s->db = Connect(m_login);
+        if (!s->db) return nullptr;
         s->project = NewProject();
-        if (!s->db || !s->project || s->project->InitProjectWithDBManager(s->db.get()) != 0) return nullptr;
+        if (!s->project || s->project->InitProjectWithDBManager(s->db.get()) != 0) {
+            ADD_FAILURE() << "a project could not be bound to the connection: " << s->db->LastError().toStdString();
+            return nullptr;
+        }
         s->vantor = dynamic_cast<DatabaseVantor*>(s->project->GetCKDVVantor());
         return s;
     }
-    // A stored template "Auto" and data for /Auto/East at 12/31/2024.
+    // A stored template "Auto" and data for /Auto/East at 12/31/2024; its
+    // id, 0 when it could not be stored (told).
     long StoreTemplateAndData() {
         auto s = Open();
-        EXPECT_TRUE(s);
+        if (!s) return 0;
         s->Template().SetName("Auto");
         EXPECT_TRUE(s->Template().SaveAs(true)) << s->Template().GetLastError();
         Put(*s->project, 0, 0, 100);
@@ -131,6 +139,7 @@ TEST_P(RecordStoresTest, TemplateNamesAreUnique) {
 
 TEST_P(RecordStoresTest, ProfileDataRoundTrip) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto s = Open();
     ASSERT_TRUE(s);
     s->Template().SetID(templ);
@@ -146,6 +155,7 @@ TEST_P(RecordStoresTest, ProfileDataRoundTrip) {
     ASSERT_TRUE(s->Data().Save()) << s->Data().GetLastError();
 
     auto t = Open();
+    ASSERT_TRUE(t);
     t->Template().SetID(templ);
     ASSERT_TRUE(t->Template().Load());
     t->Data().SetProfile("/Auto/East");
@@ -162,7 +172,9 @@ TEST_P(RecordStoresTest, ProfileDataRoundTrip) {
 
 TEST_P(RecordStoresTest, DamagedDataIsRefusedAndChangesNothing) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto s = Open();
+    ASSERT_TRUE(s);
     s->Template().SetID(templ);
     ASSERT_TRUE(s->Template().Load());
     s->Data().SetProfile("/Auto/East");
@@ -193,6 +205,7 @@ CDataObject* Selections(CProject& p) {
 // before stays loadable as it was.
 TEST_P(RecordStoresTest, TwoQuarterEndsInARowEachLoadThePreviousOne) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     struct Quarter {
         const char* date;
         double serial;
@@ -242,6 +255,7 @@ TEST_P(RecordStoresTest, TwoQuarterEndsInARowEachLoadThePreviousOne) {
     }
     // The first quarter still loads under its own structure.
     auto s = Open();
+    ASSERT_TRUE(s);
     s->Template().SetID(templ);
     ASSERT_TRUE(s->Template().Load());
     s->Data().SetProfile("/Auto/East");
@@ -255,8 +269,10 @@ TEST_P(RecordStoresTest, TwoQuarterEndsInARowEachLoadThePreviousOne) {
 // changed) stores a record that loads again.
 TEST_P(RecordStoresTest, DataSavedOverItsRecordAfterANewEvaluationLoadsAgain) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     {
         auto s = Open();
+        ASSERT_TRUE(s);
         s->Template().SetID(templ);
         ASSERT_TRUE(s->Template().Load());
         s->Data().SetProfile("/Auto/East");
@@ -268,6 +284,7 @@ TEST_P(RecordStoresTest, DataSavedOverItsRecordAfterANewEvaluationLoadsAgain) {
         ASSERT_TRUE(s->Data().SaveAs(true)) << s->Data().GetLastError();
     }
     auto t = Open();
+    ASSERT_TRUE(t);
     t->Template().SetID(templ);
     ASSERT_TRUE(t->Template().Load());
     t->Data().SetProfile("/Auto/East");
@@ -284,8 +301,10 @@ TEST_P(RecordStoresTest, DataSavedOverItsRecordAfterANewEvaluationLoadsAgain) {
 // template afterwards starts where the template does.
 TEST_P(RecordStoresTest, ATemplateKeepsItsOwnPeriodsWhateverQuarterIsShown) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     {
         auto s = Open();
+        ASSERT_TRUE(s);
         s->Template().SetID(templ);
         ASSERT_TRUE(s->Template().Load());
         s->Data().SetProfile("/Auto/East");
@@ -298,6 +317,7 @@ TEST_P(RecordStoresTest, ATemplateKeepsItsOwnPeriodsWhateverQuarterIsShown) {
     }
     {
         auto s = Open();
+        ASSERT_TRUE(s);
         s->Template().SetID(templ);
         ASSERT_TRUE(s->Template().Load());
         s->Data().SetProfile("/Auto/East");
@@ -316,6 +336,7 @@ TEST_P(RecordStoresTest, ATemplateKeepsItsOwnPeriodsWhateverQuarterIsShown) {
     }
     // Where no profile's data is loaded the template's own changes are stored.
     auto t = Open();
+    ASSERT_TRUE(t);
     t->Template().SetID(templ);
     ASSERT_TRUE(t->Template().Load()) << t->Template().GetLastError();
     const QSStructure& shape = t->project->GetStructure();
@@ -332,6 +353,7 @@ TEST_P(RecordStoresTest, ATemplateKeepsItsOwnPeriodsWhateverQuarterIsShown) {
 // refuses the role's own writes as well.
 TEST_P(RecordStoresTest, SavesWithoutTheUpdateRightAreRefused) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     QSqlQuery q;
     ASSERT_TRUE(AdminDb().Exec(q, "SELECT CONTENT FROM PROFILE_DATA_TBL"));
     ASSERT_TRUE(q.next());
@@ -339,6 +361,7 @@ TEST_P(RecordStoresTest, SavesWithoutTheUpdateRightAreRefused) {
     ASSERT_TRUE(Admin().Grant("Auto", kKindProfileData, kPermissionRead)) << Admin().LastError().toStdString();
 
     auto s = Open();
+    ASSERT_TRUE(s);
     s->Template().SetID(templ);
     ASSERT_TRUE(s->Template().Load());
     s->Data().SetProfile("/Auto/East");
@@ -366,6 +389,7 @@ TEST_P(RecordStoresTest, SavesWithoutTheUpdateRightAreRefused) {
     // An unrestricted access level lets the same user save again.
     ASSERT_TRUE(Admin().SetAccessLevel(m_login, kKindProfileData, 0)) << Admin().LastError().toStdString();
     auto t = Open();
+    ASSERT_TRUE(t);
     t->Template().SetID(templ);
     ASSERT_TRUE(t->Template().Load());
     t->Data().SetProfile("/Auto/East");
@@ -377,8 +401,11 @@ TEST_P(RecordStoresTest, SavesWithoutTheUpdateRightAreRefused) {
 
 TEST_P(RecordStoresTest, SecondOfTwoConcurrentTemplateSavesIsTold) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto a = Open();
+    ASSERT_TRUE(a);
     auto b = Open();
+    ASSERT_TRUE(b);
     for (auto* s : {a.get(), b.get()}) {
         s->Template().SetID(templ);
         ASSERT_TRUE(s->Template().Load());
@@ -389,6 +416,7 @@ TEST_P(RecordStoresTest, SecondOfTwoConcurrentTemplateSavesIsTold) {
     EXPECT_FALSE(b->Template().Save());
     EXPECT_NE(b->Template().GetLastError().find("changed by another user"), std::string::npos);
     auto c = Open();
+    ASSERT_TRUE(c);
     c->Template().SetID(templ);
     ASSERT_TRUE(c->Template().Load());
     EXPECT_EQ(c->Template().GetDescription(), "first");
@@ -400,8 +428,11 @@ TEST_P(RecordStoresTest, SecondOfTwoConcurrentTemplateSavesIsTold) {
 
 TEST_P(RecordStoresTest, SecondOfTwoConcurrentDataSavesIsTold) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto a = Open();
+    ASSERT_TRUE(a);
     auto b = Open();
+    ASSERT_TRUE(b);
     for (auto* s : {a.get(), b.get()}) {
         s->Template().SetID(templ);
         ASSERT_TRUE(s->Template().Load());
@@ -415,6 +446,7 @@ TEST_P(RecordStoresTest, SecondOfTwoConcurrentDataSavesIsTold) {
     EXPECT_FALSE(b->Data().Save());
     EXPECT_NE(b->Data().GetLastError().find("changed or removed by another user"), std::string::npos);
     auto c = Open();
+    ASSERT_TRUE(c);
     c->Template().SetID(templ);
     ASSERT_TRUE(c->Template().Load());
     c->Data().SetProfile("/Auto/East");
@@ -428,6 +460,7 @@ TEST_P(RecordStoresTest, SecondOfTwoConcurrentDataSavesIsTold) {
 // record: the second is told, and the first one's figures stay.
 TEST_P(RecordStoresTest, ASaveAfterAStructureChangeDoesNotReplaceAnotherUsersNewerRecord) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto ann = Open();
     auto bob = Open();
     ASSERT_TRUE(ann && bob);
@@ -444,6 +477,7 @@ TEST_P(RecordStoresTest, ASaveAfterAStructureChangeDoesNotReplaceAnotherUsersNew
         << ann->Data().GetLastError();
 
     auto check = Open();
+    ASSERT_TRUE(check);
     LoadEast(*check, templ);
     EXPECT_EQ(Cell(*check->project, 0, 0), 1100);
     EXPECT_EQ(check->project->GetStructure().numExp, 5);
@@ -469,6 +503,7 @@ TEST_P(RecordStoresTest, ASaveAfterAStructureChangeDoesNotReplaceAnotherUsersNew
 // the document stored itself it may store again.
 TEST_P(RecordStoresTest, SaveDataToOntoAnEvaluationAnotherUserStoredIsRefused) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto ann = Open();
     auto bob = Open();
     ASSERT_TRUE(ann && bob);
@@ -493,6 +528,7 @@ TEST_P(RecordStoresTest, SaveDataToOntoAnEvaluationAnotherUserStoredIsRefused) {
     Put(*ann->project, 1, 0, 3);
     EXPECT_TRUE(ann->Data().SaveDataTo("/Auto/East", "12/31/2025", flag)) << ann->Data().GetLastError();
     auto check = Open();
+    ASSERT_TRUE(check);
     LoadEast(*check, templ);
     check->Data().SetEvalDate(46022);
     ASSERT_TRUE(check->Data().Load()) << check->Data().GetLastError();
@@ -504,6 +540,7 @@ TEST_P(RecordStoresTest, SaveDataToOntoAnEvaluationAnotherUserStoredIsRefused) {
 // The second is told in plain words, whichever engine; the first is stored.
 TEST_P(RecordStoresTest, TwoSaveDataToOntoOneNewEvaluationAtOnceStoreOneAndTellTheOther) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto ann = Open();
     ASSERT_TRUE(ann);
     LoadEast(*ann, templ);
@@ -531,9 +568,11 @@ TEST_P(RecordStoresTest, TwoSaveDataToOntoOneNewEvaluationAtOnceStoreOneAndTellT
     });
     // Ann's transaction ends once Bob waits on it (or, where nothing tells,
     // after a moment: either way he finds her record).
+    // No return before Bob's thread is joined: without a watcher (its
+    // failure told) the wait goes to the moment's end.
     auto watcher = Open();
     for (int i = 0; i < 400 && !done; ++i) {
-        if (IsServer()) {
+        if (IsServer() && watcher) {
             QSqlQuery w(watcher->db->Database());
             if (w.exec("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
                        "datname = current_database()") &&
@@ -551,6 +590,7 @@ TEST_P(RecordStoresTest, TwoSaveDataToOntoOneNewEvaluationAtOnceStoreOneAndTellT
               std::string::npos)
         << bobWhy;
     auto check = Open();
+    ASSERT_TRUE(check);
     LoadEast(*check, templ);
     check->Data().SetEvalDate(46022);
     ASSERT_TRUE(check->Data().Load()) << check->Data().GetLastError();
@@ -562,8 +602,11 @@ TEST_P(RecordStoresTest, TwoSaveDataToOntoOneNewEvaluationAtOnceStoreOneAndTellT
 // Save is still compared with what is stored.
 TEST_P(RecordStoresTest, AFailedOverwriteKeepsTheConflictCheckOfTheOwnTemplate) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto ann = Open();
+    ASSERT_TRUE(ann);
     auto bob = Open();
+    ASSERT_TRUE(bob);
     for (auto* s : {ann.get(), bob.get()}) {
         s->Template().SetID(templ);
         ASSERT_TRUE(s->Template().Load());
@@ -578,6 +621,7 @@ TEST_P(RecordStoresTest, AFailedOverwriteKeepsTheConflictCheckOfTheOwnTemplate) 
     EXPECT_NE(bob->Template().GetLastError().find("changed by another user"), std::string::npos)
         << bob->Template().GetLastError();
     auto check = Open();
+    ASSERT_TRUE(check);
     check->Template().SetID(templ);
     ASSERT_TRUE(check->Template().Load());
     EXPECT_EQ(check->Template().GetDescription(), "ann's");
@@ -585,7 +629,9 @@ TEST_P(RecordStoresTest, AFailedOverwriteKeepsTheConflictCheckOfTheOwnTemplate) 
 
 TEST_P(RecordStoresTest, SaveDataToAsksTheGroupQuery) {
     const long templ = StoreTemplateAndData();
+    ASSERT_GT(templ, 0);
     auto s = Open();
+    ASSERT_TRUE(s);
     s->Template().SetID(templ);
     ASSERT_TRUE(s->Template().Load());
     s->Data().SetProfile("/Auto/East");

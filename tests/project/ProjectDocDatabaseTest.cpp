@@ -88,7 +88,10 @@ protected:
         DatabaseTest::TearDown();
     }
 
-    // A document with a new project, bound to a fresh connection of the analyst.
+    // A document with a new project, bound to a fresh connection of the
+    // analyst; null when the server refused the login or the binding failed
+    // (told): each caller asserts on it, so that a refused login fails its
+    // test and the run goes on.
     qs::test::TestDocumentServices m_services;
 
     std::unique_ptr<CProjectDoc> BoundDoc() {
@@ -96,7 +99,10 @@ protected:
         doc->SetServices(m_services.Services());
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
-        EXPECT_GE(doc->InitWithDatabaseManager(&manager), 0);
+        if (!manager) return nullptr;
+        const long bound = doc->InitWithDatabaseManager(&manager);
+        EXPECT_GE(bound, 0);
+        if (bound < 0 || dynamic_cast<DatabaseVantor*>(doc->GetProject()->GetCKDVVantor()) == nullptr) return nullptr;
         return doc;
     }
     static DatabaseVantor& Vantor(CProjectDoc& doc) {
@@ -113,6 +119,7 @@ protected:
     // A document on the stored template with the profile's data loaded.
     std::unique_ptr<CProjectDoc> LoadedDoc(long templateId, const QString& profile) {
         auto doc = BoundDoc();
+        if (!doc) return nullptr;
         Vantor(*doc).Template().SetID(templateId);
         EXPECT_TRUE(Vantor(*doc).Template().Load());
         Vantor(*doc).Data().SetProfile(profile.toStdString());
@@ -122,9 +129,11 @@ protected:
         m_mode = 1;
         return doc;
     }
-    // A stored template "Auto" with East's data stored; its id.
+    // A stored template "Auto" with East's data stored; its id (0 when the
+    // document could not be bound, told).
     long TemplateWithData() {
         auto doc = BoundDoc();
+        if (!doc) return 0;
         StoreTemplate(*doc, "Auto");
         Vantor(*doc).Data().SetProfile("/Auto/East");
         Vantor(*doc).Data().SetEvalDate(kEval);
@@ -165,6 +174,7 @@ TEST_P(ProjectDocDatabaseTest, BindingTakesTheLoginAndEndsInteractiveUseOnlyOnSu
 
     m_login = AddAnalyst("ann2", "Auto2", "/Auto/East");
     auto bound = BoundDoc();
+    ASSERT_TRUE(bound);
     EXPECT_FALSE(m_interactive);
     EXPECT_EQ(bound->GetProject()->Mode(), RM_DATABASE);
     EXPECT_GT(gSecAttribs.userId, 0);
@@ -175,6 +185,7 @@ TEST_P(ProjectDocDatabaseTest, BindingTakesTheLoginAndEndsInteractiveUseOnlyOnSu
 
 TEST_P(ProjectDocDatabaseTest, PermissionsComeFromTheRightsTables) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     BOOL allowed = FALSE;
     ASSERT_TRUE(doc->CheckPermission(kKindTemplates, kPermissionUpdate, allowed));
     EXPECT_TRUE(allowed);
@@ -203,6 +214,7 @@ TEST_P(ProjectDocDatabaseTest, PermissionsComeFromTheRightsTables) {
 
 TEST_P(ProjectDocDatabaseTest, GroupQueryFlagFollowsTheActiveGroupsQuery) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->RefreshGroupQueryFlag("/Auto/East"));
     EXPECT_TRUE(doc->GroupQueryFlag());
     EXPECT_TRUE(doc->RefreshGroupQueryFlag("/Home/East"));
@@ -219,7 +231,9 @@ TEST_P(ProjectDocDatabaseTest, GroupQueryFlagFollowsTheActiveGroupsQuery) {
 
 TEST_P(ProjectDocDatabaseTest, ProjectFromATemplateCarriesItsStructureAndItsProfilesData) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     EXPECT_EQ(Vantor(*doc).Template().GetName(), "Auto");
     EXPECT_EQ(Cell(*doc->GetProject(), 0, 0), 100);
     int state = -1;
@@ -234,6 +248,7 @@ TEST_P(ProjectDocDatabaseTest, ProjectFromATemplateCarriesItsStructureAndItsProf
 
 TEST_P(ProjectDocDatabaseTest, SaveTemplateAsProposesTheTitleWithoutItsExtension) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     doc->SetTitle("Casualty.QS5");
     m_mode = 2;
     EXPECT_FALSE(doc->SaveTemplateAs());  // cancelled
@@ -250,7 +265,9 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateAsProposesTheTitleWithoutItsExtension
 
 TEST_P(ProjectDocDatabaseTest, NameInUseWithTheUpdateRightIsOverwrittenOnYes) {
     const long existing = TemplateWithData();
+    ASSERT_GT(existing, 0);
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     m_mode = 2;
     m_templateNames = {"Auto"};
     qs::fw::MessageBoxScript boxes({IDYES});
@@ -262,8 +279,10 @@ TEST_P(ProjectDocDatabaseTest, NameInUseWithTheUpdateRightIsOverwrittenOnYes) {
 
 TEST_P(ProjectDocDatabaseTest, NameInUseWithoutTheUpdateRightIsRefusedAndTheDialogComesBack) {
     const long existing = TemplateWithData();
+    ASSERT_GT(existing, 0);
     ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead));
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     Vantor(*doc).Template().SetName("Mine");
     m_dialogNames.clear();
     m_mode = 2;
@@ -291,8 +310,11 @@ TEST_P(ProjectDocDatabaseTest, NameInUseWithoutTheUpdateRightIsRefusedAndTheDial
 TEST_P(ProjectDocDatabaseTest, ARightsCheckThatCannotBeMadeIsToldWithItsReason) {
     if (!IsServer()) GTEST_SKIP() << "an SQLite file holds no table apart from the others";
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     auto other = BoundDoc();
+    ASSERT_TRUE(other);
     for (CProjectDoc* d : {doc.get(), other.get()}) d->DatabaseAccess()->SetBusyWait(300);
     QSqlQuery hold(AdminDb().Database());
     ASSERT_TRUE(hold.exec("BEGIN"));
@@ -322,7 +344,9 @@ TEST_P(ProjectDocDatabaseTest, ARightsCheckThatCannotBeMadeIsToldWithItsReason) 
 
 TEST_P(ProjectDocDatabaseTest, SaveTemplateNeedsTheUpdateRightAndStoresInPlace) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     m_mode = 3;
     Vantor(*doc).Template().SetDescription("changed");
     EXPECT_TRUE(doc->SaveTemplate());
@@ -338,6 +362,7 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateNeedsTheUpdateRightAndStoresInPlace) 
     // An access level that refuses templates outright is named first.
     ASSERT_TRUE(Admin().SetAccessLevel(m_login, kKindTemplates, -1));
     auto refused = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->SaveTemplate());
     EXPECT_TRUE(boxes.Last().text.contains(
         "The right needed: an access level on templates that is not negative (qs-dbadmin access LOGIN templates 1), "
@@ -349,9 +374,11 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateNeedsTheUpdateRightAndStoresInPlace) 
 // about the template it writes, whatever a check before it was about.
 TEST_P(ProjectDocDatabaseTest, SaveTemplateChecksTheRightOfTheTemplateItWrites) {
     const long granted = TemplateWithData();
+    ASSERT_GT(granted, 0);
     long other = 0;
     {
         auto doc = BoundDoc();
+        ASSERT_TRUE(doc);
         StoreTemplate(*doc, "Other");
         other = Vantor(*doc).Template().GetID();
     }
@@ -359,7 +386,9 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateChecksTheRightOfTheTemplateItWrites) 
     ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead));
     ASSERT_TRUE(Admin().Grant("Auto", kKindTemplates, kPermissionRead | kPermissionUpdate, int(granted)));
     auto mine = LoadedDoc(granted, "/Auto/East");
+    ASSERT_TRUE(mine);
     auto theirs = LoadedDoc(other, "/Auto/East");
+    ASSERT_TRUE(theirs);
     m_mode = 3;
     qs::fw::MessageBoxScript boxes;
     Vantor(*mine).Template().SetDescription("changed");
@@ -375,7 +404,9 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateChecksTheRightOfTheTemplateItWrites) 
 // Save As under the template's own name is an overwrite: its right, then its question.
 TEST_P(ProjectDocDatabaseTest, SaveTemplateAsUnderItsOwnNameAsksToOverwrite) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     m_mode = 3;
     {
         m_templateNames = {"Auto"};  // No, then Cancel
@@ -399,7 +430,9 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateAsUnderItsOwnNameAsksToOverwrite) {
 
 TEST_P(ProjectDocDatabaseTest, SaveTemplateOfADeletedTemplateSavesItAsNew) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     ASSERT_TRUE(AdminDb().FindRecord("TEMPLATE_TBL", "TEMPLATE_ID", id) == kOk);
     QSqlQuery q;
     ASSERT_TRUE(AdminDb().Exec(q, "DELETE FROM TEMPLATE_TBL WHERE TEMPLATE_ID = ?", {int(id)}));
@@ -411,6 +444,7 @@ TEST_P(ProjectDocDatabaseTest, SaveTemplateOfADeletedTemplateSavesItAsNew) {
 
 TEST_P(ProjectDocDatabaseTest, ClosePromptForANewTemplate) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     m_mode = 2;
     Vantor(*doc).Template().SetName("DUPLICATE - Auto");
     {
@@ -430,7 +464,9 @@ TEST_P(ProjectDocDatabaseTest, ClosePromptForANewTemplate) {
 
 TEST_P(ProjectDocDatabaseTest, ClosePromptForAChangedTemplateWithoutTheRight) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     m_mode = 3;
     {
         qs::fw::MessageBoxScript boxes;
@@ -450,7 +486,9 @@ TEST_P(ProjectDocDatabaseTest, ClosePromptForAChangedTemplateWithoutTheRight) {
 
 TEST_P(ProjectDocDatabaseTest, SaveDataStoresTheChangedNumbers) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->GroupQueryFlag());
     doc->GetProject()->FindDataObject(kPaid, NET)->SetAt(0, 1, 55);
     doc->SetModifiedFlag(TRUE);
@@ -460,12 +498,15 @@ TEST_P(ProjectDocDatabaseTest, SaveDataStoresTheChangedNumbers) {
     // What is stored is no change any more: closing asks nothing about it.
     EXPECT_FALSE(doc->IsModified());
     auto other = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(other);
     EXPECT_EQ(Cell(*other->GetProject(), 0, 1), 55);
 }
 
 TEST_P(ProjectDocDatabaseTest, SaveDataAsUnderAnAdmittingGroupQuery) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     m_chosenProfile = "/Auto/West";
     qs::fw::MessageBoxScript boxes;
     ASSERT_TRUE(doc->SaveProfileData()) << boxes.Texts().join("|").toStdString();
@@ -473,12 +514,15 @@ TEST_P(ProjectDocDatabaseTest, SaveDataAsUnderAnAdmittingGroupQuery) {
     EXPECT_EQ(m_offeredDate, kEval);
     EXPECT_EQ(Vantor(*doc).Data().GetProfile(), "/Auto/West");
     auto west = LoadedDoc(id, "/Auto/West");
+    ASSERT_TRUE(west);
     EXPECT_EQ(Cell(*west->GetProject(), 0, 0), 100);
 }
 
 TEST_P(ProjectDocDatabaseTest, SaveDataAsUnderARefusingGroupQueryKeepsProfileAndDate) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     m_chosenProfile = "/Home/North";
     qs::fw::MessageBoxScript boxes;
     EXPECT_FALSE(doc->SaveProfileData());
@@ -500,7 +544,9 @@ TEST_P(ProjectDocDatabaseTest, SaveDataAsUnderARefusingGroupQueryKeepsProfileAnd
 
 TEST_P(ProjectDocDatabaseTest, SaveDataAsOffersTheSuggestedOrTodaysDate) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     Vantor(*doc).Data().SetEvalDate(-1);
     EXPECT_FALSE(doc->SaveProfileData());
     EXPECT_EQ(m_offeredDate, kEval);  // the latest stored for the profile
@@ -511,7 +557,9 @@ TEST_P(ProjectDocDatabaseTest, SaveDataAsOffersTheSuggestedOrTodaysDate) {
 
 TEST_P(ProjectDocDatabaseTest, DataClosePrompt) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     doc->GetProject()->FindDataObject(kPaid, NET)->SetAt(0, 1, 9);
     {
         qs::fw::MessageBoxScript boxes({IDCANCEL});
@@ -540,7 +588,9 @@ TEST_P(ProjectDocDatabaseTest, DataClosePrompt) {
 // it to the database; it never writes a project file in its place.
 TEST_P(ProjectDocDatabaseTest, ClosingADatabaseProjectSavesItsDataToTheDatabase) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto doc = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(doc);
     const QString folder = QString::fromStdString(qs::test::MakeTempDir("close"));
     const QString current = QDir::currentPath();
     QDir::setCurrent(folder);
@@ -561,6 +611,7 @@ TEST_P(ProjectDocDatabaseTest, ClosingADatabaseProjectSavesItsDataToTheDatabase)
     QDir::setCurrent(current);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList().join(",").toStdString();
     auto other = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(other);
     EXPECT_EQ(Cell(*other->GetProject(), 0, 1), 77);
     // A structure grown by a quarter asks for the data alone, not to change
     // the template every profile shares.
@@ -574,8 +625,11 @@ TEST_P(ProjectDocDatabaseTest, ClosingADatabaseProjectSavesItsDataToTheDatabase)
 
 TEST_P(ProjectDocDatabaseTest, TwoUsersSavingOneProfileAtOnceTheSecondIsTold) {
     const long id = TemplateWithData();
+    ASSERT_GT(id, 0);
     auto first = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(first);
     auto second = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(second);
     first->GetProject()->FindDataObject(kPaid, NET)->SetAt(2, 0, 1);
     second->GetProject()->FindDataObject(kPaid, NET)->SetAt(2, 0, 2);
     qs::fw::MessageBoxScript boxes;
@@ -589,6 +643,7 @@ TEST_P(ProjectDocDatabaseTest, TwoUsersSavingOneProfileAtOnceTheSecondIsTold) {
     EXPECT_TRUE(boxes.Last().text.startsWith("Failure while saving data to the database"));
     EXPECT_TRUE(boxes.Last().text.contains("changed or removed by another user"));
     auto third = LoadedDoc(id, "/Auto/East");
+    ASSERT_TRUE(third);
     EXPECT_EQ(Cell(*third->GetProject(), 2, 0), 1);
 }
 
@@ -637,6 +692,7 @@ protected:
 
 TEST_P(FactorSetCheckTest, ChangedDeletedAndIncompatibleSets) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     Prepare(*doc);
     m_mode = 1;  // a query loaded by a person (interactive), not a template session
     m_interactive = true;
@@ -665,6 +721,7 @@ TEST_P(FactorSetCheckTest, ChangedDeletedAndIncompatibleSets) {
 
 TEST_P(FactorSetCheckTest, NoToContinueStopsBeforeAnythingChanges) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     Prepare(*doc);
     m_mode = 1;
     qs::fw::MessageBoxScript boxes({IDNO});
@@ -675,6 +732,7 @@ TEST_P(FactorSetCheckTest, NoToContinueStopsBeforeAnythingChanges) {
 
 TEST_P(FactorSetCheckTest, AMissingLibraryWhileMakingATemplateIsOnlyReported) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     std::vector<CFactorSet> sets{FactorSetCheckTest::Set("Any", 1.0)};
     ASSERT_EQ(doc->GetProject()->SetFSList(sets, {"Gone"}, {"Any"}), 0);
     m_mode = 2;
@@ -691,6 +749,7 @@ TEST_P(FactorSetCheckTest, AMissingLibraryWhileMakingATemplateIsOnlyReported) {
 // template keeps every reference.
 TEST_P(FactorSetCheckTest, ALibraryThatCannotBeReadStopsTheCheckAndKeepsTheReferences) {
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     Prepare(*doc);
     m_mode = 1;
     dynamic_cast<DatabaseManager*>(doc->GetProject()->GetDBManager())->SetBusyWait(300);
@@ -720,6 +779,7 @@ TEST_P(ProjectDocDatabaseTest, CategoryFieldNamesComeFromTheDatabase) {
     ASSERT_TRUE(AdminDb().Exec(q, "INSERT INTO CATEGORIES_TBL (CATEGORY_ID, CLASS_NAME, IS_SYSTEM) VALUES (99, ?, 1)",
                                {QString("Internal")}));
     auto doc = BoundDoc();
+    ASSERT_TRUE(doc);
     const QStringList names = doc->GetPrintFieldNames();
     const int at = names.indexOf("--------------");
     ASSERT_GE(at, 0);
@@ -761,6 +821,7 @@ protected:
 
 TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
     auto ann = BoundDoc();
+    ASSERT_TRUE(ann);
     StoreTemplate(*ann, "Auto");
     qs::fw::MessageBoxScript boxes;
     const QSID id = AddTable(*ann, "Shared table");
@@ -772,6 +833,7 @@ TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
 
     // Another connection (on the server another user) opens the template with the table.
     auto other = BoundDoc();
+    ASSERT_TRUE(other);
     Vantor(*other).Template().SetID(Vantor(*ann).Template().GetID());
     ASSERT_TRUE(Vantor(*other).Template().Load());
     ASSERT_NE(other->GetProject()->FindObject(id, NET), nullptr);
@@ -798,6 +860,7 @@ TEST_P(UserTablesDatabaseTest, ATableIsSharedAndItsRightsAreAsked) {
 
 TEST_P(UserTablesDatabaseTest, AnotherUsersProjectTakesTablesAddedChangedAndDeletedWithoutATemplateSave) {
     auto ann = BoundDoc();
+    ASSERT_TRUE(ann);
     StoreTemplate(*ann, "Auto");
     const long templateId = Vantor(*ann).Template().GetID();
     const QSID id = AddTable(*ann, "Shared table");
@@ -805,12 +868,14 @@ TEST_P(UserTablesDatabaseTest, AnotherUsersProjectTakesTablesAddedChangedAndDele
     // The template itself is not saved again: the table travels on its own.
     const auto Reopened = [&] {
         auto doc = BoundDoc();
+        if (!doc) return doc;
         Vantor(*doc).Template().SetID(templateId);
         EXPECT_TRUE(Vantor(*doc).Template().Load());
         EXPECT_TRUE(Vantor(*doc).GetUdo()->LoadAllUdos());
         return doc;
     };
     auto bob = Reopened();
+    ASSERT_TRUE(bob);
     const CFormula* seen = bob->GetProject()->FindObject(id, NET);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->GetIDLongName(), "Shared table");
@@ -827,6 +892,7 @@ TEST_P(UserTablesDatabaseTest, AnotherUsersProjectTakesTablesAddedChangedAndDele
     EXPECT_FALSE(bob->CanChangeUserObjects());
     EXPECT_TRUE(boxes.Last().text.startsWith("Another user has made changes to one or more user defined objects."));
     auto carl = Reopened();
+    ASSERT_TRUE(carl);
     ASSERT_NE(carl->GetProject()->FindObject(id, NET), nullptr);
     EXPECT_EQ(carl->GetProject()->FindObject(id, NET)->GetIDLongName(), "Renamed table");
 
@@ -837,12 +903,14 @@ TEST_P(UserTablesDatabaseTest, AnotherUsersProjectTakesTablesAddedChangedAndDele
     ann->DeleteUserObject(CProjectDoc::kCategoryInput, id, FALSE);
     ASSERT_EQ(ann->GetProject()->FindObject(id, NET), nullptr) << boxes.Texts().join("|").toStdString();
     auto dora = Reopened();
+    ASSERT_TRUE(dora);
     EXPECT_EQ(dora->GetProject()->FindObject(id, NET), nullptr);
     EXPECT_EQ(UdoRows("Renamed table"), 0);
 }
 
 TEST_P(UserTablesDatabaseTest, AFailingDatabaseLeavesProjectAndDatabaseAsTheyWere) {
     auto ann = BoundDoc();
+    ASSERT_TRUE(ann);
     StoreTemplate(*ann, "Auto");
     const QSID id = AddTable(*ann, "Kept");
     ASSERT_NE(id, 0);
@@ -869,6 +937,7 @@ TEST_P(UserTablesDatabaseTest, AFailingDatabaseLeavesProjectAndDatabaseAsTheyWer
 // database and in the project, and the lists name it as before.
 TEST_P(UserTablesDatabaseTest, ARenameTheExportListsCannotFollowIsTakenBack) {
     auto ann = BoundDoc();
+    ASSERT_TRUE(ann);
     StoreTemplate(*ann, "Auto");
     const QSID id = AddTable(*ann, "Kept");
     ASSERT_NE(id, 0);

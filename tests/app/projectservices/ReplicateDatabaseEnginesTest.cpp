@@ -53,14 +53,20 @@ protected:
     static DatabaseVantor& Vantor(CProjectDoc& doc) {
         return *dynamic_cast<DatabaseVantor*>(doc.GetProject()->GetCKDVVantor());
     }
-    // A database project on a stored template "Auto" (or the template given).
+    // A database project on a stored template "Auto" (or the template
+    // given); null when the server refused the login or the binding failed
+    // (told): each caller asserts on it, so that a refused login fails its
+    // test and the run goes on.
     std::unique_ptr<CProjectDoc> TargetDoc(long templateId = 0) {
         auto doc = std::make_unique<CProjectDoc>();
         m_services.Hand(*doc);
         EXPECT_TRUE(MakeProject(*doc->GetProject()));
         std::shared_ptr<IKDVDatabaseManager> manager = Connect(m_login);
+        if (!manager) return nullptr;
         m_managers.push_back(std::dynamic_pointer_cast<DatabaseManager>(manager));
-        EXPECT_GE(doc->InitWithDatabaseManager(&manager), 0);
+        const long bound = doc->InitWithDatabaseManager(&manager);
+        EXPECT_GE(bound, 0);
+        if (bound < 0 || dynamic_cast<DatabaseVantor*>(doc->GetProject()->GetCKDVVantor()) == nullptr) return nullptr;
         if (templateId > 0) {
             Vantor(*doc).Template().SetID(templateId);
             EXPECT_TRUE(Vantor(*doc).Template().Load());
@@ -127,6 +133,7 @@ protected:
 TEST_P(ReplicateDatabaseEnginesTest, ATableReachesTheTemplatesOtherProjects) {
     auto source = SourceWithTable();
     auto target = TargetDoc();
+    ASSERT_TRUE(target);
     qs::fw::MessageBoxScript boxes;
     ASSERT_TRUE(qs::app::ReplicateTableToDatabase(*source, *target, "Twice Paid", "TwPd"))
         << boxes.Texts().join("|").toStdString();
@@ -137,6 +144,7 @@ TEST_P(ReplicateDatabaseEnginesTest, ATableReachesTheTemplatesOtherProjects) {
 
     // Another analyst's project of the template has the copy, unsaved template or not.
     auto other = TargetDoc(Vantor(*target).Template().GetID());
+    ASSERT_TRUE(other);
     QSID seen = 0;
     ASSERT_EQ(other->GetProject()->GetIDFromName("Twice Paid", seen), 0);
     EXPECT_EQ(seen, copy);
@@ -146,6 +154,7 @@ TEST_P(ReplicateDatabaseEnginesTest, ATableReachesTheTemplatesOtherProjects) {
 TEST_P(ReplicateDatabaseEnginesTest, ARefusedTableCopyLeavesProjectAndDatabaseAsTheyWere) {
     auto source = SourceWithTable();
     auto target = TargetDoc();
+    ASSERT_TRUE(target);
     Refuse("UDO_TBL", "INSERT");
     qs::fw::MessageBoxScript boxes;
     EXPECT_FALSE(qs::app::ReplicateTableToDatabase(*source, *target, "Twice Paid", "TwPd"));
@@ -160,6 +169,7 @@ TEST_P(ReplicateDatabaseEnginesTest, ARefusedTableCopyLeavesProjectAndDatabaseAs
 TEST_P(ReplicateDatabaseEnginesTest, AGraphBecomesARecordOfTheTemplate) {
     auto source = SourceWithGraph();
     auto target = TargetDoc();
+    ASSERT_TRUE(target);
     qs::fw::MessageBoxScript boxes;
     ASSERT_TRUE(qs::app::ReplicateGraphToDatabase(*source, *target, "Paid graph", ""))
         << boxes.Texts().join("|").toStdString();
@@ -167,6 +177,7 @@ TEST_P(ReplicateDatabaseEnginesTest, AGraphBecomesARecordOfTheTemplate) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GRAPH_CREATE_LOCK_TBL"), 0);  // the lock went with the commit
 
     auto other = TargetDoc(Vantor(*target).Template().GetID());
+    ASSERT_TRUE(other);
     ASSERT_EQ(other->ReloadGraphs(), 1);
     const CFormula* graph = other->GetProject()->FindObject(NavigatorGraphId(501), 0);
     ASSERT_NE(graph, nullptr);
@@ -177,6 +188,7 @@ TEST_P(ReplicateDatabaseEnginesTest, AGraphBecomesARecordOfTheTemplate) {
 TEST_P(ReplicateDatabaseEnginesTest, ARefusedGraphRecordOrAnotherUsersLockCopiesNothing) {
     auto source = SourceWithGraph();
     auto target = TargetDoc();
+    ASSERT_TRUE(target);
     const long templateId = Vantor(*target).Template().GetID();
     const auto NoCopy = [&] {
         EXPECT_EQ(target->GetProject()->FindObject(NavigatorGraphId(501), 0), nullptr);
