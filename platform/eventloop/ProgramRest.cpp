@@ -96,6 +96,8 @@ void WhenAtRest(QObject* context, std::function<void()> task) {
     if (RestKeeper* keeper = Keeper()) keeper->Add(context, std::move(task));
 }
 
+bool Pumping() { return OnMainThread() && g_pumping > 0; }
+
 int WaitingForRest() {
     const RestKeeper* keeper = OnMainThread() ? Keeper() : nullptr;
     return keeper != nullptr ? keeper->Count() : 0;

@@ -40,6 +40,9 @@ public:
     MainLoopScope& operator=(const MainLoopScope&) = delete;
 };
 
+// True on the main thread while a PumpingScope lives.
+bool Pumping();
+
 // A long operation lets events through (processEvents) for the scope's
 // lifetime, with its own code waiting underneath: no rest meanwhile.
 class PumpingScope {

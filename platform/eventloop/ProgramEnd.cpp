@@ -1,0 +1,64 @@
+#include "ProgramEnd.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+#include "ProgramRest.h"
+
+namespace qs::loop {
+
+namespace {
+
+bool g_ending = false;
+std::vector<QuestionScope*> g_questions;
+
+// How often the end looks whether only the main loop runs.
+constexpr int kLookAgainMs = 20;
+
+}  // namespace
+
+bool EndingUnattended() { return g_ending; }
+
+void EndUnattended() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (g_ending || app == nullptr || QThread::currentThread() != app->thread()) return;
+    g_ending = true;
+    // A question's loop returns only after every loop started inside it has:
+    // the newest goes first. Each is told once; one that ends while another
+    // is told leaves the list by its own destructor, so the list is copied.
+    const std::vector<QuestionScope*> open = g_questions;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (std::find(g_questions.begin(), g_questions.end(), *it) != g_questions.end() && (*it)->m_endUnanswered)
+            (*it)->m_endUnanswered();
+    // QCoreApplication::exit ends every running loop and makes every loop
+    // entered before the main one has returned return at once, so it is
+    // called only when the main loop runs alone and nobody is letting events
+    // through. With no loop running (the start, before the main loop) the
+    // look waits for one.
+    auto* look = new QTimer(app);
+    auto* held = new QElapsedTimer;
+    held->start();
+    QObject::connect(look, &QTimer::timeout, look, [look, held] {
+        const int level = QThread::currentThread()->loopLevel();
+        const bool mainLoopAlone = level == 1 && !Pumping();
+        if (!mainLoopAlone && !(level > 1 && !Pumping() && held->elapsed() > kLoopsUnwindMs)) return;
+        delete held;
+        look->stop();
+        look->deleteLater();
+        QCoreApplication::exit(0);
+    });
+    look->start(kLookAgainMs);
+}
+
+QuestionScope::QuestionScope(std::function<void()> endUnanswered) : m_endUnanswered(std::move(endUnanswered)) {
+    g_questions.push_back(this);
+}
+
+QuestionScope::~QuestionScope() { std::erase(g_questions, this); }
+
+}  // namespace qs::loop
