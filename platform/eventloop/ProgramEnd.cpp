@@ -44,12 +44,25 @@ void EndUnattended() {
     auto* held = new QElapsedTimer;
     held->start();
     QObject::connect(look, &QTimer::timeout, look, [look, held] {
+        const auto stop = [look, held] {
+            delete held;
+            look->stop();
+            look->deleteLater();
+        };
+        // A program that marks its main loop (MainLoopScope) ends in it
+        // alone; once it is over (or was never entered, the end having
+        // come first) nothing is left to end, and a wait of the exit steps
+        // must run its course. A program that marks none ends in its
+        // outermost loop.
+        if (MainLoopMarked() && MainLoops() == 0) {
+            stop();
+            return;
+        }
         const int level = QThread::currentThread()->loopLevel();
-        const bool mainLoopAlone = level == 1 && !Pumping();
-        if (!mainLoopAlone && !(level > 1 && !Pumping() && held->elapsed() > kLoopsUnwindMs)) return;
-        delete held;
-        look->stop();
-        look->deleteLater();
+        const int mainLevel = MainLoopMarked() ? MainLoops() : 1;
+        if (level == 0 || Pumping()) return;
+        if (level > mainLevel && held->elapsed() <= kLoopsUnwindMs) return;
+        stop();
         QCoreApplication::exit(0);
     });
     look->start(kLookAgainMs);
