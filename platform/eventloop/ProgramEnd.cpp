@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "ProgramRest.h"
@@ -41,11 +42,12 @@ void EndUnattended() {
     // through. With no loop running (the start, before the main loop) the
     // look waits for one.
     auto* look = new QTimer(app);
-    auto* held = new QElapsedTimer;
+    // Freed with the look (the application object owns it) even when no
+    // loop ever runs again to let it stop itself.
+    auto held = std::make_shared<QElapsedTimer>();
     held->start();
     QObject::connect(look, &QTimer::timeout, look, [look, held] {
-        const auto stop = [look, held] {
-            delete held;
+        const auto stop = [look] {
             look->stop();
             look->deleteLater();
         };
