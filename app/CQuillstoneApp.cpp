@@ -41,7 +41,7 @@
 #include "MessageBox.h"
 #include "QsInstanceCounter.h"
 #include "QsProfile.h"
-#include "shell/QuitOnSignals.h"
+#include "QuitOnSignals.h"
 #include "shell/ShellRegistration.h"
 #include "shell/AutomationClasses.h"
 #include "SystemInfo.h"
@@ -347,7 +347,7 @@ qs::app::BatchStepHost MakeBatchStepHost(CQuillstoneApp& app) {
 
 // Start-up, step by step; a step that fails ends the start (FALSE).
 BOOL CQuillstoneApp::InitInstance() {
-    if (m_bQuitOnSignals) qs::app::InstallQuitOnSignals();
+    if (m_bQuitOnSignals) qs::fw::InstallQuitOnSignals();
     StartTraceAndMessageSink();
 
     CCommandLineInfo cmdInfo;

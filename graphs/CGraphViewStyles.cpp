@@ -21,6 +21,7 @@
 #include "CProject.h"
 #include "GraphHost.h"
 #include "MessageBox.h"
+#include "ModalScript.h"
 
 namespace {
 
@@ -51,11 +52,19 @@ const char* const kDefaultDisplayNames[][2] = {
 
 bool ChooseNamedItem(QWidget* parent, int mode, const QStringList& names, QString& chosen) {
     if (qs::graphs::Host().chooseNamedItem) return qs::graphs::Host().chooseNamedItem(mode, names, chosen);
-    bool ok = false;
     const QString title = mode == 0 ? QStringLiteral("Load Graph Style")
                           : mode == 1 ? QStringLiteral("Save Graph Style") : QStringLiteral("Delete Graph Style");
-    chosen = QInputDialog::getItem(parent, title, QStringLiteral("Style:"), names, 0, mode == 1, &ok);
-    return ok;
+    // Run as every modal dialog is: a test can play the person, and the
+    // program's end closes it unanswered (its OK may delete a style).
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(QStringLiteral("Style:"));
+    dialog.setComboBoxItems(names);
+    dialog.setTextValue(names.value(0));
+    dialog.setComboBoxEditable(mode == 1);
+    if (qs::fw::RunModal(dialog) != IDOK) return false;
+    chosen = dialog.textValue();
+    return true;
 }
 
 }  // namespace

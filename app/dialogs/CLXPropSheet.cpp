@@ -22,6 +22,7 @@
 
 #include "CWinApp.h"
 #include "MessageBox.h"
+#include "ModalScript.h"
 #include "WaitCursor.h"
 #include "WindowMessages.h"
 #include "dialogs/ListControls.h"
@@ -286,7 +287,14 @@ BOOL CNumFilesPropPage::OnSetActive() {
 }
 
 void CNumFilesPropPage::OnBrowse() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Files will be saved to"), m_folder->text());
+    // Run as every modal dialog is: a test can play the person, and the
+    // program's end closes it unanswered.
+    QFileDialog dialog(this, QStringLiteral("Files will be saved to"), m_folder->text());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (qs::fw::RunModal(dialog) != IDOK) return;
+    const QString chosen = dialog.selectedFiles().value(0);
     if (!chosen.isEmpty()) m_folder->setText(QDir::toNativeSeparators(chosen));
 }
 

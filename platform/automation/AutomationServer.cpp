@@ -5,6 +5,8 @@
 #include <QDBusConnectionInterface>
 #include <QTimer>
 
+#include "ProgramEnd.h"
+
 namespace qs::automation {
 
 namespace {
@@ -96,7 +98,9 @@ void AutomationServer::OnBusDisconnected() {
     if (m_disconnectSeen) return;
     m_disconnectSeen = true;
     emit Disconnected();
-    if (m_quitOnDisconnect && QCoreApplication::instance() != nullptr) QCoreApplication::quit();
+    // Not quit(): it would ask every window to close (a "Save changes?" for
+    // nobody) and end every loop, a box's with its default answer.
+    if (m_quitOnDisconnect && QCoreApplication::instance() != nullptr) qs::loop::EndUnattended();
 }
 
 }  // namespace qs::automation

@@ -1,7 +1,8 @@
 #pragma once
 // The server side of a ProgID: owns the bus name and the application object,
-// and ends the program's event loop when the bus goes away (an activated
-// server would otherwise outlive its bus).
+// and, when asked to (SetQuitOnDisconnect), ends the program when the bus
+// goes away: a program the bus started would otherwise outlive its bus. A
+// program a person started keeps running without it.
 #include <QObject>
 
 #include <functional>
@@ -38,7 +39,9 @@ public:
     // Tests: called just before a server takes its name on the bus.
     static void SetNameTakenHook(std::function<void(AutomationServer&)> hook);
 
-    // Calls QCoreApplication::quit when the bus connection closes (on by default).
+    // Ends the program when the bus connection closes (off by default): as a
+    // termination signal does (qs::loop::EndUnattended), since whoever
+    // started it through the bus is gone and nobody answers for it.
     void SetQuitOnDisconnect(bool on) { m_quitOnDisconnect = on; }
 
 signals:
@@ -52,7 +55,7 @@ private:
     std::shared_ptr<AutomationObject> m_object;
     bool m_exported = false;
     bool m_started = false;
-    bool m_quitOnDisconnect = true;
+    bool m_quitOnDisconnect = false;
     bool m_disconnectSeen = false;
 };
 

@@ -13,6 +13,7 @@ namespace qs::loop {
 namespace {
 
 int g_mainLoops = 0;
+bool g_mainLoopMarked = false;
 int g_pumping = 0;
 
 // While the program does not rest, the waiting tasks are looked at again
@@ -96,12 +97,20 @@ void WhenAtRest(QObject* context, std::function<void()> task) {
     if (RestKeeper* keeper = Keeper()) keeper->Add(context, std::move(task));
 }
 
+bool Pumping() { return OnMainThread() && g_pumping > 0; }
+
+int MainLoops() { return g_mainLoops; }
+bool MainLoopMarked() { return g_mainLoopMarked; }
+
 int WaitingForRest() {
     const RestKeeper* keeper = OnMainThread() ? Keeper() : nullptr;
     return keeper != nullptr ? keeper->Count() : 0;
 }
 
-MainLoopScope::MainLoopScope() { ++g_mainLoops; }
+MainLoopScope::MainLoopScope() {
+    ++g_mainLoops;
+    g_mainLoopMarked = true;
+}
 MainLoopScope::~MainLoopScope() { --g_mainLoops; }
 
 PumpingScope::PumpingScope() { ++g_pumping; }

@@ -40,6 +40,14 @@ public:
     MainLoopScope& operator=(const MainLoopScope&) = delete;
 };
 
+// True on the main thread while a PumpingScope lives.
+bool Pumping();
+
+// The MainLoopScopes alive (1 while the main loop runs), and whether the
+// program ever made one: a program that marks its main loop rests only in it.
+int MainLoops();
+bool MainLoopMarked();
+
 // A long operation lets events through (processEvents) for the scope's
 // lifetime, with its own code waiting underneath: no rest meanwhile.
 class PumpingScope {

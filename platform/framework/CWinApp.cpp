@@ -12,6 +12,7 @@
 #include "CommandIds.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "ProgramEnd.h"
 #include "ProgramRest.h"
 #include "QsProfile.h"
 #include "WaitCursor.h"
@@ -109,7 +110,9 @@ int CWinApp::Run() {
     int code = 0;
     if (m_pMainWnd != nullptr) {
         const qs::loop::MainLoopScope mainLoop;
-        code = QCoreApplication::exec();
+        // An end nobody answers for that came during the start (a signal
+        // while the tip of the day was up) has nothing left to wait for.
+        if (!qs::loop::EndingUnattended()) code = QCoreApplication::exec();
     }
     QObject::disconnect(idle);
     const int exitCode = ExitInstance();

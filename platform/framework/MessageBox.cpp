@@ -2,6 +2,7 @@
 
 #include "CWinApp.h"
 #include "CWnd.h"
+#include "ProgramEnd.h"
 #include "WaitCursor.h"
 
 #include <QApplication>
@@ -17,11 +18,13 @@
 namespace {
 
 qs::fw::MessageBoxScript* g_messageBoxScript = nullptr;
+qs::fw::ShownBoxes* g_shownBoxes = nullptr;
 QPointer<QWidget> g_mainWindow;
 QString g_applicationName;
 
 // No person can answer a box on these platforms (or without an application).
 bool NobodyCanSeeBoxes() {
+    if (g_shownBoxes != nullptr) return false;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
@@ -63,6 +66,13 @@ int ShowRealBox(QWidget* owner, const qs::fw::MessageBoxRecord& box) {
         dialog.setEscapeButton(StandardButtonOf(b.front()));
     if (box.type & (MB_SETFOREGROUND | MB_TOPMOST | MB_SYSTEMMODAL))
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // An end nobody answers for closes the box unanswered, unless the person
+    // has answered it already (the click and the signal came together).
+    const qs::loop::QuestionScope question([&dialog] {
+        if (dialog.clickedButton() == nullptr) dialog.done(QDialog::Rejected);
+    });
+    if (g_shownBoxes != nullptr && g_shownBoxes->onShown)
+        QMetaObject::invokeMethod(&dialog, [&dialog] { g_shownBoxes->onShown(dialog); }, Qt::QueuedConnection);
     dialog.exec();
     QAbstractButton* clicked = dialog.clickedButton();
     if (clicked != nullptr) {
@@ -70,9 +80,10 @@ int ShowRealBox(QWidget* owner, const qs::fw::MessageBoxRecord& box) {
         for (int id : box.buttons)
             if (StandardButtonOf(id) == which) return id;
     }
-    // Closed by the window manager: Cancel when offered, otherwise the only button.
-    if (std::find(b.begin(), b.end(), IDCANCEL) != b.end()) return IDCANCEL;
-    return b.size() == 1 ? b.front() : box.defaultAnswer;
+    // Closed without a button (by the window manager where it may, by the
+    // program's end, or by a loop that ended under it): not answered,
+    // whatever the default button is.
+    return qs::fw::NotAnsweredOf(box.type);
 }
 
 int Present(QWidget* owner, const QString& text, const QString& caption, UINT type, UINT helpId) {
@@ -84,6 +95,13 @@ int Present(QWidget* owner, const QString& text, const QString& caption, UINT ty
     box.buttons = qs::fw::ButtonsOf(type);
     box.defaultAnswer = qs::fw::DefaultAnswerOf(type);
     box.helpId = helpId;
+    // Nobody is asked once the program ends unattended.
+    if (qs::loop::EndingUnattended()) {
+        const int answer = qs::fw::NotAnsweredOf(type);
+        std::fprintf(stderr, "message box (not shown, the program is ending, answered %d): %s: %s\n", answer,
+                     caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+        return answer;
+    }
     const qs::fw::NormalCursorWhileAsking asking;
     if (g_messageBoxScript != nullptr) return g_messageBoxScript->Respond(std::move(box));
     if (NobodyCanSeeBoxes()) {
@@ -149,6 +167,19 @@ std::vector<int> ButtonsOf(UINT type) {
     default: return {IDOK};
     }
 }
+
+int NotAnsweredOf(UINT type) {
+    const std::vector<int> buttons = ButtonsOf(type);
+    for (int id : {IDCANCEL, IDNO, IDABORT})
+        if (std::find(buttons.begin(), buttons.end(), id) != buttons.end()) return id;
+    return buttons.front();
+}
+
+ShownBoxes::ShownBoxes(std::function<void(QMessageBox&)> shown) : onShown(std::move(shown)), m_outer(g_shownBoxes) {
+    g_shownBoxes = this;
+}
+
+ShownBoxes::~ShownBoxes() { g_shownBoxes = m_outer; }
 
 int DefaultAnswerOf(UINT type) {
     const std::vector<int> buttons = ButtonsOf(type);

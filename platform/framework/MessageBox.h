@@ -4,6 +4,9 @@
 // showing anything. Without a script on a platform nobody can see
 // (offscreen, minimal) the box is not shown: it is logged and answered with
 // its default button, so a forgotten script never hangs a test or a server.
+// Once the program ends unattended (qs::loop::EndUnattended: a termination
+// signal) no box is answered by anybody: the one up closes, and it and every
+// box asked after answer NotAnsweredOf their type.
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +16,7 @@
 
 #include "WindowsTypes.h"
 
+class QMessageBox;
 class QWidget;
 
 // Button sets, icons, default button and modality; the numbers are the ones
@@ -90,6 +94,25 @@ QString ApplicationName();
 std::vector<int> ButtonsOf(UINT type);
 // The answer Enter would give: the MB_DEFBUTTONn button (first when out of range).
 int DefaultAnswerOf(UINT type);
+// The answer of a box closed without a button: Cancel where there is one,
+// else No, else Abort; an OK box's OK. Whatever the default button, it is
+// the answer that does nothing, as a box ended by the program's end (or
+// closed by the window manager) was answered by nobody.
+int NotAnsweredOf(UINT type);
+
+// Tests: while one lives, boxes no script answers are put up for real on
+// every platform (offscreen too), and onShown sees each once its loop runs,
+// so a test may play the person at the real box or end the program under it.
+struct ShownBoxes {
+    explicit ShownBoxes(std::function<void(QMessageBox&)> shown = {});
+    ~ShownBoxes();
+    ShownBoxes(const ShownBoxes&) = delete;
+    ShownBoxes& operator=(const ShownBoxes&) = delete;
+    std::function<void(QMessageBox&)> onShown;
+
+private:
+    ShownBoxes* m_outer = nullptr;
+};
 
 struct MessageBoxRecord {
     QString text;

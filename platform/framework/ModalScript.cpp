@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "MessageBox.h"
+#include "ProgramEnd.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ int ModalScript::Run(QDialog& dialog) {
 }
 
 int RunModal(QDialog& dialog) {
+    // Nobody is asked once the program ends unattended.
+    if (qs::loop::EndingUnattended()) {
+        std::fprintf(stderr, "modal dialog (not shown, the program is ending, cancelled): %s\n",
+                     dialog.windowTitle().toLocal8Bit().constData());
+        dialog.done(QDialog::Rejected);
+        return IDCANCEL;
+    }
     if (g_modalScript != nullptr) return g_modalScript->Run(dialog);
     if (NobodyCanSeeDialogs()) {
         std::fprintf(stderr, "modal dialog (not shown, cancelled): %s\n",
@@ -78,7 +86,16 @@ int RunModal(QDialog& dialog) {
         dialog.done(QDialog::Rejected);
         return IDCANCEL;
     }
-    return ResultCode(dialog.exec());
+    // An end nobody answers for closes the dialog as its Cancel would,
+    // unless the person has ended it already; its OK is never taken then.
+    bool endedUnanswered = false;
+    const qs::loop::QuestionScope question([&dialog, &endedUnanswered] {
+        if (!dialog.isVisible()) return;
+        endedUnanswered = true;
+        dialog.done(QDialog::Rejected);
+    });
+    const int result = ResultCode(dialog.exec());
+    return endedUnanswered ? IDCANCEL : result;
 }
 
 bool IsModalScripted() { return g_modalScript != nullptr; }

@@ -61,7 +61,9 @@ private:
 };
 
 // Runs a dialog modally and returns its result code; a QDialog's Rejected (0)
-// becomes IDCANCEL and Accepted (1) is IDOK.
+// becomes IDCANCEL and Accepted (1) is IDOK. Once the program ends
+// unattended (qs::loop::EndUnattended) the dialog up is ended with IDCANCEL,
+// and one started after ends so at once, unshown.
 int RunModal(QDialog& dialog);
 
 // True when a ModalScript is installed (a dialog should not wait for a person).

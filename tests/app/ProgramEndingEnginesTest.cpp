@@ -123,6 +123,7 @@ public:
     void Signal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
 
     // Waits for the end; a sanitizer's leak check at exit takes seconds.
+    bool Running() const { return m_process.state() == QProcess::Running; }
     bool Ended() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(180000); }
     bool EndedByASignal() const { return m_process.exitStatus() == QProcess::CrashExit; }
     int ExitCode() const { return m_process.exitCode(); }
@@ -154,10 +155,15 @@ void EndAndCheck(ProgramUnderTest& program, CaseBus& bus, Start start, Way way) 
     case Way::HangUp: program.Signal(SIGHUP); break;
     case Way::BusGone:
         // A program started for a script ends with its bus. One a person
-        // started stays with its person: the logout's signal that follows
-        // ends it.
+        // started stays with its person, its windows and its work (the
+        // program looks for a lost bus each second): the logout's signal
+        // that follows ends it.
         bus.Stop();
-        if (start == Start::ByAPerson) program.Signal(SIGTERM);
+        if (start == Start::ByAPerson) {
+            QTest::qWait(3000);
+            ASSERT_TRUE(program.Running()) << "ended " << program.ExitCode() << " without its bus\n" << program.Output();
+            program.Signal(SIGTERM);
+        }
         break;
     case Way::ScriptClose:
         // The program ends inside the call: no answer comes.
@@ -217,6 +223,7 @@ TEST_P(ProgramEndingWithDatabase, EndsWithStatusZero) {
         {"script_term", Start::ForAScript, Way::Terminate},
         {"script_bus_gone", Start::ForAScript, Way::BusGone},
         {"person_term", Start::ByAPerson, Way::Terminate},
+        {"person_bus_gone", Start::ByAPerson, Way::BusGone},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);

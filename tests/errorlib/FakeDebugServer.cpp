@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qs::automation::AutomationServer server("Ruz_iv.Document");
+    server.SetQuitOnDisconnect(true);  // started by the bus, it ends with it
     QStringList calls;
     for (const char* name : {"AddMessage", "OpenScreen", "CloseScreen", "OpenFile", "CloseFile", "AddFileMessage",
                              "ShutDown", "StartUp"}) {

@@ -53,6 +53,10 @@ TailFactorLink::Connect TailFactorLink::Open(const void* owner, HRESULT* hr, QSt
         if (error) *error = text;
         return Connect::Failed;
     };
+    // The person's program outlives its session bus; the tail program is
+    // reached only through it, and is not "unregistered" when it went.
+    if (!QDBusConnection::sessionBus().isConnected())
+        return fail(CO_E_SERVER_EXEC_FAILURE, QStringLiteral("the session bus is gone"));
     if (!qs::automation::IsServerKnown(QString::fromLatin1(kProgId)))
         return fail(REGDB_E_CLASSNOTREG, QStringLiteral("crx is not registered"));
     QString why;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     for (const QString& arg : app.arguments().mid(1)) automated |= qs::automation::IsAutomationSwitch(arg);
 
     qs::automation::AutomationServer server(QStringLiteral("Quillstone.TestServer"));
+    server.SetQuitOnDisconnect(true);  // started by the bus, it ends with it
     auto& object = server.Object();
     object.AddMethod("Add", [](qs::automation::AutomationCall& call) {
         return QVariant(call.args.value(0).toInt() + call.args.value(1).toInt());

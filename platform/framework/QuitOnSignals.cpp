@@ -1,12 +1,15 @@
-#include "shell/QuitOnSignals.h"
+#include "QuitOnSignals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qs::app {
+#include "ProgramEnd.h"
+
+namespace qs::fw {
 
 namespace {
 
@@ -26,11 +29,15 @@ void InstallQuitOnSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char c;
         [[maybe_unused]] auto n = ::read(g_quitSignalPipe[0], &c, 1);
-        // Every event loop ends, a box's or a dialog's too, and none starts
-        // again: nobody may be there to answer a question (a logout, a
-        // service manager), so the windows are not asked to close first, as
-        // quit() would; the exit steps close what is open.
-        QCoreApplication::exit(0);
+        // A popup menu's loop is no question, but it would hold the end:
+        // it closes with nothing chosen. The windows are not asked to close
+        // (as quit() would ask): the exit steps close what is open.
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (popup == nullptr) break;
+            popup->close();
+        }
+        qs::loop::EndUnattended();
     });
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
@@ -40,4 +47,4 @@ void InstallQuitOnSignals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &sa, nullptr);
 }
 
-}  // namespace qs::app
+}  // namespace qs::fw

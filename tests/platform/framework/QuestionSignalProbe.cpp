@@ -1,0 +1,76 @@
+// A program that asks one question and is ended under it by a signal the
+// test sends (SIGTERM, SIGHUP, SIGINT), as a logout ends Qstone. Arguments:
+// the box's type (a number) and its text, or "dialog" for a modal dialog
+// whose OK is its default button. It prints "up" once the question is up,
+// then what the question answered, what a Yes/No question asked after the
+// signal answered, and how long a 300 ms wait that runs a loop of its own
+// lasted, before and after the main loop ended.
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
+
+#include "MessageBox.h"
+#include "ModalScript.h"
+#include "ProgramRest.h"
+#include "QuitOnSignals.h"
+
+namespace {
+
+void Say(const char* what, long long value = -1) {
+    if (value < 0) std::printf("%s\n", what);
+    else std::printf("%s %lld\n", what, value);
+    std::fflush(stdout);
+}
+
+long long TimedWait(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+    return clock.elapsed();
+}
+
+int AskDialog() {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Delete"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    (new QVBoxLayout(&dialog))->addWidget(buttons);
+    QTimer::singleShot(0, [] { Say("up"); });
+    return qs::fw::RunModal(dialog);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) return 2;
+    qs::fw::InstallQuitOnSignals();
+    const qs::fw::ShownBoxes shown([](QMessageBox&) { Say("up"); });
+    const bool dialog = std::strcmp(argv[1], "dialog") == 0;
+    const UINT type = dialog ? 0 : UINT(std::strtoul(argv[1], nullptr, 0));
+    const QString text = argc > 2 ? QString::fromUtf8(argv[2]) : QStringLiteral("Delete it?");
+    QTimer::singleShot(0, [&] {
+        Say("answer", dialog ? AskDialog() : AfxMessageBox(text, type));
+        Say("again", AfxMessageBox(QStringLiteral("Delete this too?"), MB_YESNO));
+        Say("waited", TimedWait(300));
+    });
+    int code = 0;
+    {
+        const qs::loop::MainLoopScope mainLoop;
+        code = QApplication::exec();
+    }
+    // A wait of the exit steps (the tail program let go, say).
+    Say("after", TimedWait(300));
+    return code;
+}
