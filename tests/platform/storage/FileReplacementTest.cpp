@@ -780,6 +780,43 @@ TEST_F(StoppedInPlace, AJournalOfTheVersionsBeforeIsStillFinished)
         }
 }
 
+// A save stopped by the version before, whose file (marked with the
+// write's nonce and the journal's folder) was then moved to another folder
+// on the same disk: the moved file is still finished from its journal, and
+// never read torn as whole.
+TEST_F(StoppedInPlace, AFileOfTheVersionBeforeMovedAwayIsStillFinished)
+{
+    const std::string journal = dir + "/" + Journals(dir).front();
+    const std::string now = ReadFile(journal);
+    const auto number = [&](size_t at) {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
+        return value;
+    };
+    const uint64_t size = number(8), oldSize = number(16);
+    ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
+    ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const std::string name = "list.txt";
+    const uint64_t nonce = 0x1234abcd5678ef01ULL;
+    std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
+                        LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
+    const std::string content = now.substr(0, size + oldSize) + name;
+    WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
+    const std::string mark = "1234abcd5678ef01 " + dir;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+    ASSERT_EQ(::mkdir((dir + "/closed").c_str(), 0755), 0);
+    const std::string moved = dir + "/closed/list.txt";
+    ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+
+    std::string bytes, message;
+    const bool read = qs::storage::ReadWholeFile(moved, bytes, &message);
+    EXPECT_TRUE(!read || bytes == Version('a')) << "the moved file was read torn as whole";
+    EXPECT_TRUE(read) << message;
+}
+
 // The torn file renamed away (a backup kept by renaming, say) and a new file
 // made under its name: the new file's opens leave the journal, which is the
 // renamed file's still, and that file is finished through its new name.
@@ -1107,6 +1144,52 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(path), "next");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// In the team's sticky folder a member who may read the owner's file but
+// not write it, nor remove a colleague's journal, puts a file of his own
+// where the colleague's stopped save keeps the file's second name: nothing
+// he does there makes the journal another file's, and the owner's next open
+// still finishes the save.
+TEST(FileReplacementInPlace, AMemberWhoMayNotWriteTheFileCannotTakeItsStoppedSaveAway)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(03775);
+    const std::string path = dir + "/quarter.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
+    acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(qs::test::kTeamColleague) + ":rw-,g::r--,m::rw-,o::r--").c_str());
+    const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (acl)
+        ::acl_free(acl);
+    if (!given)
+        GTEST_SKIP() << "the file system keeps no ACL";
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string link = dir + "/" + Journals(dir).front() + ".file/file";
+    constexpr unsigned kMember = 4244;
+    qs::test::AsTeamMember(kMember, [&] {
+        const std::string his = dir + "/his";
+        const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0)
+            ::close(fd);
+        if (::rename(his.c_str(), link.c_str()) != 0 && (::unlink(link.c_str()) != 0 || ::rename(his.c_str(), link.c_str()) != 0))
+            ::unlink(his.c_str());
+        return 0;
+    });
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0) << "the owner's open did not finish the stopped save";
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
 }
 
 // Where a stopped save's file lives: a folder of the tests' own; a small
