@@ -382,8 +382,12 @@ enum class Link { None, Ours, Another, Gone };
 
 Link LinkFor(const std::string& journal, const struct stat& file)
 {
-    struct stat st {};
-    if (::lstat(LinkOf(journal).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Only a link folder the journal's writer made speaks for his journal:
+    // where none could be made, another may make one of that name.
+    struct stat st {}, folder {}, made {};
+    if (::lstat(journal.c_str(), &made) != 0 || ::lstat(LinkFolderOf(journal).c_str(), &folder) != 0 ||
+        !S_ISDIR(folder.st_mode) || folder.st_uid != made.st_uid || ::lstat(LinkOf(journal).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return Link::None;
     if (SameFile(st, file))
         return Link::Ours;
@@ -816,7 +820,12 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, in
     const std::string folder = LinkFolderOf(journal), named = LinkOf(journal);
     if (::mkdir(folder.c_str(), 0700) != 0)
         return true;
-    ::chmod(folder.c_str(), 0771);
+    // In a sticky folder it is sticky too: a member who may write neither
+    // the file nor the journal could otherwise put a file of his own in the
+    // link's place, and have the journal taken for a deleted file's.
+    struct stat parent {};
+    const bool sticky = ::stat(FolderOf(journal).c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0;
+    ::chmod(folder.c_str(), sticky ? 01771 : 0771);
     const std::string self = "/proc/self/fd/" + std::to_string(target);
     struct stat held {}, made {};
     if ((::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||

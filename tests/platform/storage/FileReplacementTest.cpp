@@ -1155,41 +1155,52 @@ TEST(FileReplacementInPlace, AMemberWhoMayNotWriteTheFileCannotTakeItsStoppedSav
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may change user";
-    const std::string dir = TeamFolder(03775);
-    const std::string path = dir + "/quarter.csv";
-    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
-    acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(qs::test::kTeamColleague) + ":rw-,g::r--,m::rw-,o::r--").c_str());
-    const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
-    if (acl)
-        ::acl_free(acl);
-    if (!given)
-        GTEST_SKIP() << "the file system keeps no ACL";
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    // The link there, or none made (a file system that keeps no hard links):
+    // the member's file then goes in a folder of his own of the link's name.
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "the link swapped" : "no link made");
+        const std::string dir = TeamFolder(03775);
+        const std::string path = dir + "/quarter.csv";
+        OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
+        acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(qs::test::kTeamColleague) + ":rw-,g::r--,m::rw-,o::r--").c_str());
+        const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+        if (acl)
+            ::acl_free(acl);
+        if (!given)
+            GTEST_SKIP() << "the file system keeps no ACL";
+        const std::string hold = qs::test::MakeTempDir("hold");
+        ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+        {
+            Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            ASSERT_TRUE(WaitForFile(hold + "/held"));
+        }
+        ASSERT_EQ(Journals(dir).size(), 1u);
+        const std::string folder = dir + "/" + Journals(dir).front() + ".file", link = folder + "/file";
+        if (!linked) {
+            ASSERT_EQ(::unlink(link.c_str()), 0);
+            ASSERT_EQ(::rmdir(folder.c_str()), 0);
+        }
+        constexpr unsigned kMember = 4244;
+        qs::test::AsTeamMember(kMember, [&] {
+            const std::string his = dir + "/his";
+            const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            if (!linked)
+                ::mkdir(folder.c_str(), 0777);
+            if (::rename(his.c_str(), link.c_str()) != 0 && (::unlink(link.c_str()) != 0 || ::rename(his.c_str(), link.c_str()) != 0))
+                ::unlink(his.c_str());
+            return 0;
+        });
+        EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                      std::string bytes;
+                      return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+                  }),
+                  0) << "the owner's open did not finish the stopped save";
+        EXPECT_TRUE(ReadFile(path) == Version('a'));
     }
-    ASSERT_EQ(Journals(dir).size(), 1u);
-    const std::string link = dir + "/" + Journals(dir).front() + ".file/file";
-    constexpr unsigned kMember = 4244;
-    qs::test::AsTeamMember(kMember, [&] {
-        const std::string his = dir + "/his";
-        const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd >= 0)
-            ::close(fd);
-        if (::rename(his.c_str(), link.c_str()) != 0 && (::unlink(link.c_str()) != 0 || ::rename(his.c_str(), link.c_str()) != 0))
-            ::unlink(his.c_str());
-        return 0;
-    });
-    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
-                  std::string bytes;
-                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
-              }),
-              0) << "the owner's open did not finish the stopped save";
-    EXPECT_TRUE(ReadFile(path) == Version('a'));
 }
 
 // Where a stopped save's file lives: a folder of the tests' own; a small
