@@ -723,6 +723,8 @@ bool ParseMark(const char* value, Mark& mark)
     char* end = nullptr;
     mark.nonce = std::strtoull(value, &end, 16);
     mark.older = true;
+    if (end == value + 16 && *end == ' ')
+        mark.folder = end + 1;
     return end == value + 16;
 }
 
@@ -1041,6 +1043,23 @@ bool IsJournalPath(const std::string& path)
            IsNumberedName(base.substr(at), ".journal-");
 }
 
+// The journals in a folder, by their names alone (not their links'
+// folders).
+std::vector<std::string> JournalsIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string path = folder + "/" + entry->d_name;
+        if (IsJournalPath(path))
+            names.push_back(path);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 void TakeOffMarkAt(const std::string& name, uint64_t nonce)
 {
     const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1067,13 +1086,22 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     const size_t besideCount = candidates.size();
     if (mark.present && IsJournalPath(mark.journal))
         candidates.push_back(mark.journal);
+    // The version before's mark names its journal's folder: a journal there
+    // of this write (its nonce) and of this very file (its inode) is the
+    // file's, moved away since.
+    const size_t olderFrom = candidates.size();
+    if (mark.present && mark.older && !mark.folder.empty() && mark.folder[0] == '/')
+        for (std::string& path : JournalsIn(mark.folder))
+            candidates.push_back(std::move(path));
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
     // settled: a journal of this write judged the file whole.
-    bool refused = false, unsure = false, live = false, settled = false;
+    // elsewhere: a journal of this write is another file's (the file is a
+    // copy of one torn by it, or was moved to another disk).
+    bool refused = false, unsure = false, live = false, settled = false, elsewhere = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
-        const bool beside = i < besideCount;
+        const bool beside = i < besideCount, older = i >= olderFrom;
         // An emptied one is passed by unopened: nobody waits for it, and its
         // own writer removes it.
         struct stat emptied {};
@@ -1109,8 +1137,13 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         // twice; another file's that still has a name (it finishes it).
         bool ours = mine;
         if (link == Link::None && sealed)
-            ours = beside && t.name == base && t.inode == uint64_t(file.st_ino) &&
+            ours = (beside ? t.name == base : older) && t.inode == uint64_t(file.st_ino) &&
                    (mark.present ? mark.nonce == t.nonce : !t.marked);
+        if (older && !ours) {
+            elsewhere = elsewhere || (sealed && t.marked && t.nonce == mark.nonce);
+            ::close(fd);
+            continue;
+        }
         if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
             link == Link::Another || (!ours && !beside && (link != Link::Gone || !sealed)) ||
             (link == Link::None && sealed && t.name != base)) {
@@ -1181,7 +1214,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         // A mark no journal of this file answers for: the version before's
         // is a leftover of a save stopped before a byte changed; this
         // version's tells from its checksums whether the file is whole.
-        if (!mark.older && !WholeByMark(name, file, mark))
+        if (mark.older ? elsewhere : !WholeByMark(name, file, mark))
             found.damaged = DamagedWords();
         else
             TakeOffMarkAt(name, mark.nonce);

@@ -143,6 +143,7 @@ struct Mark {
     long long oldSize = -1, newSize = -1;
     uint32_t oldSum = 0, newSum = 0;
     std::string journal;  // the journal's whole path, as its writer named it
+    std::string folder;   // the version before's: its journal's folder
 };
 // The mark on the file at name (the caller holds it open).
 Mark ReadMark(const std::string& name);

@@ -781,9 +781,9 @@ TEST_F(StoppedInPlace, AJournalOfTheVersionsBeforeIsStillFinished)
 }
 
 // A save stopped by the version before, whose file (marked with the
-// write's nonce and the journal's folder) was then moved to another folder
-// on the same disk: the moved file is still finished from its journal, and
-// never read torn as whole.
+// write's nonce and the journal's folder) was then copied (cp -a) and moved
+// to another folder on the same disk: the moved file is still finished from
+// its journal; the copy, another file, is never read torn as whole.
 TEST_F(StoppedInPlace, AFileOfTheVersionBeforeMovedAwayIsStillFinished)
 {
     const std::string journal = dir + "/" + Journals(dir).front();
@@ -808,13 +808,14 @@ TEST_F(StoppedInPlace, AFileOfTheVersionBeforeMovedAwayIsStillFinished)
     const std::string mark = "1234abcd5678ef01 " + dir;
     ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
     ASSERT_EQ(::mkdir((dir + "/closed").c_str(), 0755), 0);
-    const std::string moved = dir + "/closed/list.txt";
+    const std::string moved = dir + "/closed/list.txt", copy = dir + "/closed/copy.txt";
+    ASSERT_EQ(std::system(("cp -a '" + path + "' '" + copy + "'").c_str()), 0);
     ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
 
     std::string bytes, message;
-    const bool read = qs::storage::ReadWholeFile(moved, bytes, &message);
-    EXPECT_TRUE(!read || bytes == Version('a')) << "the moved file was read torn as whole";
-    EXPECT_TRUE(read) << message;
+    EXPECT_FALSE(qs::storage::ReadWholeFile(copy, bytes, &message)) << "the copy was read torn as whole";
+    EXPECT_TRUE(qs::storage::ReadWholeFile(moved, bytes, &message) && bytes == Version('a')) << message;
+    EXPECT_TRUE(ReadFile(moved) == Version('a'));
 }
 
 // The torn file renamed away (a backup kept by renaming, say) and a new file
