@@ -333,47 +333,6 @@ bool IsEmptied(const std::string& path, struct stat& st)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
-// The journals' names beside target, nothing opened. On the way, the links
-// left without their journal (a writer stopped after its journal went, or
-// one that could not remove a colleague's file's name in a sticky folder)
-// are removed where this user may: a writer names its journal before it
-// makes the link and removes it before the link, so such a link serves no
-// one.
-std::vector<std::string> JournalsBeside(const std::string& target)
-{
-    std::vector<std::string> names;
-    const std::string folder = FolderOf(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    // The prefix asks the file system for its longest name: only a folder
-    // with a journal in it pays for that.
-    std::string prefix;
-    std::vector<std::string> links;
-    const std::string_view suffix(kLinkSuffix);
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view entryName(entry->d_name);
-        // The journal's own ending is the last ".journal-" of its name: the
-        // file's name may hold the words too.
-        if (entryName.rfind(".journal-") == std::string_view::npos)
-            continue;
-        if (prefix.empty())
-            prefix = JournalPrefix(target);
-        const bool link = entryName.size() > suffix.size() && entryName.substr(entryName.size() - suffix.size()) == suffix;
-        if (link)
-            entryName.remove_suffix(suffix.size());
-        if (IsNumberedName(std::string(entryName), prefix))
-            (link ? links : names).push_back(folder + "/" + std::string(entryName));
-    }
-    ::closedir(dir);
-    for (const std::string& journal : links) {
-        struct stat st {};
-        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
-            RemoveLink(journal);
-    }
-    return names;
-}
-
 // What a journal's link says of the file: none made; the file itself;
 // another file that still has a name elsewhere (moved away, or the original
 // of a copy); or a file whose only name left is the link (deleted, or
@@ -392,6 +351,81 @@ Link LinkFor(const std::string& journal, const struct stat& file)
     if (SameFile(st, file))
         return Link::Ours;
     return st.st_nlink > 1 ? Link::Another : Link::Gone;
+}
+
+// A stopped save's journal of another file of the folder, whose file is
+// gone (deleted, or replaced by a rename): retired where this user may, as
+// the file's own open would, since nobody opens that file again, and its
+// link keeps the deleted file's space.
+void RetireIfFileGone(const std::string& journal)
+{
+    const struct stat none {};
+    if (LinkFor(journal, none) != Link::Gone)
+        return;
+    bool writable = false;
+    const int fd = OpenUnheldJournal(journal, writable);
+    if (fd < 0)
+        return;
+    TryLock(fd, F_RDLCK, kReaderByte);
+    Trailer t;
+    const std::string file = ReadTrailer(fd, t) ? FolderOf(journal) + "/" + t.name : std::string("a file");
+    const Retired retired = Retire(journal, fd, writable);
+    if (retired == Retired::Removed || retired == Retired::Emptied)
+        Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + journal + ", left by a write of " +
+               file + " that was stopped before its file was deleted or replaced.");
+    ::close(fd);
+}
+
+// The journals' names beside target, nothing opened. On the way, the links
+// left without their journal (a writer stopped after its journal went, or
+// one that could not remove a colleague's file's name in a sticky folder)
+// are removed where this user may: a writer names its journal before it
+// makes the link and removes it before the link, so such a link serves no
+// one. So are, with their links, the journals of the folder's other files
+// that are gone.
+std::vector<std::string> JournalsBeside(const std::string& target)
+{
+    std::vector<std::string> names;
+    const std::string folder = FolderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    // The prefix asks the file system for its longest name: only a folder
+    // with a journal in it pays for that.
+    std::string prefix;
+    std::vector<std::string> links, othersLinks;
+    const std::string_view suffix(kLinkSuffix);
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view entryName(entry->d_name);
+        // The journal's own ending is the last ".journal-" of its name: the
+        // file's name may hold the words too.
+        if (entryName.rfind(".journal-") == std::string_view::npos)
+            continue;
+        if (prefix.empty())
+            prefix = JournalPrefix(target);
+        const bool link = entryName.size() > suffix.size() && entryName.substr(entryName.size() - suffix.size()) == suffix;
+        if (link)
+            entryName.remove_suffix(suffix.size());
+        if (IsNumberedName(std::string(entryName), prefix))
+            (link ? links : names).push_back(folder + "/" + std::string(entryName));
+        else if (link && entryName[0] == '.' &&
+                 IsNumberedName(std::string(entryName.substr(entryName.rfind(".journal-"))), ".journal-"))
+            othersLinks.push_back(folder + "/" + std::string(entryName));
+    }
+    ::closedir(dir);
+    for (const std::string& journal : links) {
+        struct stat st {};
+        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
+            RemoveLink(journal);
+    }
+    for (const std::string& journal : othersLinks) {
+        struct stat st {};
+        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
+            RemoveLink(journal);
+        else
+            RetireIfFileGone(journal);
+    }
+    return names;
 }
 
 // What the file is to a journal of its write: torn by it (the journal is

@@ -655,6 +655,23 @@ protected:
     }
 };
 
+// The torn file deleted, and its name never used again: the journal and the
+// file's second name beside it, which keeps the deleted file's space, go
+// once anyone opens or saves another file of the folder.
+TEST_F(StoppedInPlace, OfADeletedFileGoesWithTheNextOpenInItsFolder)
+{
+    const std::string journal = dir + "/" + Journals(dir).front();
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const std::string other = dir + "/other.txt";
+    WriteFile(other, Version('o'));
+    std::string bytes;
+    EXPECT_TRUE(qs::storage::ReadWholeFile(other, bytes));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    EXPECT_TRUE(qs::storage::ReplaceFile(other, "next"));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"other.txt"});
+}
+
 // The writer's own sweep of temporaries leaves the journal; whoever comes
 // next (a reader, a writer by rename, a writer in place) finishes the write
 // from it before anything else, says so, and removes it.
