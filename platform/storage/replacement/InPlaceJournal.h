@@ -128,8 +128,11 @@ bool IsStillNamed(int fd, const std::string& name);
 // the old file whole. Anything else (a copy put back by hand, another
 // program's write) was written since, and the journal is retired without
 // touching the file. A mark of the version before (its nonce and a folder,
-// put before its journal had a name) with no journal of the file beside
-// it is a leftover: the file was not touched. Device numbers decide
+// put before its journal had a name) finds its journal beside the file, or
+// in that folder by the write's nonce and the file's inode (a file moved
+// away); with none of its write anywhere it is a leftover (the file was not
+// touched), and one of its write's that is another inode's makes the file a
+// copy of a torn one, told as may be damaged. Device numbers decide
 // nothing across the file and its journal (an overlay reports the lower
 // layer's for the one, the upper one's for the other).
 constexpr const char* kMark = "user.qs.inplace";
