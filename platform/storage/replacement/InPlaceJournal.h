@@ -105,7 +105,10 @@ bool IsStillNamed(int fd, const std::string& name);
 // link is made once the journal has its name and goes only after the
 // journal, so a link without a journal is a leftover that anyone who may
 // removes (its writer always may, the finisher of his stopped save where he
-// is in the link folder's group). Where no link can be made (a file system
+// is in the link folder's group; in a sticky folder the link folder is
+// sticky, and only the writer and the file's owner may). A link folder
+// speaks for its journal only where the journal's writer made it (the two
+// have one owner). Where no link can be made (a file system
 // without hard links, a name too long for the folder's ".file" after it),
 // the journal is matched as the version before matched it: beside the
 // file's name, by the name, the inode number and the write's nonce.
