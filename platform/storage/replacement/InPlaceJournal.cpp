@@ -333,12 +333,56 @@ bool IsEmptied(const std::string& path, struct stat& st)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
+// What a journal's link says of the file: none made; the file itself;
+// another file that still has a name elsewhere (moved away, or the original
+// of a copy); or a file whose only name left is the link (deleted, or
+// replaced by a rename).
+enum class Link { None, Ours, Another, Gone };
+
+Link LinkFor(const std::string& journal, const struct stat& file)
+{
+    // Only a link folder the journal's writer made speaks for his journal:
+    // where none could be made, another may make one of that name.
+    struct stat st {}, folder {}, made {};
+    if (::lstat(journal.c_str(), &made) != 0 || ::lstat(LinkFolderOf(journal).c_str(), &folder) != 0 ||
+        !S_ISDIR(folder.st_mode) || folder.st_uid != made.st_uid || ::lstat(LinkOf(journal).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return Link::None;
+    if (SameFile(st, file))
+        return Link::Ours;
+    return st.st_nlink > 1 ? Link::Another : Link::Gone;
+}
+
+// A stopped save's journal of another file of the folder, whose file is
+// gone (deleted, or replaced by a rename): retired where this user may, as
+// the file's own open would, since nobody opens that file again, and its
+// link keeps the deleted file's space.
+void RetireIfFileGone(const std::string& journal)
+{
+    const struct stat none {};
+    if (LinkFor(journal, none) != Link::Gone)
+        return;
+    bool writable = false;
+    const int fd = OpenUnheldJournal(journal, writable);
+    if (fd < 0)
+        return;
+    TryLock(fd, F_RDLCK, kReaderByte);
+    Trailer t;
+    const std::string file = ReadTrailer(fd, t) ? FolderOf(journal) + "/" + t.name : std::string("a file");
+    const Retired retired = Retire(journal, fd, writable);
+    if (retired == Retired::Removed || retired == Retired::Emptied)
+        Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + journal + ", left by a write of " +
+               file + " that was stopped before its file was deleted or replaced.");
+    ::close(fd);
+}
+
 // The journals' names beside target, nothing opened. On the way, the links
 // left without their journal (a writer stopped after its journal went, or
 // one that could not remove a colleague's file's name in a sticky folder)
 // are removed where this user may: a writer names its journal before it
 // makes the link and removes it before the link, so such a link serves no
-// one.
+// one. So are, with their links, the journals of the folder's other files
+// that are gone.
 std::vector<std::string> JournalsBeside(const std::string& target)
 {
     std::vector<std::string> names;
@@ -349,7 +393,7 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     // The prefix asks the file system for its longest name: only a folder
     // with a journal in it pays for that.
     std::string prefix;
-    std::vector<std::string> links;
+    std::vector<std::string> links, othersLinks;
     const std::string_view suffix(kLinkSuffix);
     while (const dirent* entry = ::readdir(dir)) {
         std::string_view entryName(entry->d_name);
@@ -364,6 +408,9 @@ std::vector<std::string> JournalsBeside(const std::string& target)
             entryName.remove_suffix(suffix.size());
         if (IsNumberedName(std::string(entryName), prefix))
             (link ? links : names).push_back(folder + "/" + std::string(entryName));
+        else if (link && entryName[0] == '.' &&
+                 IsNumberedName(std::string(entryName.substr(entryName.rfind(".journal-"))), ".journal-"))
+            othersLinks.push_back(folder + "/" + std::string(entryName));
     }
     ::closedir(dir);
     for (const std::string& journal : links) {
@@ -371,23 +418,14 @@ std::vector<std::string> JournalsBeside(const std::string& target)
         if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
             RemoveLink(journal);
     }
+    for (const std::string& journal : othersLinks) {
+        struct stat st {};
+        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
+            RemoveLink(journal);
+        else
+            RetireIfFileGone(journal);
+    }
     return names;
-}
-
-// What a journal's link says of the file: none made; the file itself;
-// another file that still has a name elsewhere (moved away, or the original
-// of a copy); or a file whose only name left is the link (deleted, or
-// replaced by a rename).
-enum class Link { None, Ours, Another, Gone };
-
-Link LinkFor(const std::string& journal, const struct stat& file)
-{
-    struct stat st {};
-    if (::lstat(LinkOf(journal).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Link::None;
-    if (SameFile(st, file))
-        return Link::Ours;
-    return st.st_nlink > 1 ? Link::Another : Link::Gone;
 }
 
 // What the file is to a journal of its write: torn by it (the journal is
@@ -733,6 +771,8 @@ bool ParseMark(const char* value, Mark& mark)
     char* end = nullptr;
     mark.nonce = std::strtoull(value, &end, 16);
     mark.older = true;
+    if (end == value + 16 && *end == ' ')
+        mark.folder = end + 1;
     return end == value + 16;
 }
 
@@ -830,7 +870,12 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, in
     const std::string folder = LinkFolderOf(journal), named = LinkOf(journal);
     if (::mkdir(folder.c_str(), 0700) != 0)
         return true;
-    ::chmod(folder.c_str(), 0771);
+    // In a sticky folder it is sticky too: a member who may write neither
+    // the file nor the journal could otherwise put a file of his own in the
+    // link's place, and have the journal taken for a deleted file's.
+    struct stat parent {};
+    const bool sticky = ::stat(FolderOf(journal).c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0;
+    ::chmod(folder.c_str(), sticky ? 01771 : 0771);
     const std::string self = "/proc/self/fd/" + std::to_string(target);
     struct stat held {}, made {};
     if ((::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
@@ -1046,6 +1091,23 @@ bool IsJournalPath(const std::string& path)
            IsNumberedName(base.substr(at), ".journal-");
 }
 
+// The journals in a folder, by their names alone (not their links'
+// folders).
+std::vector<std::string> JournalsIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string path = folder + "/" + entry->d_name;
+        if (IsJournalPath(path))
+            names.push_back(path);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 void TakeOffMarkAt(const std::string& name, uint64_t nonce)
 {
     const int target = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1072,13 +1134,22 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     const size_t besideCount = candidates.size();
     if (mark.present && IsJournalPath(mark.journal))
         candidates.push_back(mark.journal);
+    // The version before's mark names its journal's folder: a journal there
+    // of this write (its nonce) and of this very file (its inode) is the
+    // file's, moved away since.
+    const size_t olderFrom = candidates.size();
+    if (mark.present && mark.older && !mark.folder.empty() && mark.folder[0] == '/')
+        for (std::string& path : JournalsIn(mark.folder))
+            candidates.push_back(std::move(path));
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
     // settled: a journal of this write judged the file whole.
-    bool refused = false, unsure = false, live = false, settled = false;
+    // elsewhere: a journal of this write is another file's (the file is a
+    // copy of one torn by it, or was moved to another disk).
+    bool refused = false, unsure = false, live = false, settled = false, elsewhere = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
-        const bool beside = i < besideCount;
+        const bool beside = i < besideCount, older = i >= olderFrom;
         // An emptied one is passed by unopened: nobody waits for it, and its
         // own writer removes it.
         struct stat emptied {};
@@ -1114,8 +1185,13 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         // twice; another file's that still has a name (it finishes it).
         bool ours = mine;
         if (link == Link::None && sealed)
-            ours = beside && t.name == base && t.inode == uint64_t(file.st_ino) &&
+            ours = (beside ? t.name == base : older) && t.inode == uint64_t(file.st_ino) &&
                    (mark.present ? mark.nonce == t.nonce : !t.marked);
+        if (older && !ours) {
+            elsewhere = elsewhere || (sealed && t.marked && t.nonce == mark.nonce);
+            ::close(fd);
+            continue;
+        }
         if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
             link == Link::Another || (!ours && !beside && (link != Link::Gone || !sealed)) ||
             (link == Link::None && sealed && t.name != base)) {
@@ -1186,7 +1262,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
         // A mark no journal of this file answers for: the version before's
         // is a leftover of a save stopped before a byte changed; this
         // version's tells from its checksums whether the file is whole.
-        if (!mark.older && !WholeByMark(name, file, mark))
+        if (mark.older ? elsewhere : !WholeByMark(name, file, mark))
             found.damaged = DamagedWords();
         else
             TakeOffMarkAt(name, mark.nonce);

@@ -105,7 +105,10 @@ bool IsStillNamed(int fd, const std::string& name);
 // link is made once the journal has its name and goes only after the
 // journal, so a link without a journal is a leftover that anyone who may
 // removes (its writer always may, the finisher of his stopped save where he
-// is in the link folder's group). Where no link can be made (a file system
+// is in the link folder's group; in a sticky folder the link folder is
+// sticky, and only the writer and the file's owner may). A link folder
+// speaks for its journal only where the journal's writer made it (the two
+// have one owner). Where no link can be made (a file system
 // without hard links, a name too long for the folder's ".file" after it),
 // the journal is matched as the version before matched it: beside the
 // file's name, by the name, the inode number and the write's nonce.
@@ -128,8 +131,11 @@ bool IsStillNamed(int fd, const std::string& name);
 // the old file whole. Anything else (a copy put back by hand, another
 // program's write) was written since, and the journal is retired without
 // touching the file. A mark of the version before (its nonce and a folder,
-// put before its journal had a name) with no journal of the file beside
-// it is a leftover: the file was not touched. Device numbers decide
+// put before its journal had a name) finds its journal beside the file, or
+// in that folder by the write's nonce and the file's inode (a file moved
+// away); with none of its write anywhere it is a leftover (the file was not
+// touched), and one of its write's that is another inode's makes the file a
+// copy of a torn one, told as may be damaged. Device numbers decide
 // nothing across the file and its journal (an overlay reports the lower
 // layer's for the one, the upper one's for the other).
 constexpr const char* kMark = "user.qs.inplace";
@@ -143,6 +149,7 @@ struct Mark {
     long long oldSize = -1, newSize = -1;
     uint32_t oldSum = 0, newSum = 0;
     std::string journal;  // the journal's whole path, as its writer named it
+    std::string folder;   // the version before's: its journal's folder
 };
 // The mark on the file at name (the caller holds it open).
 Mark ReadMark(const std::string& name);

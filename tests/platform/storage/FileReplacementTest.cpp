@@ -743,6 +743,23 @@ protected:
     }
 };
 
+// The torn file deleted, and its name never used again: the journal and the
+// file's second name beside it, which keeps the deleted file's space, go
+// once anyone opens or saves another file of the folder.
+TEST_F(StoppedInPlace, OfADeletedFileGoesWithTheNextOpenInItsFolder)
+{
+    const std::string journal = dir + "/" + Journals(dir).front();
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const std::string other = dir + "/other.txt";
+    WriteFile(other, Version('o'));
+    std::string bytes;
+    EXPECT_TRUE(qs::storage::ReadWholeFile(other, bytes));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    EXPECT_TRUE(qs::storage::ReplaceFile(other, "next"));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"other.txt"});
+}
+
 // The writer's own sweep of temporaries leaves the journal; whoever comes
 // next (a reader, a writer by rename, a writer in place) finishes the write
 // from it before anything else, says so, and removes it.
@@ -866,6 +883,44 @@ TEST_F(StoppedInPlace, AJournalOfTheVersionsBeforeIsStillFinished)
             char mark[256];
             EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0);
         }
+}
+
+// A save stopped by the version before, whose file (marked with the
+// write's nonce and the journal's folder) was then copied (cp -a) and moved
+// to another folder on the same disk: the moved file is still finished from
+// its journal; the copy, another file, is never read torn as whole.
+TEST_F(StoppedInPlace, AFileOfTheVersionBeforeMovedAwayIsStillFinished)
+{
+    const std::string journal = dir + "/" + Journals(dir).front();
+    const std::string now = ReadFile(journal);
+    const auto number = [&](size_t at) {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
+        return value;
+    };
+    const uint64_t size = number(8), oldSize = number(16);
+    ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
+    ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const std::string name = "list.txt";
+    const uint64_t nonce = 0x1234abcd5678ef01ULL;
+    std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
+                        LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
+    const std::string content = now.substr(0, size + oldSize) + name;
+    WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
+    const std::string mark = "1234abcd5678ef01 " + dir;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+    ASSERT_EQ(::mkdir((dir + "/closed").c_str(), 0755), 0);
+    const std::string moved = dir + "/closed/list.txt", copy = dir + "/closed/copy.txt";
+    ASSERT_EQ(std::system(("cp -a '" + path + "' '" + copy + "'").c_str()), 0);
+    ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+
+    std::string bytes, message;
+    EXPECT_FALSE(qs::storage::ReadWholeFile(copy, bytes, &message)) << "the copy was read torn as whole";
+    EXPECT_TRUE(qs::storage::ReadWholeFile(moved, bytes, &message) && bytes == Version('a')) << message;
+    EXPECT_TRUE(ReadFile(moved) == Version('a'));
 }
 
 // The torn file renamed away (a backup kept by renaming, say) and a new file
@@ -1195,6 +1250,63 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(path), "next");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// In the team's sticky folder a member who may read the owner's file but
+// not write it, nor remove a colleague's journal, puts a file of his own
+// where the colleague's stopped save keeps the file's second name: nothing
+// he does there makes the journal another file's, and the owner's next open
+// still finishes the save.
+TEST(FileReplacementInPlace, AMemberWhoMayNotWriteTheFileCannotTakeItsStoppedSaveAway)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    // The link there, or none made (a file system that keeps no hard links):
+    // the member's file then goes in a folder of his own of the link's name.
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "the link swapped" : "no link made");
+        const std::string dir = TeamFolder(03775);
+        const std::string path = dir + "/quarter.csv";
+        OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
+        acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(qs::test::kTeamColleague) + ":rw-,g::r--,m::rw-,o::r--").c_str());
+        const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+        if (acl)
+            ::acl_free(acl);
+        if (!given)
+            GTEST_SKIP() << "the file system keeps no ACL";
+        const std::string hold = qs::test::MakeTempDir("hold");
+        ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+        {
+            Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            ASSERT_TRUE(WaitForFile(hold + "/held"));
+        }
+        ASSERT_EQ(Journals(dir).size(), 1u);
+        const std::string folder = dir + "/" + Journals(dir).front() + ".file", link = folder + "/file";
+        if (!linked) {
+            ASSERT_EQ(::unlink(link.c_str()), 0);
+            ASSERT_EQ(::rmdir(folder.c_str()), 0);
+        }
+        constexpr unsigned kMember = 4244;
+        qs::test::AsTeamMember(kMember, [&] {
+            const std::string his = dir + "/his";
+            const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            if (!linked)
+                ::mkdir(folder.c_str(), 0777);
+            if (::rename(his.c_str(), link.c_str()) != 0 && (::unlink(link.c_str()) != 0 || ::rename(his.c_str(), link.c_str()) != 0))
+                ::unlink(his.c_str());
+            return 0;
+        });
+        EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                      std::string bytes;
+                      return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+                  }),
+                  0) << "the owner's open did not finish the stopped save";
+        EXPECT_TRUE(ReadFile(path) == Version('a'));
+    }
 }
 
 // Where a stopped save's file lives: a folder of the tests' own; a small
