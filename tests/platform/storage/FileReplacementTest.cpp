@@ -1615,14 +1615,17 @@ TEST_P(AJournalIsTheVeryFiles, Case)
     }
     }
     std::string message;
-    if (c.other != '-' && c.otherFirst)
+    if (c.other != '-' && c.otherFirst) {
         EXPECT_EQ(Reads(other, message), c.other) << other << ": " << message;
+    }
     EXPECT_EQ(Reads(path, message), c.file) << message;
-    if (c.other != '-' && !c.otherFirst)
+    if (c.other != '-' && !c.otherFirst) {
         EXPECT_EQ(Reads(other, message), c.other) << other << ": " << message;
+    }
     // Nothing was lost meanwhile: the original read the other way round too.
-    if (c.other != '-' && c.otherFirst)
+    if (c.other != '-' && c.otherFirst) {
         EXPECT_EQ(Reads(path, message), c.file) << message;
+    }
     if (c.traced) {
         bool told = false;
         for (const std::string& line : Reported())
@@ -2001,8 +2004,9 @@ TEST_P(NfsLikeLocks, AKilledWritersTemporaryGoesAtTheNextSaveAndALiveOneStays)
     ASSERT_EQ(before.size(), 3u) << "no temporary left";
     const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     for (const std::string& name : before) {
-        if (name != "quarter.csv")
+        if (name != "quarter.csv") {
             ASSERT_EQ(::utimes((dir + "/" + name).c_str(), hourAgo), 0);
+        }
     }
 
     EXPECT_EQ(qs::test::AsTeamMember(c.sweeper, [&] { return qs::storage::ReplaceFile(path, "the next") ? 0 : 1; }), 0);
