@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <stdio_ext.h>
 #include <sys/file.h>
@@ -34,6 +35,29 @@ using inplace::FolderOf;
 using inplace::SameFile;
 
 std::atomic<unsigned long> gTemporaryCounter{0};
+
+// The temporaries this process's writers have taken a name for and not let
+// go. The sweep passes them by without opening them: where flock is played
+// by POSIX record locks (an NFS client) a lock is its process's, so the
+// sweep's own would be granted over this process's live writer, and its
+// close would take the writer's lock away.
+std::mutex gOwnTemporariesMutex;
+std::set<std::string> gOwnTemporaries;
+
+bool IsOwnTemporary(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(gOwnTemporariesMutex);
+    return gOwnTemporaries.count(path) != 0;
+}
+
+void KeepOwnTemporary(const std::string& path, bool keep)
+{
+    std::lock_guard<std::mutex> guard(gOwnTemporariesMutex);
+    if (keep)
+        gOwnTemporaries.insert(path);
+    else
+        gOwnTemporaries.erase(path);
+}
 std::atomic<FaultSource> gFaultSource{nullptr};
 std::atomic<WaitReport> gWaitReport{nullptr};
 
@@ -339,16 +363,20 @@ bool FileReplacement::Begin()
     // is picked. Only a folder that cannot take a file ends the search.
     for (;;) {
         std::string temp = prefix + std::to_string(gTemporaryCounter++);
+        // Known to this process's sweeps before it is there to be found.
+        KeepOwnTemporary(temp, true);
         // For the owner alone until it is filled: the old file's mode may
         // let in fewer, and a descriptor opened now would read all that is
         // written later.
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
+            const int err = errno;
+            KeepOwnTemporary(temp, false);
+            if (err == EEXIST)
                 continue;
-            if (errno == EACCES || errno == EPERM)
+            if (err == EACCES || err == EPERM)
                 return FailWith(WriteCause::NoPermissionInFolder, EACCES);
-            return Fail(errno);
+            return Fail(err);
         }
         // The lock tells every sweep that the temporary is alive. A sweep
         // that opened it between its making and the lock holds it for a
@@ -369,11 +397,13 @@ bool FileReplacement::Begin()
             locked = false;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
+            m_ownTemporary = temp;
             m_tempPath = std::move(temp);
             ShareWithReaders();
             return true;
         }
         ::close(fd);
+        KeepOwnTemporary(temp, false);
     }
 }
 
@@ -987,6 +1017,9 @@ void FileReplacement::Discard()
             ::unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
+    if (!m_ownTemporary.empty())
+        KeepOwnTemporary(m_ownTemporary, false);
+    m_ownTemporary.clear();
     // The link of a write in place goes after its journal (which may be
     // kept: the link then stays with it).
     if (!m_linkPath.empty())
@@ -1210,6 +1243,8 @@ void RemoveStaleTemporaries(const std::string& target)
         if (!inplace::IsNumberedName(name, prefix))
             continue;
         const std::string full = folder + "/" + name;
+        if (IsOwnTemporary(full))
+            continue;
         struct stat held {}, named {};
         if (othersKept && (::lstat(full.c_str(), &named) != 0 || named.st_uid != self))
             continue;

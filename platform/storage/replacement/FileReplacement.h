@@ -337,6 +337,7 @@ private:
     std::string m_path;
     std::string m_target;
     std::string m_tempPath;
+    std::string m_ownTemporary;  // the name the process's sweeps pass by
     std::string m_linkPath;  // in place: the journal that has a link of the target
     int m_fd = -1;
     std::FILE* m_stream = nullptr;

@@ -1914,6 +1914,28 @@ const SweepUnderNfsLocks kSweepsUnderNfsLocks[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, NfsLikeLocks, ::testing::ValuesIn(kSweepsUnderNfsLocks),
                          [](const ::testing::TestParamInfo<SweepUnderNfsLocks>& info) { return std::string(info.param.name); });
 
+// Where flock is played by POSIX record locks and no OFD lock is kept, a
+// lock is its process's: a second save of the file in the process whose
+// writer holds a temporary beside it (another window, a worker thread)
+// leaves that temporary be, and both saves go through.
+TEST(NfsLikeLocksInOneProcess, ASecondSaveLeavesTheFirstOnesTemporary)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir("oneprocess");
+    const std::string path = dir + "/quarter.csv";
+    WriteFile(path, "the figures");
+    FileReplacement first(path);
+    ASSERT_TRUE(first.Begin());
+    ASSERT_TRUE(first.Write("first", 5));
+    std::string message;
+    EXPECT_TRUE(qs::storage::ReplaceFile(path, "second", &message)) << message;
+    EXPECT_EQ(::access(first.TemporaryPath().c_str(), F_OK), 0) << "the live writer's temporary was swept";
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ(ReadFile(path), "first");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
 // A copy that may let in no one its original keeps out (LimitPermissions: a
 // backup of a private project) is never left more open than that: over a
 // colleague's backup that everyone may read, which only he may narrow, it
