@@ -15,7 +15,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <stdio_ext.h>
 #include <sys/file.h>
@@ -35,29 +34,6 @@ using inplace::FolderOf;
 using inplace::SameFile;
 
 std::atomic<unsigned long> gTemporaryCounter{0};
-
-// The temporaries this process's writers have taken a name for and not let
-// go. The sweep passes them by without opening them: where flock is played
-// by POSIX record locks (an NFS client) a lock is its process's, so the
-// sweep's own would be granted over this process's live writer, and its
-// close would take the writer's lock away.
-std::mutex gOwnTemporariesMutex;
-std::set<std::string> gOwnTemporaries;
-
-bool IsOwnTemporary(const std::string& path)
-{
-    std::lock_guard<std::mutex> guard(gOwnTemporariesMutex);
-    return gOwnTemporaries.count(path) != 0;
-}
-
-void KeepOwnTemporary(const std::string& path, bool keep)
-{
-    std::lock_guard<std::mutex> guard(gOwnTemporariesMutex);
-    if (keep)
-        gOwnTemporaries.insert(path);
-    else
-        gOwnTemporaries.erase(path);
-}
 std::atomic<FaultSource> gFaultSource{nullptr};
 std::atomic<WaitReport> gWaitReport{nullptr};
 
@@ -363,20 +339,16 @@ bool FileReplacement::Begin()
     // is picked. Only a folder that cannot take a file ends the search.
     for (;;) {
         std::string temp = prefix + std::to_string(gTemporaryCounter++);
-        // Known to this process's sweeps before it is there to be found.
-        KeepOwnTemporary(temp, true);
         // For the owner alone until it is filled: the old file's mode may
         // let in fewer, and a descriptor opened now would read all that is
-        // written later.
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // written later. Known to this process's own looks from the start.
+        const int fd = inplace::CreateHeldHere(temp);
         if (fd < 0) {
-            const int err = errno;
-            KeepOwnTemporary(temp, false);
-            if (err == EEXIST)
+            if (errno == EEXIST)
                 continue;
-            if (err == EACCES || err == EPERM)
+            if (errno == EACCES || errno == EPERM)
                 return FailWith(WriteCause::NoPermissionInFolder, EACCES);
-            return Fail(err);
+            return Fail(errno);
         }
         // The lock tells every sweep that the temporary is alive. A sweep
         // that opened it between its making and the lock holds it for a
@@ -397,13 +369,14 @@ bool FileReplacement::Begin()
             locked = false;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
-            m_ownTemporary = temp;
+            m_heldHere = {made.st_dev, made.st_ino};
             m_tempPath = std::move(temp);
             ShareWithReaders();
             return true;
         }
+        if (::fstat(fd, &made) == 0)
+            inplace::LetGoHere(made.st_dev, made.st_ino);
         ::close(fd);
-        KeepOwnTemporary(temp, false);
     }
 }
 
@@ -744,6 +717,9 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
             m_keptJournal = m_tempPath;
             m_tempPath.clear();
             m_linkPath.clear();
+            // A stopped save's now, for this process's readers too.
+            inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
+            m_heldHere = {};
             return fail(err);
         }
         return undo(err);
@@ -1017,9 +993,9 @@ void FileReplacement::Discard()
             ::unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
-    if (!m_ownTemporary.empty())
-        KeepOwnTemporary(m_ownTemporary, false);
-    m_ownTemporary.clear();
+    if (m_heldHere.second != 0)
+        inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
+    m_heldHere = {};
     // The link of a write in place goes after its journal (which may be
     // kept: the link then stays with it).
     if (!m_linkPath.empty())
@@ -1243,7 +1219,9 @@ void RemoveStaleTemporaries(const std::string& target)
         if (!inplace::IsNumberedName(name, prefix))
             continue;
         const std::string full = folder + "/" + name;
-        if (IsOwnTemporary(full))
+        // This process's own writer's (passed by unopened: a close of
+        // the process would take its lock away).
+        if (inplace::IsHeldHere(full))
             continue;
         struct stat held {}, named {};
         if (othersKept && (::lstat(full.c_str(), &named) != 0 || named.st_uid != self))

@@ -187,6 +187,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace qs::storage {
 
@@ -337,7 +338,7 @@ private:
     std::string m_path;
     std::string m_target;
     std::string m_tempPath;
-    std::string m_ownTemporary;  // the name the process's sweeps pass by
+    std::pair<dev_t, ino_t> m_heldHere{};  // the temporary, as the process's own looks know it
     std::string m_linkPath;  // in place: the journal that has a link of the target
     int m_fd = -1;
     std::FILE* m_stream = nullptr;

@@ -54,6 +54,7 @@
 #include <sys/time.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -1934,6 +1935,37 @@ TEST(NfsLikeLocksInOneProcess, ASecondSaveLeavesTheFirstOnesTemporary)
     EXPECT_TRUE(first.Commit());
     EXPECT_EQ(ReadFile(path), "first");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// The same where the save goes in the file's place: a read on another thread
+// of the process (a profile is read on any thread) meets the live journal of
+// the save, which it neither finishes itself nor opens (a close would take
+// the save's locks away): it waits for it, and a save held past the wait is
+// told as being saved.
+TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceLeavesItBe)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir("oneprocessinplace");
+    const std::string path = dir + "/list.txt";
+    WriteFile(path, Version('o'));
+    const std::string half = qs::test::MakeTempDir("half") + "/half";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + half);
+    std::string message;
+    bool saved = false;
+    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('n'), &message); });
+    ASSERT_TRUE(WaitForFile(half));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    std::string bytes, why;
+    int err = 0;
+    const bool read = qs::storage::ReadWholeFile(path, bytes, &why, &err);
+    EXPECT_FALSE(read) << "read while half saved: " << bytes.size() << " bytes";
+    EXPECT_EQ(err, EWOULDBLOCK) << why;
+    ::unlink(half.c_str());
+    save.join();
+    EXPECT_TRUE(saved) << message;
+    EXPECT_TRUE(ReadFile(path) == Version('n'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 // A copy that may let in no one its original keeps out (LimitPermissions: a
