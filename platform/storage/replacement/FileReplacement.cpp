@@ -528,6 +528,9 @@ bool FileReplacement::Finish(bool keepOpen)
     if (turn >= 0)
         ::close(turn);
     m_tempPath.clear();
+    // The file now: no temporary of this process's any more.
+    inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
+    m_heldHere = {};
     Hold(HoldStep::Renamed);
     if (!keepOpen) {
         ::close(lock);
