@@ -201,6 +201,20 @@ std::string SystemWords(int osError)
     return text;
 }
 
+// Waits (a moment at most) until a file written now, as `probe` is touched,
+// gets a modification time other than `old`.
+void LetTheClockPass(int probe, const struct timespec& old)
+{
+    const auto bound = inplace::Clock::now() + std::chrono::milliseconds(2500);
+    auto pause = std::chrono::milliseconds(1);
+    struct stat now {};
+    while (::futimens(probe, nullptr) == 0 && ::fstat(probe, &now) == 0 && now.st_mtim.tv_sec == old.tv_sec &&
+           now.st_mtim.tv_nsec == old.tv_nsec && inplace::Clock::now() < bound) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(64));
+    }
+}
+
 }  // namespace
 
 std::string FitName(const std::string& folder, std::string name, long reserve)
@@ -705,6 +719,14 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (marked < 0 || (marked > 0 && ::fsync(fd) != 0))
         return undo(errno);
     Hold(HoldStep::JournalMade);
+    // Where no OFD lock holds the file for its readers, a reader tells a
+    // version changed under it by its modification time and size: a save
+    // that keeps the size must move the time, however coarse the disk's
+    // clock (a server's that keeps it to the second). The clock, as the
+    // journal just written reads it, is let pass the old version's time
+    // before a byte of the file changes.
+    if (m_heldByFlock)
+        LetTheClockPass(m_fd, old.st_mtim);
 
     int err = CopyIntoTarget(fd, 0, size / 2);
     if (err == 0) {

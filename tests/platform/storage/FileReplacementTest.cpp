@@ -687,6 +687,62 @@ const ChangeUnderAReader kChangesUnderAReader[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, AVersionUnheld, ::testing::ValuesIn(kChangesUnderAReader),
                          [](const ::testing::TestParamInfo<ChangeUnderAReader>& info) { return std::string(info.param.name); });
 
+// A disk that keeps times to the second (as many a file server does): an
+// ext4 image with small inodes, mounted for the test. Not mounted where the
+// machine cannot make one.
+struct DiskOfSeconds {
+    std::string image, dir;
+    bool mounted = false;
+    DiskOfSeconds()
+    {
+        const std::string root = qs::test::MakeTempDir("seconds");
+        image = root + "/disk.img";
+        dir = root + "/disk";
+        mounted = ::mkdir(dir.c_str(), 0755) == 0 &&
+                  std::system(("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                               "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + dir + "' 2>/dev/null")
+                                  .c_str()) == 0;
+    }
+    ~DiskOfSeconds()
+    {
+        if (mounted)
+            std::system(("umount '" + dir + "'").c_str());
+    }
+};
+
+// There, where no OFD lock holds a file for its reader, a save in place
+// that keeps the size and comes within the second of the version a reader
+// is part way through changes it all the same: the reader is told that it
+// is being saved, never given half of each.
+TEST(AVersionUnheldOnADiskOfSeconds, ChangedAtItsSizeWithinTheSecondIsToldBeingSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    DiskOfSeconds disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "no disk that keeps times to the second could be made";
+    const std::string path = disk.dir + "/list.txt";
+    for (int round = 0; round < 3; ++round) {
+        WriteFile(path, Version('o'));
+        qs::storage::WholeFileReader in;
+        ASSERT_TRUE(in.Open(path));
+        std::string bytes(size_t(in.Size()), '\0');
+        const size_t half = bytes.size() / 2;
+        ASSERT_TRUE(in.ReadAt(0, bytes.data(), half));
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        std::string message;
+        const bool written = qs::storage::ReplaceFile(path, Version('n'), &message);
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(written) << message;
+        const bool read = in.ReadAt(half, bytes.data() + half, bytes.size() - half);
+        EXPECT_FALSE(read && bytes != Version('o')) << "half of each read as whole";
+        if (!read)
+            EXPECT_EQ(in.OsError(), EWOULDBLOCK) << in.Message();
+    }
+}
+
 // What the recovery report was told, in this process.
 std::vector<std::string>& Reported()
 {
