@@ -201,6 +201,20 @@ std::string SystemWords(int osError)
     return text;
 }
 
+// Waits (a moment at most) until a file written now, as `probe` is touched,
+// gets a modification time other than `old`.
+void LetTheClockPass(int probe, const struct timespec& old)
+{
+    const auto bound = inplace::Clock::now() + std::chrono::milliseconds(2500);
+    auto pause = std::chrono::milliseconds(1);
+    struct stat now {};
+    while (::futimens(probe, nullptr) == 0 && ::fstat(probe, &now) == 0 && now.st_mtim.tv_sec == old.tv_sec &&
+           now.st_mtim.tv_nsec == old.tv_nsec && inplace::Clock::now() < bound) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(64));
+    }
+}
+
 }  // namespace
 
 std::string FitName(const std::string& folder, std::string name, long reserve)
@@ -341,8 +355,8 @@ bool FileReplacement::Begin()
         std::string temp = prefix + std::to_string(gTemporaryCounter++);
         // For the owner alone until it is filled: the old file's mode may
         // let in fewer, and a descriptor opened now would read all that is
-        // written later.
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // written later. Known to this process's own looks from the start.
+        const int fd = inplace::CreateHeldHere(temp);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -369,10 +383,13 @@ bool FileReplacement::Begin()
             locked = false;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
             m_fd = fd;
+            m_heldHere = {made.st_dev, made.st_ino};
             m_tempPath = std::move(temp);
             ShareWithReaders();
             return true;
         }
+        if (::fstat(fd, &made) == 0)
+            inplace::LetGoHere(made.st_dev, made.st_ino);
         ::close(fd);
     }
 }
@@ -525,6 +542,9 @@ bool FileReplacement::Finish(bool keepOpen)
     if (turn >= 0)
         ::close(turn);
     m_tempPath.clear();
+    // The file now: no temporary of this process's any more.
+    inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
+    m_heldHere = {};
     Hold(HoldStep::Renamed);
     if (!keepOpen) {
         ::close(lock);
@@ -699,6 +719,14 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (marked < 0 || (marked > 0 && ::fsync(fd) != 0))
         return undo(errno);
     Hold(HoldStep::JournalMade);
+    // Where no OFD lock holds the file for its readers, a reader tells a
+    // version changed under it by its modification time and size: a save
+    // that keeps the size must move the time, however coarse the disk's
+    // clock (a server's that keeps it to the second). The clock, as the
+    // journal just written reads it, is let pass the old version's time
+    // before a byte of the file changes.
+    if (m_heldByFlock)
+        LetTheClockPass(m_fd, old.st_mtim);
 
     int err = CopyIntoTarget(fd, 0, size / 2);
     if (err == 0) {
@@ -714,6 +742,9 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
             m_keptJournal = m_tempPath;
             m_tempPath.clear();
             m_linkPath.clear();
+            // A stopped save's now, for this process's readers too.
+            inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
+            m_heldHere = {};
             return fail(err);
         }
         return undo(err);
@@ -987,6 +1018,9 @@ void FileReplacement::Discard()
             ::unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
+    if (m_heldHere.second != 0)
+        inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
+    m_heldHere = {};
     // The link of a write in place goes after its journal (which may be
     // kept: the link then stays with it).
     if (!m_linkPath.empty())
@@ -1210,6 +1244,10 @@ void RemoveStaleTemporaries(const std::string& target)
         if (!inplace::IsNumberedName(name, prefix))
             continue;
         const std::string full = folder + "/" + name;
+        // This process's own writer's (passed by unopened: a close of
+        // the process would take its lock away).
+        if (inplace::IsHeldHere(full))
+            continue;
         struct stat held {}, named {};
         if (othersKept && (::lstat(full.c_str(), &named) != 0 || named.st_uid != self))
             continue;

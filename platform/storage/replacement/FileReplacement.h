@@ -87,7 +87,12 @@
 //   without its lock service, a FUSE mount), writers in place take turns by
 //   flock, and readers are not held (they wait for a write's journal, and
 //   read again a version a write changed under them: WholeFileReader.h);
-//   where it keeps no lock at all, a write in place is refused in words of
+//   such a write moves the file's modification time even on a disk that
+//   keeps times to the second, waiting a moment for the disk's clock if it
+//   must. Where flock is played by POSIX record locks, which are a
+//   process's, the process's own writers' temporaries and journals are
+//   known to its readers and sweeps without being opened. Where the file
+//   system keeps no lock at all, a write in place is refused in words of
 //   its own.
 // - Its room is reserved first, so a full disk fails before a byte of it
 //   changes, and its old bytes are kept aside in memory; a file the caller
@@ -187,6 +192,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace qs::storage {
 
@@ -337,6 +343,7 @@ private:
     std::string m_path;
     std::string m_target;
     std::string m_tempPath;
+    std::pair<dev_t, ino_t> m_heldHere{};  // the temporary, as the process's own looks know it
     std::string m_linkPath;  // in place: the journal that has a link of the target
     int m_fd = -1;
     std::FILE* m_stream = nullptr;

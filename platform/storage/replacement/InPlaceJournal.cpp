@@ -11,7 +11,9 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -262,6 +264,12 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
 {
     if (held)
         *held = false;
+    if (IsHeldHere(path)) {
+        if (held)
+            *held = true;
+        errno = EWOULDBLOCK;
+        return -1;
+    }
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | flags);
     writable = fd >= 0;
@@ -574,6 +582,38 @@ LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longes
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(16));
     }
+}
+
+namespace {
+
+std::mutex gHeldHereMutex;
+std::set<std::pair<dev_t, ino_t>> gHeldHere;
+
+}  // namespace
+
+int CreateHeldHere(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
+        gHeldHere.emplace(st.st_dev, st.st_ino);
+    return fd;
+}
+
+void LetGoHere(dev_t dev, ino_t ino)
+{
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    gHeldHere.erase({dev, ino});
+}
+
+bool IsHeldHere(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    return gHeldHere.count({st.st_dev, st.st_ino}) != 0;
 }
 
 bool IsHeldByWriter(int fd)

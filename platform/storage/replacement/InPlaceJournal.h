@@ -259,6 +259,16 @@ bool HasJournal(const std::string& target);
 // Where flock is played by POSIX record locks (an NFS client) and fd is
 // open for reading only, asked as IsLockedByAnotherProcess asks.
 bool IsHeldByWriter(int fd);
+// The temporaries (journals, once named so) this process's writers hold.
+// Where flock is played by POSIX record locks (an NFS client) a lock is its
+// process's: another look of the process would be granted over it, and its
+// close would take it away. So the process's own are told from the name's
+// status (lstat), without opening them.
+// CreateHeldHere makes the file (O_RDWR | O_CREAT | O_EXCL, mode 0600) and
+// counts it as held here before any look of the process can see it.
+int CreateHeldHere(const std::string& path);
+void LetGoHere(dev_t dev, ino_t ino);
+bool IsHeldHere(const std::string& path);
 // Whether another process holds a POSIX record lock anywhere in the file
 // (which is what a flock is where an NFS client plays it); unknown counts
 // as locked. Locks of this process are not seen.

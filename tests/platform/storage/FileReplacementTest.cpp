@@ -54,6 +54,7 @@
 #include <sys/time.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -685,6 +686,62 @@ const ChangeUnderAReader kChangesUnderAReader[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AVersionUnheld, ::testing::ValuesIn(kChangesUnderAReader),
                          [](const ::testing::TestParamInfo<ChangeUnderAReader>& info) { return std::string(info.param.name); });
+
+// A disk that keeps times to the second (as many a file server does): an
+// ext4 image with small inodes, mounted for the test. Not mounted where the
+// machine cannot make one.
+struct DiskOfSeconds {
+    std::string image, dir;
+    bool mounted = false;
+    DiskOfSeconds()
+    {
+        const std::string root = qs::test::MakeTempDir("seconds");
+        image = root + "/disk.img";
+        dir = root + "/disk";
+        mounted = ::mkdir(dir.c_str(), 0755) == 0 &&
+                  std::system(("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                               "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + dir + "' 2>/dev/null")
+                                  .c_str()) == 0;
+    }
+    ~DiskOfSeconds()
+    {
+        if (mounted)
+            std::system(("umount '" + dir + "'").c_str());
+    }
+};
+
+// There, where no OFD lock holds a file for its reader, a save in place
+// that keeps the size and comes within the second of the version a reader
+// is part way through changes it all the same: the reader is told that it
+// is being saved, never given half of each.
+TEST(AVersionUnheldOnADiskOfSeconds, ChangedAtItsSizeWithinTheSecondIsToldBeingSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    DiskOfSeconds disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "no disk that keeps times to the second could be made";
+    const std::string path = disk.dir + "/list.txt";
+    for (int round = 0; round < 3; ++round) {
+        WriteFile(path, Version('o'));
+        qs::storage::WholeFileReader in;
+        ASSERT_TRUE(in.Open(path));
+        std::string bytes(size_t(in.Size()), '\0');
+        const size_t half = bytes.size() / 2;
+        ASSERT_TRUE(in.ReadAt(0, bytes.data(), half));
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        std::string message;
+        const bool written = qs::storage::ReplaceFile(path, Version('n'), &message);
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(written) << message;
+        const bool read = in.ReadAt(half, bytes.data() + half, bytes.size() - half);
+        EXPECT_FALSE(read && bytes != Version('o')) << "half of each read as whole";
+        if (!read)
+            EXPECT_EQ(in.OsError(), EWOULDBLOCK) << in.Message();
+    }
+}
 
 // What the recovery report was told, in this process.
 std::vector<std::string>& Reported()
@@ -2029,6 +2086,59 @@ const SweepUnderNfsLocks kSweepsUnderNfsLocks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NfsLikeLocks, ::testing::ValuesIn(kSweepsUnderNfsLocks),
                          [](const ::testing::TestParamInfo<SweepUnderNfsLocks>& info) { return std::string(info.param.name); });
+
+// Where flock is played by POSIX record locks and no OFD lock is kept, a
+// lock is its process's: a second save of the file in the process whose
+// writer holds a temporary beside it (another window, a worker thread)
+// leaves that temporary be, and both saves go through.
+TEST(NfsLikeLocksInOneProcess, ASecondSaveLeavesTheFirstOnesTemporary)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir("oneprocess");
+    const std::string path = dir + "/quarter.csv";
+    WriteFile(path, "the figures");
+    FileReplacement first(path);
+    ASSERT_TRUE(first.Begin());
+    ASSERT_TRUE(first.Write("first", 5));
+    std::string message;
+    EXPECT_TRUE(qs::storage::ReplaceFile(path, "second", &message)) << message;
+    EXPECT_EQ(::access(first.TemporaryPath().c_str(), F_OK), 0) << "the live writer's temporary was swept";
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ(ReadFile(path), "first");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
+}
+
+// The same where the save goes in the file's place: a read on another thread
+// of the process (a profile is read on any thread) meets the live journal of
+// the save, which it neither finishes itself nor opens (a close would take
+// the save's locks away): it waits for it, and a save held past the wait is
+// told as being saved.
+TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceLeavesItBe)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir("oneprocessinplace");
+    const std::string path = dir + "/list.txt";
+    WriteFile(path, Version('o'));
+    const std::string half = qs::test::MakeTempDir("half") + "/half";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + half);
+    std::string message;
+    bool saved = false;
+    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('n'), &message); });
+    ASSERT_TRUE(WaitForFile(half));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    std::string bytes, why;
+    int err = 0;
+    const bool read = qs::storage::ReadWholeFile(path, bytes, &why, &err);
+    EXPECT_FALSE(read) << "read while half saved: " << bytes.size() << " bytes";
+    EXPECT_EQ(err, EWOULDBLOCK) << why;
+    ::unlink(half.c_str());
+    save.join();
+    EXPECT_TRUE(saved) << message;
+    EXPECT_TRUE(ReadFile(path) == Version('n'));
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+}
 
 // A copy that may let in no one its original keeps out (LimitPermissions: a
 // backup of a private project) is never left more open than that: over a
