@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -561,11 +562,17 @@ QString ConnectOptions(const ConnectionSettings& s) {
     };
     add(QStringLiteral("connect_timeout"), ConnectSeconds(s));
     if (const int wait = s.answerWaitSeconds; wait > 0) {
-        const int idle = (wait + 1) / 2, interval = std::max(1, wait / 4);
+        // The system takes no longer idle time or interval, nor more
+        // probes (Linux's MAX_TCP_KEEPIDLE, MAX_TCP_KEEPINTVL,
+        // MAX_TCP_KEEPCNT): libpq fails the connection on more.
+        constexpr int kLongestProbeSeconds = 32767, kMostProbes = 127;
+        const int idle = std::min((wait + 1) / 2, kLongestProbeSeconds);
+        const int interval = std::clamp(wait / 4, 1, kLongestProbeSeconds);
         add(QStringLiteral("keepalives"), 1);
         add(QStringLiteral("keepalives_idle"), idle);
         add(QStringLiteral("keepalives_interval"), interval);
-        add(QStringLiteral("keepalives_count"), (wait + ConnectSeconds(s) - idle) / interval + 2);
+        const std::int64_t probes = (std::int64_t{wait} + ConnectSeconds(s) - idle) / interval + 2;
+        add(QStringLiteral("keepalives_count"), static_cast<int>(std::min<std::int64_t>(probes, kMostProbes)));
     }
     return options.join(u';');
 }
