@@ -797,6 +797,77 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
     }
 }
 
+// A full server's statement waited for while its connection shows life,
+// and the server then falls silent: the whole server frozen (its machine
+// still acknowledges the connection), or the network to it through a relay
+// whose own system acknowledges it. The connection's life says nothing of
+// the server then: the call is still given up within the wait and a
+// login's wait of the silence, as a silence of a server with room is.
+TEST_P(ConnectionLossTest, AFullServerThatThenFallsSilentIsStillGivenUpWithinTheWait) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    const auto freeze = [this](bool frozen) {
+        std::string why;
+        EXPECT_TRUE(qs::test::FreezePgServer(*Server(), frozen, why)) << why;
+    };
+    struct Silence {
+        const char* name;
+        bool relayed;
+        std::function<void(bool)> set;
+    };
+    const Silence silences[] = {
+        {"the server frozen", false, freeze},
+        {"the network silent", true, [&](bool on) { relay.Silence(on); }},
+    };
+    constexpr int kWait = 1, kConnect = 2;
+    const std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
+    const auto refusals = [&] {
+        const std::string log = qs::test::PgServerLog(*Server());
+        int count = 0;
+        for (std::size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++count;
+        return count;
+    };
+    for (const Silence& silence : silences) {
+        SCOPED_TRACE(silence.name);
+        ConnectionSettings settings = SettingsOf(login);
+        if (silence.relayed) settings.port = relay.Port();
+        settings.answerWaitSeconds = kWait;
+        settings.options = QString("connect_timeout=%1").arg(kConnect);
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+        const int before = refusals();
+        // Silent once the server refused the question as full.
+        QElapsedTimer clock;
+        std::atomic<qint64> silentAt{-1};
+        std::thread silencer([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (refusals() == before && waited.elapsed() < 8000) QThread::msleep(20);
+            if (refusals() == before) return;
+            silentAt.store(clock.elapsed());
+            silence.set(true);
+        });
+        long result = kOk;
+        qint64 took = 0;
+        {
+            qs::test::TimedRelease ends(std::chrono::seconds(12), [&] { silence.set(false); });
+            clock.start();
+            std::vector<QString> rows;
+            result = db->QueryStrings("SELECT 'slept' FROM pg_sleep(16)", {}, rows);
+            took = clock.elapsed();
+            silencer.join();
+        }
+        ASSERT_GE(silentAt.load(), 0) << "the question was never refused";
+        EXPECT_NE(result, kOk);
+        EXPECT_LT(took - silentAt.load(), (kWait + kConnect + 4) * 1000) << took << " ms, silent at " << silentAt.load();
+        ExpectToldAsLost(*db, false);
+        ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    }
+}
+
 // Between the program's calls the driver sends requests of its own: a
 // query that goes frees its prepared statement on the server. A server
 // frozen at that moment holds that request as long as a call's, and so does
