@@ -682,15 +682,16 @@ TEST_P(ConnectionLossTest, ACallWhoseConnectionAloneWasForgottenOnTheWayIsGivenU
 
 // A server with no room for another session: the role's CONNECTION LIMIT
 // reached by the session in hand, or the server's max_connections used up.
-// The watch's question after the silence is refused, and asked once in the
-// silence (one refusal in the server's log, not one a wait). The server is
-// up, taking logins: a statement of a few waits is waited for while the
+// The watch's question after the silence is refused. The server is up,
+// taking logins: a statement of a few waits is waited for while the
 // connection shows life (TCP: its system answers the keepalive probes the
 // program turns on; a unix socket: the session's process runs), and ends
-// ok. A connection that cannot show life (the options turn the probes off)
-// is bounded as before, told that the server could not be asked and what
-// to do about a full server; one whose session's process is then stopped is
-// dropped at once, told so.
+// ok, the server asked again a wait after each refusal, as a working one
+// is (one refusal a wait in the server's log, no more). A connection that
+// cannot show life (the options turn the probes off) is bounded as
+// before, told that the server could not be asked and what to do about a
+// full server; one whose session's process is then stopped is dropped at
+// once, told so: asked once in the silence either way.
 TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionShowsLife) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
     constexpr int kWait = 1, kConnect = 2;
@@ -791,9 +792,16 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
             ExpectToldAsLost(*db, false);
             EXPECT_TRUE(db->LastError().contains(c.told)) << db->LastError().toStdString();
         }
-        EXPECT_EQ(refusedSince(before, 1), 1);
-        if (c.full == Full::RoleLimit)
+        if (*c.told == '\0') {
+            const int refused = refusedSince(before, 1);
+            EXPECT_GE(refused, 1);
+            EXPECT_LE(refused, static_cast<int>(kStatementSeconds / kWait));
+        } else {
+            EXPECT_EQ(refusedSince(before, 1), 1);
+        }
+        if (c.full == Full::RoleLimit) {
             ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+        }
     }
 }
 
