@@ -688,9 +688,10 @@ TEST_P(ConnectionLossTest, ACallWhoseConnectionAloneWasForgottenOnTheWayIsGivenU
 // program turns on; a unix socket: the session's process runs), and ends
 // ok, the server asked again a wait after each refusal, as a working one
 // is (one refusal a wait in the server's log, no more). A connection that
-// cannot show life (the options turn the probes off) is bounded as
-// before, told that the server could not be asked and what to do about a
-// full server; one whose session's process is then stopped is dropped at
+// cannot show life (the options turn the probes off, or have them too
+// seldom) is bounded as before, told that the server could not be asked,
+// why the statement was not waited for, and what to do about a full
+// server; one whose session's process is then stopped is dropped at
 // once, told so: asked once in the silence either way.
 TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionShowsLife) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
@@ -711,8 +712,15 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
         {"the server's slots used up, tcp", Full::ServerSlots, false, "", false, ""},
         {"the role's limit, tcp without keepalive probes", Full::RoleLimit, false, ";keepalives=0", false,
          "and the server could not be asked about it on a second connection: the server has too many connections "
-         "(its limit, or this account's, is reached). Try again in a moment (the program connects again by itself); "
-         "if it lasts, ask your administrator."},
+         "(its limit, or this account's, is reached); the connection could not show meanwhile that it lived (its "
+         "keepalive probes are off, or too seldom for the wait, in the connection's options). Try again in a moment "
+         "(the program connects again by itself); if it lasts, ask your administrator."},
+        // An administrator's probes, kept, and far too seldom for the wait.
+        {"the role's limit, tcp, keepalive probes of the options' own", Full::RoleLimit, false,
+         ";keepalives_idle=7200", false,
+         "could not be asked about it on a second connection: the server has too many connections (its limit, or "
+         "this account's, is reached); the connection could not show meanwhile that it lived (its keepalive probes "
+         "are off, or too seldom for the wait, in the connection's options)."},
         {"the role's limit, unix socket, the session's process stopped", Full::RoleLimit, true, "", true,
          "and the server could not be asked about it on a second connection: the server has too many connections "
          "(its limit, or this account's, is reached); the server's process of the session was then found stopped. "
