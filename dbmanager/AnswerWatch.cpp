@@ -228,7 +228,7 @@ struct AnswerWatchState {
     std::atomic<std::int64_t> answeredMs{0};        // the server's last whole answer
     std::atomic<std::uint64_t> writtenAtAnswer{0};  // TCP: what the program had written by then
     std::atomic<AnswerWatch::Drop> drop{AnswerWatch::Drop::None};
-    // Why the server could not be asked (Drop::NotAsked, Drop::Lifeless):
+    // Why the server could not be asked (Drop::NotAsked, Lifeless, LifeUnseen):
     // written before drop.
     ConnectCheck notAsked;
 
@@ -376,7 +376,9 @@ private:
             if (life == Life::Unknown && now < s.refusedUntil) return std::min(s.refusedUntil, now + step);
             if (life != Life::Shown) {
                 s.notAsked = s.refusal;
-                Drop(s, life == Life::None ? AnswerWatch::Drop::Lifeless : AnswerWatch::Drop::NotAsked);
+                Drop(s, life == Life::None           ? AnswerWatch::Drop::Lifeless
+                        : RefusedAsBusy(s.refusal) ? AnswerWatch::Drop::LifeUnseen
+                                                   : AnswerWatch::Drop::NotAsked);
                 return kNever;
             }
             // Up a moment ago, and the session's own connection alive:
@@ -569,7 +571,8 @@ AnswerWatch::Drop AnswerWatch::Dropped() const { return m_state->drop.load(); }
 
 ConnectCheck AnswerWatch::NotAskedFor() const {
     const Drop drop = m_state->drop.load();
-    return drop == Drop::NotAsked || drop == Drop::Lifeless ? m_state->notAsked : ConnectCheck{};
+    return drop == Drop::NotAsked || drop == Drop::Lifeless || drop == Drop::LifeUnseen ? m_state->notAsked
+                                                                                        : ConnectCheck{};
 }
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }

@@ -84,6 +84,7 @@ public:
         SessionIdle,  // the server, asked on a second connection, had the session waiting for a request
         NotAsked,     // the server refused the second connection (NotAskedFor says why)
         Lifeless,     // the server refused it as busy, and the connection then showed no life
+        LifeUnseen,   // the server refused it as busy, and the connection could not show life
     };
 
     // Watches the open connection conn (boundMs <= 0: not at all); the
@@ -116,7 +117,8 @@ public:
     };
 
     Drop Dropped() const;
-    // Why the server could not be asked, once dropped as NotAsked or Lifeless.
+    // Why the server could not be asked, once dropped as NotAsked, Lifeless
+    // or LifeUnseen.
     ConnectCheck NotAskedFor() const;
     int BoundMs() const;
     // Whether the connection is over TCP (else a unix socket).

@@ -326,7 +326,7 @@ QString LostText(const QString& server, bool writing) {
 
 // Why a connection the watch dropped went, as a clause: what the server
 // was found to do, never a guess. notAsked: why the server could not be
-// asked (Drop::NotAsked, Drop::Lifeless); tcp: the connection's kind.
+// asked (Drop::NotAsked, Lifeless, LifeUnseen); tcp: the connection's kind.
 QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked, bool tcp) {
     switch (drop) {
     case AnswerWatch::Drop::SessionGone:
@@ -350,6 +350,15 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked,
                  tcp ? QStringLiteral("the connection then fell silent too (the server's machine no longer "
                                       "acknowledged it)")
                      : QStringLiteral("the server's process of the session was then found stopped"));
+    case AnswerWatch::Drop::LifeUnseen:
+        // Why a full server's statement was not waited for.
+        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
+                       "connection: %2; the connection could not show meanwhile that it lived (%3)")
+            .arg(seconds)
+            .arg(notAsked,
+                 tcp ? QStringLiteral("its keepalive probes are off, or too seldom for the wait, in the connection's "
+                                      "options")
+                     : QStringLiteral("the server's process of the session could not be seen on this machine"));
     case AnswerWatch::Drop::None:
     case AnswerWatch::Drop::Unanswered: break;
     }
@@ -768,7 +777,8 @@ QString DatabaseManager::DropClause() const {
     const AnswerWatch::Drop drop = WatchDrop();
     if (drop == AnswerWatch::Drop::None) return {};
     return DropReason(drop, m_settings.answerWaitSeconds,
-                      drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless
+                      drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless ||
+                              drop == AnswerWatch::Drop::LifeUnseen
                           ? RefusalReason(m_watch->NotAskedFor(), m_settings)
                           : QString(),
                       m_watch->OverTcp());
@@ -777,7 +787,7 @@ QString DatabaseManager::DropClause() const {
 QString DatabaseManager::DropAdvice() const {
     // A server that said why it could not be asked answered: what to do is
     // what its refusal calls for. One that fell silent is to be waited for.
-    if (WatchDrop() != AnswerWatch::Drop::NotAsked) return {};
+    if (WatchDrop() != AnswerWatch::Drop::NotAsked && WatchDrop() != AnswerWatch::Drop::LifeUnseen) return {};
     return RefusalAdvice(m_watch->NotAskedFor().refusal, true);
 }
 
