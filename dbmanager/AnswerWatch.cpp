@@ -228,7 +228,7 @@ struct AnswerWatchState {
     std::atomic<std::int64_t> answeredMs{0};        // the server's last whole answer
     std::atomic<std::uint64_t> writtenAtAnswer{0};  // TCP: what the program had written by then
     std::atomic<AnswerWatch::Drop> drop{AnswerWatch::Drop::None};
-    // Why the server could not be asked (Drop::NotAsked, Drop::Lifeless):
+    // Why the server could not be asked (Drop::NotAsked, Lifeless, LifeUnseen):
     // written before drop.
     ConnectCheck notAsked;
 
@@ -239,13 +239,14 @@ struct AnswerWatchState {
     std::int64_t progressMs = 0;  // when bytes were last seen moving, or the wait began
     std::shared_ptr<Question> question;
     std::int64_t askedMs = 0;
-    // The server refused the question of this silence: it is not asked
-    // again before the silence ends. A server that refused it as busy is
-    // waited for while the connection shows life; otherwise (or when the
-    // connection cannot show it) the silence is bounded as if the server had
-    // not answered (refusedUntil).
+    // The server refused the question of this silence (at refusedAt): it
+    // is not asked again before the silence ends. A server that refused it
+    // as busy is waited for while the connection shows life, and asked again
+    // a bound after the refusal, as a working one is; otherwise (or when the
+    // connection cannot show life) the silence is bounded as if the server
+    // had not answered (refusedUntil).
     bool refused = false;
-    std::int64_t refusedUntil = 0;
+    std::int64_t refusedAt = 0, refusedUntil = 0;
     ConnectCheck refusal;
 
     ~AnswerWatchState() {
@@ -372,14 +373,23 @@ private:
         if (s.refused && quiet > s.askedMs) s.refused = false;
         if (s.refused) {
             const Life life = RefusedAsBusy(s.refusal) ? LifeOf(s, t) : Life::Unknown;
-            // Up, and the session's own connection alive: waited for as a
-            // statement the server says it works on is, though not asked
-            // about again in this silence.
-            if (life == Life::Shown) return now + step;
             if (life == Life::Unknown && now < s.refusedUntil) return std::min(s.refusedUntil, now + step);
-            s.notAsked = s.refusal;
-            Drop(s, life == Life::None ? AnswerWatch::Drop::Lifeless : AnswerWatch::Drop::NotAsked);
-            return kNever;
+            if (life != Life::Shown) {
+                s.notAsked = s.refusal;
+                Drop(s, life == Life::None           ? AnswerWatch::Drop::Lifeless
+                        : RefusedAsBusy(s.refusal) ? AnswerWatch::Drop::LifeUnseen
+                                                   : AnswerWatch::Drop::NotAsked);
+                return kNever;
+            }
+            // Up a moment ago, and the session's own connection alive:
+            // waited for as a statement the server says it works on is.
+            // That life is only the peer's system's (a server's frozen
+            // whole, a relay's whose network to the server fell silent):
+            // the server is asked again a bound after it refused, as a
+            // working one is, and dropped when it does not answer then.
+            if (now - s.refusedAt < s.boundMs) return std::min(s.refusedAt + s.boundMs, now + step);
+            s.refused = false;
+            return AskNow(s, now, step);
         }
         if (s.question) {
             // The connection itself spoke since the server was asked.
@@ -410,6 +420,7 @@ private:
                     // again at once (a busy server's connection may show
                     // life).
                     s.refused = true;
+                    s.refusedAt = now;
                     s.refusedUntil = s.askedMs + s.askMs;
                     s.refusal = question->refusal;
                     return now;
@@ -420,6 +431,11 @@ private:
             }
         }
         if (now - quiet < s.boundMs) return std::min(quiet + s.boundMs, now + step);
+        return AskNow(s, now, step);
+    }
+
+    // Asks the server about the session on a second connection.
+    static std::int64_t AskNow(AnswerWatchState& s, std::int64_t now, std::int64_t step) {
         s.question = std::make_shared<Question>();
         s.askedMs = now;
         std::string start;
@@ -555,7 +571,8 @@ AnswerWatch::Drop AnswerWatch::Dropped() const { return m_state->drop.load(); }
 
 ConnectCheck AnswerWatch::NotAskedFor() const {
     const Drop drop = m_state->drop.load();
-    return drop == Drop::NotAsked || drop == Drop::Lifeless ? m_state->notAsked : ConnectCheck{};
+    return drop == Drop::NotAsked || drop == Drop::Lifeless || drop == Drop::LifeUnseen ? m_state->notAsked
+                                                                                        : ConnectCheck{};
 }
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }

@@ -30,7 +30,11 @@
 // connections used up, the role's limit reached, perhaps by the program's
 // own session; starting or stopping) is up and taking logins, and may well
 // be working on the statement: the statement is waited for while the
-// connection itself shows life, and dropped as soon as it shows none. Over
+// connection itself shows life, and dropped as soon as it shows none. That
+// refusal ends the silence as a server's saying it works on the statement
+// does: the server is asked again a bound later (the connection's life may
+// be only its system's, or a relay's, that still answers for a server
+// frozen since or a network beyond the relay gone silent). Over
 // TCP that life is the peer's system answering the keepalive probes the
 // program has libpq send (keepalives_idle, keepalives_interval, read back
 // from the socket): nothing acknowledged for an idle time and two intervals
@@ -41,9 +45,10 @@
 // process that cannot be seen, have the silence bounded as if the server
 // had not answered. So every silence ends within the bound and a login's
 // wait, but that of a busy server's session still showing life, which ends
-// within its probes' window once the life stops. (A server process frozen
-// on a host whose system still answers probes looks alive to TCP: a busy
-// server's session then waits for it.) Dropping shuts the socket down,
+// within its probes' window once the life stops, or at the next question
+// once the server no longer answers. (A session's process frozen alone on a
+// server that stays full, behind a system that still answers the probes,
+// looks alive to TCP: it is waited for.) Dropping shuts the socket down,
 // which ends libpq's wait as a lost connection.
 //
 // Which requests wait for an answer: those inside a Call the program marks
@@ -79,6 +84,7 @@ public:
         SessionIdle,  // the server, asked on a second connection, had the session waiting for a request
         NotAsked,     // the server refused the second connection (NotAskedFor says why)
         Lifeless,     // the server refused it as busy, and the connection then showed no life
+        LifeUnseen,   // the server refused it as busy, and the connection could not show life
     };
 
     // Watches the open connection conn (boundMs <= 0: not at all); the
@@ -111,7 +117,8 @@ public:
     };
 
     Drop Dropped() const;
-    // Why the server could not be asked, once dropped as NotAsked or Lifeless.
+    // Why the server could not be asked, once dropped as NotAsked, Lifeless
+    // or LifeUnseen.
     ConnectCheck NotAskedFor() const;
     int BoundMs() const;
     // Whether the connection is over TCP (else a unix socket).

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -325,7 +326,7 @@ QString LostText(const QString& server, bool writing) {
 
 // Why a connection the watch dropped went, as a clause: what the server
 // was found to do, never a guess. notAsked: why the server could not be
-// asked (Drop::NotAsked, Drop::Lifeless); tcp: the connection's kind.
+// asked (Drop::NotAsked, Lifeless, LifeUnseen); tcp: the connection's kind.
 QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked, bool tcp) {
     switch (drop) {
     case AnswerWatch::Drop::SessionGone:
@@ -349,6 +350,15 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked,
                  tcp ? QStringLiteral("the connection then fell silent too (the server's machine no longer "
                                       "acknowledged it)")
                      : QStringLiteral("the server's process of the session was then found stopped"));
+    case AnswerWatch::Drop::LifeUnseen:
+        // Why a full server's statement was not waited for.
+        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
+                       "connection: %2; the connection could not show meanwhile that it lived (%3)")
+            .arg(seconds)
+            .arg(notAsked,
+                 tcp ? QStringLiteral("its keepalive probes are off, or too seldom for the wait, in the connection's "
+                                      "options")
+                     : QStringLiteral("the server's process of the session could not be seen on this machine"));
     case AnswerWatch::Drop::None:
     case AnswerWatch::Drop::Unanswered: break;
     }
@@ -561,11 +571,17 @@ QString ConnectOptions(const ConnectionSettings& s) {
     };
     add(QStringLiteral("connect_timeout"), ConnectSeconds(s));
     if (const int wait = s.answerWaitSeconds; wait > 0) {
-        const int idle = (wait + 1) / 2, interval = std::max(1, wait / 4);
+        // The system takes no longer idle time or interval, nor more
+        // probes (Linux's MAX_TCP_KEEPIDLE, MAX_TCP_KEEPINTVL,
+        // MAX_TCP_KEEPCNT): libpq fails the connection on more.
+        constexpr int kLongestProbeSeconds = 32767, kMostProbes = 127;
+        const int idle = std::min((wait + 1) / 2, kLongestProbeSeconds);
+        const int interval = std::clamp(wait / 4, 1, kLongestProbeSeconds);
         add(QStringLiteral("keepalives"), 1);
         add(QStringLiteral("keepalives_idle"), idle);
         add(QStringLiteral("keepalives_interval"), interval);
-        add(QStringLiteral("keepalives_count"), (wait + ConnectSeconds(s) - idle) / interval + 2);
+        const std::int64_t probes = (std::int64_t{wait} + ConnectSeconds(s) - idle) / interval + 2;
+        add(QStringLiteral("keepalives_count"), static_cast<int>(std::min<std::int64_t>(probes, kMostProbes)));
     }
     return options.join(u';');
 }
@@ -761,7 +777,8 @@ QString DatabaseManager::DropClause() const {
     const AnswerWatch::Drop drop = WatchDrop();
     if (drop == AnswerWatch::Drop::None) return {};
     return DropReason(drop, m_settings.answerWaitSeconds,
-                      drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless
+                      drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless ||
+                              drop == AnswerWatch::Drop::LifeUnseen
                           ? RefusalReason(m_watch->NotAskedFor(), m_settings)
                           : QString(),
                       m_watch->OverTcp());
@@ -770,7 +787,7 @@ QString DatabaseManager::DropClause() const {
 QString DatabaseManager::DropAdvice() const {
     // A server that said why it could not be asked answered: what to do is
     // what its refusal calls for. One that fell silent is to be waited for.
-    if (WatchDrop() != AnswerWatch::Drop::NotAsked) return {};
+    if (WatchDrop() != AnswerWatch::Drop::NotAsked && WatchDrop() != AnswerWatch::Drop::LifeUnseen) return {};
     return RefusalAdvice(m_watch->NotAskedFor().refusal, true);
 }
 

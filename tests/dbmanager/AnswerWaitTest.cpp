@@ -54,6 +54,30 @@ TEST_P(AnswerWaitTest, AStatementTheServerWorksOnPastTheWaitCompletes) {
     }
 }
 
+// The wait sets the connection's keepalive probes (half the wait idle, a
+// quarter between probes), which the system takes up to a limit of its
+// own (32767 s): a long wait, up to the longest the settings keep, still
+// connects, and so does one whose probes the options set themselves.
+TEST_P(AnswerWaitTest, AnyWaitTheSettingsHoldConnects) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    const struct {
+        int wait;
+        const char* options;
+    } cases[] = {{30, ""}, {86400, ""}, {2000000, ""}, {86400, "keepalives_idle=7200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wait) + " s " + c.options);
+        ConnectionSettings s = SettingsOf(login);
+        s.answerWaitSeconds = c.wait;
+        s.options = c.options;
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(s, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        std::vector<QString> rows;
+        EXPECT_EQ(db->QueryStrings("SELECT 'here'", {}, rows), kOk) << db->LastError().toStdString();
+        EXPECT_EQ(rows, std::vector<QString>{"here"});
+    }
+}
+
 // The statement waits for a colleague's row past the watch's wait: it ends
 // as the program's own lock wait ends it, busy, on a connection that stays.
 TEST_P(AnswerWaitTest, ALockWaitPastTheWaitIsToldBusy) {

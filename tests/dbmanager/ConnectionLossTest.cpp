@@ -682,15 +682,17 @@ TEST_P(ConnectionLossTest, ACallWhoseConnectionAloneWasForgottenOnTheWayIsGivenU
 
 // A server with no room for another session: the role's CONNECTION LIMIT
 // reached by the session in hand, or the server's max_connections used up.
-// The watch's question after the silence is refused, and asked once in the
-// silence (one refusal in the server's log, not one a wait). The server is
-// up, taking logins: a statement of a few waits is waited for while the
+// The watch's question after the silence is refused. The server is up,
+// taking logins: a statement of a few waits is waited for while the
 // connection shows life (TCP: its system answers the keepalive probes the
 // program turns on; a unix socket: the session's process runs), and ends
-// ok. A connection that cannot show life (the options turn the probes off)
-// is bounded as before, told that the server could not be asked and what
-// to do about a full server; one whose session's process is then stopped is
-// dropped at once, told so.
+// ok, the server asked again a wait after each refusal, as a working one
+// is (one refusal a wait in the server's log, no more). A connection that
+// cannot show life (the options turn the probes off, or have them too
+// seldom) is bounded as before, told that the server could not be asked,
+// why the statement was not waited for, and what to do about a full
+// server; one whose session's process is then stopped is dropped at
+// once, told so: asked once in the silence either way.
 TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionShowsLife) {
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
     constexpr int kWait = 1, kConnect = 2;
@@ -710,8 +712,15 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
         {"the server's slots used up, tcp", Full::ServerSlots, false, "", false, ""},
         {"the role's limit, tcp without keepalive probes", Full::RoleLimit, false, ";keepalives=0", false,
          "and the server could not be asked about it on a second connection: the server has too many connections "
-         "(its limit, or this account's, is reached). Try again in a moment (the program connects again by itself); "
-         "if it lasts, ask your administrator."},
+         "(its limit, or this account's, is reached); the connection could not show meanwhile that it lived (its "
+         "keepalive probes are off, or too seldom for the wait, in the connection's options). Try again in a moment "
+         "(the program connects again by itself); if it lasts, ask your administrator."},
+        // An administrator's probes, kept, and far too seldom for the wait.
+        {"the role's limit, tcp, keepalive probes of the options' own", Full::RoleLimit, false,
+         ";keepalives_idle=7200", false,
+         "could not be asked about it on a second connection: the server has too many connections (its limit, or "
+         "this account's, is reached); the connection could not show meanwhile that it lived (its keepalive probes "
+         "are off, or too seldom for the wait, in the connection's options)."},
         {"the role's limit, unix socket, the session's process stopped", Full::RoleLimit, true, "", true,
          "and the server could not be asked about it on a second connection: the server has too many connections "
          "(its limit, or this account's, is reached); the server's process of the session was then found stopped. "
@@ -791,9 +800,87 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
             ExpectToldAsLost(*db, false);
             EXPECT_TRUE(db->LastError().contains(c.told)) << db->LastError().toStdString();
         }
-        EXPECT_EQ(refusedSince(before, 1), 1);
-        if (c.full == Full::RoleLimit)
+        if (*c.told == '\0') {
+            const int refused = refusedSince(before, 1);
+            EXPECT_GE(refused, 1);
+            EXPECT_LE(refused, static_cast<int>(kStatementSeconds / kWait));
+        } else {
+            EXPECT_EQ(refusedSince(before, 1), 1);
+        }
+        if (c.full == Full::RoleLimit) {
             ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+        }
+    }
+}
+
+// A full server's statement waited for while its connection shows life,
+// and the server then falls silent: the whole server frozen (its machine
+// still acknowledges the connection), or the network to it through a relay
+// whose own system acknowledges it. The connection's life says nothing of
+// the server then: the call is still given up within the wait and a
+// login's wait of the silence, as a silence of a server with room is.
+TEST_P(ConnectionLossTest, AFullServerThatThenFallsSilentIsStillGivenUpWithinTheWait) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    const auto freeze = [this](bool frozen) {
+        std::string why;
+        EXPECT_TRUE(qs::test::FreezePgServer(*Server(), frozen, why)) << why;
+    };
+    struct Silence {
+        const char* name;
+        bool relayed;
+        std::function<void(bool)> set;
+    };
+    const Silence silences[] = {
+        {"the server frozen", false, freeze},
+        {"the network silent", true, [&](bool on) { relay.Silence(on); }},
+    };
+    constexpr int kWait = 1, kConnect = 2;
+    const std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
+    const auto refusals = [&] {
+        const std::string log = qs::test::PgServerLog(*Server());
+        int count = 0;
+        for (std::size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++count;
+        return count;
+    };
+    for (const Silence& silence : silences) {
+        SCOPED_TRACE(silence.name);
+        ConnectionSettings settings = SettingsOf(login);
+        if (silence.relayed) settings.port = relay.Port();
+        settings.answerWaitSeconds = kWait;
+        settings.options = QString("connect_timeout=%1").arg(kConnect);
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db) << why.toStdString();
+        ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+        const int before = refusals();
+        // Silent once the server refused the question as full.
+        QElapsedTimer clock;
+        std::atomic<qint64> silentAt{-1};
+        std::thread silencer([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (refusals() == before && waited.elapsed() < 8000) QThread::msleep(20);
+            if (refusals() == before) return;
+            silentAt.store(clock.elapsed());
+            silence.set(true);
+        });
+        long result = kOk;
+        qint64 took = 0;
+        {
+            qs::test::TimedRelease ends(std::chrono::seconds(12), [&] { silence.set(false); });
+            clock.start();
+            std::vector<QString> rows;
+            result = db->QueryStrings("SELECT 'slept' FROM pg_sleep(16)", {}, rows);
+            took = clock.elapsed();
+            silencer.join();
+        }
+        ASSERT_GE(silentAt.load(), 0) << "the question was never refused";
+        EXPECT_NE(result, kOk);
+        EXPECT_LT(took - silentAt.load(), (kWait + kConnect + 4) * 1000) << took << " ms, silent at " << silentAt.load();
+        ExpectToldAsLost(*db, false);
+        ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
     }
 }
 
