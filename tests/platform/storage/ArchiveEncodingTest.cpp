@@ -357,19 +357,28 @@ TEST_F(ReadOnlyOpenBesideASave, WithoutOfdLocksASaveUnderTheReadIsToldAsOne)
     f.Close();
 
     const std::vector<std::string> versions = {std::string(3 << 20, 'o'), std::string(2 << 20, 'a'), std::string(1 << 20, 'b')};
-    int failed = 0;
+    // A read the saves kept cutting past the wait may be told the file is
+    // being saved (a loaded machine makes that likelier); any other failure,
+    // or a read of no one version, is a fault.
+    int told = 0, failed = 0, lastError = 0;
     const auto reads = qs::test::ReadInALoopBesideSavesInPlace(path, versions, [&] {
         std::vector<uint8_t> bytes;
         int error = 0;
         if (!ReadRegularFile(path, bytes, 16 << 20, &error)) {
+            if (error == EWOULDBLOCK) {
+                ++told;
+                return true;
+            }
             ++failed;
+            lastError = error;
             return false;
         }
         return std::find(versions.begin(), versions.end(), std::string(bytes.begin(), bytes.end())) != versions.end();
     }, 60);
     EXPECT_TRUE(reads.savedAll);
     EXPECT_GT(reads.reads, 0);
-    EXPECT_EQ(reads.notWhole, 0) << failed << " failed of " << reads.reads << " reads";
+    EXPECT_EQ(reads.notWhole, 0) << failed << " failed (the last: " << FileErrorText(lastError) << ") and " << told
+                                 << " told being saved of " << reads.reads << " reads";
 }
 
 // A colleague's save killed half way leaves the file torn and the whole new
