@@ -47,12 +47,12 @@ std::vector<std::string> FolderEntries(const std::string& dir);
 // How long a test waits for a child it started before it fails, kills the
 // child and goes on: far beyond what any child of the suite needs, even in
 // the sanitizer build, and well inside the suite's own time limit.
-inline constexpr int kChildSeconds = 120;
+inline constexpr int kChildWaitSeconds = 120;
 
 // Waits for the child pid to end, at most seconds. True with its wait status
 // when it ended; otherwise the test fails naming what did not end, and the
 // child is killed and reaped.
-bool WaitForChild(int pid, int& status, const std::string& what, int seconds = kChildSeconds);
+bool WaitForChild(int pid, int& status, const std::string& what, int seconds = kChildWaitSeconds);
 
 // The number of threads this process runs (1 when it cannot be told).
 int ThreadCount();
@@ -65,7 +65,7 @@ bool MayForkWithoutExec(const std::string& who);
 
 // The children below run body after a fork, without an exec: each is made
 // by the calling thread while no other thread runs (otherwise the test fails
-// and none is made), and each is waited for at most kChildSeconds (otherwise
+// and none is made), and each is waited for at most kChildWaitSeconds (otherwise
 // the test fails and the child is killed).
 
 // Runs body where writing to a folder without write permission fails: as
