@@ -365,7 +365,12 @@ BOOL CQuillstoneApp::InitInstance() {
 
     RegisterAutomationClasses(cmdInfo);
     if (!CreateMainWindow()) return FALSE;
-    qs::app::InstallDialogHelpKey([this] { return HelpFilePath(); });
+    // The key stays with the QApplication, which may outlive this object: it
+    // asks whichever application object is current then.
+    qs::app::InstallDialogHelpKey([] {
+        const CQuillstoneApp* app = Current();
+        return app != nullptr ? app->HelpFilePath() : QString();
+    });
     RegisterWithShell();
     BindTemplatesAndServices();
     if (!RunStartCommand(cmdInfo)) return FALSE;
@@ -563,7 +568,15 @@ void CQuillstoneApp::RegisterWithShell() {
 }
 
 void CQuillstoneApp::BindTemplatesAndServices() {
-    CMainFrame::SetBatchHandlers([this] { OnBatchContinue(); }, [this] { OnBatchExit(); });
+    // The handlers are the frame class's, kept past this object's end: they
+    // reach the application object current when a step comes.
+    CMainFrame::SetBatchHandlers(
+        [] {
+            if (CQuillstoneApp* app = Current()) app->OnBatchContinue();
+        },
+        [] {
+            if (CQuillstoneApp* app = Current()) app->OnBatchExit();
+        });
     CreateViewTemplates();
     m_files.Bind();
     qs::app::BindProjectServices();

@@ -9,11 +9,9 @@
 #include "CCompanyList.h"
 #include "ImportMaps.h"
 #include "LexigroveInterface.h"
+#include "StatusSink.h"
 
 class CDataObject;
-namespace qs::fw {
-class StatusSink;
-}
 
 class CStatisticsDbInterface final : public IStatisticsDb {
 public:
@@ -77,7 +75,9 @@ private:
     int m_mainTable = 0;
     int m_entitiesTable = 0;
     int m_triangleSize = -1;
-    qs::fw::StatusSink* m_warnings = nullptr;
+    // The main window's status window; the instance may outlive the window
+    // (it lives until the host releases it).
+    qs::fw::StatusSinkPtr m_warnings;
     std::unique_ptr<CUtilityMap> m_utilityMap;
     int m_priorRowFlag = 0;
     bool m_sessionOpen = false;

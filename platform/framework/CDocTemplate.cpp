@@ -14,7 +14,10 @@ CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, con
                            const CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass) {}
 
-qs::fw::StatusSink& CDocTemplate::Status() const { return m_pStatus ? *m_pStatus : qs::fw::NoStatus(); }
+qs::fw::StatusSink& CDocTemplate::Status() const {
+    qs::fw::StatusSink* sink = m_pStatus.get();
+    return sink != nullptr ? *sink : qs::fw::NoStatus();
+}
 
 CDocTemplate::~CDocTemplate() {
     // Documents still open go with their template.

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "CCmdTarget.h"
+#include "StatusSink.h"
 
 class CDocument;
 class CFrameWnd;
-namespace qs::fw {
-class StatusSink;
-}
 
 class CDocTemplate : public CCmdTarget {
 public:
@@ -43,7 +41,7 @@ public:
     BOOL GetDocString(QString& rString, DocStringIndex index) const;
 
     // Where the documents of this template report their long work (the
-    // program's main window); unset, their reports are dropped.
+    // program's main window); unset or gone, their reports are dropped.
     void SetStatusSink(qs::fw::StatusSink* status) { m_pStatus = status; }
     qs::fw::StatusSink& Status() const;
 
@@ -78,7 +76,7 @@ protected:
     QString m_strDocStrings;
     std::vector<CDocument*> m_docList;
     unsigned m_nUntitledCount = 0;
-    qs::fw::StatusSink* m_pStatus = nullptr;
+    qs::fw::StatusSinkPtr m_pStatus;
 };
 
 // Several documents at once, each in its own MDI child frame.

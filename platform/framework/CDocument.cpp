@@ -30,7 +30,7 @@ CDocument::CDocument() {
 }
 
 qs::fw::StatusSink& CDocument::Status() const {
-    if (m_pStatus != nullptr) return *m_pStatus;
+    if (qs::fw::StatusSink* own = m_pStatus.get()) return *own;
     return m_pDocTemplate != nullptr ? m_pDocTemplate->Status() : qs::fw::NoStatus();
 }
 

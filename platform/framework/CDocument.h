@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "CCmdTarget.h"
+#include "StatusSink.h"
 
 class CView;
 class CFrameWnd;
 class CDocTemplate;
-namespace qs::fw {
-class StatusSink;
-}
 
 class CDocument : public CCmdTarget {
 public:
@@ -38,8 +36,8 @@ public:
     // application's recent-file list gets it.
     virtual void SetPathName(const QString& path, BOOL bAddToMRU = TRUE);
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
-    // Where the document's long work reports: the sink handed to it, else
-    // its template's, else one that drops everything.
+    // Where the document's long work reports: the sink handed to it while
+    // that sink lives, else its template's, else one that drops everything.
     qs::fw::StatusSink& Status() const;
     void SetStatusSink(qs::fw::StatusSink* status) { m_pStatus = status; }
 
@@ -86,7 +84,7 @@ public:
 
 private:
     std::uint64_t m_serial;
-    qs::fw::StatusSink* m_pStatus = nullptr;
+    qs::fw::StatusSinkPtr m_pStatus;
 
 protected:
     friend class CDocTemplate;

@@ -6,11 +6,17 @@
 // NoStatus(), which drops everything.
 #include <QString>
 
+#include <memory>
+
 namespace qs::fw {
 
 class StatusSink {
 public:
-    virtual ~StatusSink() = default;
+    StatusSink() : m_self(std::make_shared<StatusSink*>(this)) {}
+    // A copy is a sink of its own: those who hold the original keep it.
+    StatusSink(const StatusSink&) : StatusSink() {}
+    StatusSink& operator=(const StatusSink&) { return *this; }
+    virtual ~StatusSink() { *m_self = nullptr; }
     // The pending status text: the busy window's message at the next step,
     // the status bar's first pane when the work ends.
     virtual void SetStatusText(const QString& text) = 0;
@@ -33,6 +39,29 @@ public:
     }
     // A line for the status window (dropped where there is none).
     virtual void WriteStatusLine(const QString&) {}
+
+private:
+    friend class StatusSinkPtr;
+    // This sink while it lives, null from its end on; shared with every
+    // StatusSinkPtr to it.
+    std::shared_ptr<StatusSink*> m_self;
+};
+
+// A pointer to a sink kept by what may outlive it (a document, a template,
+// a library's instance): null once the sink is gone. A sink is gone from the
+// start of StatusSink's own destructor, so a class that is a window first
+// and a sink second (the main frame) is no longer reached while its windows
+// are taken down.
+class StatusSinkPtr {
+public:
+    StatusSinkPtr() = default;
+    StatusSinkPtr(StatusSink* sink) : m_self(sink != nullptr ? sink->m_self : nullptr) {}
+    StatusSink* get() const { return m_self ? *m_self : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    StatusSink* operator->() const { return get(); }
+
+private:
+    std::shared_ptr<StatusSink*> m_self;
 };
 
 // The sink that drops everything.

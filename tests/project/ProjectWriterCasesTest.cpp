@@ -27,9 +27,16 @@ bool MakeProject(CProject& p) {
     PRDLENGTH len = PRD_YEAR;
     LAYERNAMES c1 = GROSS, c2 = ASSUMED;
     if (p.Create(gen, n, len, firstYear, interval, n, len, firstAge, c1, c2) != 0) return false;
+    // The triangle's 820 cells are told once: a recalculation after each
+    // cell made the sanitizer build's 40 saves of a case take minutes.
+    CDataObject* paid = p.FindDataObject(kPaidLoss, NET);
+    std::vector<std::uint32_t> cells;
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n - r; ++c)
-            if (p.FindDataObject(kPaidLoss, NET)->SetAt(r, c, 1000.5 * (r + 1) + c) != 0) return false;
+        for (int c = 0; c < n - r; ++c) {
+            if (paid->SetAt(r, c, 1000.5 * (r + 1) + c, 0) != 0) return false;
+            cells.push_back(CellKey{r, c}.Packed());
+        }
+    paid->CellsChanged(cells);
     return true;
 }
 

@@ -11,13 +11,17 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <dirent.h>
-#include <grp.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "QsEnvironment.h"
 #include "WriteFault.h"
@@ -42,33 +46,109 @@ struct RootRemover {
 
 }  // namespace
 
+bool WaitForChild(int pid, int& status, const std::string& what, int seconds) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return true;
+        if (ended < 0 && errno != EINTR) {
+            ADD_FAILURE() << what << ": cannot be waited for (" << std::strerror(errno) << ")";
+            return false;
+        }
+        if (steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << what << " (process " << pid << ") did not end within " << seconds << " s; it was killed";
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return false;
+}
+
+int ThreadCount() {
+    int threads = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ++threads;
+        ::closedir(d);
+    }
+    return threads > 0 ? threads : 1;
+}
+
+bool MayForkWithoutExec(const std::string& who) {
+    const int threads = ThreadCount();
+    if (threads == 1) return true;
+    ADD_FAILURE() << who << " forks and runs on in the child, but this process runs " << threads
+                  << " threads: a lock one of the others holds would stay held in the child for ever";
+    return false;
+}
+
+namespace {
+
+// The child's part of AsUser: the ids, the umask, then body.
+[[noreturn]] void BecomeAndRun(unsigned uid, unsigned gid, const std::function<int()>& body) {
+    const gid_t group = gid;
+    if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+    ::umask(022);
+    ::_exit(body());
+}
+
+int ResultOf(int pid, const std::string& what) {
+    int status = 0;
+    if (!WaitForChild(pid, status, what)) return 101;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+}  // namespace
+
 int AsUnprivileged(const std::function<int()>& body) {
     if (::geteuid() != 0) return body();
+    if (!MayForkWithoutExec("AsUnprivileged")) return 101;
     const pid_t child = ::fork();
     if (child < 0) return 101;
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         ::_exit(body());
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+    return ResultOf(child, "the child without rights");
 }
 
 bool CanChangeUser() { return ::geteuid() == 0; }
 
 int AsUser(unsigned uid, unsigned gid, const std::function<int()>& body) {
+    if (!MayForkWithoutExec("AsUser")) return 101;
     const pid_t child = ::fork();
     if (child < 0) return 101;
-    if (child == 0) {
-        const gid_t group = gid;
-        if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
-        ::umask(022);
-        ::_exit(body());
+    if (child == 0) BecomeAndRun(uid, gid, body);
+    return ResultOf(child, "the child as user " + std::to_string(uid));
+}
+
+std::vector<int> AsUsersAtOnce(const std::vector<unsigned>& uids, unsigned gid,
+                               const std::function<int(unsigned uid)>& body) {
+    std::vector<int> results(uids.size(), 101);
+    if (!MayForkWithoutExec("AsUsersAtOnce")) return results;
+    // The children wait at the gate until the last is made: its write end
+    // closing lets them all go at once.
+    int gate[2];
+    if (::pipe2(gate, O_CLOEXEC) != 0) return results;
+    std::vector<pid_t> children;
+    for (const unsigned uid : uids) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte;
+            while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {}
+            ::close(gate[0]);
+            BecomeAndRun(uid, gid, [&] { return body(uid); });
+        }
+        children.push_back(child);
+        if (child < 0) break;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i] > 0) results[i] = ResultOf(children[i], "the child as user " + std::to_string(uids[i]));
+    return results;
 }
 
 std::string PublicTempDir(const std::string& hint) {

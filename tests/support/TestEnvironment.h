@@ -44,10 +44,34 @@ bool ReturnsBesideAPipe(const std::string& fifo, const std::function<void()>& re
 // be read).
 std::vector<std::string> FolderEntries(const std::string& dir);
 
+// How long a test waits for a child it started before it fails, kills the
+// child and goes on: far beyond what any child of the suite needs, even in
+// the sanitizer build, and well inside the suite's own time limit.
+inline constexpr int kChildWaitSeconds = 120;
+
+// Waits for the child pid to end, at most seconds. True with its wait status
+// when it ended; otherwise the test fails naming what did not end, and the
+// child is killed and reaped.
+bool WaitForChild(int pid, int& status, const std::string& what, int seconds = kChildWaitSeconds);
+
+// The number of threads this process runs (1 when it cannot be told).
+int ThreadCount();
+// True when the calling thread is the process's only one, which a fork
+// whose child runs more than system calls needs: the child of a fork has
+// only the thread that forked, and any lock another thread held at that
+// moment (the allocator's, the sanitizer's, a cache's) stays held in it for
+// ever. Otherwise the test fails, naming who would fork.
+bool MayForkWithoutExec(const std::string& who);
+
+// The children below run body after a fork, without an exec: each is made
+// by the calling thread while no other thread runs (otherwise the test fails
+// and none is made), and each is waited for at most kChildWaitSeconds (otherwise
+// the test fails and the child is killed).
+
 // Runs body where writing to a folder without write permission fails: as
 // root (which permissions do not stop) in a child process that has given up
 // its rights. Returns body's result (100 when the rights could not be given
-// up, 101 when the child did not exit).
+// up, 101 when the child did not exit or was not made).
 int AsUnprivileged(const std::function<int()>& body);
 
 // Whether this process may become another user (root may).
@@ -55,8 +79,13 @@ bool CanChangeUser();
 // Runs body in a child process as the numeric user uid whose only group is
 // gid, with the usual umask 022, as a colleague sharing a folder would.
 // Returns body's result (100 when the ids could not be taken, 101 when the
-// child did not exit). Needs CanChangeUser().
+// child did not exit or was not made). Needs CanChangeUser().
 int AsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
+// Runs body(uid) as each of the users at once (their only group gid), each
+// in a child of its own: all are made before any starts, then they start
+// together. The results, in the order of uids, as AsUser's.
+std::vector<int> AsUsersAtOnce(const std::vector<unsigned>& uids, unsigned gid,
+                               const std::function<int(unsigned uid)>& body);
 // A fresh folder every user may enter, outside the process root (which only
 // this user may enter); the caller removes it.
 std::string PublicTempDir(const std::string& hint = "t");

@@ -669,12 +669,13 @@ bool FillDisk(const std::string& dir, long freeBytes)
 
 int AsTeamMember(unsigned uid, const std::function<int()>& body)
 {
+    // body runs on in the child: no other thread may hold a lock it needs.
+    if (!MayForkWithoutExec("AsTeamMember"))
+        return 101;
     const pid_t pid = ::fork();
     if (pid < 0)
         return 100;
     if (pid == 0) {
-        // System calls only: the parent may have threads, whose locks the
-        // child of a fork may find held.
         const gid_t groups[] = {static_cast<gid_t>(uid), kTeam};
         if (::syscall(SYS_setgroups, 2, groups) != 0 || ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
             ::syscall(SYS_setresuid, uid, uid, uid) != 0)
@@ -682,7 +683,8 @@ int AsTeamMember(unsigned uid, const std::function<int()>& body)
         ::_exit(body());
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!WaitForChild(pid, status, "the team member " + std::to_string(uid)))
+        return 101;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 

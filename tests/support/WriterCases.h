@@ -119,8 +119,8 @@ inline constexpr unsigned kTeamColleague = 4243;
 inline constexpr unsigned kTeamGroup = 4300;
 // Runs body in a child that has given up root for uid (its groups: its own
 // and the team's) and returns its exit code (100: the ids could not be
-// changed). Only system calls and code that takes no lock another thread
-// might hold belong in body.
+// changed; 101: the child did not exit or was not made). As AsUser, it forks
+// only where no other thread runs and waits at most kChildWaitSeconds.
 int AsTeamMember(unsigned uid, const std::function<int()>& body);
 // A small tmpfs mounted at a folder (as root), unmounted when it goes.
 struct TmpfsMount {

@@ -623,6 +623,36 @@ TEST_F(CommandTablesTest, F1InAModalDialogOpensTheGuideAtItsTopic) {
     qs::app::UserGuideWindow()->close();
 }
 
+// The dialogs' F1 stays with the QApplication, which outlives the
+// application object: after the object's end F1 reaches no part of it and
+// still opens the guide at the dialog's topic.
+TEST_F(CommandTablesTest, F1InADialogAfterTheApplicationEndedStillOpensTheGuide) {
+    QFile::remove(app->m_pszHelpFilePath);
+    app->ExitInstance();
+    app.reset();
+    CDialog dialog(139);
+    auto* edit = new QLineEdit(&dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QTest::keyClick(edit, Qt::Key_F1);
+    ASSERT_NE(qs::app::UserGuideWindow(), nullptr);
+    EXPECT_EQ(qs::app::UserGuideBrowser()->source().fragment(), QStringLiteral("structure"));
+    dialog.hide();
+    qs::app::UserGuideWindow()->close();
+}
+
+// The batch steps' handlers are the main frame class's and outlive the
+// application object: a frame's batch messages after the object's end reach
+// no part of it.
+TEST_F(CommandTablesTest, BatchStepsAfterTheApplicationEndedReachNoApplication) {
+    app->ExitInstance();
+    app.reset();
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->LoadFrame());
+    frame->SendMessage(WM_USER + 5);  // a step's continuation
+    frame->SendMessage(WM_USER + 6);  // the batch's end
+}
+
 // The guide F1 opens stands beside the dialog, inside the screen with room
 // for its title bar (it opened at the screen's corner, its title bar above
 // the screen and its page over the dialog's fields); the project set-up

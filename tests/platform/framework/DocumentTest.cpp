@@ -6,11 +6,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "CCmdUI.h"
 #include "CommandIds.h"
 #include "FrameworkFixture.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
+#include "RecordingStatus.h"
+#include "StatusSink.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -186,6 +190,37 @@ TEST(Documents, FileCloseCommandAndCloseAll) {
     FlushDeletes();
     EXPECT_TRUE(program.tpl->Documents().empty());
     EXPECT_TRUE(program.main->GetChildFrames().empty());
+}
+
+// A document or template may outlive the sink it reports to (a document
+// closed after the main window went): from the sink's end its reports go to
+// the template's sink, then nowhere, never to the memory the sink had.
+TEST(Documents, ReportsOfADocumentWhoseSinkIsGoneAreDropped) {
+    TestProgram program;
+    CDocument* doc = program.tpl->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    auto own = std::make_unique<RecordingStatus>();
+    auto shared = std::make_unique<RecordingStatus>();
+    doc->SetStatusSink(own.get());
+    program.tpl->SetStatusSink(shared.get());
+    doc->Status().SetStatusText(QStringLiteral("one"));
+    EXPECT_EQ(own->log, QStringList{"text one"});
+
+    own.reset();
+    EXPECT_EQ(&doc->Status(), shared.get());
+    doc->Status().SetStatusText(QStringLiteral("two"));
+    EXPECT_EQ(shared->log, QStringList{"text two"});
+
+    shared.reset();
+    EXPECT_EQ(&program.tpl->Status(), &qs::fw::NoStatus());
+    EXPECT_EQ(&doc->Status(), &qs::fw::NoStatus());
+    doc->Status().BeginProgress(QStringLiteral("three"));
+
+    // A copy of a sink is one of its own: the original's holders keep it.
+    RecordingStatus first;
+    doc->SetStatusSink(&first);
+    { RecordingStatus copy(first); }
+    EXPECT_EQ(&doc->Status(), &first);
 }
 
 TEST(Documents, TilingKeepsTheMainWindowsSize) {

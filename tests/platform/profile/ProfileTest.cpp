@@ -487,8 +487,8 @@ TEST_F(ProfileTest, ConcurrentWritersInProcessesAndThreadsLoseNothing) {
     }
     for (pid_t pid : children) {
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(qs::test::WaitForChild(pid, status, "a writing process") && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(qs::profile::Keys(m_file, "Shared").size(), size_t(kProcesses * kThreads * kKeys));
     EXPECT_EQ(qs::profile::ReadString(m_file, "Settings", "Files Path"), "/data/files");  // untouched
@@ -517,21 +517,14 @@ TEST(SharedProfile, EveryMemberWhoMayWriteItWritesIt) {
             ASSERT_EQ(chown(lock.c_str(), 4244, 4244), 0);
             ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
         }
-        int answers[2] = {-1, -1};
-        std::vector<std::thread> members;
-        for (const unsigned user : {kFirst, kSecond})
-            members.emplace_back([&, user] {
-                answers[user - kFirst] = qs::test::AsUser(user, kTeam, [&] {
-                    for (int k = 0; k < kKeys; ++k) {
-                        const std::string key = "u" + std::to_string(user) + "_" + std::to_string(k);
-                        if (!WritePrivateProfileString("Team", key.c_str(), "1", file.c_str())) return 1;
-                    }
-                    return 0;
-                });
-            });
-        for (auto& m : members) m.join();
-        EXPECT_EQ(answers[0], 0);
-        EXPECT_EQ(answers[1], 0);
+        const std::vector<int> answers = qs::test::AsUsersAtOnce({kFirst, kSecond}, kTeam, [&](unsigned user) {
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string key = "u" + std::to_string(user) + "_" + std::to_string(k);
+                if (!WritePrivateProfileString("Team", key.c_str(), "1", file.c_str())) return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(answers, (std::vector<int>{0, 0}));
         EXPECT_EQ(qs::profile::Keys(file, "Team").size(), size_t(2 * kKeys));
         EXPECT_EQ(qs::profile::ReadString(file, "Settings", "Scale"), "100");
         std::filesystem::remove_all(dir);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,8 +229,8 @@ TEST_F(RegistryTest, ConcurrentWritersInProcessesLoseNothing) {
     }
     for (pid_t pid : children) {
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(qs::test::WaitForChild(pid, status, "a writing process") && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(qs::registry::ValueNames(HKEY_CURRENT_USER, "Software\\Shared").size(), size_t(kProcesses * kValues));
 }
@@ -261,21 +260,14 @@ TEST_F(RegistryTest, EveryMemberWhoMayWriteTheMachineRegistryWritesIt) {
         } else {
             ASSERT_EQ(unlink(lock.c_str()), 0);
         }
-        int answers[2] = {-1, -1};
-        std::vector<std::thread> members;
-        for (const unsigned user : {kFirst, kSecond})
-            members.emplace_back([&, user] {
-                answers[user - kFirst] = qs::test::AsUser(user, kTeam, [&] {
-                    for (int v = 0; v < kValues; ++v)
-                        if (!qs::registry::WriteDword(HKEY_LOCAL_MACHINE, kSettings,
-                                                      "u" + std::to_string(user) + "_" + std::to_string(v), v))
-                            return 1;
-                    return 0;
-                });
-            });
-        for (auto& m : members) m.join();
-        EXPECT_EQ(answers[0], 0);
-        EXPECT_EQ(answers[1], 0);
+        const std::vector<int> answers = qs::test::AsUsersAtOnce({kFirst, kSecond}, kTeam, [&](unsigned user) {
+            for (int v = 0; v < kValues; ++v)
+                if (!qs::registry::WriteDword(HKEY_LOCAL_MACHINE, kSettings,
+                                              "u" + std::to_string(user) + "_" + std::to_string(v), v))
+                    return 1;
+            return 0;
+        });
+        EXPECT_EQ(answers, (std::vector<int>{0, 0}));
         EXPECT_EQ(qs::registry::ValueNames(HKEY_LOCAL_MACHINE, kSettings).size(), size_t(2 * kValues + 1));
         std::filesystem::remove_all(dir);
     }
