@@ -127,6 +127,28 @@ TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
     EXPECT_EQ(probe.exitCode(), 0) << all;
 }
 
+// Signals come faster than the program takes them in (a held Ctrl+C while it
+// is busy, a kill in a loop): the handler never waits for the program, which
+// still ends once, with status 0.
+TEST(QuitOnSignals, ManySignalsBeforeTheProgramLooksNeverBlockTheHandler) {
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(env);
+    probe.start(QString::fromStdString(qs::test::BinDir() + "/qs_question_signal_probe"), {QStringLiteral("flood")});
+    ASSERT_TRUE(probe.waitForStarted(10000));
+    const bool ended = probe.waitForFinished(15000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished(10000);
+    }
+    const std::string all = probe.readAllStandardOutput().toStdString() + probe.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "hung in the signal handler: " << all;
+    EXPECT_NE(all.find("flooded"), std::string::npos) << all;
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << all;
+    EXPECT_EQ(probe.exitCode(), 0) << all;
+}
+
 INSTANTIATE_TEST_SUITE_P(Questions, QuestionUnderSignal, ::testing::ValuesIn(kQuestions),
                          [](const ::testing::TestParamInfo<Question>& info) { return std::string(info.param.name); });
 
