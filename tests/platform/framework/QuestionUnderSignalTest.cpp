@@ -112,6 +112,8 @@ TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
         30000))
         << output.toStdString();
     ASSERT_EQ(probe.state(), QProcess::Running) << output.toStdString();
+    // The question is still open, not answered before the signal.
+    ASSERT_FALSE(output.contains(QStringLiteral("answer "))) << output.toStdString();
     // The person has not answered; the question is up a moment before the signal.
     QTest::qWait(100);
     ::kill(pid_t(probe.processId()), q.signal);
