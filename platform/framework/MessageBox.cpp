@@ -3,6 +3,7 @@
 #include "CWinApp.h"
 #include "CWnd.h"
 #include "ProgramEnd.h"
+#include "ShownForReal.h"
 #include "WaitCursor.h"
 
 #include <QApplication>
@@ -180,6 +181,8 @@ ShownBoxes::ShownBoxes(std::function<void(QMessageBox&)> shown) : onShown(std::m
 }
 
 ShownBoxes::~ShownBoxes() { g_shownBoxes = m_outer; }
+
+bool ShowingForReal() { return g_shownBoxes != nullptr; }
 
 int DefaultAnswerOf(UINT type) {
     const std::vector<int> buttons = ButtonsOf(type);

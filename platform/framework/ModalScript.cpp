@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "MessageBox.h"
+#include "ShownForReal.h"
 #include "ProgramEnd.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 qs::fw::ModalScript* g_modalScript = nullptr;
 
 bool NobodyCanSeeDialogs() {
+    if (qs::fw::ShowingForReal()) return false;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");

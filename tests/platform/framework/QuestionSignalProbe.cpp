@@ -4,7 +4,9 @@
 // whose OK is its default button. It prints "up" once the question is up,
 // then what the question answered, what a Yes/No question asked after the
 // signal answered, and how long a 300 ms wait that runs a loop of its own
-// lasted, before and after the main loop ended.
+// lasted, before and after the main loop ended. "flood" raises SIGINT a
+// thousand times before any loop runs (signals faster than the program takes
+// them in: a held Ctrl+C while it is busy), then says "flooded" and ends.
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +59,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
     qs::fw::InstallQuitOnSignals();
+    if (std::strcmp(argv[1], "flood") == 0) {
+        for (int i = 0; i < 1000; ++i) std::raise(SIGINT);
+        Say("flooded");
+        return QApplication::exec();
+    }
     const qs::fw::ShownBoxes shown([](QMessageBox&) { Say("up"); });
     const bool dialog = std::strcmp(argv[1], "dialog") == 0;
     const UINT type = dialog ? 0 : UINT(std::strtoul(argv[1], nullptr, 0));

@@ -112,6 +112,8 @@ TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
         30000))
         << output.toStdString();
     ASSERT_EQ(probe.state(), QProcess::Running) << output.toStdString();
+    // The question is still open, not answered before the signal.
+    ASSERT_FALSE(output.contains(QStringLiteral("answer "))) << output.toStdString();
     // The person has not answered; the question is up a moment before the signal.
     QTest::qWait(100);
     ::kill(pid_t(probe.processId()), q.signal);
@@ -123,6 +125,28 @@ TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
     EXPECT_EQ(Said(output, "again"), IDNO) << all;  // a Yes/No asked after the signal, Yes its default
     EXPECT_GE(Said(output, "waited"), 250) << all;  // a bounded wait inside the main loop ...
     EXPECT_GE(Said(output, "after"), 250) << all;   // ... and after it ended
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << all;
+    EXPECT_EQ(probe.exitCode(), 0) << all;
+}
+
+// Signals come faster than the program takes them in (a held Ctrl+C while it
+// is busy, a kill in a loop): the handler never waits for the program, which
+// still ends once, with status 0.
+TEST(QuitOnSignals, ManySignalsBeforeTheProgramLooksNeverBlockTheHandler) {
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(env);
+    probe.start(QString::fromStdString(qs::test::BinDir() + "/qs_question_signal_probe"), {QStringLiteral("flood")});
+    ASSERT_TRUE(probe.waitForStarted(10000));
+    const bool ended = probe.waitForFinished(15000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished(10000);
+    }
+    const std::string all = probe.readAllStandardOutput().toStdString() + probe.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "hung in the signal handler: " << all;
+    EXPECT_NE(all.find("flooded"), std::string::npos) << all;
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << all;
     EXPECT_EQ(probe.exitCode(), 0) << all;
 }
