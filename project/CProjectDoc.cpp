@@ -41,6 +41,7 @@
 #include "NavigatorLink.h"
 #include "CSummaryReportOptionsDlg.h"
 #include "WaitCursor.h"
+#include "ProgramRest.h"
 
 IMPLEMENT_DYNCREATE(CProjectDoc, CDocument)
 
@@ -304,6 +305,9 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
         // chooser that named the file goes, and the words and the busy
         // cursor show. A busy window would come up empty, as it is painted
         // only once the window manager has shown it.
+        // An end asked for meanwhile waits for the open, rather than end
+        // the loop under it and leave its own wait to return at once.
+        const qs::loop::PumpingScope pumping;
         QElapsedTimer shown;
         shown.start();
         while (shown.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ProgramRest.h"
 #include "ZeroFill.h"
 
 namespace {
@@ -132,7 +133,11 @@ void CPropPage2::SetStatus(const QString& text) {
     if (QWidget* status = GetDlgItem(IDC_STATUS)) status->repaint();
 }
 
-void CPropPage2::LetMessagesRun() { QApplication::processEvents(QEventLoop::AllEvents); }
+void CPropPage2::LetMessagesRun() {
+    // An end asked for meanwhile waits for the file under way.
+    const qs::loop::PumpingScope pumping;
+    QApplication::processEvents(QEventLoop::AllEvents);
+}
 
 int CPropPage2::ProcessFile(const QString& path) {
     qs::zerofill::ProcessOptions options;

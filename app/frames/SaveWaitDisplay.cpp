@@ -7,6 +7,7 @@
 #include "CommandIds.h"
 #include "FileReplacement.h"
 #include "MessageBox.h"
+#include "ProgramRest.h"
 #include "Resources.h"
 #include "WaitCursor.h"
 #include "frames/CMainFrame.h"
@@ -41,7 +42,9 @@ void ShowSaveWait(const std::string& path, qs::storage::WaitStage stage) {
         return;
     }
     // Painted, the cursor and the words show; the user's input waits for
-    // the save, as it does for any save.
+    // the save, as it does for any save. An end asked for meanwhile waits
+    // for the save.
+    const qs::loop::PumpingScope pumping;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
