@@ -325,8 +325,11 @@ TEST_F(ProjectDocTest, AReadOnlyFileOrFolderIsSaidToBeReadOnly) {
     const std::string legacy = dir + "/old.qs1";
     qs::test::WriteFile(legacy, qs::test::ReadFile(qs::test::DataDir() + "/projects/gen.qs1"));
     // The files are the user's own, so a read-only folder is the folder's doing.
-    if (::geteuid() == 0)
-        for (const std::string& own : {file, legacy}) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+        for (const std::string& own : {file, legacy}) {
+            ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        }
+    }
     struct Case {
         const char* what;
         std::string path;
@@ -389,7 +392,9 @@ TEST_F(ProjectDocTest, SaveOfAFileMadeReadOnlySaysWhyBeforeSaveAs) {
     const std::string path = SaveSample(folder, "locked.qs5");
     const std::string before = qs::test::ReadFile(path);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);  // the user's own file
+    if (::geteuid() == 0) {  // the user's own file
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
     // Permissions do not stop root: the save runs in a child that has given
     // up its rights (or here, for an ordinary user).
     const auto body = [&] {

@@ -738,8 +738,9 @@ TEST(AVersionUnheldOnADiskOfSeconds, ChangedAtItsSizeWithinTheSecondIsToldBeingS
         ASSERT_TRUE(written) << message;
         const bool read = in.ReadAt(half, bytes.data() + half, bytes.size() - half);
         EXPECT_FALSE(read && bytes != Version('o')) << "half of each read as whole";
-        if (!read)
+        if (!read) {
             EXPECT_EQ(in.OsError(), EWOULDBLOCK) << in.Message();
+        }
     }
 }
 
