@@ -338,27 +338,25 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked,
                        "on its request (the request or its answer was lost on the way)")
             .arg(seconds);
     case AnswerWatch::Drop::NotAsked:
-        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
-                       "connection: %2")
-            .arg(seconds)
-            .arg(notAsked);
     case AnswerWatch::Drop::Lifeless:
-        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
-                       "connection: %2; %3")
-            .arg(seconds)
-            .arg(notAsked,
-                 tcp ? QStringLiteral("the connection then fell silent too (the server's machine no longer "
-                                      "acknowledged it)")
-                     : QStringLiteral("the server's process of the session was then found stopped"));
-    case AnswerWatch::Drop::LifeUnseen:
+    case AnswerWatch::Drop::LifeUnseen: {
+        const QString unasked = QString("it did not answer within %1 s, and the server could not be asked about it "
+                                        "on a second connection: ")
+                                    .arg(seconds) +
+                                notAsked;
+        if (drop == AnswerWatch::Drop::Lifeless)
+            return unasked + (tcp ? QStringLiteral("; the connection then fell silent too (the server's machine no "
+                                                   "longer acknowledged it)")
+                                  : QStringLiteral("; the server's process of the session was then found stopped"));
         // Why a full server's statement was not waited for.
-        return QString("it did not answer within %1 s, and the server could not be asked about it on a second "
-                       "connection: %2; the connection could not show meanwhile that it lived (%3)")
-            .arg(seconds)
-            .arg(notAsked,
-                 tcp ? QStringLiteral("its keepalive probes are off, or too seldom for the wait, in the connection's "
-                                      "options")
-                     : QStringLiteral("the server's process of the session could not be seen on this machine"));
+        if (drop == AnswerWatch::Drop::LifeUnseen)
+            return unasked + QStringLiteral("; the connection could not show meanwhile that it lived (") +
+                   (tcp ? QStringLiteral("its keepalive probes are off, or too seldom for the wait, in the "
+                                         "connection's options")
+                        : QStringLiteral("the server's process of the session could not be seen on this machine")) +
+                   QStringLiteral(")");
+        return unasked;
+    }
     case AnswerWatch::Drop::None:
     case AnswerWatch::Drop::Unanswered: break;
     }
