@@ -83,8 +83,20 @@ bool ProgramDocumentRoles::OpenStatusWindow(const QString& title) { return Statu
 
 void ProgramDocumentRoles::PostCommand(unsigned command, CProjectDoc* doc) {
     if (command != qs::cmd::kFileSaveAs || doc == nullptr) return;
+    // The project may close (and the application end) before the event
+    // comes: only a project still open among the application's is saved.
     QMetaObject::invokeMethod(
-        qApp, [doc] { doc->DoSave(QString(), TRUE); }, Qt::QueuedConnection);
+        qApp,
+        [doc, serial = doc->Serial()] {
+            const CQuillstoneApp* app = CQuillstoneApp::Current();
+            if (app == nullptr || app->m_pProjectTemplate == nullptr) return;
+            for (CDocument* open : app->m_pProjectTemplate->Documents())
+                if (open == doc && open->Serial() == serial) {
+                    doc->DoSave(QString(), TRUE);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 CDocTemplate* ProgramDocumentRoles::ViewTemplate(qs::project::ObjectViewKind kind) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +25,26 @@ TEST(InstanceHeartbeat, NamesFollowSlotAndUser) {
 // start, and the owner id is rewritten within about a second.
 TEST(InstanceHeartbeat, RecordIsVisibleElsewhereAndRefreshed) {
     const std::string block = CInstanceHeartbeat::BlockName(1, qs::env::UserName());
+    // Another process overwrites the owner below: it is made now, before the
+    // heartbeat's thread runs (a lock that thread held at a fork would stay
+    // held in the child), and waits at the gate until it is its turn.
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    ASSERT_TRUE(qs::test::MayForkWithoutExec("the overwriting process"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(gate[1]);
+        char go = 0;
+        if (::read(gate[0], &go, 1) != 1) ::_exit(2);
+        std::uint32_t p = 0, t = 0;
+        bool seen = CInstanceHeartbeat::ReadRecord(block, p, t) && p == static_cast<std::uint32_t>(::getppid());
+        qs::ipc::SharedMemory m;
+        const bool wrote = m.Open(block, 8);
+        if (wrote) *static_cast<std::uint32_t*>(m.Data()) = 12345;
+        ::_exit(seen && wrote ? 0 : 1);
+    }
+    ::close(gate[0]);
     CInstanceHeartbeat hb;
     hb.Start(nullptr, 1);
     ASSERT_TRUE(hb.IsRunning());
@@ -34,18 +55,11 @@ TEST(InstanceHeartbeat, RecordIsVisibleElsewhereAndRefreshed) {
     EXPECT_EQ(pid, static_cast<std::uint32_t>(::getpid()));
     const std::uint32_t startTick = tick;
 
-    // Another process overwrites the owner; the heartbeat puts ours back.
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::uint32_t p = 0, t = 0;
-        bool seen = CInstanceHeartbeat::ReadRecord(block, p, t) && p == static_cast<std::uint32_t>(::getppid());
-        qs::ipc::SharedMemory m;
-        const bool wrote = m.Open(block, 8);
-        if (wrote) *static_cast<std::uint32_t*>(m.Data()) = 12345;
-        ::_exit(seen && wrote ? 0 : 1);
-    }
+    // The other process overwrites the owner; the heartbeat puts ours back.
+    ASSERT_EQ(::write(gate[1], "g", 1), 1);
+    ::close(gate[1]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(qs::test::WaitForChild(child, status, "the overwriting process"));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // (The heartbeat may already have put it back: it rewrites every second.)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);

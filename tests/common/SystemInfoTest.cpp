@@ -224,7 +224,7 @@ TEST_F(SystemInfoTest, PublishedValuesAreSeenByAnotherProcess) {
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(qs::test::WaitForChild(child, status, "the reading process"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

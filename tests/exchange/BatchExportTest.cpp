@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -21,6 +23,7 @@
 #include "MethodTemplates.h"
 #include "ExchangeFixture.h"
 #include "TableDialogs.h"
+#include "TestEnvironment.h"
 
 using qs::fw::MessageBoxScript;
 using qs::fw::ModalScript;
@@ -410,6 +413,45 @@ TEST_F(BatchExportTest, ALongBatchKeepsItsFileFromOtherWritersSweeps) {
     m_sources = {WriteSampleProject("ONE.qs5"), WriteSampleProject("TWO.qs5", 2.0)};
     const QString combined = Path("all.dat");
     const std::string folder = QFile::encodeName(m_dir).toStdString();
+    // The sweeper is forked now, while this process has one thread (the
+    // file dialog starts one of its own); each sweep runs in a pid namespace
+    // of its own, made by it when asked.
+    int ask[2], told[2];
+    ASSERT_EQ(::pipe2(ask, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+    ASSERT_TRUE(qs::test::MayForkWithoutExec("the sweeper"));
+    const pid_t sweeperHost = ::fork();
+    ASSERT_GE(sweeperHost, 0);
+    if (sweeperHost == 0) {
+        ::close(ask[1]);
+        ::close(told[0]);
+        // A pid namespace ends with its first process: each sweep has one of
+        // its own.
+        const auto sweep = [&]() -> int {
+            const pid_t inside = ::fork();
+            if (inside == 0) {
+                if (::unshare(CLONE_NEWPID) != 0) ::_exit(1);
+                const pid_t sweeper = ::fork();
+                if (sweeper == 0) {
+                    qs::storage::RemoveStaleTemporaries(folder + "/all.dat");
+                    ::_exit(0);
+                }
+                int status = 0;
+                ::waitpid(sweeper, &status, 0);
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+            }
+            int status = 0;
+            if (inside < 0 || ::waitpid(inside, &status, 0) != inside) return 1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        };
+        for (char byte; ::read(ask[0], &byte, 1) == 1;) {
+            const char result = char(sweep());
+            if (::write(told[1], &result, 1) != 1) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(ask[0]);
+    ::close(told[1]);
     int sweeps = 0;
     m_host.writeStatus = [&, log = m_host.writeStatus](const QString& text) {
         log(text);
@@ -418,21 +460,11 @@ TEST_F(BatchExportTest, ALongBatchKeepsItsFileFromOtherWritersSweeps) {
         const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
         for (const std::string& name : FolderEntries(folder))
             if (name.rfind(".all.dat.tmp-", 0) == 0) ::utimes((folder + "/" + name).c_str(), hourAgo);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::unshare(CLONE_NEWPID) != 0) ::_exit(1);
-            const pid_t sweeper = ::fork();
-            if (sweeper == 0) {
-                qs::storage::RemoveStaleTemporaries(folder + "/all.dat");
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(sweeper, &status, 0);
-            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sweep in another pid namespace did not run";
+        char result = 1;
+        pollfd answer{told[0], POLLIN, 0};
+        EXPECT_TRUE(::write(ask[1], "s", 1) == 1 && ::poll(&answer, 1, qs::test::kChildWaitSeconds * 1000) == 1 &&
+                    ::read(told[0], &result, 1) == 1 && result == 0)
+            << "the sweep in another pid namespace did not run";
     };
     ModalScript script;
     script.Then(Options(true)).Then([&](QDialog& d) {
@@ -441,6 +473,11 @@ TEST_F(BatchExportTest, ALongBatchKeepsItsFileFromOtherWritersSweeps) {
     });
     CEnhancedAsciiBatchContext ctx(m_host);
     ctx.BatchExport();
+    ::close(ask[1]);
+    ::close(told[0]);
+    int status = 0;
+    EXPECT_TRUE(qs::test::WaitForChild(sweeperHost, status, "the sweeper") && WIFEXITED(status) &&
+                WEXITSTATUS(status) == 0);
     EXPECT_EQ(sweeps, 2);
     EXPECT_EQ(m_log.back(), QStringLiteral("\r\n File(s) successfully exported!")) << LogText().toStdString();
     qs::exchange::DatScan scan;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "SavesInPlace.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -51,6 +52,26 @@ TEST(Children, NoneIsMadeToRunOnWhileAnotherThreadRuns) {
     EXPECT_EQ(results, (std::vector<int>{101, 101}));
     EXPECT_EQ(single, 101);
     EXPECT_FALSE(ran);
+}
+
+// A colleague's save runs on in its child as well: beside another thread
+// none is started, in words, and the reads beside it report nothing saved.
+TEST(Children, NoColleagueSavesWhileAnotherThreadRuns) {
+    const std::string path = qs::test::MakeTempDir("saves") + "/shared.ini";
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    qs::test::ReadsBesideSaves reads;
+    EXPECT_NONFATAL_FAILURE(reads = qs::test::ReadInALoopBesideSavesInPlace(path, {"a", "b"}, [] { return true; }),
+                            "threads");
+    bool held = true;
+    EXPECT_NONFATAL_FAILURE(held = qs::test::SaveHeldHalfWay(path, "c").Held(), "threads");
+    stop = true;
+    other.join();
+    EXPECT_FALSE(reads.savedAll);
+    EXPECT_EQ(reads.reads, 0);
+    EXPECT_FALSE(held);
 }
 
 // Users acting at once each get their own result, in the order asked.

@@ -1,8 +1,11 @@
 #include "SavesInPlace.h"
 
+#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "FileReplacement.h"
 #include "TestEnvironment.h"
@@ -15,6 +18,9 @@ namespace {
 // it is set only around the fork); its process id.
 pid_t StartSaver(const std::string& faults, const std::function<bool()>& save)
 {
+    // save runs on in the child: no other thread may hold a lock it needs.
+    if (!MayForkWithoutExec("the colleague's save"))
+        return -1;
     SetEnv("QS_TEST_WRITE_FAULT", faults);
     const pid_t pid = ::fork();
     if (pid == 0)
@@ -44,7 +50,15 @@ ReadsBesideSaves ReadInALoopBesideSavesInPlace(const std::string& path, const st
     if (saver < 0)
         return result;
     int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildWaitSeconds);
     while (::waitpid(saver, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << "the colleague's saves (process " << saver << ") did not end within "
+                          << kChildWaitSeconds << " s; they were killed";
+            ::kill(saver, SIGKILL);
+            ::waitpid(saver, nullptr, 0);
+            return result;
+        }
         ++result.reads;
         if (!readWhole())
             ++result.notWhole;
@@ -81,7 +95,7 @@ bool SaveHeldHalfWay::Saved()
 {
     Release();
     int status = 0;
-    const bool ended = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid;
+    const bool ended = m_pid > 0 && WaitForChild(m_pid, status, "the colleague's held save");
     m_pid = -1;
     return ended && ExitedWell(status);
 }

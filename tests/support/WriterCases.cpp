@@ -447,7 +447,8 @@ public:
         for (ssize_t n; (n = ::read(m_result, buffer, sizeof buffer)) > 0;)
             text.append(buffer, size_t(n));
         ::close(m_result);
-        ::waitpid(m_pid, nullptr, 0);
+        int status = 0;
+        WaitForChild(m_pid, status, "the watcher");
         std::vector<std::string> names;
         for (size_t at = 0; at < text.size();) {
             const size_t end = text.find('\n', at);

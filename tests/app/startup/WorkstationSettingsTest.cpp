@@ -103,7 +103,7 @@ void ColleagueRuns(const std::string& profile, const std::function<void()>& chan
         ::_exit(0);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(qs::test::WaitForChild(pid, status, "the colleague's program"));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -70,7 +70,7 @@ struct Channel {
 int WaitChild(pid_t pid)
 {
     int status = 0;
-    waitpid(pid, &status, 0);
+    qs::test::WaitForChild(pid, status, "the child");
     return status;
 }
 

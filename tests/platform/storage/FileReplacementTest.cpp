@@ -429,7 +429,7 @@ public:
     int Wait()
     {
         int status = 0;
-        if (m_status < 0 && m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid)
+        if (m_status < 0 && m_pid > 0 && qs::test::WaitForChild(m_pid, status, "the child"))
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
         return m_status;
     }
