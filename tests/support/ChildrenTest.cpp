@@ -30,6 +30,24 @@ TEST(Children, AChildThatDoesNotEndFailsTheTestAndIsKilled) {
     EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1) << "the child was left unreaped";
 }
 
+// A loop that works while a child runs ends at the deadline, in words, the
+// child killed and reaped.
+TEST(Children, AChildALoopWaitsOnPastTheDeadlineFailsTheTestAndIsKilled) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    int status = 0, rounds = 0;
+    const qs::test::ChildDeadline end = qs::test::ChildWaitDeadline(1);
+    EXPECT_NONFATAL_FAILURE(
+        while (qs::test::ChildRuns(child, status, "the sleeper", end)) ++rounds, "the sleeper (process");
+    EXPECT_GT(rounds, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1) << "the child was left unreaped";
+}
+
 // A child that runs on after the fork is made only while the caller's thread
 // is the process's only one: a lock another thread held would stay held in
 // it. Told in words; no child is made.

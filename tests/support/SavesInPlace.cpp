@@ -50,15 +50,8 @@ ReadsBesideSaves ReadInALoopBesideSavesInPlace(const std::string& path, const st
     if (saver < 0)
         return result;
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildWaitSeconds);
-    while (::waitpid(saver, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            ADD_FAILURE() << "the colleague's saves (process " << saver << ") did not end within "
-                          << kChildWaitSeconds << " s; they were killed";
-            ::kill(saver, SIGKILL);
-            ::waitpid(saver, nullptr, 0);
-            return result;
-        }
+    const ChildDeadline end = ChildWaitDeadline();
+    while (ChildRuns(saver, status, "the colleague's saves", end)) {
         ++result.reads;
         if (!readWhole())
             ++result.notWhole;

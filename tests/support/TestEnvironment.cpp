@@ -46,9 +46,25 @@ struct RootRemover {
 
 }  // namespace
 
-bool WaitForChild(int pid, int& status, const std::string& what, int seconds) {
+ChildDeadline ChildWaitDeadline(int seconds) { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); }
+
+bool ChildRuns(int pid, int& status, const std::string& what, ChildDeadline end) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return false;
+    if (ended < 0 && errno != EINTR) {
+        ADD_FAILURE() << what << ": cannot be waited for (" << std::strerror(errno) << ")";
+        return false;
+    }
+    if (std::chrono::steady_clock::now() < end) return true;
+    ADD_FAILURE() << what << " (process " << pid << ") did not end within the test's wait for its children ("
+                  << kChildWaitSeconds << " s at most); it was killed";
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return false;
+}
+
+bool WaitForChild(int pid, int& status, const std::string& what, ChildDeadline end) {
     using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
         if (ended == pid) return true;
@@ -59,10 +75,15 @@ bool WaitForChild(int pid, int& status, const std::string& what, int seconds) {
         if (steady_clock::now() >= end) break;
         std::this_thread::sleep_for(10ms);
     }
-    ADD_FAILURE() << what << " (process " << pid << ") did not end within " << seconds << " s; it was killed";
+    ADD_FAILURE() << what << " (process " << pid << ") did not end within the test's wait for its children; it was "
+                  << "killed";
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return false;
+}
+
+bool WaitForChild(int pid, int& status, const std::string& what, int seconds) {
+    return WaitForChild(pid, status, what, ChildWaitDeadline(seconds));
 }
 
 int ThreadCount() {
@@ -93,9 +114,9 @@ namespace {
     ::_exit(body());
 }
 
-int ResultOf(int pid, const std::string& what) {
+int ResultOf(int pid, const std::string& what, ChildDeadline end = ChildWaitDeadline()) {
     int status = 0;
-    if (!WaitForChild(pid, status, what)) return 101;
+    if (!WaitForChild(pid, status, what, end)) return 101;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
@@ -146,8 +167,9 @@ std::vector<int> AsUsersAtOnce(const std::vector<unsigned>& uids, unsigned gid,
     }
     ::close(gate[0]);
     ::close(gate[1]);
+    const ChildDeadline end = ChildWaitDeadline();
     for (std::size_t i = 0; i < children.size(); ++i)
-        if (children[i] > 0) results[i] = ResultOf(children[i], "the child as user " + std::to_string(uids[i]));
+        if (children[i] > 0) results[i] = ResultOf(children[i], "the child as user " + std::to_string(uids[i]), end);
     return results;
 }
 

@@ -2,6 +2,7 @@
 // Test isolation: every path the program reads or writes outside a project
 // is pointed at a fresh temporary folder, so tests never touch the user's
 // files and any number of them can run at once.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,16 @@ inline constexpr int kChildWaitSeconds = 120;
 // when it ended; otherwise the test fails naming what did not end, and the
 // child is killed and reaped.
 bool WaitForChild(int pid, int& status, const std::string& what, int seconds = kChildWaitSeconds);
+// The same up to a deadline: children waited for as a group share one, so
+// the group as a whole stays inside the suite's limit however many hang.
+using ChildDeadline = std::chrono::steady_clock::time_point;
+ChildDeadline ChildWaitDeadline(int seconds = kChildWaitSeconds);
+bool WaitForChild(int pid, int& status, const std::string& what, ChildDeadline end);
+// For a loop that works while a child runs: true while the child runs and
+// the deadline has not passed; false once it ended (its wait status in
+// status) or, past the deadline, once the test failed naming what did not
+// end and the child was killed and reaped (status then its kill's).
+bool ChildRuns(int pid, int& status, const std::string& what, ChildDeadline end);
 
 // The number of threads this process runs (1 when it cannot be told).
 int ThreadCount();

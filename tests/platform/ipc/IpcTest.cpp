@@ -18,6 +18,7 @@
 #include "QsInstanceCounter.h"
 #include "QsNamedMutex.h"
 #include "QsSharedMemory.h"
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ public:
     void Go() { (void)!::write(m_down[1], "g", 1); }
     int Wait() {
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        qs::test::WaitForChild(m_pid, status, "the child");
         m_reaped = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }

@@ -360,7 +360,8 @@ TEST_P(ProfileReadsBesideSaves, NeverTakeTheDefaults) {
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
     ASSERT_GT(saver, 0);
     int reads = 0, defaults = 0, failures = 0, status = 0;
-    while (waitpid(saver, &status, WNOHANG) == 0) {
+    const qs::test::ChildDeadline end = qs::test::ChildWaitDeadline();
+    while (qs::test::ChildRuns(saver, status, "the saving process", end)) {
         char engine[64];
         GetPrivateProfileString("Enterprise Database", "Engine", "(missing)", engine, sizeof engine, file.c_str());
         if (!qs::profile::LastReadFailure().empty()) ++failures;
@@ -485,9 +486,10 @@ TEST_F(ProfileTest, ConcurrentWritersInProcessesAndThreadsLoseNothing) {
         }
         children.push_back(pid);
     }
+    const qs::test::ChildDeadline end = qs::test::ChildWaitDeadline();
     for (pid_t pid : children) {
         int status = 0;
-        EXPECT_TRUE(qs::test::WaitForChild(pid, status, "a writing process") && WIFEXITED(status) &&
+        EXPECT_TRUE(qs::test::WaitForChild(pid, status, "a writing process", end) && WIFEXITED(status) &&
                     WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(qs::profile::Keys(m_file, "Shared").size(), size_t(kProcesses * kThreads * kKeys));

@@ -227,9 +227,10 @@ TEST_F(RegistryTest, ConcurrentWritersInProcessesLoseNothing) {
         }
         children.push_back(pid);
     }
+    const qs::test::ChildDeadline end = qs::test::ChildWaitDeadline();
     for (pid_t pid : children) {
         int status = 0;
-        EXPECT_TRUE(qs::test::WaitForChild(pid, status, "a writing process") && WIFEXITED(status) &&
+        EXPECT_TRUE(qs::test::WaitForChild(pid, status, "a writing process", end) && WIFEXITED(status) &&
                     WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(qs::registry::ValueNames(HKEY_CURRENT_USER, "Software\\Shared").size(), size_t(kProcesses * kValues));

@@ -583,7 +583,8 @@ void OpensOnlyWholeSavesBesideSavesInPlace()
     }
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
     int opens = 0, mixed = 0, status = 0;
-    while (waitpid(colleague, &status, WNOHANG) == 0) {
+    const qs::test::ChildDeadline end = qs::test::ChildWaitDeadline();
+    while (qs::test::ChildRuns(colleague, status, "the colleague's saves", end)) {
         CompoundFile cf;
         const CompoundFile::OpenResult opened = cf.Open(path, CompoundFile::Mode::ReadOnly);
         Bytes got;
