@@ -152,15 +152,34 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             }
             // As it is now: the look may have taken a stopped save's mark
             // off, which moves its change time.
+            const struct stat looked = st;
             if (::fstat(fd, &st) != 0) {
                 err = errno;
                 ::close(fd);
                 return Fail(err);
             }
+            const bool unheld =
+                inplace::LookAtLock(fd, F_RDLCK, inplace::kContentByte) == inplace::LockResult::Unsupported;
+            // Unheld, the version read is told by its time and size, and
+            // they must be the ones from before the look found no save under
+            // way: a save that began after that look changes both or the
+            // time (its writer lets the clock pass the old version's first),
+            // but one that began meanwhile may have changed the file already
+            // when it was looked at again, and its later writes may leave
+            // the time as it was on a coarse clock.
+            if (unheld && (st.st_size != looked.st_size || st.st_mtim.tv_sec != looked.st_mtim.tv_sec ||
+                           st.st_mtim.tv_nsec != looked.st_mtim.tv_nsec)) {
+                ::close(fd);
+                if (inplace::Clock::now() >= deadline)
+                    return Fail(EWOULDBLOCK);
+                ::usleep(1000);
+                --attempt;
+                continue;
+            }
             m_fd = fd;
             m_size = st.st_size;
             m_status = st;
-            m_unheld = inplace::LookAtLock(fd, F_RDLCK, inplace::kContentByte) == inplace::LockResult::Unsupported;
+            m_unheld = unheld;
             return true;
         }
         // A writer was stopped inside its write: the file may be half of

@@ -605,27 +605,39 @@ TEST_F(FileReplacementTest, AReaderBesideWritesInPlaceReadsOnlyWholeVersions)
 
 // Readers beside a colleague's saves in place, where the file system keeps
 // OFD locks and where it keeps none (the tests' lock library): every read
-// gets one whole version; none fails, none is torn.
+// gets one whole version; none is torn, and none fails but one that the
+// saves kept from a whole version past the wait, told that the file is
+// being saved (a heavily loaded machine can starve a reader so; with OFD
+// locks the saves wait for it instead).
 class ReadsBesideSavesInPlace : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReadsBesideSavesInPlace, AreAllWholeAndNoneFails)
 {
     if (qs::test::RunUnderLocks(GetParam()))
         return;
+    const bool held = *GetParam() == '\0';
     const std::string path = qs::test::MakeTempDir("beside") + "/list.txt";
     const std::vector<std::string> versions = {std::string(300000, 'o'), std::string(200000, 'a'), std::string(250000, 'b')};
-    int failed = 0;
+    int failed = 0, told = 0;
+    std::string lastMessage;
     const auto reads = qs::test::ReadInALoopBesideSavesInPlace(path, versions, [&] {
-        std::string bytes;
-        if (!qs::storage::ReadWholeFile(path, bytes)) {
+        std::string bytes, message;
+        int error = 0;
+        if (!qs::storage::ReadWholeFile(path, bytes, &message, &error)) {
+            if (error == EWOULDBLOCK && !held) {
+                ++told;
+                return true;
+            }
             ++failed;
+            lastMessage = message;
             return false;
         }
         return std::find(versions.begin(), versions.end(), bytes) != versions.end();
     }, 200);
     EXPECT_TRUE(reads.savedAll);
     EXPECT_GT(reads.reads, 0);
-    EXPECT_EQ(reads.notWhole, 0) << failed << " failed of " << reads.reads << " reads";
+    EXPECT_EQ(reads.notWhole, 0) << failed << " failed (the last: " << lastMessage << ") and " << told
+                                 << " told being saved of " << reads.reads << " reads";
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, ReadsBesideSavesInPlace, ::testing::Values("", "no-ofd"),
