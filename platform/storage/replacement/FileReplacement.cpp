@@ -724,9 +724,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     // that keeps the size must move the time, however coarse the disk's
     // clock (a server's that keeps it to the second). The clock, as the
     // journal just written reads it, is let pass the old version's time
-    // before a byte of the file changes.
-    if (m_heldByFlock)
-        LetTheClockPass(m_fd, old.st_mtim);
+    // before a byte of the file changes: its time as it is now, which what
+    // was done to it since it was first looked at (the room taken) may have
+    // moved.
+    if (m_heldByFlock) {
+        struct stat now {};
+        LetTheClockPass(m_fd, ::fstat(fd, &now) == 0 ? now.st_mtim : old.st_mtim);
+    }
 
     int err = CopyIntoTarget(fd, 0, size / 2);
     if (err == 0) {
