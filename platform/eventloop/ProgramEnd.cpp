@@ -19,7 +19,7 @@ bool g_ending = false;
 std::vector<QuestionScope*> g_questions;
 
 // How often the end looks whether only the main loop runs.
-constexpr int kLookAgainMs = 20;
+constexpr int kEndLookAgainMs = 20;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void EndUnattended() {
         stop();
         QCoreApplication::exit(0);
     });
-    look->start(kLookAgainMs);
+    look->start(kEndLookAgainMs);
 }
 
 QuestionScope::QuestionScope(std::function<void()> endUnanswered) : m_endUnanswered(std::move(endUnanswered)) {
