@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <libpq-events.h>
 #include <libpq-fe.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -42,6 +45,45 @@ std::int64_t NowMs() {
 }
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+// How many calls of the process wait for a full server now.
+std::atomic<int> g_fullServerWaits{0};
+
+// An IP address as IPv6 bytes (IPv4 mapped into ::ffff:0:0/96), so that a
+// socket of either family compares with the server's text.
+using IpBytes = std::array<unsigned char, 16>;
+
+bool IpOf(const sockaddr_storage& address, IpBytes& out, int& port) {
+    out.fill(0);
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &v4.sin_addr, 4);
+        port = ntohs(v4.sin_port);
+        return true;
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        std::memcpy(out.data(), &v6.sin6_addr, 16);
+        port = ntohs(v6.sin6_port);
+        return true;
+    }
+    return false;
+}
+
+// The server's text of an address: "192.0.2.1", "2001:db8::1" (a prefix
+// length or a zone after it is left out).
+bool IpOf(std::string text, IpBytes& out) {
+    text = text.substr(0, text.find_first_of("/%"));
+    out.fill(0);
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &v4, 4);
+        return true;
+    }
+    return ::inet_pton(AF_INET6, text.c_str(), out.data()) == 1;
+}
 
 // How often the watch reads a connection's socket: a bound is kept to
 // within an eighth of itself, and an idle connection costs a system call a
@@ -213,6 +255,13 @@ struct AnswerWatchState {
     // login's wait). A unix socket: the server's process that took it.
     std::int64_t lifeMs = 0;
     int serverPid = 0;
+    // TCP: how long a full server is waited for when the socket's peer may
+    // be a relay (0: as long as the connection shows life), the peer, and
+    // whether the server said it took the connection there itself.
+    std::int64_t fullMs = 0;
+    IpBytes peer{};
+    int peerPort = -1;
+    std::atomic<bool> peerIsServer{false};
 
     // The watch's own descriptor of the connection's socket: libpq closes
     // its own when the connection fails, and the number then goes to the
@@ -248,6 +297,11 @@ struct AnswerWatchState {
     bool refused = false;
     std::int64_t refusedAt = 0, refusedUntil = 0;
     ConnectCheck refusal;
+    // A full server is waited for in this silence, since fullSinceMs
+    // (counted in g_fullServerWaits; written with the watchdog's lock held,
+    // read by a call that ends).
+    std::atomic<bool> fullWaiting{false};
+    std::int64_t fullSinceMs = 0;
 
     ~AnswerWatchState() {
         if (question) question->stop.store(true);
@@ -316,6 +370,7 @@ public:
     // Out of the watch's hands; its question, if any, back to the caller.
     std::shared_ptr<Question> Remove(AnswerWatchState* state) {
         std::lock_guard guard(m_lock);
+        SetFullWaiting(*state, false);
         m_states.erase(std::remove_if(m_states.begin(), m_states.end(),
                                       [state](const auto& s) { return s.get() == state; }),
                        m_states.end());
@@ -327,14 +382,20 @@ public:
         m_woken.store(true);
         m_wake.notify_one();
     }
+    // Has every call that waits for a full server dropped at the next look.
+    void StopFullWaits() {
+        m_stopFull.store(true);
+        Wake();
+    }
 
 private:
     void Run() {
         std::unique_lock lock(m_lock);
         for (;;) {
             m_woken.store(false);
+            const bool stopFull = m_stopFull.exchange(false);
             std::int64_t next = kNever;
-            for (const auto& state : m_states) next = std::min(next, Look(*state));
+            for (const auto& state : m_states) next = std::min(next, Look(*state, stopFull));
             const auto woken = [this] { return m_woken.load(); };
             if (next == kNever) m_wake.wait(lock, woken);
             else m_wake.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(1, next - NowMs())), woken);
@@ -344,7 +405,7 @@ private:
     // When state is due to be looked at again. A request that waited a
     // bound with nothing moving has the server asked about its session, and
     // the connection is dropped when the server cannot say it is there.
-    static std::int64_t Look(AnswerWatchState& s) {
+    static std::int64_t Look(AnswerWatchState& s, bool stopFull) {
         if (s.drop.load() != AnswerWatch::Drop::None) return kNever;
         const std::int64_t now = NowMs();
         const std::int64_t step = StepMs(s.boundMs);
@@ -362,6 +423,7 @@ private:
         if (!waiting) {
             s.waiting = false;
             s.refused = false;
+            SetFullWaiting(s, false);
             Abandon(s);
             return now + step;
         }
@@ -371,6 +433,16 @@ private:
         const std::int64_t quiet = std::max(s.progressMs, s.answeredMs.load());
         // The connection itself spoke since the refusal: this silence is over.
         if (s.refused && quiet > s.askedMs) s.refused = false;
+        if (s.fullWaiting && quiet > s.fullSinceMs) SetFullWaiting(s, false);
+        // A full server whose life may be a relay's is waited for no longer
+        // than fullMs in all, the person no longer than he chooses: the
+        // silence then ends as if the server had not answered.
+        if (s.fullWaiting && (stopFull || (FullBounded(s) && now - quiet >= s.fullMs))) {
+            Abandon(s);
+            s.notAsked = s.refusal;
+            Drop(s, stopFull ? AnswerWatch::Drop::Stopped : AnswerWatch::Drop::FullWaitedOut);
+            return kNever;
+        }
         if (s.refused) {
             const Life life = RefusedAsBusy(s.refusal) ? LifeOf(s, t) : Life::Unknown;
             if (life == Life::Unknown && now < s.refusedUntil) return std::min(s.refusedUntil, now + step);
@@ -386,8 +458,16 @@ private:
             // That life is only the peer's system's (a server's frozen
             // whole, a relay's whose network to the server fell silent):
             // the server is asked again a bound after it refused, as a
-            // working one is, and dropped when it does not answer then.
-            if (now - s.refusedAt < s.boundMs) return std::min(s.refusedAt + s.boundMs, now + step);
+            // working one is, and dropped when it does not answer then. A
+            // relay's may also answer for a flow lost beyond it while new
+            // connections pass, the server refusing each as full: that wait
+            // is bounded in all (fullMs).
+            if (!s.fullWaiting) {
+                SetFullWaiting(s, true);
+                s.fullSinceMs = now;
+            }
+            const std::int64_t due = FullBounded(s) ? quiet + s.fullMs : kNever;
+            if (now - s.refusedAt < s.boundMs) return std::min({s.refusedAt + s.boundMs, now + step, due});
             s.refused = false;
             return AskNow(s, now, step);
         }
@@ -454,12 +534,22 @@ private:
         return t.ackAgeMs <= s.lifeMs ? Life::Shown : Life::None;
     }
 
+    // Whether a full server's wait on s is bounded: the life its TCP
+    // connection shows may be a relay's.
+    static bool FullBounded(const AnswerWatchState& s) { return s.tcp && s.fullMs > 0 && !s.peerIsServer.load(); }
+
+    // The watchdog's lock held.
+    static void SetFullWaiting(AnswerWatchState& s, bool waiting) {
+        if (s.fullWaiting.exchange(waiting) != waiting) g_fullServerWaits.fetch_add(waiting ? 1 : -1);
+    }
+
     static void Abandon(AnswerWatchState& s) {
         if (s.question) s.question->stop.store(true);
         s.question.reset();
     }
 
     static void Drop(AnswerWatchState& s, AnswerWatch::Drop why) {
+        SetFullWaiting(s, false);
         std::lock_guard guard(s.socketLock);
         if (s.socket < 0) return;
         s.drop.store(why);
@@ -469,6 +559,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::atomic<bool> m_woken{false};
+    std::atomic<bool> m_stopFull{false};
     std::vector<std::shared_ptr<AnswerWatchState>> m_states;
     bool m_started = false;
 };
@@ -509,11 +600,12 @@ std::string SideConninfo(PGconn* conn, bool tcp, const std::string& conninfo) {
 
 }  // namespace
 
-AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, int askMs, const std::string& sideConninfo)
+AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, int askMs, int fullMs, const std::string& sideConninfo)
     : m_state(std::make_shared<AnswerWatchState>()) {
     AnswerWatchState& s = *m_state;
     s.boundMs = boundMs;
     s.askMs = std::max(askMs, 1);
+    s.fullMs = std::max(fullMs, 0);
     if (conn == nullptr || boundMs <= 0 || PQsocket(conn) < 0) return;
     const int socket = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
     if (socket < 0) return;
@@ -535,6 +627,11 @@ AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, int askMs, const std::string
         const std::int64_t window = (std::int64_t{idle} + 2 * std::int64_t{interval}) * 1000;
         if (read && on != 0 && window > 0 && window <= std::int64_t{boundMs} + s.askMs)
             s.lifeMs = window + StepMs(boundMs);
+        sockaddr_storage peer{};
+        socklen_t peerSize = sizeof peer;
+        if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            !IpOf(peer, s.peer, s.peerPort))
+            s.peerPort = -1;
     } else {
         ucred peer{};
         socklen_t length = sizeof peer;
@@ -567,15 +664,36 @@ void AnswerWatch::SetSessionStart(const std::string& start) {
     m_state->sessionStart = start;
 }
 
+void AnswerWatch::SetServerAddress(const std::string& address, int port) {
+    IpBytes server{};
+    m_state->peerIsServer.store(m_state->peerPort >= 0 && port == m_state->peerPort && IpOf(address, server) &&
+                                server == m_state->peer);
+}
+
+int AnswerWatch::FullServerWaits() { return g_fullServerWaits.load(); }
+
+bool AnswerWatch::StopFullServerWaits() {
+    if (g_fullServerWaits.load() == 0) return false;
+    Watchdog::Instance().StopFullWaits();
+    return true;
+}
+
 AnswerWatch::Drop AnswerWatch::Dropped() const { return m_state->drop.load(); }
 
 ConnectCheck AnswerWatch::NotAskedFor() const {
-    const Drop drop = m_state->drop.load();
-    return drop == Drop::NotAsked || drop == Drop::Lifeless || drop == Drop::LifeUnseen ? m_state->notAsked
-                                                                                        : ConnectCheck{};
+    switch (m_state->drop.load()) {
+    case Drop::NotAsked:
+    case Drop::Lifeless:
+    case Drop::LifeUnseen:
+    case Drop::FullWaitedOut:
+    case Drop::Stopped: return m_state->notAsked;
+    default: return {};
+    }
 }
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }
+
+int AnswerWatch::FullMs() const { return static_cast<int>(m_state->fullMs); }
 
 bool AnswerWatch::OverTcp() const { return m_state->tcp; }
 
@@ -588,7 +706,9 @@ AnswerWatch::Call::Call(AnswerWatch* watch) {
 AnswerWatch::Call::Call(Call&& other) noexcept : m_state(std::move(other.m_state)) {}
 
 AnswerWatch::Call::~Call() {
-    if (m_state) m_state->calls.fetch_sub(1);
+    // A call that waited for a full server is no longer counted once the
+    // watch looks: at once.
+    if (m_state && m_state->calls.fetch_sub(1) == 1 && m_state->fullWaiting.load()) Watchdog::Instance().Wake();
 }
 
 }  // namespace qs::db

@@ -51,6 +51,18 @@
 // looks alive to TCP: it is waited for.) Dropping shuts the socket down,
 // which ends libpq's wait as a lost connection.
 //
+// The probes are answered by the system at the other end of the socket,
+// which need not be the server's: a relay, a proxy or a pooler on the way
+// answers them for itself, and goes on answering while the flow beyond it
+// is lost (the server, asked on a connection of its own through the same
+// relay, still refuses it as full). The server tells at the login where it
+// took the connection (SetServerAddress); when that is the socket's peer,
+// the probes are the server machine's own. When it is not, or it could not
+// be told, the life the probes show is a relay's as much as the server's,
+// and a full server's silence is waited for no longer than fullMs in all;
+// then dropped as FullWaitedOut. A unix socket's life is the session's own
+// process, and not bounded so.
+//
 // Which requests wait for an answer: those inside a Call the program marks
 // around the sending of a statement and the wait for its answer, and no
 // longer (a Call held while the program works on its own would have a
@@ -85,13 +97,17 @@ public:
         NotAsked,     // the server refused the second connection (NotAskedFor says why)
         Lifeless,     // the server refused it as busy, and the connection then showed no life
         LifeUnseen,   // the server refused it as busy, and the connection could not show life
+        FullWaitedOut,  // refused as busy, its life perhaps a relay's only, past fullMs
+        Stopped,        // refused as busy, and the wait for it stopped (StopFullServerWaits)
     };
 
     // Watches the open connection conn (boundMs <= 0: not at all); the
-    // question on a second connection is given up after askMs.
+    // question on a second connection is given up after askMs. A full
+    // server whose connection may show only a relay's life is waited for
+    // fullMs in all (<= 0: as long as the connection shows life).
     // sideConninfo reaches the same server as the same login (libpq's
     // "key=value ..."); the watch points it at the host and port conn uses.
-    AnswerWatch(PGconn* conn, int boundMs, int askMs, const std::string& sideConninfo);
+    AnswerWatch(PGconn* conn, int boundMs, int askMs, int fullMs, const std::string& sideConninfo);
     ~AnswerWatch();
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
@@ -100,6 +116,18 @@ public:
     // as epoch seconds, as text), so that the server is asked about that
     // session and no later one under the same process id.
     void SetSessionStart(const std::string& start);
+    // Where the server took the connection, as it says (inet_server_addr()
+    // and inet_server_port(): an address as text, empty over a unix
+    // socket). Until told, or when the text cannot be read, the socket's
+    // peer may be a relay.
+    void SetServerAddress(const std::string& address, int port);
+
+    // How many calls of the process wait for a full server now (refused as
+    // busy, waited for while their connection shows life). Any thread.
+    static int FullServerWaits();
+    // Drops every such call now, as Drop::Stopped: a person who no longer
+    // waits. Any thread; false when none waited.
+    static bool StopFullServerWaits();
 
     // While a Call lives, the program waits for the server's answer to a
     // request of its own. Calls nest; a null watch marks nothing.
@@ -117,10 +145,11 @@ public:
     };
 
     Drop Dropped() const;
-    // Why the server could not be asked, once dropped as NotAsked, Lifeless
-    // or LifeUnseen.
+    // Why the server could not be asked, once dropped as NotAsked, Lifeless,
+    // LifeUnseen, FullWaitedOut or Stopped.
     ConnectCheck NotAskedFor() const;
     int BoundMs() const;
+    int FullMs() const;
     // Whether the connection is over TCP (else a unix socket).
     bool OverTcp() const;
 

@@ -47,6 +47,8 @@ ConnectionSettings ConnectionSettings::FromProfile(const std::string& profile) {
         s.options = Read("Options", "", profile);
         s.answerWaitSeconds = static_cast<int>(
             GetPrivateProfileInt(kProfileSection, "AnswerWait", kDefaultAnswerWaitSeconds, profile.c_str()));
+        s.fullServerWaitSeconds = static_cast<int>(GetPrivateProfileInt(kProfileSection, "FullServerWait",
+                                                                        kDefaultFullServerWaitSeconds, profile.c_str()));
     } else {
         s.file = Read("File", "", profile);
         if (s.file.isEmpty()) s.file = DefaultFile();
@@ -62,7 +64,8 @@ bool ConnectionSettings::WriteToProfile(const std::string& profile) const {
     if (engine == Engine::SQLite) return put("Engine", "SQLite") && put("File", file);
     return put("Engine", "PostgreSQL") && put("Host", host) && put("Port", QString::number(port)) &&
            put("Database", database) && put("User", user) && put("Options", options) &&
-           put("AnswerWait", QString::number(answerWaitSeconds));
+           put("AnswerWait", QString::number(answerWaitSeconds)) &&
+           put("FullServerWait", QString::number(fullServerWaitSeconds));
 }
 
 QString ConnectionSettings::Describe() const {

@@ -7,6 +7,7 @@
 //   Engine=PostgreSQL        Host=db.example  Port=5432  Database=quillstone
 //                            User=<role; empty: the login name>  Options=<libpq options>
 //                            AnswerWait=<seconds; 0: no limit>
+//                            FullServerWait=<seconds; 0: no limit>
 //
 // No password is ever kept here: PostgreSQL authenticates the role by its own
 // means (peer, certificates, Kerberos, or a password libpq reads from
@@ -33,6 +34,15 @@ struct ConnectionSettings {
     // keepalives_count) where the options do not.
     int answerWaitSeconds = kDefaultAnswerWaitSeconds;
     static constexpr int kDefaultAnswerWaitSeconds = 30;
+    // PostgreSQL: how long in all a call is waited for on a server that
+    // refuses the question after its silence as full, when the only life
+    // its connection shows is the keepalive probes' answers and the system
+    // answering them may be a relay or proxy rather than the server's (the
+    // flow beyond it may be lost); 0 waits as long as they are answered. A
+    // connection made straight to the server, or over its unix socket, is
+    // waited for as long as the server's own side shows life.
+    int fullServerWaitSeconds = kDefaultFullServerWaitSeconds;
+    static constexpr int kDefaultFullServerWaitSeconds = 300;
 
     static ConnectionSettings SQLiteFile(const QString& path);
     static ConnectionSettings Server(const QString& host, int port, const QString& database, const QString& user);

@@ -326,8 +326,10 @@ QString LostText(const QString& server, bool writing) {
 
 // Why a connection the watch dropped went, as a clause: what the server
 // was found to do, never a guess. notAsked: why the server could not be
-// asked (Drop::NotAsked, Lifeless, LifeUnseen); tcp: the connection's kind.
-QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked, bool tcp) {
+// asked (Drop::NotAsked, Lifeless, LifeUnseen, FullWaitedOut, Stopped);
+// fullSeconds: how long a full server is waited for behind a relay; tcp:
+// the connection's kind.
+QString DropReason(AnswerWatch::Drop drop, int seconds, int fullSeconds, const QString& notAsked, bool tcp) {
     switch (drop) {
     case AnswerWatch::Drop::SessionGone:
         return QString("it did not answer within %1 s, and the server, asked on a second connection, no longer had "
@@ -339,7 +341,9 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked,
             .arg(seconds);
     case AnswerWatch::Drop::NotAsked:
     case AnswerWatch::Drop::Lifeless:
-    case AnswerWatch::Drop::LifeUnseen: {
+    case AnswerWatch::Drop::LifeUnseen:
+    case AnswerWatch::Drop::FullWaitedOut:
+    case AnswerWatch::Drop::Stopped: {
         const QString unasked = QString("it did not answer within %1 s, and the server could not be asked about it "
                                         "on a second connection: ")
                                     .arg(seconds) +
@@ -355,6 +359,15 @@ QString DropReason(AnswerWatch::Drop drop, int seconds, const QString& notAsked,
                                          "connection's options")
                         : QStringLiteral("the server's process of the session could not be seen on this machine")) +
                    QStringLiteral(")");
+        // Only a relay's system may have answered for it meanwhile: the
+        // flow beyond the relay may be lost, the server refusing every new
+        // connection as full.
+        if (drop == AnswerWatch::Drop::FullWaitedOut)
+            return unasked + QString("; it was then waited for %1 s in all, the longest a full server is waited for "
+                                     "when only a relay or proxy on the way may be what shows that the connection "
+                                     "lives")
+                                 .arg(fullSeconds);
+        if (drop == AnswerWatch::Drop::Stopped) return unasked + QStringLiteral("; the wait for it was stopped");
         return unasked;
     }
     case AnswerWatch::Drop::None:
@@ -707,7 +720,8 @@ bool DatabaseManager::StartSession() {
     PGconn* connection = ConnectionOf(Database());
     if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceDriverNotice, nullptr);
     m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000,
-                                            ConnectSeconds(m_settings) * 1000, ConnectionString(m_settings).toStdString());
+                                            ConnectSeconds(m_settings) * 1000, m_settings.fullServerWaitSeconds * 1000,
+                                            ConnectionString(m_settings).toStdString());
     const auto run = [&](const QString& sql) { return Awaited([&] { return q.exec(sql); }); };
     // Keep our own names apart from any other schema the role can see.
     run("SET client_min_messages TO WARNING");
@@ -715,15 +729,18 @@ bool DatabaseManager::StartSession() {
     // file is, then told as busy (not waited for without end).
     run(QString("SET lock_timeout = %1").arg(m_busyWait));
     // Which session on the server this is, so that one the connection left
-    // behind when it went can be ended before its outcome is looked at.
+    // behind when it went can be ended before its outcome is looked at; and
+    // where the server took the connection, which tells the watch whether
+    // the system at the other end of the socket is the server's own.
     m_backendPid = 0;
     m_backendStart.clear();
-    if (run("SELECT pg_backend_pid(), CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR) FROM pg_stat_activity "
-            "WHERE pid = pg_backend_pid()") &&
+    if (run("SELECT pg_backend_pid(), CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR), "
+            "host(inet_server_addr()), inet_server_port() FROM pg_stat_activity WHERE pid = pg_backend_pid()") &&
         q.next()) {
         m_backendPid = q.value(0).toInt();
         m_backendStart = q.value(1).toString();
         m_watch->SetSessionStart(m_backendStart.toStdString());
+        m_watch->SetServerAddress(q.value(2).toString().toStdString(), q.value(3).isNull() ? -1 : q.value(3).toInt());
     }
     // A session ended as it began fails these first statements, and the
     // connection is no longer open.
@@ -774,12 +791,11 @@ bool DatabaseManager::Send(const std::function<bool()>& statement) const { retur
 QString DatabaseManager::DropClause() const {
     const AnswerWatch::Drop drop = WatchDrop();
     if (drop == AnswerWatch::Drop::None) return {};
-    return DropReason(drop, m_settings.answerWaitSeconds,
-                      drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless ||
-                              drop == AnswerWatch::Drop::LifeUnseen
-                          ? RefusalReason(m_watch->NotAskedFor(), m_settings)
-                          : QString(),
-                      m_watch->OverTcp());
+    const bool unasked = drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless ||
+                         drop == AnswerWatch::Drop::LifeUnseen || drop == AnswerWatch::Drop::FullWaitedOut ||
+                         drop == AnswerWatch::Drop::Stopped;
+    return DropReason(drop, m_settings.answerWaitSeconds, m_settings.fullServerWaitSeconds,
+                      unasked ? RefusalReason(m_watch->NotAskedFor(), m_settings) : QString(), m_watch->OverTcp());
 }
 
 QString DatabaseManager::DropAdvice() const {

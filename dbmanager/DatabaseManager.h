@@ -29,6 +29,10 @@
 //   unanswered), has the connection dropped: the call in hand fails as
 //   lost, in words saying which, and is not asked again (a new connection
 //   would only wait for the same silence); the next call connects again.
+//   A server that refuses the question as full is waited for while the
+//   connection shows life; where that life may be only a relay's on the way
+//   (the server took the connection at another address than the one
+//   reached), no longer than the settings' fullServerWaitSeconds in all.
 //   Every request waits for its answer through Awaited, which marks it.
 // - A PostgreSQL connection found gone (the server restarted or crashed,
 //   the session ended by an administrator or a timeout) is made again,
