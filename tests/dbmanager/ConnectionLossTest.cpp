@@ -884,6 +884,147 @@ TEST_P(ConnectionLossTest, AFullServerThatThenFallsSilentIsStillGivenUpWithinThe
     }
 }
 
+// A full server reached through a relay (a proxy, a TCP load balancer)
+// whose own system answers the keepalive probes: the probes' answers say
+// nothing of the flow beyond it. Its flow then lost there while new
+// connections pass (the server refusing each question as full), a call is
+// waited for no longer than the settings' FullServerWait in all, told as a
+// silence: a read as dropped, a commit as one that may or may not have been
+// stored (the server still holds it and may store it yet). A person may stop
+// the wait sooner, told the same way. A statement that ends within the wait
+// behind the relay, or runs past it on a connection made straight to the
+// server (whose own system answers the probes), still ends ok.
+TEST_P(ConnectionLossTest, AFullServerBehindARelayIsWaitedForNoLongerThanItsWait) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    constexpr int kWait = 1, kConnect = 2;
+    enum class Then { Nothing, FlowLost, PersonStops };
+    const struct {
+        const char* name;
+        bool relayed;
+        int fullWait;
+        Then then;
+        bool commit;             // the call is a commit, held by the server as long as the statement
+        double statementSeconds;
+        const char* told;        // empty: the call ends ok
+    } cases[] = {
+        {"relayed, the flow lost during a read", true, 5, Then::FlowLost, false, 20,
+         "could not be asked about it on a second connection: the server has too many connections (its limit, or "
+         "this account's, is reached); it was then waited for 5 s in all, the longest a full server is waited for "
+         "when only a relay or proxy on the way may be what shows that the connection lives. Try again once the "
+         "server answers"},
+        {"relayed, the flow lost during a commit", true, 5, Then::FlowLost, true, 20,
+         "may or may not have been stored"},
+        {"relayed, the person stops waiting", true, 60, Then::PersonStops, false, 20,
+         "the server has too many connections (its limit, or this account's, is reached); the wait for it was "
+         "stopped. Try again once the server answers"},
+        {"relayed, a statement ending within the wait", true, 6, Then::Nothing, false, 3.5, ""},
+        {"straight to the server, a statement running past the wait", false, 2, Then::Nothing, false, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.commit) {
+            // The commit runs as long as the statement would: a deferred
+            // trigger on the table that hands out record ids.
+            ASSERT_TRUE(AdminNow()->ExecStatement(
+                QString("CREATE OR REPLACE FUNCTION qs_slow_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                        "'BEGIN PERFORM pg_sleep(%1); RETURN NULL; END'")
+                    .arg(c.statementSeconds)));
+            ASSERT_TRUE(AdminNow()->ExecStatement(
+                "CREATE CONSTRAINT TRIGGER qs_slow_commit AFTER UPDATE ON PRIMARY_KEY_STORAGE_TBL DEFERRABLE "
+                "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION qs_slow_commit()"));
+        }
+        ConnectionSettings settings = SettingsOf(login);
+        if (c.relayed) settings.port = relay.Port();
+        settings.answerWaitSeconds = kWait;
+        settings.fullServerWaitSeconds = c.fullWait;
+        settings.options = QString("connect_timeout=%1").arg(kConnect);
+        QString why;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        ASSERT_TRUE(db && db->Login(&why)) << why.toStdString();
+        const std::int64_t before = NextId(*db, "TEMPLATE_TBL");
+        ASSERT_GT(before, 0);
+        // The server full from now on: the session in hand holds the role's
+        // only slot.
+        ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+        QElapsedTimer clock;
+        std::atomic<qint64> actedAt{-1};
+        // Once the call waits for the full server: the flow lost beyond the
+        // relay, or the person's stop.
+        std::thread actor([&] {
+            if (c.then == Then::Nothing) return;
+            QElapsedTimer waited;
+            waited.start();
+            while (AnswerWatch::FullServerWaits() == 0 && waited.elapsed() < 8000) QThread::msleep(20);
+            if (AnswerWatch::FullServerWaits() == 0) return;
+            actedAt.store(clock.elapsed());
+            if (c.then == Then::FlowLost) relay.Forget();
+            else EXPECT_TRUE(AnswerWatch::StopFullServerWaits());
+        });
+        long result = kOk;
+        qint64 took = 0;
+        {
+            // Well past the wait, and short of the statement: a call waited
+            // for as long as the loss lasts is seen to end ok, late.
+            qs::test::TimedRelease ends(std::chrono::seconds(15), [&] { relay.Remember(); });
+            clock.start();
+            if (c.commit) {
+                if ((result = db->BeginTransaction()) == kOk) {
+                    std::int32_t id = 0;
+                    if (!db->NextId("TEMPLATE_TBL", id)) result = kFail;
+                    // Stored: the ids moved on (a look-up over a new
+                    // connection, which the full server refuses).
+                    const long committed =
+                        db->CommitTransaction([&] { return NextId(*db, "TEMPLATE_TBL") > before ? 1L : 0L; });
+                    if (result == kOk) result = committed;
+                }
+            } else {
+                std::vector<QString> rows;
+                result =
+                    db->QueryStrings(QString("SELECT 'slept' FROM pg_sleep(%1)").arg(c.statementSeconds), {}, rows);
+                if (result == kOk) {
+                    EXPECT_EQ(rows, std::vector<QString>{"slept"});
+                }
+            }
+            took = clock.elapsed();
+            actor.join();
+        }
+        const std::string text = db->LastError().toStdString();
+        if (*c.told == '\0') {
+            EXPECT_EQ(result, kOk) << text;
+        } else {
+            ASSERT_GE(actedAt.load(), 0) << "the call never waited for the full server";
+            EXPECT_NE(result, kOk);
+            // The full server's wait (or the stop), seen a look or two
+            // late; the commit's look-up refused at once.
+            const qint64 due = c.then == Then::FlowLost ? c.fullWait * 1000 : actedAt.load();
+            EXPECT_LT(took, due + 4000) << took << " ms, the loss or the stop at " << actedAt.load();
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            if (c.commit) {
+                EXPECT_EQ(db->LastFailure(), Failure::OutcomeUnknown) << text;
+                ExpectNoDriverText(text);
+            } else {
+                ExpectToldAsLost(*db, false);
+            }
+        }
+        // No call waits any more, as soon as the watch looks.
+        QElapsedTimer counted;
+        counted.start();
+        while (AnswerWatch::FullServerWaits() > 0 && counted.elapsed() < 2000) QThread::msleep(10);
+        EXPECT_EQ(AnswerWatch::FullServerWaits(), 0);
+        ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+        relay.Remember();
+        // The session the relay held goes, and its commit with it (the
+        // trigger's table is free to change again).
+        db.reset();
+        EndSessions(login);
+        if (c.commit) {
+            ASSERT_TRUE(AdminNow()->ExecStatement("DROP TRIGGER qs_slow_commit ON PRIMARY_KEY_STORAGE_TBL"));
+        }
+    }
+}
+
 // Between the program's calls the driver sends requests of its own: a
 // query that goes frees its prepared statement on the server. A server
 // frozen at that moment holds that request as long as a call's, and so does
