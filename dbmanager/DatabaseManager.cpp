@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -720,7 +721,10 @@ bool DatabaseManager::StartSession() {
     PGconn* connection = ConnectionOf(Database());
     if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceDriverNotice, nullptr);
     m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000,
-                                            ConnectSeconds(m_settings) * 1000, m_settings.fullServerWaitSeconds * 1000,
+                                            ConnectSeconds(m_settings) * 1000,
+                                            static_cast<int>(std::min<std::int64_t>(
+                                                std::int64_t{m_settings.fullServerWaitSeconds} * 1000,
+                                                std::numeric_limits<int>::max())),
                                             ConnectionString(m_settings).toStdString());
     const auto run = [&](const QString& sql) { return Awaited([&] { return q.exec(sql); }); };
     // Keep our own names apart from any other schema the role can see.
