@@ -693,8 +693,6 @@ ConnectCheck AnswerWatch::NotAskedFor() const {
 
 int AnswerWatch::BoundMs() const { return m_state->boundMs; }
 
-int AnswerWatch::FullMs() const { return static_cast<int>(m_state->fullMs); }
-
 bool AnswerWatch::OverTcp() const { return m_state->tcp; }
 
 AnswerWatch::Call::Call(AnswerWatch* watch) {

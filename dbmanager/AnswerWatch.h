@@ -91,12 +91,12 @@ public:
     // Why the watch dropped the connection.
     enum class Drop {
         None,
-        Unanswered,   // nor did the server answer a second connection
-        SessionGone,  // the server, asked on a second connection, no longer had the session
-        SessionIdle,  // the server, asked on a second connection, had the session waiting for a request
-        NotAsked,     // the server refused the second connection (NotAskedFor says why)
-        Lifeless,     // the server refused it as busy, and the connection then showed no life
-        LifeUnseen,   // the server refused it as busy, and the connection could not show life
+        Unanswered,     // nor did the server answer a second connection
+        SessionGone,    // the server, asked on a second connection, no longer had the session
+        SessionIdle,    // the server, asked on a second connection, had the session waiting for a request
+        NotAsked,       // the server refused the second connection (NotAskedFor says why)
+        Lifeless,       // the server refused it as busy, and the connection then showed no life
+        LifeUnseen,     // the server refused it as busy, and the connection could not show life
         FullWaitedOut,  // refused as busy, its life perhaps a relay's only, past fullMs
         Stopped,        // refused as busy, and the wait for it stopped (StopFullServerWaits)
     };
@@ -149,7 +149,6 @@ public:
     // LifeUnseen, FullWaitedOut or Stopped.
     ConnectCheck NotAskedFor() const;
     int BoundMs() const;
-    int FullMs() const;
     // Whether the connection is over TCP (else a unix socket).
     bool OverTcp() const;
 

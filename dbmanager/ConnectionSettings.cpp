@@ -47,8 +47,8 @@ ConnectionSettings ConnectionSettings::FromProfile(const std::string& profile) {
         s.options = Read("Options", "", profile);
         s.answerWaitSeconds = static_cast<int>(
             GetPrivateProfileInt(kProfileSection, "AnswerWait", kDefaultAnswerWaitSeconds, profile.c_str()));
-        s.fullServerWaitSeconds = static_cast<int>(GetPrivateProfileInt(kProfileSection, "FullServerWait",
-                                                                        kDefaultFullServerWaitSeconds, profile.c_str()));
+        s.fullServerWaitSeconds = static_cast<int>(
+            GetPrivateProfileInt(kProfileSection, "FullServerWait", kDefaultFullServerWaitSeconds, profile.c_str()));
     } else {
         s.file = Read("File", "", profile);
         if (s.file.isEmpty()) s.file = DefaultFile();

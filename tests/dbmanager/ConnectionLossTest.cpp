@@ -905,9 +905,9 @@ TEST_P(ConnectionLossTest, AFullServerBehindARelayIsWaitedForNoLongerThanItsWait
         bool relayed;
         int fullWait;
         Then then;
-        bool commit;             // the call is a commit, held by the server as long as the statement
+        bool commit;  // the call is a commit, held by the server as long as the statement
         double statementSeconds;
-        const char* told;        // empty: the call ends ok
+        const char* told;  // empty: the call ends ok
     } cases[] = {
         {"relayed, the flow lost during a read", true, 5, Then::FlowLost, false, 20,
          "could not be asked about it on a second connection: the server has too many connections (its limit, or "
