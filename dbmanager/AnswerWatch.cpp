@@ -49,6 +49,17 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // How many calls of the process wait for a full server now.
 std::atomic<int> g_fullServerWaits{0};
 
+// Who is told when the process begins and ends waiting for a full server.
+// Never destroyed: the watch's thread may tell it while statics go at exit.
+struct FullWaitHookHolder {
+    std::mutex lock;
+    qs::db::AnswerWatch::FullServerWaitHook hook;
+};
+FullWaitHookHolder& FullWaitHook() {
+    static FullWaitHookHolder* const holder = new FullWaitHookHolder;
+    return *holder;
+}
+
 // An IP address as IPv6 bytes (IPv4 mapped into ::ffff:0:0/96), so that a
 // socket of either family compares with the server's text.
 using IpBytes = std::array<unsigned char, 16>;
@@ -271,6 +282,7 @@ struct AnswerWatchState {
 
     std::mutex sessionLock;
     std::string sessionStart;
+    std::string serverName;
 
     // Written on the connection's thread, read on the watch's.
     std::atomic<int> calls{0};
@@ -539,8 +551,20 @@ private:
     static bool FullBounded(const AnswerWatchState& s) { return s.tcp && s.fullMs > 0 && !s.peerIsServer.load(); }
 
     // The watchdog's lock held.
+    // The hook hears of the process's first wait and of its last one's end:
+    // those happen under the lock, so it hears them in order.
     static void SetFullWaiting(AnswerWatchState& s, bool waiting) {
-        if (s.fullWaiting.exchange(waiting) != waiting) g_fullServerWaits.fetch_add(waiting ? 1 : -1);
+        if (s.fullWaiting.exchange(waiting) == waiting) return;
+        const int before = g_fullServerWaits.fetch_add(waiting ? 1 : -1);
+        if (before != (waiting ? 0 : 1)) return;
+        std::string server;
+        {
+            std::lock_guard guard(s.sessionLock);
+            server = s.serverName;
+        }
+        FullWaitHookHolder& holder = FullWaitHook();
+        std::lock_guard guard(holder.lock);
+        if (holder.hook) holder.hook(waiting, server);
     }
 
     static void Abandon(AnswerWatchState& s) {
@@ -670,7 +694,18 @@ void AnswerWatch::SetServerAddress(const std::string& address, int port) {
                                 server == m_state->peer);
 }
 
+void AnswerWatch::SetServerName(const std::string& name) {
+    std::lock_guard guard(m_state->sessionLock);
+    m_state->serverName = name;
+}
+
 int AnswerWatch::FullServerWaits() { return g_fullServerWaits.load(); }
+
+void AnswerWatch::SetFullServerWaitHook(FullServerWaitHook hook) {
+    FullWaitHookHolder& holder = FullWaitHook();
+    std::lock_guard guard(holder.lock);
+    holder.hook = std::move(hook);
+}
 
 bool AnswerWatch::StopFullServerWaits() {
     if (g_fullServerWaits.load() == 0) return false;

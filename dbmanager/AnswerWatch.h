@@ -75,6 +75,7 @@
 // watch keeps a descriptor of the socket of its own (closed when libpq ends
 // the connection), and what libpq tells it (each answer, the connection's
 // end) reaches shared state that lives as long as either side holds it.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -121,6 +122,8 @@ public:
     // socket). Until told, or when the text cannot be read, the socket's
     // peer may be a relay.
     void SetServerAddress(const std::string& address, int port);
+    // The server as a person knows it, for the full server's wait hook.
+    void SetServerName(const std::string& name);
 
     // How many calls of the process wait for a full server now (refused as
     // busy, waited for while their connection shows life). Any thread.
@@ -128,6 +131,16 @@ public:
     // Drops every such call now, as Drop::Stopped: a person who no longer
     // waits. Any thread; false when none waited.
     static bool StopFullServerWaits();
+    // Told when the process begins to wait for a full server (waiting true,
+    // server: the name of the connection's server that began it) and when
+    // no call waits for one any more (false, the last one's). Called with
+    // the watch's lock held, on its thread or on the one that ends a
+    // connection: it must return at once and call nothing of the watch's
+    // but StopFullServerWaits and FullServerWaits. Any thread; once it
+    // returns, the hook it replaced is no longer running nor called. An
+    // empty hook tells nobody.
+    using FullServerWaitHook = std::function<void(bool waiting, const std::string& server)>;
+    static void SetFullServerWaitHook(FullServerWaitHook hook);
 
     // While a Call lives, the program waits for the server's answer to a
     // request of its own. Calls nest; a null watch marks nothing.

@@ -726,6 +726,7 @@ bool DatabaseManager::StartSession() {
                                                 std::int64_t{m_settings.fullServerWaitSeconds} * 1000,
                                                 std::numeric_limits<int>::max())),
                                             ConnectionString(m_settings).toStdString());
+    m_watch->SetServerName(qs::db::ServerName(m_settings).toStdString());
     const auto run = [&](const QString& sql) { return Awaited([&] { return q.exec(sql); }); };
     // Keep our own names apart from any other schema the role can see.
     run("SET client_min_messages TO WARNING");

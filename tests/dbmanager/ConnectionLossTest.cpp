@@ -25,7 +25,10 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CaptureStderr.h"
 #include "ConnectionCheck.h"
@@ -1023,6 +1026,42 @@ TEST_P(ConnectionLossTest, AFullServerBehindARelayIsWaitedForNoLongerThanItsWait
             ASSERT_TRUE(AdminNow()->ExecStatement("DROP TRIGGER qs_slow_commit ON PRIMARY_KEY_STORAGE_TBL"));
         }
     }
+}
+
+// A person's program shows the wait for a full server while it lasts: the
+// watch's hook hears, naming the server, when the first call begins to wait
+// for it and when none waits any more (here as its statement ends, well
+// within the wait), once each.
+TEST_P(ConnectionLossTest, TheHookHearsWhenTheWaitForAFullServerBeginsAndEnds) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    std::mutex lock;
+    std::vector<std::pair<bool, std::string>> heard;
+    AnswerWatch::SetFullServerWaitHook([&](bool waiting, const std::string& server) {
+        std::lock_guard guard(lock);
+        heard.emplace_back(waiting, server);
+    });
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    settings.answerWaitSeconds = 1;
+    settings.fullServerWaitSeconds = 60;
+    settings.options = "connect_timeout=2";
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db && db->Login(&why)) << why.toStdString();
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+    std::vector<QString> rows;
+    EXPECT_EQ(db->QueryStrings("SELECT 'slept' FROM pg_sleep(3.5)", {}, rows), kOk) << db->LastError().toStdString();
+    QElapsedTimer counted;
+    counted.start();
+    while (AnswerWatch::FullServerWaits() > 0 && counted.elapsed() < 2000) QThread::msleep(10);
+    AnswerWatch::SetFullServerWaitHook({});
+    const std::string server = db->ServerName().toStdString();
+    EXPECT_EQ(heard, (std::vector<std::pair<bool, std::string>>{{true, server}, {false, server}}));
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    db.reset();
+    EndSessions(login);
 }
 
 // Between the program's calls the driver sends requests of its own: a
