@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QThread>
@@ -27,6 +28,7 @@
 #include "automation/ImportAutomationServer.h"
 #include "automation/ImportAutomationLog.h"
 #include "frames/CMainFrame.h"
+#include "frames/FullServerWaitWindow.h"
 #include "frames/SaveWaitDisplay.h"
 #include "help/UserGuide.h"
 #include "CKDVVantor.h"
@@ -188,6 +190,7 @@ CQuillstoneApp::~CQuillstoneApp() {
     // back to standard error.
     CLOGFONT::SetErrorReporter(nullptr);
     qs::profile::SetReadFailureReport(nullptr);
+    qs::app::StopFullServerWaitDisplay();
     m_heartbeat.Stop();
     m_pVersionThread.reset();
     qs::trace::CloseConsoleTrace();
@@ -404,6 +407,16 @@ void CQuillstoneApp::StartTraceAndMessageSink() {
     // busy cursor and says so in the status bar.
     qs::storage::SetWaitReport(qs::app::ShowSaveWait);
     qs::profile::SetReadFailureReport(ShowProfileReadFailure);
+    // A database call waiting for a full server holds this thread: a window
+    // of its own process says so and lets the person stop waiting, when one
+    // can be there (not in a run that automation drives, nor on a platform
+    // that shows nothing). The watch asks while the call holds this thread,
+    // which changes nothing meanwhile.
+    const QString platform = QGuiApplication::platformName();
+    const bool screen = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    qs::app::StartFullServerWaitDisplay([screen] {
+        return screen && qs::app::RunningState() != nullptr && qs::app::RunningState()->m_bInteractive;
+    });
     m_strLogFilePath.clear();
     si::SetMessageSink([](const std::string& text, const std::string& caption, si::MessageIcon icon) {
         MessageBox(qs::fw::MainWindow(), QString::fromStdString(text), QString::fromStdString(caption),

@@ -5,8 +5,13 @@
 #include "AfxWinMain.h"
 #include "CQuillstoneApp.h"
 #include "KernelVersion.h"
+#include "frames/FullServerWaitWindow.h"
 
 int main(int argc, char** argv) {
+    // The window of a wait for a full database server, started by the
+    // program for itself: a process of its own, no application object.
+    if (argc > 1 && std::strcmp(argv[1], qs::app::kFullServerWaitMode) == 0)
+        return qs::app::RunFullServerWaitWindow(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Qstone %s (kernel %s)\n", QS_VERSION_TEXT, QsKernelVersion());

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "AfxWinMain.h"
@@ -22,6 +23,7 @@
 #include "KernelIds.h"
 #include "MethodTemplates.h"
 #include "ViewSettings.h"
+#include "frames/FullServerWaitWindow.h"
 
 namespace {
 
@@ -104,6 +106,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program starts itself in this mode for the window of a wait for a
+    // full server, as qstone does.
+    if (argc > 1 && std::strcmp(argv[1], qs::app::kFullServerWaitMode) == 0)
+        return qs::app::RunFullServerWaitWindow(argc, argv);
     QStringList files;
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-') files << QString::fromLocal8Bit(argv[i]);
