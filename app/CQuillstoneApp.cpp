@@ -36,6 +36,7 @@
 #include "CProjectDoc.h"
 #include "CProjectDocTemplate.h"
 #include "ProgramDocumentRoles.h"
+#include "ProgramEnd.h"
 #include "shell/ConsoleTrace.h"
 #include "DriverMessages.h"
 #include "FileReplacement.h"
@@ -408,15 +409,15 @@ void CQuillstoneApp::StartTraceAndMessageSink() {
     qs::storage::SetWaitReport(qs::app::ShowSaveWait);
     qs::profile::SetReadFailureReport(ShowProfileReadFailure);
     // A database call waiting for a full server holds this thread: a window
-    // of its own process says so and lets the person stop waiting, when one
-    // can be there (not in a run that automation drives, nor on a platform
-    // that shows nothing). The watch asks while the call holds this thread,
-    // which changes nothing meanwhile.
+    // of its own process says so and lets the person stop waiting, wherever
+    // a box could be seen (not on a platform that shows nothing, nor once the
+    // program ends unattended). Not the interactive flag: a document bound to
+    // the database clears it, in the runs that most use the database while a
+    // person watches. The watch asks while the call holds this thread, which
+    // changes nothing meanwhile.
     const QString platform = QGuiApplication::platformName();
-    const bool screen = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    qs::app::StartFullServerWaitDisplay([screen] {
-        return screen && qs::app::RunningState() != nullptr && qs::app::RunningState()->m_bInteractive;
-    });
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        qs::app::StartFullServerWaitDisplay([] { return !qs::loop::EndingUnattended(); });
     m_strLogFilePath.clear();
     si::SetMessageSink([](const std::string& text, const std::string& caption, si::MessageIcon icon) {
         MessageBox(qs::fw::MainWindow(), QString::fromStdString(text), QString::fromStdString(caption),

@@ -172,6 +172,8 @@ private:
 
     // Never fork() here: the program has threads, and only the one that
     // forked would go on in the child, other threads' locks held for ever.
+    // The window's death signal comes when this thread ends, not the
+    // process: the thread outlives every window it starts.
     static pid_t StartWindow(const std::string& program, const std::string& server) {
         const std::string parent = std::to_string(::getpid());
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kFullServerWaitMode),
