@@ -550,9 +550,8 @@ private:
     // connection shows may be a relay's.
     static bool FullBounded(const AnswerWatchState& s) { return s.tcp && s.fullMs > 0 && !s.peerIsServer.load(); }
 
-    // The watchdog's lock held.
-    // The hook hears of the process's first wait and of its last one's end:
-    // those happen under the lock, so it hears them in order.
+    // The watchdog's lock held: the hook hears of the process's first wait
+    // and of its last one's end in the order they happen.
     static void SetFullWaiting(AnswerWatchState& s, bool waiting) {
         if (s.fullWaiting.exchange(waiting) == waiting) return;
         const int before = g_fullServerWaits.fetch_add(waiting ? 1 : -1);
