@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "CFile.h"
+#include "FileReplacement.h"
 #include "GraphScale.h"
 #include "MessageBox.h"
 
@@ -35,7 +36,7 @@ bool CGraphChartWnd::LoadStyleFile(const QString& path, bool userFile) {
     // A file that is there and could not be read (a colleague's save of it
     // still going on, a folder by that name) is not called missing.
     if (err != 0 && err != ENOENT && err != ENOTDIR)
-        first = QStringLiteral("Could not read %1: %2.\n").arg(path, QString::fromStdString(FileErrorText(err)));
+        first = QString::fromStdString(qs::storage::ReadFailureMessage(path.toStdString(), FileErrorText(err))) + '\n';
     AfxMessageBox(first + QStringLiteral("Quillstone was unable to load the style for this graph.\n") +
                       QStringLiteral("Graph will be created with default style"),
                   MB_OK | MB_ICONEXCLAMATION);

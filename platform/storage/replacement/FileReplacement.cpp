@@ -96,11 +96,9 @@ mode_t NewFileMode(const std::string& folder)
         acl_entry_t entry = nullptr;
         for (int which = ACL_FIRST_ENTRY; has && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
             acl_tag_t tag = ACL_UNDEFINED_TAG;
-            acl_permset_t set = nullptr;
-            if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &set) != 0)
+            if (::acl_get_tag_type(entry, &tag) != 0)
                 continue;
-            const unsigned rights = (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) | (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
-                                    (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
+            const unsigned rights = inplace::RightsOf(entry);
             if (tag == ACL_USER_OBJ)
                 user = rights;
             else if (tag == ACL_GROUP_OBJ)
@@ -636,14 +634,11 @@ bool FileReplacement::KeepIdentity()
 }
 
 // Writes the whole temporary over the target's own bytes, which keeps
-// everything the target is (owner, group, mode, attributes, ACL, other
-// names). The file is held against the program's readers and other writers
-// in place for the write. The room is taken first, so a full disk fails
-// before a byte changes; the old bytes are kept aside, to be written back on
-// a failure after; and before the first byte changes, the temporary becomes
-// a journal beside the file, whole and synced, from which a reader or
-// writer finishes the write should this writer be stopped inside it.
-// keptOpen: where the written file's descriptor goes (else closed).
+// everything the target is, held against the program's readers and other
+// writers in place: the room taken first, the old bytes kept aside to be
+// written back on a failure, and the temporary made the file's journal
+// before the first byte changes (FileReplacement.h). keptOpen: where the
+// written file's descriptor goes (else closed).
 bool FileReplacement::WriteInPlace(int* keptOpen)
 {
     if (m_failed)
@@ -663,7 +658,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return fail(errno);
     {
         inplace::FoundJournal stopped;
-        const bool found = inplace::FindJournal(m_target, held, stopped);
+        const bool found = inplace::Find(m_target, held, stopped);
         if (!stopped.blocked.empty()) {
             ::close(fd);
             return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);
@@ -719,15 +714,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (marked < 0 || (marked > 0 && ::fsync(fd) != 0))
         return undo(errno);
     Hold(HoldStep::JournalMade);
-    // Where no OFD lock holds the file for its readers, a reader tells a
-    // version changed under it by its modification time and size: a save
-    // that keeps the size must move the time, however coarse the disk's
-    // clock (a server's that keeps it to the second). The clock, as the
-    // journal just written reads it, is let pass the old version's time
-    // before a byte of the file changes: its time as it is now, which what
-    // was done to it since it was first looked at (the room taken) may have
-    // moved.
-    if (m_heldByFlock) {
+    // Where no OFD lock holds the file for its readers (whoever holds its
+    // flock: this writer, or its caller, an open project), a reader tells a
+    // version changed under it by its time and size: a save that keeps the
+    // size must move the time however coarse the disk's clock. The clock,
+    // as the journal just written reads it, is let pass the file's time as
+    // it is now (the room taken may have moved it) before a byte changes.
+    if (m_readersUnheld) {
         struct stat now {};
         LetTheClockPass(m_fd, ::fstat(fd, &now) == 0 ? now.st_mtim : old.st_mtim);
     }
@@ -915,9 +908,10 @@ bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, 
 {
     m_heldByFlock = false;
     const inplace::LockResult turn = inplace::TakeTurn(fd, deadline, longest);
+    m_readersUnheld = turn == inplace::LockResult::Unsupported;
     if (turn == inplace::LockResult::Held)
         return Refuse(WriteCause::BeingWritten);
-    if (turn == inplace::LockResult::Unsupported)
+    if (m_readersUnheld)
         return HoldByFlock(fd, deadline);
     if (inplace::TryLock(fd, F_WRLCK, inplace::kContentByte) == inplace::LockResult::Taken)
         return true;
@@ -1173,6 +1167,11 @@ std::string WriteFailureMessage(const std::string& path, int osError)
 std::string WriteFailureMessage(const std::string& path, const std::string& cause)
 {
     return "Could not write " + path + ": " + cause + ".";
+}
+
+std::string ReadFailureMessage(const std::string& path, const std::string& cause)
+{
+    return "Could not read " + path + ": " + cause + ".";
 }
 
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* message, int* osError,

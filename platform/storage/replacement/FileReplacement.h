@@ -89,7 +89,8 @@
 //   read again a version a write changed under them: WholeFileReader.h);
 //   such a write moves the file's modification time even on a disk that
 //   keeps times to the second, waiting a moment for the disk's clock if it
-//   must. Where flock is played by POSIX record locks, which are a
+//   must, whoever holds the file's flock (a caller that holds the file
+//   itself too). Where flock is played by POSIX record locks, which are a
 //   process's, the process's own writers' temporaries and journals are
 //   known to its readers and sweeps without being opened. Where the file
 //   system keeps no lock at all, a write in place is refused in words of
@@ -98,61 +99,35 @@
 //   changes, and its old bytes are kept aside in memory; a file the caller
 //   may write but not read cannot be kept aside and is refused.
 // - Before a byte of it changes, the filled temporary becomes its journal,
-//   ".<name>.journal-<pid>-<n>" beside it: the whole new content, the old
-//   content, then the file's name and inode, the sizes, the write's nonce
-//   and a crc32; synced, the folder too, and let read by whom the file
-//   lets read and written by whom it lets write, entry by entry from the
-//   file's ACL (its owner named, its group named where the journal cannot
-//   have it), no more. The writer holds it locked as its temporary, keeps a
-//   second name of the file beside it (a hard link in a folder of his own,
-//   "<journal>.file/file"), and only then puts a mark on the file itself
-//   (the user attribute "user.qs.inplace": the nonce, the sizes and crc32
-//   of the old and the new content, and the journal's whole path), synced.
-//   Then the new bytes go over the old ones, the file is cut to the new
-//   size and synced, the mark taken off and synced, and the journal and
-//   the link removed.
-// - What identifies the write a journal is for: the file itself, the link's
-//   inode, whatever it is called now and wherever it went on its file
-//   system (a file moved away keeps its journal, found through its mark,
-//   and the journal stays while the file has a name besides the link); a
-//   copy (cp -a, rsync -aX, tar, a move to another file system) is another
-//   file, and so is a file made on a deleted one's inode number, which the
-//   link keeps from being given out. The file must also be, sector by
-//   sector, what that write leaves when stopped (new bytes up to a point,
-//   old ones after it): a copy put back by hand (cp keeps the inode and the
-//   attributes) holds other bytes, or the old file whole, which is left as
-//   it is. A marked file that no journal answers for (a copy, a file moved
-//   to another file system, a journal removed by hand) is judged by its
-//   mark's sizes and checksums: the old or the new content whole is read,
-//   anything else is refused as perhaps damaged ("it may be damaged: a save
-//   of it was stopped half way, and what would finish that save is not with
-//   it ..."), never read as whole; a save over it goes through. Device
-//   numbers decide nothing (an overlay reports different ones for the file
-//   and its journal). Where no link can be made (a file system without hard
-//   links) or no mark kept (one without user attributes), the journal is
-//   matched by the name, the inode number, the nonce and the content, and
-//   found only beside the name it was written under.
+//   ".<name>.journal-<pid>-<n>" beside it (the whole new content, the old
+//   content, the file's name and inode, the sizes, the write's nonce, a
+//   crc32), synced and let in by whom the file lets in, no more; the writer
+//   holds it, keeps a second name of the file beside it (a hard link,
+//   "<journal>.file/file") and puts a mark on the file itself (the user
+//   attribute "user.qs.inplace"), synced. Then the new bytes go over the
+//   old ones, the file is cut, synced and unmarked, and the journal and the
+//   link removed. The journal format, and what makes a journal a save's of
+//   the file, are in InPlaceJournal.h: only the file's mark or the link
+//   being the file, both of which only someone who may write the file can
+//   make; what anyone else leaves beside the file changes nothing.
 // - A writer stopped inside (killed, a crash, a power cut) leaves the file
 //   perhaps half old, half new, and the journal nobody holds. The next
 //   reader through WholeFileReader, or the next writer's Begin and commit,
-//   finds it (beside the name, or through the file's mark, whichever name
-//   of the file it was written through) and finishes the write from it: the
-//   whole new content over the file, which is cut and synced, its mark taken
-//   off, and the journal removed, or emptied where the folder keeps that
-//   user from removing it (a colleague's journal in a sticky folder), and
-//   its link removed; one who may not write the file reads the journal. One
-//   who may not open the journal reads and writes nothing past it: he is
-//   refused, saying who may finish the save ("a save of it by <user> was
-//   stopped half way, and you have no permission to finish it; <user> or
-//   <owner> can, by opening it"). A journal of a write that ended or never
-//   began, of a file written since or gone, or whose checksum fails, is
-//   removed (one of another file that still has a name stays for it). Each
-//   is said to the recovery report (SetRecoveryReport: the program's
-//   trace). No journal is emptied or removed while someone reads from it:
-//   it is left for a later look. An emptied journal is passed by without a
-//   word or a wait, and its own writer removes it, and the link folders
-//   left without a journal, at his next write. A writer's own sweep of
-//   temporaries never takes a journal for one.
+//   finds it (beside the name, or through the file's mark) and, where the
+//   file is, sector by sector, what that write leaves when stopped,
+//   finishes the write from it, then retires the journal (removed, or
+//   emptied where a sticky folder keeps that user from removing it) and
+//   its link; one who may not write the file reads the journal; one who may
+//   not open or reach it is refused, saying who may finish the save ("a
+//   save of it by <user> was stopped half way, and you have no permission
+//   to finish it; <user> or <owner> can, by opening it"). A marked file
+//   that no journal answers for (a copy, a file moved to another file
+//   system, a journal removed by hand) is read where its mark's checksums
+//   say it is whole, and otherwise refused ("it may be damaged: a save of
+//   it was stopped half way, and what would finish that save is not with
+//   it ..."), never read as whole; a save over it goes through. A journal
+//   of no use is retired; each step is said to the recovery report
+//   (SetRecoveryReport: the program's trace).
 // - A failure writes the old bytes back and removes the journal: the file is
 //   as it was. Where the writing back fails too (a disk that failed from a
 //   point on), the journal stays, TargetUnchanged() is false and the message
@@ -357,7 +332,8 @@ private:
     long long m_writtenInPlace = 0;
     bool m_diskGone = false;   // the test's failing disk, in place
     bool m_narrowed = false;   // the target's mode narrowed for LimitPermissions
-    bool m_heldByFlock = false;  // in place, on a file system without OFD locks
+    bool m_heldByFlock = false;  // in place, on a file system without OFD locks, by this writer's flock
+    bool m_readersUnheld = false;  // in place: no OFD lock holds the file for its readers
     std::string m_keptJournal;
     std::unique_ptr<FileReplacementFault> m_fault;  // the test's, or none
     WholeCheck m_wholeCheck;
@@ -383,6 +359,8 @@ std::string ReadFailureCause(int osError);
 // second form for a cause the table has no words for.
 std::string WriteFailureMessage(const std::string& path, int osError);
 std::string WriteFailureMessage(const std::string& path, const std::string& cause);
+// "Could not read <path>: <cause>." The sentence every reader shows.
+std::string ReadFailureMessage(const std::string& path, const std::string& cause);
 
 // Replaces path with the bytes in one call. False with *message (when given)
 // the sentence to show, *osError the errno value (OsError()) and

@@ -45,4 +45,10 @@ struct FileReplacementFault {
 using FaultSource = FileReplacementFault (*)();
 void SetFaultSource(FaultSource source);
 
+// Called once, by the next look of the process for a stopped save of a file
+// (a reader's open, a writer's), just after it has read the file's mark: a
+// test makes a colleague's saves happen there. Null: none.
+using LookHook = void (*)();
+void SetLookHook(LookHook hook);
+
 }  // namespace qs::storage

@@ -1,6 +1,6 @@
 #include "InPlaceJournal.h"
 
-#include "FileReplacement.h"
+#include "FileReplacementTesting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -28,11 +30,17 @@ namespace qs::storage {
 
 namespace {
 std::atomic<RecoveryReport> gRecoveryReport{nullptr};
+std::atomic<LookHook> gLookHook{nullptr};
 }  // namespace
 
 void SetRecoveryReport(RecoveryReport report)
 {
     gRecoveryReport = report;
+}
+
+void SetLookHook(LookHook hook)
+{
+    gLookHook = hook;
 }
 
 }  // namespace qs::storage
@@ -47,24 +55,19 @@ std::atomic<unsigned long> gJournalCounter{0};
 // process id and a counter of up to 20 digits each, and the dash between.
 constexpr long kJournalSuffixRoom = 1 + 9 + 20 + 1 + 20;
 
-// The trailer's fixed part, after the target's name: magic, the new
-// content's size, the old content's, the target's inode, a number the
-// version before used (the target's number of names), the write's nonce,
-// flags, the name's length, the checksum, an end mark; numbers
-// little-endian. Older kinds are still finished: the version before's
-// ("QSJEND02", its own checksum, matched by the file's mark of its nonce)
-// and the one before it ("QSJEND01", the new content alone and a shorter
-// trailer, matched by the name and the inode).
+// The trailer's fixed part, after the target's name: magic, the new and the
+// old content's sizes, the target's inode, the version before's number of
+// its names, the write's nonce, flags (none now), the name's length, the
+// checksum, an end mark; little-endian. The version before's kind
+// ("QSJEND02", its own checksum) is still finished where the file carries
+// its mark; the oldest ("QSJEND01") is only told apart.
 constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '3'};
 constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '3'};
 constexpr char kSecondMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '2'};
 constexpr char kSecondEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '2'};
-constexpr char kFirstMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '1'};
 constexpr char kFirstEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '1'};
 constexpr size_t kFixedTrailer = 80;
-constexpr size_t kFirstFixedTrailer = 48;
 constexpr uint64_t kLongestName = 4096;
-constexpr uint64_t kMarkedFlag = 1;
 
 void PutNumber(char* at, uint64_t value)
 {
@@ -80,7 +83,7 @@ uint64_t GetNumber(const char* at)
     return value;
 }
 
-// The checksum of the older kinds of journal, which only checks them.
+// The checksum of the version before's kind of journal, which only checks it.
 struct OlderSum {
     uint64_t hash = 0x51ed270b27a4b1c3ULL, tail = 0;
     unsigned pending = 0;
@@ -105,8 +108,8 @@ struct OlderSum {
     }
 };
 
-// A journal's checksum as it is computed: zlib's crc32, or for the older
-// kinds their own.
+// A journal's checksum as it is computed: zlib's crc32, or for the version
+// before's kind its own.
 struct Sum {
     bool older = false;
     uLong crc = ::crc32(0L, Z_NULL, 0);
@@ -145,7 +148,7 @@ struct Trailer {
     uint64_t inode = 0;
     uint64_t links = 0;   // the version before's: the target's number of names
     uint64_t nonce = 0;
-    bool marked = false;  // the version before's: its file was marked
+    uint64_t flags = 0;   // the version before's: 1, its file was marked
     std::string name;
     uint64_t checksum = 0;
 };
@@ -153,16 +156,6 @@ struct Trailer {
 // The fixed part's numbers for a trailer.
 std::string FixedTrailer(const Trailer& t, uint64_t checksum)
 {
-    if (t.kind == Kind::First) {
-        std::string fixed(kFirstFixedTrailer, '\0');
-        std::memcpy(fixed.data(), kFirstMagic, 8);
-        PutNumber(fixed.data() + 8, static_cast<uint64_t>(t.size));
-        PutNumber(fixed.data() + 16, t.inode);
-        PutNumber(fixed.data() + 24, t.name.size());
-        PutNumber(fixed.data() + 32, checksum);
-        std::memcpy(fixed.data() + 40, kFirstEnd, 8);
-        return fixed;
-    }
     const bool second = t.kind == Kind::Second;
     std::string fixed(kFixedTrailer, '\0');
     std::memcpy(fixed.data(), second ? kSecondMagic : kJournalMagic, 8);
@@ -171,7 +164,7 @@ std::string FixedTrailer(const Trailer& t, uint64_t checksum)
     PutNumber(fixed.data() + 24, t.inode);
     PutNumber(fixed.data() + 32, t.links);
     PutNumber(fixed.data() + 40, t.nonce);
-    PutNumber(fixed.data() + 48, t.marked ? kMarkedFlag : 0);
+    PutNumber(fixed.data() + 48, t.flags);
     PutNumber(fixed.data() + 56, t.name.size());
     PutNumber(fixed.data() + 64, checksum);
     std::memcpy(fixed.data() + 72, second ? kSecondEnd : kJournalEnd, 8);
@@ -202,49 +195,35 @@ bool SumOf(int fd, const Trailer& t, uint64_t& value, uint32_t* newSum = nullptr
 }
 
 // The trailer of a journal, if it has a whole one (its checksum is not
-// checked here: that reads the whole content).
+// checked here: that reads the whole content). The oldest kind's is only
+// told by its end mark.
 bool ReadTrailer(int fd, Trailer& t)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFirstFixedTrailer))
+    char end[8], fixed[kFixedTrailer];
+    if (::fstat(fd, &st) != 0 || st.st_size < 8 || !GetAt(fd, end, sizeof end, st.st_size - 8))
         return false;
-    char end[8];
-    if (!GetAt(fd, end, sizeof end, st.st_size - 8))
+    t.kind = std::memcmp(end, kFirstEnd, 8) == 0    ? Kind::First
+             : std::memcmp(end, kSecondEnd, 8) == 0 ? Kind::Second
+                                                    : Kind::Third;
+    if (t.kind == Kind::First)
+        return true;
+    if (st.st_size < static_cast<off_t>(kFixedTrailer) ||
+        !GetAt(fd, fixed, kFixedTrailer, st.st_size - static_cast<off_t>(kFixedTrailer)) ||
+        std::memcmp(fixed, t.kind == Kind::Second ? kSecondMagic : kJournalMagic, 8) != 0 ||
+        std::memcmp(fixed + 72, t.kind == Kind::Second ? kSecondEnd : kJournalEnd, 8) != 0)
         return false;
-    if (std::memcmp(end, kFirstEnd, 8) == 0)
-        t.kind = Kind::First;
-    else if (std::memcmp(end, kSecondEnd, 8) == 0)
-        t.kind = Kind::Second;
-    else if (std::memcmp(end, kJournalEnd, 8) == 0)
-        t.kind = Kind::Third;
-    else
-        return false;
-    const bool first = t.kind == Kind::First;
-    const size_t fixedSize = first ? kFirstFixedTrailer : kFixedTrailer;
-    const char* magic = first ? kFirstMagic : t.kind == Kind::Second ? kSecondMagic : kJournalMagic;
-    char fixed[kFixedTrailer];
-    if (st.st_size < static_cast<off_t>(fixedSize) ||
-        !GetAt(fd, fixed, fixedSize, st.st_size - static_cast<off_t>(fixedSize)) || std::memcmp(fixed, magic, 8) != 0)
-        return false;
-    uint64_t nameLength = 0;
-    if (first) {
-        t.size = static_cast<long long>(GetNumber(fixed + 8));
-        t.inode = GetNumber(fixed + 16);
-        nameLength = GetNumber(fixed + 24);
-        t.checksum = GetNumber(fixed + 32);
-    } else {
-        t.size = static_cast<long long>(GetNumber(fixed + 8));
-        t.oldSize = static_cast<long long>(GetNumber(fixed + 16));
-        t.inode = GetNumber(fixed + 24);
-        t.links = GetNumber(fixed + 32);
-        t.nonce = GetNumber(fixed + 40);
-        t.marked = (GetNumber(fixed + 48) & kMarkedFlag) != 0;
-        nameLength = GetNumber(fixed + 56);
-        t.checksum = GetNumber(fixed + 64);
-    }
+    t.size = static_cast<long long>(GetNumber(fixed + 8));
+    t.oldSize = static_cast<long long>(GetNumber(fixed + 16));
+    t.inode = GetNumber(fixed + 24);
+    t.links = GetNumber(fixed + 32);
+    t.nonce = GetNumber(fixed + 40);
+    t.flags = GetNumber(fixed + 48);
+    const uint64_t nameLength = GetNumber(fixed + 56);
+    t.checksum = GetNumber(fixed + 64);
     const uint64_t content = uint64_t(t.size) + uint64_t(t.oldSize);
     if (t.size < 0 || t.oldSize < 0 || nameLength == 0 || nameLength > kLongestName ||
-        content + nameLength + fixedSize != uint64_t(st.st_size))
+        content + nameLength + kFixedTrailer != uint64_t(st.st_size))
         return false;
     t.name.assign(nameLength, '\0');
     return GetAt(fd, t.name.data(), nameLength, static_cast<long long>(content));
@@ -290,16 +269,6 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
     return fd;
 }
 
-// Whether someone other than this descriptor looks at the journal or reads
-// from it (FindJournal's hold, which a reader given the journal's content
-// keeps while it reads). Taken where the descriptor may write, so that
-// nobody starts to look until it is retired; only asked otherwise, which is
-// enough for a removal: a reader that opens it after keeps what it opened.
-bool LookedAtByAnother(int fd, bool writable)
-{
-    return (writable ? TryLock(fd, F_WRLCK, kReaderByte) : LookAtLock(fd, F_WRLCK, kReaderByte)) == LockResult::Held;
-}
-
 enum class Retired { Removed, Emptied, Held, Failed };
 
 // The folder of a journal's link, and the link in it.
@@ -314,24 +283,33 @@ std::string LinkOf(const std::string& journal)
 }
 
 // Removes a journal that can serve no one, or, where the folder keeps this
-// user from removing it (a sticky folder, another user's journal), empties
-// it: either way no reader or writer will take it for a write to finish;
-// then its link, where this user may (the file's owner always may). One
-// that another reads from is left as it is, for a later look.
+// user from removing it (a sticky folder), empties it; then its link, where
+// this user may. One that another looks at or reads from (Find's hold) is
+// left for a later look: the hold is taken where this descriptor may write,
+// so nobody starts to look meanwhile, and only asked otherwise, enough for
+// a removal. One with other names is no journal a writer made (he names it
+// once), and emptying it would empty them: it is only removed.
 Retired Retire(const std::string& path, int fd, bool writable)
 {
-    if (LookedAtByAnother(fd, writable))
+    if ((writable ? TryLock(fd, F_WRLCK, kReaderByte) : LookAtLock(fd, F_WRLCK, kReaderByte)) == LockResult::Held)
         return Retired::Held;
     Retired retired = Retired::Failed;
+    struct stat st {};
     if (IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
         retired = Retired::Removed;
-    else if (writable && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
+    else if (writable && ::fstat(fd, &st) == 0 && st.st_nlink == 1 && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)
         retired = Retired::Emptied;
     const int err = errno;
     if (retired != Retired::Failed)
         RemoveLink(path);
     errno = err;
     return retired;
+}
+
+void ReportRetired(Retired retired, const std::string& path, const std::string& words)
+{
+    if (retired == Retired::Removed || retired == Retired::Emptied)
+        Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + path + words);
 }
 
 // Whether a journal's name names an emptied journal (a finished or useless
@@ -361,36 +339,55 @@ Link LinkFor(const std::string& journal, const struct stat& file)
     return st.st_nlink > 1 ? Link::Another : Link::Gone;
 }
 
-// A stopped save's journal of another file of the folder, whose file is
-// gone (deleted, or replaced by a rename): retired where this user may, as
-// the file's own open would, since nobody opens that file again, and its
-// link keeps the deleted file's space.
-void RetireIfFileGone(const std::string& journal)
+// Whether an entry is a journal's link folder; *journal: the journal's name.
+bool IsLinkFolderName(std::string_view entry, std::string& journal)
 {
-    const struct stat none {};
-    if (LinkFor(journal, none) != Link::Gone)
-        return;
-    bool writable = false;
-    const int fd = OpenUnheldJournal(journal, writable);
-    if (fd < 0)
-        return;
-    TryLock(fd, F_RDLCK, kReaderByte);
-    Trailer t;
-    const std::string file = ReadTrailer(fd, t) ? FolderOf(journal) + "/" + t.name : std::string("a file");
-    const Retired retired = Retire(journal, fd, writable);
-    if (retired == Retired::Removed || retired == Retired::Emptied)
-        Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + journal + ", left by a write of " +
-               file + " that was stopped before its file was deleted or replaced.");
-    ::close(fd);
+    const std::string_view suffix(kLinkSuffix);
+    if (entry.size() <= suffix.size() || entry.substr(entry.size() - suffix.size()) != suffix || entry[0] != '.')
+        return false;
+    entry.remove_suffix(suffix.size());
+    const size_t at = entry.rfind(".journal-");
+    journal = std::string(entry);
+    return at != std::string_view::npos && IsNumberedName(std::string(entry.substr(at)), ".journal-");
 }
 
-// The journals' names beside target, nothing opened. On the way, the links
-// left without their journal (a writer stopped after its journal went, or
-// one that could not remove a colleague's file's name in a sticky folder)
-// are removed where this user may: a writer names its journal before it
-// makes the link and removes it before the link, so such a link serves no
-// one. So are, with their links, the journals of the folder's other files
-// that are gone.
+// Retires, where this user may, what the saves of the folder's files left
+// that serves no one: a link whose journal is gone or emptied (the journal
+// is named before its link is made and removed before it), and the journal
+// and link of a file that is gone (deleted, or replaced by a rename), which
+// nobody opens again and whose link keeps the deleted file's space.
+void RetireLeftoversOfGoneSaves(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> journals;
+    std::string journal;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsLinkFolderName(entry->d_name, journal))
+            journals.push_back(folder + "/" + journal);
+    ::closedir(dir);
+    const struct stat none {};
+    for (const std::string& path : journals) {
+        struct stat st {};
+        bool writable = false;
+        if (::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(path, st)) {
+            RemoveLink(path);
+            continue;
+        }
+        const int fd = LinkFor(path, none) == Link::Gone ? OpenUnheldJournal(path, writable) : -1;
+        if (fd < 0)
+            continue;
+        TryLock(fd, F_RDLCK, kReaderByte);
+        Trailer t;
+        const std::string file = ReadTrailer(fd, t) && !t.name.empty() ? folder + "/" + t.name : std::string("a file");
+        ReportRetired(Retire(path, fd, writable), path,
+                      ", left by a write of " + file + " that was stopped before its file was deleted or replaced.");
+        ::close(fd);
+    }
+}
+
+// The journals' names beside target (no link folders), nothing opened.
 std::vector<std::string> JournalsBeside(const std::string& target)
 {
     std::vector<std::string> names;
@@ -399,40 +396,18 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     if (!dir)
         return names;
     // The prefix asks the file system for its longest name: only a folder
-    // with a journal in it pays for that.
+    // with a journal (the last ".journal-" of a name) pays for that.
     std::string prefix;
-    std::vector<std::string> links, othersLinks;
-    const std::string_view suffix(kLinkSuffix);
     while (const dirent* entry = ::readdir(dir)) {
-        std::string_view entryName(entry->d_name);
-        // The journal's own ending is the last ".journal-" of its name: the
-        // file's name may hold the words too.
-        if (entryName.rfind(".journal-") == std::string_view::npos)
+        const std::string name = entry->d_name;
+        if (name.rfind(".journal-") == std::string::npos)
             continue;
         if (prefix.empty())
             prefix = JournalPrefix(target);
-        const bool link = entryName.size() > suffix.size() && entryName.substr(entryName.size() - suffix.size()) == suffix;
-        if (link)
-            entryName.remove_suffix(suffix.size());
-        if (IsNumberedName(std::string(entryName), prefix))
-            (link ? links : names).push_back(folder + "/" + std::string(entryName));
-        else if (link && entryName[0] == '.' &&
-                 IsNumberedName(std::string(entryName.substr(entryName.rfind(".journal-"))), ".journal-"))
-            othersLinks.push_back(folder + "/" + std::string(entryName));
+        if (IsNumberedName(name, prefix))
+            names.push_back(folder + "/" + name);
     }
     ::closedir(dir);
-    for (const std::string& journal : links) {
-        struct stat st {};
-        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
-            RemoveLink(journal);
-    }
-    for (const std::string& journal : othersLinks) {
-        struct stat st {};
-        if (::lstat(journal.c_str(), &st) != 0 ? errno == ENOENT : IsEmptied(journal, st))
-            RemoveLink(journal);
-        else
-            RetireIfFileGone(journal);
-    }
     return names;
 }
 
@@ -448,8 +423,6 @@ enum class Verdict { Torn, Old, New, ChangedSince, Unreadable };
 // it differs from both.
 Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
 {
-    if (t.kind == Kind::First)
-        return Verdict::Torn;  // the version before kept no old content to judge by
     if (fileSize < std::min(t.size, t.oldSize) || fileSize > std::max(t.size, t.oldSize))
         return Verdict::ChangedSince;
     constexpr long long kSector = 512;
@@ -513,13 +486,24 @@ bool PutAt(int fd, const char* data, size_t size, long long at)
     return true;
 }
 
-LockResult TryLock(int fd, short type, off_t at)
+namespace {
+
+// A lock of the one byte at `at`.
+struct flock ByteLock(short type, off_t at)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = at;
     lock.l_len = 1;
+    return lock;
+}
+
+}  // namespace
+
+LockResult TryLock(int fd, short type, off_t at)
+{
+    struct flock lock = ByteLock(type, at);
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
             return LockResult::Taken;
@@ -545,11 +529,7 @@ LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline)
 
 LockResult LookAtLock(int fd, short type, off_t at)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = at;
-    lock.l_len = 1;
+    struct flock lock = ByteLock(type, at);
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
         return LockResult::Unsupported;
     return lock.l_type == F_UNLCK ? LockResult::Taken : LockResult::Held;
@@ -557,11 +537,7 @@ LockResult LookAtLock(int fd, short type, off_t at)
 
 void Unlock(int fd, off_t at)
 {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = at;
-    lock.l_len = 1;
+    struct flock lock = ByteLock(F_UNLCK, at);
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
@@ -662,12 +638,7 @@ bool HoldShared(int fd, Clock::time_point deadline)
     // not taken: a writer that comes just after waits for this reader, which
     // is short.
     for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(16))) {
-        struct flock turn {};
-        turn.l_type = F_RDLCK;
-        turn.l_whence = SEEK_SET;
-        turn.l_start = kTurnByte;
-        turn.l_len = 1;
-        if (::fcntl(fd, F_OFD_GETLK, &turn) != 0 || turn.l_type == F_UNLCK)
+        if (LookAtLock(fd, F_RDLCK, kTurnByte) != LockResult::Held)
             break;
         if (Clock::now() >= deadline)
             return false;
@@ -790,16 +761,19 @@ namespace {
 
 constexpr size_t kLongestMark = 8192;
 
-// A mark's value: "2 <nonce> <old size> <old crc32> <new size> <new crc32>
-// <journal>" (numbers in hex), or the version before's "<nonce> <folder>"
-// (16 hex digits). False for neither.
+// A mark's value: "3 <nonce> <old size> <old crc32> <new size> <new crc32>
+// <writer's uid, decimal> <journal>" (the rest in hex), the same without the
+// writer after "2 ", or the version before's "<nonce> <folder>" (16 hex
+// digits). False for none of them.
 bool ParseMark(const char* value, Mark& mark)
 {
     unsigned long long nonce = 0, oldSize = 0, newSize = 0;
-    unsigned oldSum = 0, newSum = 0;
+    unsigned oldSum = 0, newSum = 0, writer = 0;
     int at = -1;
-    if (std::sscanf(value, "2 %16llx %llx %8x %llx %8x %n", &nonce, &oldSize, &oldSum, &newSize, &newSum, &at) == 5 &&
+    if ((std::sscanf(value, "3 %16llx %llx %8x %llx %8x %u %n", &nonce, &oldSize, &oldSum, &newSize, &newSum, &writer, &at) == 6 ||
+         std::sscanf(value, "2 %16llx %llx %8x %llx %8x %n", &nonce, &oldSize, &oldSum, &newSize, &newSum, &at) == 5) &&
         at > 0) {
+        mark.writer = value[0] == '3' ? static_cast<long long>(writer) : -1;
         mark.nonce = nonce;
         mark.oldSize = static_cast<long long>(oldSize);
         mark.newSize = static_cast<long long>(newSize);
@@ -836,10 +810,10 @@ Mark ReadMark(const std::string& name)
 
 int PutMark(int target, const Mark& mark)
 {
-    char numbers[128];
-    std::snprintf(numbers, sizeof numbers, "2 %016llx %llx %08x %llx %08x ", static_cast<unsigned long long>(mark.nonce),
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "3 %016llx %llx %08x %llx %08x %u ", static_cast<unsigned long long>(mark.nonce),
                   static_cast<unsigned long long>(mark.oldSize), unsigned(mark.oldSum),
-                  static_cast<unsigned long long>(mark.newSize), unsigned(mark.newSum));
+                  static_cast<unsigned long long>(mark.newSize), unsigned(mark.newSum), unsigned(::geteuid()));
     const std::string value = numbers + mark.journal;
     if (::fsetxattr(target, kMark, value.data(), value.size(), 0) == 0)
         return 1;
@@ -899,28 +873,31 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, in
             return false;
         break;
     }
-    // The file's second name, from its descriptor (its name may have been
-    // taken by another file meanwhile), in a folder of the writer's own, so
-    // that he may remove it where a sticky folder keeps him from removing a
-    // colleague's file's name; its group may too (the finisher of a stopped
-    // save), and everyone may look at it. Refused where the file system
-    // keeps no hard links, or where the system lets nobody link a file he
-    // may not read and write (this writer may do both); the journal is then
-    // matched by its name and inode.
+    // The file's second name, made from its descriptor (its name may be
+    // another file's by now) in a folder of the writer's own, so he may
+    // remove it where a sticky folder keeps him from removing a colleague's
+    // file's name; the file's owner and group may too (who finishes the save
+    // may not be its writer), named where the folder cannot have them, and
+    // everyone may look in. Sticky in a sticky folder: a member who may write
+    // neither the file nor the journal could otherwise put a file of his own
+    // in the link's place. Refused where the file system keeps no hard links,
+    // or where the system lets nobody link a file he may not read and write.
     const std::string folder = LinkFolderOf(journal), named = LinkOf(journal);
-    if (::mkdir(folder.c_str(), 0700) != 0)
+    struct stat parent {}, file {}, made {};
+    if (::fstat(target, &file) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
         return true;
-    // In a sticky folder it is sticky too: a member who may write neither
-    // the file nor the journal could otherwise put a file of his own in the
-    // link's place, and have the journal taken for a deleted file's.
-    struct stat parent {};
+    const std::string rights = "u::rwx,g::rwx,o::--x,g:" + std::to_string(file.st_gid) + ":rwx,m::rwx" +
+                               (file.st_uid != ::geteuid() ? ",u:" + std::to_string(file.st_uid) + ":rwx" : std::string());
+    if (acl_t acl = ::acl_from_text(rights.c_str())) {
+        ::acl_set_file(folder.c_str(), ACL_TYPE_ACCESS, acl);
+        ::acl_free(acl);
+    }
     const bool sticky = ::stat(FolderOf(journal).c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0;
     ::chmod(folder.c_str(), sticky ? 01771 : 0771);
     const std::string self = "/proc/self/fd/" + std::to_string(target);
-    struct stat held {}, made {};
     if ((::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
          (errno == ENOENT && ::link(targetName.c_str(), named.c_str()) == 0)) &&
-        ::fstat(target, &held) == 0 && ::lstat(named.c_str(), &made) == 0 && SameFile(held, made))
+        ::lstat(named.c_str(), &made) == 0 && SameFile(file, made))
         link = journal;
     else
         RemoveLink(journal);
@@ -940,8 +917,6 @@ std::string DamagedWords()
 
 }  // namespace
 
-namespace {
-
 unsigned RightsOf(acl_entry_t entry)
 {
     acl_permset_t set = nullptr;
@@ -950,6 +925,8 @@ unsigned RightsOf(acl_entry_t entry)
     return (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) | (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
            (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
 }
+
+namespace {
 
 bool AddEntry(acl_t& acl, acl_tag_t tag, unsigned id, unsigned rights)
 {
@@ -970,6 +947,49 @@ bool AddEntry(acl_t& acl, acl_tag_t tag, unsigned id, unsigned rights)
     return ::acl_set_permset(entry, set) == 0;
 }
 
+// What a file's ACL gives (acl, which is freed, or where it has none, the
+// one its mode stands for): its owner's, group's, others' and mask's
+// rights, and its named entries.
+struct AclRights {
+    struct Named {
+        acl_tag_t tag;
+        unsigned id;
+        unsigned rights;
+    };
+    unsigned owner = 0, group = 0, other = 0, mask = 7;
+    std::vector<Named> named;
+};
+
+AclRights RightsGiven(acl_t acl, mode_t mode)
+{
+    AclRights given;
+    if (!acl)
+        acl = ::acl_from_mode(mode);
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; acl && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) != 0)
+            continue;
+        const unsigned rights = RightsOf(entry);
+        void* qualifier = tag == ACL_USER || tag == ACL_GROUP ? ::acl_get_qualifier(entry) : nullptr;
+        if (tag == ACL_MASK)
+            given.mask = rights;
+        else if (tag == ACL_USER_OBJ)
+            given.owner = rights;
+        else if (tag == ACL_GROUP_OBJ)
+            given.group = rights;
+        else if (tag == ACL_OTHER)
+            given.other = rights;
+        else if (qualifier)
+            given.named.push_back({tag, tag == ACL_USER ? unsigned(*static_cast<uid_t*>(qualifier)) : unsigned(*static_cast<gid_t*>(qualifier)), rights});
+        if (qualifier)
+            ::acl_free(qualifier);
+    }
+    if (acl)
+        ::acl_free(acl);
+    return given;
+}
+
 }  // namespace
 
 void GiveJournalRights(int journal, int target, const struct stat& t, mode_t allowed)
@@ -987,55 +1007,22 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
 
     // The target's ACL, or where it has none (or its file system keeps
     // none), the one its mode stands for.
-    acl_t from = ::acl_get_fd(target);
-    if (!from)
-        from = ::acl_from_mode(t.st_mode);
-    if (!from)
-        return;
-    unsigned mask = 7, owner = 0, groupObj = 0, other = 0;
-    struct Named {
-        acl_tag_t tag;
-        unsigned id;
-        unsigned rights;
-    };
-    std::vector<Named> found, named;
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(from, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        if (::acl_get_tag_type(entry, &tag) != 0)
-            continue;
-        const unsigned rights = RightsOf(entry);
-        if (tag == ACL_MASK)
-            mask = rights;
-        else if (tag == ACL_USER_OBJ)
-            owner = rights;
-        else if (tag == ACL_GROUP_OBJ)
-            groupObj = rights;
-        else if (tag == ACL_OTHER)
-            other = rights;
-        else if (tag == ACL_USER || tag == ACL_GROUP) {
-            void* qualifier = ::acl_get_qualifier(entry);
-            if (!qualifier)
-                continue;
-            const unsigned id = tag == ACL_USER ? unsigned(*static_cast<uid_t*>(qualifier)) : unsigned(*static_cast<gid_t*>(qualifier));
-            ::acl_free(qualifier);
-            found.push_back({tag, id, rights});
-        }
-    }
-    ::acl_free(from);
+    const AclRights given = RightsGiven(::acl_get_fd(target), t.st_mode);
+    const unsigned mask = given.mask, owner = given.owner, groupObj = given.group, other = given.other;
+    std::vector<AclRights::Named> named;
 
     // Reading and writing only, as the target lets each one in effect.
     const auto name = [&](acl_tag_t tag, unsigned id, unsigned rights) {
         if (rights == 0)
             return;
-        for (Named& e : named)
+        for (AclRights::Named& e : named)
             if (e.tag == tag && e.id == id) {
                 e.rights |= rights;
                 return;
             }
         named.push_back({tag, id, rights});
     };
-    for (const Named& e : found)
+    for (const AclRights::Named& e : given.named)
         if (e.tag == ACL_GROUP || e.id != j.st_uid)
             name(e.tag, e.id, e.rights & mask & mayGroup);
     // The target's owner, when the journal is another's.
@@ -1051,7 +1038,7 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
     acl_t acl = ::acl_init(static_cast<int>(4 + named.size()));
     bool built = acl && AddEntry(acl, ACL_USER_OBJ, 0, 6) && AddEntry(acl, ACL_GROUP_OBJ, 0, group) &&
                  AddEntry(acl, ACL_OTHER, 0, others);
-    for (const Named& e : named)
+    for (const AclRights::Named& e : named)
         built = built && AddEntry(acl, e.tag, e.id, e.rights);
     // The mask the system makes the mode's group bits: the union of the
     // group class.
@@ -1067,10 +1054,8 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
 }
 
 FoundJournal::FoundJournal(FoundJournal&& o) noexcept
-    : path(std::move(o.path)), fd(o.fd), writable(o.writable), size(o.size), nonce(o.nonce),
-      blocked(std::move(o.blocked)), damaged(std::move(o.damaged)), live(o.live)
 {
-    o.fd = -1;
+    *this = std::move(o);
 }
 
 FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
@@ -1078,15 +1063,8 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
     if (this != &o) {
         if (fd >= 0)
             ::close(fd);
-        path = std::move(o.path);
-        fd = o.fd;
-        writable = o.writable;
-        size = o.size;
-        nonce = o.nonce;
-        blocked = std::move(o.blocked);
-        damaged = std::move(o.damaged);
-        live = o.live;
-        o.fd = -1;
+        path = std::move(o.path), blocked = std::move(o.blocked), damaged = std::move(o.damaged);
+        fd = std::exchange(o.fd, -1), writable = o.writable, size = o.size, nonce = o.nonce, live = o.live;
     }
     return *this;
 }
@@ -1111,7 +1089,7 @@ bool WholeByMark(const std::string& name, const struct stat& file, const Mark& m
             ::close(fd);
         return true;
     }
-    bool whole = now.st_size != mark.oldSize && now.st_size != mark.newSize ? false : true;
+    bool whole = now.st_size == mark.oldSize || now.st_size == mark.newSize;
     Sum sum;
     if (whole && AddFileBytes(sum, fd, 0, now.st_size)) {
         const uint32_t crc = static_cast<uint32_t>(sum.crc);
@@ -1131,8 +1109,7 @@ bool IsJournalPath(const std::string& path)
            IsNumberedName(base.substr(at), ".journal-");
 }
 
-// The journals in a folder, by their names alone (not their links'
-// folders).
+// The journals in a folder, by their names alone (no link folders).
 std::vector<std::string> JournalsIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -1158,16 +1135,63 @@ void TakeOffMarkAt(const std::string& name, uint64_t nonce)
     }
 }
 
+// Whether the user owning a journal may write the file, as its mode and ACL
+// let him (his groups as the system's user database gives them): what
+// counts a journal where the file can carry no mark. A journal with other
+// names is no writer's (he names it once), but another's file linked there
+// by one who may write only that one.
+bool OwnerMayWrite(const struct stat& journal, const std::string& name, const struct stat& file)
+{
+    const uid_t uid = journal.st_uid;
+    if (journal.st_nlink != 1 || uid == 0)
+        return journal.st_nlink == 1;
+    std::vector<gid_t> groups(1024);
+    struct passwd pw {}, *user = nullptr;
+    char buffer[4096];
+    int count = static_cast<int>(groups.size());
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &user) != 0 || !user ||
+        ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0)
+        count = 0;
+    groups.resize(size_t(count));
+    const auto member = [&](gid_t gid) { return std::find(groups.begin(), groups.end(), gid) != groups.end(); };
+    const AclRights given = RightsGiven(::acl_get_file(name.c_str(), ACL_TYPE_ACCESS), file.st_mode);
+    if (uid == file.st_uid)
+        return (given.owner & 2) != 0;
+    bool grouped = member(file.st_gid);
+    unsigned rights = grouped ? given.group : 0;
+    for (const AclRights::Named& e : given.named) {
+        if (e.tag == ACL_USER && e.id == uid)
+            return (e.rights & given.mask & 2) != 0;
+        if (e.tag == ACL_GROUP && member(gid_t(e.id)))
+            rights |= e.rights, grouped = true;
+    }
+    return ((grouped ? rights & given.mask : given.other) & 2) != 0;
+}
+
+// Whether the file at name is still as it was looked at (its time, its size
+// and its mark, which moves its change time): a file a save changed during
+// the look is looked at again before it is told damaged.
+bool StoodStill(const std::string& name, const struct stat& file)
+{
+    struct stat now {};
+    return ::stat(name.c_str(), &now) == 0 && SameFile(now, file) && now.st_size == file.st_size &&
+           now.st_mtim.tv_sec == file.st_mtim.tv_sec && now.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == file.st_ctim.tv_sec && now.st_ctim.tv_nsec == file.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
-bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found)
+bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
 {
     found = FoundJournal();
     const std::string base = BaseOf(name);
     const Mark mark = ReadMark(name);
+    if (const LookHook hook = gLookHook.exchange(nullptr))
+        hook();
     // Nothing is decided for a file whose mark this user cannot see.
     if (!mark.readable)
         return false;
+    RetireLeftoversOfGoneSaves(FolderOf(name));
     // Beside the name, and the one the mark names (made through another
     // name of the file, or beside the file before it moved).
     std::vector<std::string> candidates = JournalsBeside(name);
@@ -1183,73 +1207,78 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
             candidates.push_back(std::move(path));
     std::vector<ino_t> seen;
     uid_t refusedBy = uid_t(-1);
-    // settled: a journal of this write judged the file whole.
-    // elsewhere: a journal of this write is another file's (the file is a
-    // copy of one torn by it, or was moved to another disk).
+    // settled: a journal of the write judged the file whole. elsewhere: the
+    // version before's journal of it is another file's (this is a copy).
     bool refused = false, unsure = false, live = false, settled = false, elsewhere = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& path = candidates[i];
-        const bool beside = i < besideCount, older = i >= olderFrom;
-        // An emptied one is passed by unopened: nobody waits for it, and its
-        // own writer removes it.
-        struct stat emptied {};
-        if (IsEmptied(path, emptied))
-            continue;
-        // Whose it is, by its link; where none was made, by the name.
+        const bool beside = i < besideCount, named = !beside && i < olderFrom, older = i >= olderFrom;
+        // An emptied one is passed by unopened (its own writer removes it);
+        // one whose link is another file still named stays for it.
+        struct stat st {};
         const Link link = LinkFor(path, file);
-        const bool mine = link == Link::Ours || (link == Link::None && beside);
+        if (IsEmptied(path, st) || link == Link::Another)
+            continue;
         bool writable = false, closed = false, held = false;
         const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
-            // A write of this file under way.
-            live = live || (held && mine);
-            // One this user may not open is a stopped save of this file
-            // where the file may be torn: it carries a mark, or can carry
-            // none.
-            struct stat st {};
-            if (closed && mine && (mark.present || !mark.supported) && ::stat(path.c_str(), &st) == 0) {
+            // Unopened, it is the file's save's by its link, the mark that
+            // names it, or (no mark kept) its owner's right to write the file.
+            const bool known = ::lstat(path.c_str(), &st) == 0;
+            const bool its = link == Link::Ours || named || (beside && !mark.supported && known && OwnerMayWrite(st, name, file));
+            live = live || (held && its);
+            if (closed && its) {
                 refused = true;
-                refusedBy = st.st_uid;
+                refusedBy = known ? st.st_uid : uid_t(-1);
             }
             // A live writer's, or one gone meanwhile: the mark is left be.
-            unsure = unsure || (mine && !closed);
+            unsure = unsure || (its && !closed && (known || held));
             continue;
         }
         // Held while it is looked at, and by a reader given its content
         // while it reads: no retirer empties it under them.
         TryLock(fd, F_RDLCK, kReaderByte);
-        struct stat st {};
         Trailer t;
-        const bool sealed = ReadTrailer(fd, t);
-        // Emptied between the look at its name and the hold; the same one
-        // twice; another file's that still has a name (it finishes it).
-        bool ours = mine;
-        if (link == Link::None && sealed)
-            ours = (beside ? t.name == base : older) && t.inode == uint64_t(file.st_ino) &&
-                   (mark.present ? mark.nonce == t.nonce : !t.marked);
-        if (older && !ours) {
-            elsewhere = elsewhere || (sealed && t.marked && t.nonce == mark.nonce);
-            ::close(fd);
-            continue;
-        }
-        if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end() ||
-            link == Link::Another || (!ours && !beside && (link != Link::Gone || !sealed)) ||
-            (link == Link::None && sealed && t.name != base)) {
+        const bool read = ReadTrailer(fd, t), sealed = read && t.kind != Kind::First;
+        if (::fstat(fd, &st) != 0 || st.st_size == 0 || std::find(seen.begin(), seen.end(), st.st_ino) != seen.end()) {
             ::close(fd);
             continue;
         }
         seen.push_back(st.st_ino);
-        std::string why = !ours && link == Link::Gone ? " before its file was deleted or replaced."
-                          : !ours                     ? " before the file was replaced by another."
-                                                      : " before it was whole.";
-        if (ours && sealed && IsWhole(fd, t)) {
-            const int named = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct stat now {};
-            const Verdict verdict = named >= 0 && ::fstat(named, &now) == 0 && SameFile(now, file)
-                                        ? JudgeFile(named, now.st_size, fd, t)
+        // A save's of the file by its mark or its link; where the file can
+        // carry no mark, by its owner's right to write the file (above).
+        const bool its =
+            link == Link::Ours ||
+            (sealed && t.inode == uint64_t(file.st_ino) &&
+             (mark.present ? mark.nonce == t.nonce && mark.older == (t.kind == Kind::Second) &&
+                               (mark.writer < 0 ? OwnerMayWrite(st, name, file) : st.st_nlink == 1 && uid_t(mark.writer) == st.st_uid)
+                           : !mark.supported && beside && link == Link::None && t.name == base && OwnerMayWrite(st, name, file)));
+        if (!its) {
+            const std::string nothing = ": nothing on " + name + " shows a save of it (the file carries no mark of it, and "
+                                        "no second name of the file is beside it).";
+            if (older)
+                elsewhere = elsewhere || (sealed && t.kind == Kind::Second && t.nonce == mark.nonce);
+            else if (link == Link::Gone)
+                ReportRetired(Retire(path, fd, writable), path,
+                              ", left by a write of " + name + " that was stopped before its file was deleted or replaced.");
+            else if (beside && !read)
+                ReportRetired(Retire(path, fd, writable), path, ", left by a write of " + name + " that was stopped before it was whole.");
+            else if (beside && (t.kind == Kind::First || t.name == base) && st.st_uid == ::geteuid())
+                ReportRetired(Retire(path, fd, writable), path, nothing);
+            else if (beside && (t.kind == Kind::First || t.name == base))
+                Report("Left " + path + " as it is" + nothing);
+            ::close(fd);
+            continue;
+        }
+        std::string why = " before it was whole.";
+        if (sealed && IsWhole(fd, t)) {
+            const int now = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat named {};
+            const Verdict verdict = now >= 0 && ::fstat(now, &named) == 0 && SameFile(named, file)
+                                        ? JudgeFile(now, named.st_size, fd, t)
                                         : Verdict::Unreadable;
-            if (named >= 0)
-                ::close(named);
+            if (now >= 0)
+                ::close(now);
             if (verdict == Verdict::Unreadable) {
                 unsure = true;
                 ::close(fd);
@@ -1285,12 +1314,7 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
                                              : ", and the file was written by someone else since.";
             TakeOffMarkAt(name, t.nonce);
         }
-        // Of no use to anyone: cut, damaged, of a file gone or replaced, or
-        // not needed.
-        const Retired retired = Retire(path, fd, writable);
-        if (retired == Retired::Removed || retired == Retired::Emptied)
-            Report(std::string(retired == Retired::Removed ? "Removed " : "Emptied ") + path + ", left by a write of " +
-                   name + " that was stopped" + why);
+        ReportRetired(Retire(path, fd, writable), path, ", left by a write of " + name + " that was stopped" + why);
         ::close(fd);
     }
     found.live = live;
@@ -1301,11 +1325,15 @@ bool FindJournal(const std::string& name, const struct stat& file, FoundJournal&
     else if (mark.present && !settled && !unsure && !live) {
         // A mark no journal of this file answers for: the version before's
         // is a leftover of a save stopped before a byte changed; this
-        // version's tells from its checksums whether the file is whole.
-        if (mark.older ? elsewhere : !WholeByMark(name, file, mark))
+        // version's tells from its checksums whether the file is whole. A
+        // file that moved during the look (a save's end, another save) is
+        // looked at again, as one being saved.
+        if (!(mark.older ? elsewhere : !WholeByMark(name, file, mark)))
+            TakeOffMarkAt(name, mark.nonce);
+        else if (StoodStill(name, file))
             found.damaged = DamagedWords();
         else
-            TakeOffMarkAt(name, mark.nonce);
+            found.live = true;
     }
     return false;
 }
@@ -1372,7 +1400,7 @@ void RecoverBeforeWriting(const std::string& target)
     // no stopped writer's.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldExclusive(fd, Clock::now() + kWait) && IsStillNamed(fd, target)) {
         FoundJournal journal;
-        if (FindJournal(target, st, journal) && journal.writable)
+        if (Find(target, st, journal) && journal.writable)
             ApplyJournal(target, fd, journal);
     }
     ::close(fd);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -87,57 +88,46 @@ std::string BaseOf(const std::string& path);
 bool IsStillNamed(int fd, const std::string& name);
 
 // A journal: ".<name>.journal-<pid>-<n>" beside the target (the name clipped
-// as a temporary's is), holding the whole new content, then the old content
-// it replaces, followed by a trailer: the target's name, then the sizes, the
-// target's inode, the write's nonce, and a checksum of all of it (zlib's
-// crc32).
+// as a temporary's is): the whole new content, the old content, then a
+// trailer: the target's name, the sizes, its inode, the write's nonce and a
+// crc32 of all of it. For the write's duration its writer keeps a second
+// name of the file beside it, a hard link "file" in a folder of his own
+// named as the journal with ".file" after it (so he may remove it where a
+// sticky folder keeps him from removing a colleague's file's name; sticky
+// there too, and the file's owner and group let remove it), made once the
+// journal has its name and removed after it; and a mark on the file (kMark:
+// the nonce, the sizes and crc32 of the old and new content, the writer, the
+// journal's whole path), put on once both are there and taken off once the
+// write is whole. A link folder speaks for its journal only where its writer
+// made it, and a mark only for a journal of its writer's with no other name.
 //
-// What identifies a journal's write: the file itself. For the write's
-// duration its writer keeps a second name of the file beside the journal, a
-// hard link "file" in a folder of his own named as the journal with ".file"
-// after it (so he may remove it where a sticky folder keeps him from
-// removing a colleague's file's name): the journal is the file's that is
-// the link's inode, whatever the file is called now and wherever it went on
-// that file system. A copy (cp -a, rsync, tar, a move to another file
-// system) is another inode; a deleted file's inode number is not given to a
-// new file while the link names it; a file moved away still is the link's
-// inode, and while it has a name besides the link's, its journal stays. The
-// link is made once the journal has its name and goes only after the
-// journal, so a link without a journal is a leftover that anyone who may
-// removes (its writer always may, the finisher of his stopped save where he
-// is in the link folder's group; in a sticky folder the link folder is
-// sticky, and only the writer and the file's owner may). A link folder
-// speaks for its journal only where the journal's writer made it (the two
-// have one owner). Where no link can be made (a file system
-// without hard links, a name too long for the folder's ".file" after it),
-// the journal is matched as the version before matched it: beside the
-// file's name, by the name, the inode number and the write's nonce.
+// A journal is a save's of the file only where the file carries its mark
+// or its link is the file: both can be made only by someone who may write
+// the file (the link under the kernel's protected hard links). Whatever
+// anyone else leaves beside the file (a member who may only read it, or
+// only make files in its folder) is no save's: the file is read as it is,
+// and the journal left as it is (removed where it is this user's own), said
+// to the recovery report. Where the file can carry no mark (no user
+// attributes), one beside the name, of its name and inode, counts where its
+// owner may write the file. The oldest kind (its save left no sign on the
+// file) is never applied. A copy (cp -a, rsync, a move to another disk) is
+// another inode, and a deleted file's inode number is not given out while
+// the link names it; a file moved away still is the link's inode, and its
+// journal stays while it has a name besides the link.
 //
-// Before a byte of the target changes, and only once the journal and its
-// link are there, its writer puts a mark on the target (the user attribute
-// kMark): the write's nonce, the sizes and crc32 of the old and the new
-// content, and the journal's whole path, synced; it takes the mark off once
-// the write is whole and synced, before the journal goes. The mark tells a
-// reader through another name, or of the file moved away, where the journal
-// is; and a marked file whose journal is nowhere to be found (a copy, a file
-// moved to another file system, a journal removed by hand) is judged by the
-// sizes and checksums alone: the old or the new content whole is read, and
-// anything else may be torn, which is said, never read as whole. The
-// content decides too where the journal is found, since a mark survives
-// what changes the content outside the program (cp over the file keeps its
-// inode and attributes): the journal is applied only while the file is,
-// sector by sector, what this write leaves when stopped (each 512 bytes the
-// new ones, the old ones, or new up to a point and old after it), and not
-// the old file whole. Anything else (a copy put back by hand, another
-// program's write) was written since, and the journal is retired without
-// touching the file. A mark of the version before (its nonce and a folder,
-// put before its journal had a name) finds its journal beside the file, or
-// in that folder by the write's nonce and the file's inode (a file moved
-// away); with none of its write anywhere it is a leftover (the file was not
-// touched), and one of its write's that is another inode's makes the file a
-// copy of a torn one, told as may be damaged. Device numbers decide
-// nothing across the file and its journal (an overlay reports the lower
-// layer's for the one, the upper one's for the other).
+// The mark tells a reader through another name, or of the file moved away,
+// where the journal is; a marked file whose journal is nowhere (a copy, a
+// journal removed by hand) is read only where the checksums say it is the
+// old or the new content whole, and told as may be torn otherwise. A
+// journal is applied only while the file is, sector by sector, what its
+// write leaves when stopped (each 512 bytes new, old, or new up to a point
+// and old after), and not the old file whole; anything else was written
+// since (a copy put back by hand), and the journal is retired. A mark of
+// the version before (its nonce and a folder) finds its journal beside the
+// file or in that folder by the nonce and the file's inode; with none of
+// its write anywhere it is a leftover, and one of its write's of another
+// inode makes the file a torn copy. Device numbers decide nothing (an
+// overlay reports different ones for the file and its journal).
 constexpr const char* kMark = "user.qs.inplace";
 constexpr const char* kLinkSuffix = ".file";
 struct Mark {
@@ -148,6 +138,7 @@ struct Mark {
     uint64_t nonce = 0;
     long long oldSize = -1, newSize = -1;
     uint32_t oldSum = 0, newSum = 0;
+    long long writer = -1;  // who made the journal (its owner): -1, not said
     std::string journal;  // the journal's whole path, as its writer named it
     std::string folder;   // the version before's: its journal's folder
 };
@@ -199,19 +190,17 @@ struct FoundJournal {
     bool writable = false;
     long long size = 0;  // the new content's
     uint64_t nonce = 0;
-    // Set when FindJournal found no journal to use, and the file may be torn
-    // by a save stopped half way: the cause in words, saying who may do
-    // what. blocked: its journal is there, and this user may not open it
-    // (its writer or the file's owner can finish it); a reader and a writer
-    // are refused. damaged: its journal is nowhere (the file was copied or
-    // moved to another file system during the save, or the journal
-    // removed); a reader is refused, a writer, whose save makes it whole,
-    // is not.
+    // Set when Find found no journal to use and the file may be torn, in
+    // words. blocked: this user may not open or reach its journal (its
+    // writer or the file's owner can finish it): readers and writers are
+    // refused. damaged: its journal is nowhere (a copy, a move to another
+    // disk, a journal removed): readers are refused, a writer is not.
     std::string blocked;
     std::string damaged;
-    // Set when a write of the file is under way: its writer holds its
-    // journal. A reader holding the file meets that only where the file
-    // system keeps no OFD locks to hold it by, and must not read it then.
+    // Set when a write of the file is under way (its writer holds its
+    // journal), or the file moved during the look (its time, size or mark):
+    // a reader holding the file meets that only where the file system keeps
+    // no OFD locks to hold it by, and looks again a moment later.
     bool live = false;
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
@@ -221,22 +210,16 @@ struct FoundJournal {
     ~FoundJournal();
 };
 
-// With the target's Content lock held (shared or exclusive) on the file at
-// `name`, whose fstat is `file`: the journal its stopped writer left, if
-// any, whole, of this very file (the link's inode) and needed (the file is
-// torn by it). The journals looked at are those beside the name and the one
-// the file's mark names. On the way, journals nobody holds that can serve no
-// one (a trailer that does not check, one of a write that ended or never
-// began, one whose file is gone or was written since) are retired with
-// their links where this user may, each said to the recovery report; a
-// journal of another file that still has a name (moved away, or a copy's
-// original) stays for it, and so do journals this user may not judge. A
-// mark that no journal of the file answers for is judged by its checksums
-// (see above), and a leftover of the version before taken off. found.live
-// is set when a write of the file is under way (its writer holds the
-// journal). False with found.blocked or found.damaged set for a file that
-// may be torn and cannot be finished by this user.
-bool FindJournal(const std::string& name, const struct stat& file, FoundJournal& found);
+// With the target's Content lock held on the file at `name` (its fstat
+// `file`): the journal of a save of this very file that its stopped writer
+// left, whole and needed (the file is torn by it), looked for beside the
+// name and where the mark says. On the way it retires, where this user may,
+// the folder's leftovers of gone files' saves and this file's journals that
+// can serve no one, and takes off a mark that is a leftover, each said to
+// the recovery report. False with found.blocked or found.damaged set for a
+// file that may be torn and cannot be finished by this user, found.live for
+// a save under way or a file that moved during the look.
+bool Find(const std::string& name, const struct stat& file, FoundJournal& found);
 // With the Content lock held exclusively through `target` (open for
 // writing): writes the journal's content over the file, cuts it there and
 // syncs it, takes the write's mark off, then retires the journal (removed,
@@ -282,5 +265,8 @@ void RecoverBeforeWriting(const std::string& target);
 
 // To the program's trace (SetRecoveryReport), if it has one.
 void Report(const std::string& line);
+
+// The rights (4 read, 2 write, 1 execute) an ACL entry gives.
+unsigned RightsOf(acl_entry_t entry);
 
 }  // namespace qs::storage::inplace

@@ -57,7 +57,7 @@ bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point de
     struct stat st {};
     if (inplace::HoldExclusive(fd, deadline) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
         inplace::FoundJournal stopped;
-        finished = !inplace::FindJournal(target, st, stopped) || (stopped.writable && inplace::ApplyJournal(target, fd, stopped));
+        finished = !inplace::Find(target, st, stopped) || (stopped.writable && inplace::ApplyJournal(target, fd, stopped));
     }
     ::close(fd);
     return finished;
@@ -129,10 +129,11 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             continue;
         }
         inplace::FoundJournal stopped;
-        const bool stoppedFound = inplace::FindJournal(target, st, stopped);
+        const bool stoppedFound = inplace::Find(target, st, stopped);
         if (!stoppedFound && stopped.blocked.empty() && stopped.damaged.empty() && stopped.live) {
             // A save in place under way that the hold did not keep out (no
-            // OFD locks here): waited for, as the hold would have.
+            // OFD locks here), or one that moved the file during the look:
+            // waited for, as the hold would have, and looked at again.
             ::close(fd);
             if (inplace::Clock::now() >= deadline)
                 return Fail(EWOULDBLOCK);
@@ -160,13 +161,10 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             }
             const bool unheld =
                 inplace::LookAtLock(fd, F_RDLCK, inplace::kContentByte) == inplace::LockResult::Unsupported;
-            // Unheld, the version read is told by its time and size, and
-            // they must be the ones from before the look found no save under
-            // way: a save that began after that look changes both or the
-            // time (its writer lets the clock pass the old version's first),
-            // but one that began meanwhile may have changed the file already
-            // when it was looked at again, and its later writes may leave
-            // the time as it was on a coarse clock.
+            // Unheld, the version is told by its time and size, which must be
+            // those from before the look: a save that began after it moves
+            // the time (its writer lets the clock pass it), but one that
+            // began during it may have written all it moves the time by.
             if (unheld && (st.st_size != looked.st_size || st.st_mtim.tv_sec != looked.st_mtim.tv_sec ||
                            st.st_mtim.tv_nsec != looked.st_mtim.tv_nsec)) {
                 ::close(fd);
@@ -182,11 +180,9 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             m_unheld = unheld;
             return true;
         }
-        // A writer was stopped inside its write: the file may be half of
-        // each. A reader who may write it finishes that write, then reads
-        // the file; one who may not reads the whole new content from the
-        // journal, held the while (a reader that finishes it waits for this
-        // hold to go).
+        // A writer was stopped inside its write. A reader who may write the
+        // file finishes the write and reads the file; one who may not reads
+        // the journal's new content, held the while (its finisher waits).
         if (mayFinish && stopped.writable && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
             // Let go first: its hold would keep the finisher from retiring it.
             stopped = inplace::FoundJournal();
@@ -275,7 +271,7 @@ std::string WholeFileReader::Message() const
 {
     if (m_error == 0)
         return {};
-    return "Could not read " + m_path + ": " + (m_cause.empty() ? ReadFailureCause(m_error) : m_cause) + ".";
+    return ReadFailureMessage(m_path, m_cause.empty() ? ReadFailureCause(m_error) : m_cause);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)

@@ -38,16 +38,19 @@
 // or empties it where the folder keeps him from removing it) and reads the
 // file, now whole; one who may not reads the whole new content from the
 // journal itself (FromJournal()). Either is said to the recovery report
-// (SetRecoveryReport in FileReplacement.h). One who may not open the
-// journal is refused, never given the file as if it were whole: "Could not
-// read <file>: a save of it by <user> was stopped half way, and you have no
-// permission to finish it; <user> or <owner> can, by opening it." (OsError()
-// EACCES). A file that may be torn by a stopped save whose journal is not
-// with it (copied or moved to another file system during the save, or the
-// journal removed) is refused too, never read as whole: "Could not read
-// <file>: it may be damaged: a save of it was stopped half way, ..."
-// (OsError() EIO). Open reads the file's state after its look for a
-// journal, which may take a stopped save's mark off.
+// (SetRecoveryReport in FileReplacement.h). One who may not open or reach
+// the journal is refused, never given the file as if it were whole: "Could
+// not read <file>: a save of it by <user> was stopped half way, and you have
+// no permission to finish it; <user> or <owner> can, by opening it."
+// (OsError() EACCES). A file that may be torn by a stopped save whose
+// journal is not with it (copied or moved to another file system during the
+// save, or the journal removed) is refused too, never read as whole: "Could
+// not read <file>: it may be damaged: a save of it was stopped half way,
+// ..." (OsError() EIO); only a file that stood still across the look is
+// told so: one a save changed meanwhile is looked at again. A journal that
+// is no save's of the file (FileReplacement.h) is never read. Open reads
+// the file's state after its look for a journal, which may take a stopped
+// save's mark off.
 //
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused

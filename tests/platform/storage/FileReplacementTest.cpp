@@ -29,6 +29,7 @@
 
 #include "FileReplacement.h"
 #include "QsFileLinks.h"
+#include "FileReplacementTesting.h"
 #include "WholeFileReader.h"
 
 #include "TestEnvironment.h"
@@ -56,6 +57,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -893,66 +895,56 @@ std::string LittleEndian(uint64_t value)
     return bytes;
 }
 
-// Saves stopped by the versions before of the program left journals of their
-// own kinds and no link: the one before (its own checksum, the file marked
-// with the nonce and the journal's folder), and the one before it (the new
-// content alone, a shorter trailer, no mark). They are still finished, by a
-// reader as by a writer.
-TEST_F(StoppedInPlace, AJournalOfTheVersionsBeforeIsStillFinished)
+// A save stopped by the version before of the program left a journal of its
+// own kind and no link (its own checksum, the file marked with the nonce and
+// the journal's folder). It is still finished, by a reader as by a writer.
+// (The oldest kind's save left nothing on the file: TheOldestKindOfJournal.)
+TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
 {
     bool first = true;
-    for (const int kind : {1, 2})
-        for (const bool byWriter : {false, true}) {
-            SCOPED_TRACE(std::string(byWriter ? "writer" : "reader") + ", kind " + std::to_string(kind));
-            if (!first)
-                SetUp();
-            first = false;
-            const std::string journal = dir + "/" + Journals(dir).front();
-            const std::string now = ReadFile(journal);
-            const auto number = [&](size_t at) {
-                uint64_t value = 0;
-                for (int i = 7; i >= 0; --i)
-                    value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
-                return value;
-            };
-            const uint64_t size = number(8), oldSize = number(16);
-            ASSERT_TRUE(now.substr(0, size) == Version('a'));
-            ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
-            ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
-            struct stat st {};
-            ASSERT_EQ(::stat(path.c_str(), &st), 0);
-            const std::string name = "list.txt";
-            if (kind == 1) {
-                std::string fixed = "QSJOURN1" + LittleEndian(size) + LittleEndian(st.st_ino) + LittleEndian(name.size());
-                const uint64_t sum = JournalSum(now.substr(0, size) + name + fixed);
-                WriteFile(journal, now.substr(0, size) + name + fixed + LittleEndian(sum) + "QSJEND01");
-                ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0);
-            } else {
-                const uint64_t nonce = 0x1234abcd5678ef01ULL;
-                std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
-                                    LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
-                const std::string content = now.substr(0, size + oldSize) + name;
-                const uint64_t sum = JournalSum(content + fixed);
-                WriteFile(journal, content + fixed + LittleEndian(sum) + "QSJEND02");
-                const std::string mark = "1234abcd5678ef01 " + dir;
-                ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
-            }
-            if (byWriter) {
-                qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
-                ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
-                qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-                EXPECT_EQ(ReadFile(path), "newest");
-            } else {
-                std::string bytes, message;
-                ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
-                EXPECT_TRUE(bytes == Version('a'));
-                EXPECT_TRUE(ReadFile(path) == Version('a'));
-            }
-            EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
-            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
-            char mark[256];
-            EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0);
+    for (const bool byWriter : {false, true}) {
+        SCOPED_TRACE(byWriter ? "writer" : "reader");
+        if (!first)
+            SetUp();
+        first = false;
+        const std::string journal = dir + "/" + Journals(dir).front();
+        const std::string now = ReadFile(journal);
+        const auto number = [&](size_t at) {
+            uint64_t value = 0;
+            for (int i = 7; i >= 0; --i)
+                value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
+            return value;
+        };
+        const uint64_t size = number(8), oldSize = number(16);
+        ASSERT_TRUE(now.substr(0, size) == Version('a'));
+        ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
+        ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const std::string name = "list.txt";
+        const uint64_t nonce = 0x1234abcd5678ef01ULL;
+        std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
+                            LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
+        const std::string content = now.substr(0, size + oldSize) + name;
+        WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
+        const std::string older = "1234abcd5678ef01 " + dir;
+        ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", older.data(), older.size(), 0), 0);
+        if (byWriter) {
+            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+            ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
+            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+            EXPECT_EQ(ReadFile(path), "newest");
+        } else {
+            std::string bytes, message;
+            ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+            EXPECT_TRUE(bytes == Version('a'));
+            EXPECT_TRUE(ReadFile(path) == Version('a'));
         }
+        EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+        char mark[256];
+        EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0);
+    }
 }
 
 // A save stopped by the version before, whose file (marked with the
@@ -1806,6 +1798,18 @@ TEST_F(AclColleaguesStoppedSave, ServesTheFilesGroupAndIsNeverUndone)
     EXPECT_TRUE(ReadFile(path) == Version('m'));
 }
 
+// Once the save is over (a member's open finished it, the owner saved by
+// rename), no second name of the owner's file is left in the colleague's
+// link folder: it would keep the whole old version until his next save.
+TEST_F(AclColleaguesStoppedSave, LeavesNoSecondNameOfTheFileOnceItIsOver)
+{
+    EXPECT_EQ(Reads(qs::test::kTeamColleague, 'a'), 0);
+    EXPECT_EQ(Saves(qs::test::kTeamOwner, 'm'), 0);
+    EXPECT_EQ(Reads(qs::test::kTeamOwner, 'm'), 0);
+    struct stat st {};
+    EXPECT_NE(::lstat((journal + ".file/file").c_str(), &st), 0) << "the link holds " << st.st_size << " bytes still";
+}
+
 // Where the journal cannot let the group in (a file system that keeps no
 // ACL, modelled by taking the journal's away), a member is told who may
 // finish the save, reading and saving alike, and nothing goes past it; the
@@ -2302,6 +2306,340 @@ TEST(FileReplacementWithoutOfdLocks, TemporariesStayAliveAndWritersInPlaceTakeTu
     const std::string last = ReadFile(path);
     EXPECT_TRUE(last == (secondEnded == 0 ? Version('b') : Version('a')));
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
+}
+
+// A journal of the current kind made by hand: new content, the old content,
+// the trailer naming the file and its inode, a good checksum (zlib's crc32,
+// which anyone can compute) and the flags left clear.
+std::string HandMadeJournal(const std::string& fresh, const std::string& old, const std::string& name, uint64_t inode)
+{
+    const std::string fixed = "QSJOURN3" + LittleEndian(fresh.size()) + LittleEndian(old.size()) + LittleEndian(inode) +
+                              LittleEndian(0) + LittleEndian(0x5eed) + LittleEndian(0) + LittleEndian(name.size());
+    const std::string summed = fresh + old + name + fixed;
+    const uLong sum = ::crc32(0L, reinterpret_cast<const Bytef*>(summed.data()), static_cast<uInt>(summed.size()));
+    return summed + LittleEndian(sum) + "QSJEND03";
+}
+
+// In the team's sticky folder a member who may only read the owner's file
+// leaves a journal of his own beside it (anyone may read and write it): his
+// bytes as its new content, the file with its first byte changed as its old
+// one, so that the file looks torn by it; neither a link of the file nor a
+// mark on it, which only someone who may write the file can make. Nobody
+// is given his bytes, and nobody's open writes them into the file.
+struct PlantedCase {
+    const char* name;
+    const char* file;
+    const char* bytes;  // the owner's
+    const char* his;    // the member's, of the same size and first byte
+    bool marked;        // the file carries a mark (of the version before) whose journal is gone
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PlantedCase kPlantedCases[] = {
+    {"BesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", false},
+    {"BesideATeamProfile", "qstone5.ini", "[Database]\nServer=10.0.0.5\n", "[Database]\nServer=10.6.6.6\n", false},
+    {"AtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true},
+};
+
+class APlantedJournal : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(APlantedJournal, IsServedToNoOneAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const PlantedCase& c = GetParam();
+    const std::string dir = TeamFolder(03775);
+    const std::string path = dir + "/" + c.file;
+    OwnersFile(path, c.bytes, qs::test::kTeamOwner, 0644);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::string old = c.bytes;
+    old[0] = static_cast<char>(old[0] ^ 0x20);
+    const std::string planted = HandMadeJournal(c.his, old, c.file, st.st_ino);
+    if (c.marked) {
+        // Its checksums say the file is whole (the old content).
+        const std::string bytes = c.bytes;
+        const uLong sum = ::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        char mark[512];
+        std::snprintf(mark, sizeof mark, "2 %016llx %zx %08lx %zx %08lx %s/.%s.journal-1-1", 0x5eedULL, bytes.size(), sum,
+                      bytes.size(), sum ^ 1, dir.c_str(), c.file);
+        ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark, std::strlen(mark), 0), 0);
+    }
+    constexpr unsigned kReadOnlyMember = 4244;
+    ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
+                  const int fd = ::open((dir + "/." + c.file + ".journal-1-1").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                  const bool made = fd >= 0 && ::write(fd, planted.data(), planted.size()) == ssize_t(planted.size()) &&
+                                    ::fchmod(fd, 0666) == 0;
+                  if (fd >= 0)
+                      ::close(fd);
+                  return made ? 0 : 1;
+              }),
+              0);
+    const auto readsTheOwners = [&] {
+        std::string bytes, message;
+        return qs::storage::ReadWholeFile(path, bytes, &message) && bytes == c.bytes ? 0 : 1;
+    };
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0) << "a reader outside the team was given the member's bytes";
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, readsTheOwners), 0) << "the owner was given the member's bytes";
+    EXPECT_EQ(ReadFile(path), c.bytes) << "an open wrote the member's bytes into the owner's file";
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, APlantedJournal, ::testing::ValuesIn(kPlantedCases),
+                         [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+// A save that left a journal of the oldest kind (the new content, then the
+// file's name and inode: no old content, no mark, no link) was killed; the
+// file was then deleted and a new one made under its name on the same inode
+// number. Nothing on the new file tells of that save: it is read as it is,
+// by a reader who may write it as by one who may not, and the trace says
+// why the journal was not applied.
+TEST(TheOldestKindOfJournal, IsNeverAppliedOverANewFileOnItsInodeNumber)
+{
+    const std::string dir = qs::test::PublicTempDir("oldest");
+    const std::string path = dir + "/list.txt", journal = dir + "/.list.txt.journal-77-1";
+    WriteFile(path, Version('n'));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const std::string name = "list.txt", saved = Version('a');
+    const std::string fixed = "QSJOURN1" + LittleEndian(saved.size()) + LittleEndian(st.st_ino) + LittleEndian(name.size());
+    WriteFile(journal, saved + name + fixed + LittleEndian(JournalSum(saved + name + fixed)) + "QSJEND01");
+    const struct timeval before[2] = {{st.st_mtim.tv_sec - 3600, 0}, {st.st_mtim.tv_sec - 3600, 0}};
+    ASSERT_EQ(::utimes(journal.c_str(), before), 0);
+    Reported().clear();
+    qs::storage::SetRecoveryReport(Collect);
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('n') ? 0 : 1;
+              }),
+              0) << "a reader who may not write the file was given the old save's content";
+    std::string bytes, message;
+    EXPECT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message) && bytes == Version('n')) << message;
+    qs::storage::SetRecoveryReport(nullptr);
+    EXPECT_TRUE(ReadFile(path) == Version('n')) << "the old save's content was written over the new file";
+    bool told = false;
+    for (const std::string& line : Reported())
+        told = told || (line.find(journal) != std::string::npos && line.find("nothing on " + path) != std::string::npos);
+    EXPECT_TRUE(told) << "the report: " << ::testing::PrintToString(Reported());
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// On a disk that keeps times to the second and no OFD locks, a save in place
+// that a reader opened the file before: read in pieces (the first half
+// before the save, the rest after) or whole while the save is half way, it
+// is never half of each told whole, whether the save took the file's flock
+// itself or its caller holds the file and commits keeping it open (an open
+// project's save).
+struct SecondsCase {
+    const char* name;
+    bool callerHoldsTheFile;
+    bool inPieces;
+};
+
+void PrintTo(const SecondsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SecondsCase kSecondsCases[] = {
+    {"APlainSaveReadInPieces", false, true},
+    {"APlainSaveReadWhole", false, false},
+    {"AnOpenProjectsSaveReadInPieces", true, true},
+    {"AnOpenProjectsSaveReadWhole", true, false},
+};
+
+struct ReadAtHalfWay {
+    qs::storage::WholeFileReader* reader = nullptr;
+    std::string bytes;
+    bool read = false;
+    int error = 0;
+};
+ReadAtHalfWay gAtHalfWay;
+
+qs::storage::FileReplacementFault InPlaceReadHalfWay()
+{
+    qs::storage::FileReplacementFault fault;
+    fault.alwaysInPlace = true;
+    fault.holdAt = qs::storage::HoldStep::HalfWritten;
+    fault.hold = [](qs::storage::HoldStep) {
+        ReadAtHalfWay& at = gAtHalfWay;
+        at.bytes.assign(size_t(at.reader->Size()), '\0');
+        at.read = at.reader->ReadAt(0, at.bytes.data(), at.bytes.size());
+        at.error = at.reader->OsError();
+    };
+    return fault;
+}
+
+class ASaveOnADiskOfSeconds : public ::testing::TestWithParam<SecondsCase> {};
+
+TEST_P(ASaveOnADiskOfSeconds, IsNeverReadHalfOfEachAsWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    const SecondsCase& c = GetParam();
+    DiskOfSeconds disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "no disk that keeps times to the second could be made";
+    const std::string path = disk.dir + "/project.qsp";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFile(path, Version('o'));
+        qs::storage::WholeFileReader in;
+        ASSERT_TRUE(in.Open(path));
+        std::string bytes(size_t(in.Size()), '\0');
+        const size_t half = bytes.size() / 2;
+        if (c.inPieces) {
+            ASSERT_TRUE(in.ReadAt(0, bytes.data(), half));
+            qs::storage::SetFaultSource([] {
+                qs::storage::FileReplacementFault fault;
+                fault.alwaysInPlace = true;
+                return fault;
+            });
+        } else {
+            gAtHalfWay = ReadAtHalfWay();
+            gAtHalfWay.reader = &in;
+            qs::storage::SetFaultSource(InPlaceReadHalfWay);
+        }
+        int project = -1;
+        if (c.callerHoldsTheFile) {
+            project = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_EQ(::flock(project, LOCK_EX), 0);
+        }
+        FileReplacement out(path);
+        if (c.callerHoldsTheFile)
+            out.SetTargetLockedByCaller();
+        bool saved = out.Begin() && out.Write(Version('n'));
+        if (saved && c.callerHoldsTheFile) {
+            const int kept = out.CommitKeepingOpen();
+            saved = kept >= 0;
+            if (kept >= 0)
+                ::close(kept);
+        } else if (saved) {
+            saved = out.Commit();
+        }
+        qs::test::ReadWriteFaultsFromEnvironment();
+        if (project >= 0)
+            ::close(project);
+        ASSERT_TRUE(saved) << out.ErrorMessage();
+        bool read = false;
+        int error = 0;
+        if (c.inPieces) {
+            read = in.ReadAt(long(half), bytes.data() + half, bytes.size() - half);
+            error = in.OsError();
+        } else {
+            read = gAtHalfWay.read;
+            error = gAtHalfWay.error;
+            bytes = gAtHalfWay.bytes;
+        }
+        EXPECT_FALSE(read && bytes != Version('o') && bytes != Version('n')) << "half of each read as whole";
+        if (!read) {
+            EXPECT_EQ(error, EWOULDBLOCK);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ASaveOnADiskOfSeconds, ::testing::ValuesIn(kSecondsCases),
+                         [](const ::testing::TestParamInfo<SecondsCase>& info) { return std::string(info.param.name); });
+
+// Without OFD locks, a reader's look for a stopped save that spans the end
+// of a colleague's save and the whole of his next one (held there by the
+// tests' hook) meets the first save's mark and a file the second wrote:
+// the file moved under the look, which is made again; the reader is given
+// the whole file or told that it is being saved, never that it may be
+// damaged.
+struct SpanningLook {
+    qs::test::SaveHeldHalfWay* first = nullptr;
+    std::string path;
+    bool saved = false;
+};
+SpanningLook gSpanningLook;
+
+void EndTheSaveAndSaveAgain()
+{
+    SpanningLook& look = gSpanningLook;
+    look.first->Release();
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    look.saved = look.first->Saved() && qs::storage::ReplaceFile(look.path, Version('b'));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+}
+
+TEST(AReadersLookSpanningTwoSaves, IsToldTheWholeFileOrBeingSavedNeverDamaged)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    const std::string path = qs::test::MakeTempDir("span") + "/profile.ini";
+    WriteFile(path, Version('o'));
+    qs::test::SaveHeldHalfWay first(path, Version('a'));
+    ASSERT_TRUE(first.Held());
+    gSpanningLook.first = &first;
+    gSpanningLook.path = path;
+    qs::storage::SetLookHook(EndTheSaveAndSaveAgain);
+    std::string bytes, message;
+    const bool read = qs::storage::ReadWholeFile(path, bytes, &message);
+    qs::storage::SetLookHook(nullptr);
+    EXPECT_TRUE(gSpanningLook.saved) << "the colleague's saves did not go through";
+    if (read) {
+        EXPECT_TRUE(bytes == Version('b')) << "read " << bytes.substr(0, 4) << "..." << bytes.substr(bytes.size() - 4);
+    } else {
+        EXPECT_EQ(message, "Could not read " + path + ": it is being saved by another user or program; try again in a moment.");
+    }
+}
+
+// The owner's file has a second name in a folder only the team may enter; a
+// member's save through that name is killed half way, its journal there.
+// Someone outside the team, who may read the file, cannot reach the journal:
+// he is told that the save was stopped and who can finish it, never that the
+// file may be damaged; the owner's open finishes it, and he then reads the
+// new version.
+TEST(FileReplacementInPlace, AStoppedSaveWhoseJournalIsOutOfAReadersReachIsToldWhoCanFinishIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string top = TeamFolder(0755);
+    const std::string shared = top + "/d", priv = top + "/priv";
+    for (const auto& [folder, mode] : {std::pair{shared, 02775}, std::pair{priv, 02770}}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, qs::test::kTeamGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), mode_t(mode)), 0);
+    }
+    const std::string path = shared + "/t.dat", other = priv + "/u.dat";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(other, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    ASSERT_EQ(Journals(priv).size(), 1u);
+    const std::string told = "Could not read " + path +
+                             ": a save of it by another user was stopped half way, and you have no permission to finish "
+                             "it; user 4242 can, by opening it.";
+    const auto outsiderReads = [&](char version) {
+        return qs::test::AsUser(65534, 65534, [&] {
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version(version) ? 0 : 2;
+            return version == 0 && message == told ? 0 : 1;
+        });
+    };
+    EXPECT_EQ(outsiderReads(0), 0) << "not told who can finish the save";
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(outsiderReads('a'), 0);
+    EXPECT_TRUE(Journals(priv).empty());
 }
 
 // The system follows 40 links in one name and refuses the 41st: so do we,
