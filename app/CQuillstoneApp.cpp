@@ -733,7 +733,11 @@ void CQuillstoneApp::LoadWorkstationSettings() {
     qs::app::LoadSettingsBeforeDirectories(profile);
 
     const std::string systemDirectory = qs::profile::ReadString(profile, "Settings", "System Directory");
-    if (systemDirectory.empty())
+    // A profile that cannot be read at all was told once, with its cause, by
+    // the read-failure report: its settings are not missing from it one by
+    // one, and saying so would only bury the cause.
+    const bool unreadable = !qs::profile::LastReadFailure().empty();
+    if (systemDirectory.empty() && !unreadable)
         ReportStartupError(QStringLiteral("Unable to load the 'System Directory' from the INI file."));
     // The loader gets the cleaned folder: a trailing separator would make a
     // path with a doubled one.
@@ -741,7 +745,7 @@ void CQuillstoneApp::LoadWorkstationSettings() {
     if (!cleanSystem.empty()) m_lexigrove.Load(cleanSystem);
 
     const std::string workingDirectory = qs::profile::ReadString(profile, "Settings", "Working Directory");
-    if (workingDirectory.empty())
+    if (workingDirectory.empty() && !unreadable && qs::profile::LastReadFailure().empty())
         ReportStartupError(QStringLiteral("Unable to load the 'Working Directory' from the INI file."));
     Settings().systemDirectory = cleanSystem;
     Settings().workingDirectory = workingDirectory;

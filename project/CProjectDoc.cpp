@@ -325,10 +325,13 @@ BOOL CProjectDoc::OnOpenDocument(const QString& path) {
             (opened = storage->Open(LocalPath(path), CompoundFile::Mode::ReadWrite)) != CompoundFile::OpenResult::Ok) {
             // A save under way is waited for, then told: opened read-only the
             // project would be the colleague's last but one, and this user's
-            // saves refused for a holder that is not there.
-            if (opened == CompoundFile::OpenResult::BeingSaved) return RefuseOpen(path, OpenFailureText(int(opened)));
+            // saves refused for a holder that is not there. A file the reader
+            // refused (a stopped save may have torn it, or this user may not
+            // finish one) would be refused read-only alike.
+            if (opened == CompoundFile::OpenResult::BeingSaved || !storage->GetReadFailure().empty())
+                return RefuseOpen(path, StorageOpenFailure(*storage, int(opened)));
             const CompoundFile::OpenResult r = storage->Open(LocalPath(path), CompoundFile::Mode::ReadOnly);
-            if (r != CompoundFile::OpenResult::Ok) return RefuseOpen(path, OpenFailureText(int(r)));
+            if (r != CompoundFile::OpenResult::Ok) return RefuseOpen(path, StorageOpenFailure(*storage, int(r)));
             m_bReadOnly = TRUE;
             lockedByOther = true;
         }
@@ -1018,6 +1021,19 @@ QString CProjectDoc::OpenFailureText(int result) {
     case CompoundFile::OpenResult::AccessDenied: return QStringLiteral("Access denied.");
     default: return QStringLiteral("The file cannot be read or written.");
     }
+}
+
+QString CProjectDoc::StorageOpenFailure(const CompoundFile& storage, int result) {
+    // A file the reader could not read whole is told in the readers' own
+    // sentence: the result alone would make a file a stopped save may have
+    // torn unreadable or unwritable, and one whose stopped save this user
+    // may not finish a matter of permissions. A save under way keeps the
+    // words of its own, a missing file its short ones.
+    const std::string& unread = storage.GetReadFailure();
+    const auto r = static_cast<CompoundFile::OpenResult>(result);
+    if (unread.empty() || r == CompoundFile::OpenResult::BeingSaved || r == CompoundFile::OpenResult::NotFound)
+        return OpenFailureText(result);
+    return QFile::decodeName(QByteArray::fromStdString(unread));
 }
 
 QString CProjectDoc::CreateFailureText(const QString& path, int result) {

@@ -60,6 +60,9 @@ private:
     BOOL CreateProjectStructure(const QString& titleSuffix);
     // Why a compound file could not be opened or created (an OpenResult).
     static QString OpenFailureText(int result);
+    // Why storage's Open gave result (an OpenResult), in the readers' words
+    // where it could not read the file whole.
+    static QString StorageOpenFailure(const CompoundFile& storage, int result);
     // Why a new file could not be started at path (an OpenResult of Create)
     // when the file replacement gave no words of its own: names the folder
     // that cannot be written.

@@ -16,6 +16,9 @@ namespace {
 
 bool gSplashEnabled = false;
 CSplashWindow* gSplash = nullptr;
+// Inside the splash's show(): Qt runs the events that wait there (for a
+// splash shown before the main loop), so code of the program runs inside it.
+bool gSplashShowing = false;
 
 std::optional<QStringList>& SplashCommandLine() {
     static std::optional<QStringList> arguments;
@@ -94,7 +97,9 @@ CSplashWindow::~CSplashWindow() {
 void CSplashWindow::Show(CWnd* parent) {
     if (!gSplashEnabled || gSplash) return;
     gSplash = new CSplashWindow(parent ? parent->GetWidget() : nullptr);
+    gSplashShowing = true;
     gSplash->show();
+    gSplashShowing = false;
     gSplash->repaint();
     qApp->installEventFilter(&Filter());
 }
@@ -122,7 +127,12 @@ bool CSplashWindow::FilterMessage(QEvent* event) {
 
 void CSplashWindow::Hide() {
     CSplashWindow* splash = gSplash;
-    if (!splash) return;
+    // Not while its show() runs: an event run there may keep the splash up
+    // past its time (a box the start-up posted, a profile that cannot be
+    // read), and deleted then, it was deleted under Qt's show, which went on
+    // in it (the program crashed once the box was answered, or ended by a
+    // signal). Its timer ends it at its next turn.
+    if (!splash || gSplashShowing) return;
     gSplash = nullptr;
     qApp->removeEventFilter(&Filter());
     splash->hide();

@@ -5,12 +5,17 @@
 
 #include "help/UserGuide.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/AppRegistry.h"
 #include "CLOGFONT.h"
@@ -40,8 +45,10 @@ using qs::fw::MessageBoxScript;
 
 class QuillstoneAppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = qs::test::MakeTempDir("app");
+    void SetUp() override { LayOut(qs::test::MakeTempDir("app")); }
+    // The machine's folders under the folder r.
+    void LayOut(const std::string& r) {
+        root = r;
         program = root + "/program";
         fs::create_directories(program);
         qs::test::SetEnv("QS_WINDOWS_DIR", root + "/windows");
@@ -214,6 +221,56 @@ TEST_F(QuillstoneAppTest, BrokenProfileReportsMissingDirectoriesAndGoesOn) {
                                            "Unable to load the 'Working Directory' from the INI file."}));
     EXPECT_FALSE(app.Lexigrove().IsLoaded());
     app.ExitInstance();
+}
+
+// A profile that is there and cannot be read (a folder of its name, a file
+// its user may not read) is told once, in its own words: it was told, and
+// then each setting it would have given was reported missing "from the INI
+// file" as if it had been read. The file of mode 000 is the user's own:
+// root would read it, so it is opened as another user.
+TEST_F(QuillstoneAppTest, AnUnreadableProfileIsToldOnceWithItsCause) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool asUser;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"mode 000", [](const std::string& p) { ::chmod(p.c_str(), 0); }, true, "you have no permission to read it"},
+        {"a folder", [](const std::string& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         }, false, "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asUser && !qs::test::CanChangeUser()) continue;
+        const auto body = [&] {
+            // Another user lays out a machine of his own, where he may.
+            if (c.asUser) {
+                char mine[] = "/tmp/qs-profile-XXXXXX";
+                if (::mkdtemp(mine) == nullptr) return 10;
+                LayOut(mine);
+                qs::test::SetEnv("TMPDIR", root);
+                qs::test::SetEnv("XDG_RUNTIME_DIR", root);
+            }
+            Install(1);
+            const std::string profile = Windows() + "/qstone5.ini";
+            c.make(profile);
+            MessageBoxScript script;
+            CQuillstoneApp app;
+            if (!app.InitInstance()) return 1;
+            // The report's box comes through the event loop.
+            QCoreApplication::processEvents();
+            const QStringList told = script.Texts();
+            app.ExitInstance();
+            if (c.asUser) fs::remove_all(root);
+            if (told == QStringList{QString::fromStdString("Could not read " + profile + ": " + c.cause + ".")}) return 0;
+            std::fprintf(stderr, "told: %s\n", told.join(" | ").toLocal8Bit().constData());
+            return 2;
+        };
+        EXPECT_EQ(c.asUser ? qs::test::AsUser(4242, 4242, body) : body(), 0) << "1: did not start, 2: not one box saying why";
+    }
 }
 
 TEST_F(QuillstoneAppTest, StatisticsLibraryLoadsFromTheCleanedSystemDirectory) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "CArchive.h"
@@ -31,6 +32,7 @@
 #include "ProjectFileNames.h"
 #include "TestDocumentServices.h"
 #include "TestEnvironment.h"
+#include "WholeFileReader.h"
 #include "WriterCases.h"
 
 namespace {
@@ -290,6 +292,77 @@ TEST_F(ProjectDocTest, AProjectOpenedWhileASaveOfItIsUnderWayIsToldSo) {
         EXPECT_EQ(result, 0);
     }
     EXPECT_TRUE(save.Saved());
+    std::filesystem::remove_all(dir);
+}
+
+// A colleague's save of a project in its place, killed half way, leaves
+// the file half new and half old, and its journal beside it. What the
+// whole-file reader refuses to read as whole, the open refuses in the
+// reader's own sentence, read-write and read-only alike: a copy taken while
+// it was torn (the user's own, which she may read and write) said "The file
+// cannot be read or written."; the stopped save itself, to a user who may
+// not open its journal, "Access denied.". Neither is a matter of the file's
+// permissions, and neither open may take the file for whole or finish the
+// save.
+TEST_F(ProjectDocTest, AProjectAStoppedSaveLeftTornIsRefusedInTheReadersWords) {
+    if (!qs::test::CanChangeUser()) GTEST_SKIP() << "only root may open the project as another user";
+    const std::string dir = qs::test::PublicTempDir("torn");
+    const std::string path = SaveSample(dir, "team.qs5");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const std::string old = qs::test::ReadFile(path);
+    {
+        qs::test::SaveHeldHalfWay killed(path, std::string(old.size(), 'n'));
+        ASSERT_TRUE(killed.Held());
+    }
+    const std::string torn = qs::test::ReadFile(path);
+    ASSERT_TRUE(torn != old && torn.find('n') != std::string::npos);
+    std::string journal;
+    for (const std::string& name : qs::test::FolderEntries(dir))  // beside its ".file" folder of the file's link
+        if (name.rfind(".team.qs5.journal-", 0) == 0 && !QString::fromStdString(name).endsWith(".file"))
+            journal = dir + "/" + name;
+    ASSERT_FALSE(journal.empty());
+    const std::string copy = dir + "/team copy.qs5";
+    ASSERT_EQ(std::system(("cp -a '" + path + "' '" + copy + "'").c_str()), 0);
+    ASSERT_EQ(chmod(copy.c_str(), 0664), 0);
+    // Nobody but its writer (and root) may open the journal.
+    ::removexattr(journal.c_str(), "system.posix_acl_access");
+    ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+
+    constexpr unsigned kRoot = 0, kNobody = 65534, kColleague = 4242;
+    struct Case {
+        const char* what;
+        std::string file;
+        mode_t mode;
+        unsigned uid;       // who opens it
+        const char* words;  // the reader's cause
+    };
+    const char* damaged = ": it may be damaged: a save of it was stopped half way, and what would finish that save is not with it";
+    const char* blocked = " was stopped half way, and you have no permission to finish it; ";
+    const Case cases[] = {
+        {"a torn copy, opened read-write", copy, 0664, kRoot, damaged},
+        {"a torn copy, opened read-only", copy, 0664, kNobody, damaged},
+        {"a stopped save she may not finish, opened read-write", path, 0666, kColleague, blocked},
+        {"a stopped save she may not finish, opened read-only", path, 0644, kColleague, blocked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
+        const QString name = QString::fromStdString(c.file);
+        const auto body = [&] {
+            qs::fw::MessageBoxScript boxes;
+            if (CProjectDoc().OnOpenDocument(name)) return 1;
+            // What the reader says of it, asked after the open.
+            std::string bytes, said;
+            if (qs::storage::ReadWholeFile(c.file, bytes, &said) || said.find(c.words) == std::string::npos) return 2;
+            return boxes.Texts() == QStringList{"\nUnable to open file: " + name + "\n" + QString::fromStdString(said)}
+                       ? 0
+                       : 3;
+        };
+        EXPECT_EQ(c.uid == kRoot ? body() : qs::test::AsUser(c.uid, c.uid, body), 0)
+            << "1: opened, 2: the reader read it or said otherwise, 3: the box said otherwise";
+    }
+    EXPECT_TRUE(qs::test::ReadFile(path) == torn) << "the save was finished";
+    EXPECT_TRUE(qs::test::ReadFile(copy) == torn);
     std::filesystem::remove_all(dir);
 }
 

@@ -17,8 +17,11 @@ CFile::CFile() = default;
 CFile::CFile(const std::string& path, unsigned flags)
 {
     int err = 0;
-    if (!Open(path, flags, &err))
+    if (!Open(path, flags, &err)) {
+        if (!m_openFailure.empty())
+            throw CFileReadException(err, path, m_openFailure);
         throw CFileException(CFileException::CauseFromErrno(err), err, path, "cannot open");
+    }
 }
 
 CFile::~CFile()
@@ -29,6 +32,7 @@ CFile::~CFile()
 bool CFile::Open(const std::string& path, unsigned flags, int* osError)
 {
     Abort();
+    m_openFailure.clear();
     const unsigned share = flags & 0x70;
     const bool denyWrite = share == shareDenyWrite || share == shareExclusive || share == shareDenyRead;
     if ((flags & 0x3) == modeRead && !(flags & modeCreate))
@@ -97,8 +101,12 @@ bool CFile::OpenVersion(const std::string& path, bool denyWrite, int* osError)
         return false;
     };
     m_version = std::make_unique<qs::storage::WholeFileReader>();
-    if (!m_version->Open(path))
-        return fail(m_version->OsError());
+    if (!m_version->Open(path)) {
+        std::string why = m_version->Message();
+        fail(m_version->OsError());
+        m_openFailure = std::move(why);
+        return false;
+    }
     m_fd = m_version->Descriptor();
     if (denyWrite) {
         int lockOn = m_fd;
@@ -142,8 +150,11 @@ size_t CFile::Read(void* buffer, size_t n)
         const uint64_t at = GetPosition();
         const uint64_t size = static_cast<uint64_t>(m_version->Size());
         n = at < size ? static_cast<size_t>(std::min<uint64_t>(n, size - at)) : 0;
+        // A read a save cut (EWOULDBLOCK, where no OFD lock holds the
+        // version) is told as the file being saved, as every reader tells
+        // it, not in the system's words for the errno value.
         if (n > 0 && !m_version->ReadAt(static_cast<long long>(at), buffer, n))
-            ThrowOsError(m_version->OsError(), "cannot read");
+            throw CFileReadException(m_version->OsError(), m_path, m_version->Message());
         Seek(static_cast<int64_t>(at + n), begin);
         return n;
     }

@@ -31,9 +31,26 @@
 #include <string>
 #include <vector>
 
+#include "CException.h"
+
 namespace qs::storage {
 class WholeFileReader;
 }
+
+// A read-only open's version that could not be read, told in the readers'
+// one sentence naming the file and the cause ("Could not read <file>: it is
+// being saved by another user or program; try again in a moment."), which
+// the errno value alone would word as the system does ("Resource
+// temporarily unavailable").
+class CFileReadException : public CFileException {
+public:
+    CFileReadException(int osError, const std::string& fileName, std::string sentence)
+        : CFileException(CauseFromErrno(osError), osError, fileName, "cannot read"), m_sentence(std::move(sentence)) {}
+    const char* what() const noexcept override { return m_sentence.c_str(); }
+
+private:
+    std::string m_sentence;
+};
 
 class CFile {
 public:
@@ -61,8 +78,15 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // False on failure; *osError receives errno when given.
+    // False on failure; *osError receives errno when given. A read-only
+    // open that failed also leaves the readers' sentence in OpenFailure();
+    // the throwing constructor throws it (CFileReadException).
     virtual bool Open(const std::string& path, unsigned flags, int* osError = nullptr);
+    // Why the last read-only open failed, in the readers' words, which say
+    // more than its errno value (a save of the file stopped half way that
+    // this user may not finish, or that may have left it damaged); empty
+    // after any other open.
+    const std::string& OpenFailure() const { return m_openFailure; }
 
     // Reads up to n bytes; returns how many were read (0 at the end).
     virtual size_t Read(void* buffer, size_t n);
@@ -98,6 +122,7 @@ private:
     // itself when the version is kept elsewhere and the open denies writing.
     std::unique_ptr<qs::storage::WholeFileReader> m_version;
     int m_sharingLock = -1;
+    std::string m_openFailure;
 };
 
 // Reads a whole file of at most limit bytes: a whole version of it, read

@@ -379,6 +379,9 @@ struct CompoundFile::Impl {
     StorageNode committed;
     StorageNode tree;
     std::string lastError;
+    // The readers' sentence naming the file and the cause when Open could
+    // not read it whole.
+    std::string readFailure;
     // The sentence naming the file and the cause when writing it failed.
     std::string writeFailure;
     qs::storage::WriteCause writeCause = qs::storage::WriteCause::None;
@@ -512,6 +515,7 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
     Close();
     Impl& d = *m_impl;
     d.lastError.clear();
+    d.readFailure.clear();
     int fd = -1;
     if (mode == Mode::ReadWrite) {
         OpenResult r = d.LockExisting(path, fd);
@@ -527,14 +531,12 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
         const int err = in.OsError();
         if (fd >= 0)
             ::close(fd);
-        // The reader's EWOULDBLOCK is a save under way, not a lock.
-        if (err == EWOULDBLOCK) {
-            d.lastError = in.Message();
-            return OpenResult::BeingSaved;
-        }
-        const OpenResult r = ResultFromErrno(err);
-        d.lastError = std::string(ResultText(r)) + ": " + std::strerror(err);
-        return r;
+        // The reader's words, never its errno value's: its EIO is a file a
+        // stopped save may have torn, its EACCES a stopped save this user may
+        // not finish as often as a file he may not read, and its EWOULDBLOCK
+        // a save under way, not a lock.
+        d.lastError = d.readFailure = in.Message();
+        return err == EWOULDBLOCK ? OpenResult::BeingSaved : ResultFromErrno(err);
     }
     // Saves killed before their rename left temporaries beside the file.
     const std::string resolved = qs::env::FollowLinks(path);
@@ -547,13 +549,11 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
     in.Close();
     OpenResult result = OpenResult::Ok;
     StorageNode root;
-    if (!image && readError == EWOULDBLOCK) {
-        // Saves in place that went on changing it for the whole wait.
-        d.lastError = in.Message();
-        result = OpenResult::BeingSaved;
-    } else if (!image) {
-        d.lastError = std::string("cannot read: ") + std::strerror(readError);
-        result = OpenResult::IoError;
+    if (!image) {
+        // EWOULDBLOCK: saves in place that went on changing it for the whole
+        // wait.
+        d.lastError = d.readFailure = in.Message();
+        result = readError == EWOULDBLOCK ? OpenResult::BeingSaved : ResultFromErrno(readError);
     } else if (!HasCompoundSignature(image->data(), image->size())) {
         d.lastError = ResultText(OpenResult::NotCompound);
         result = OpenResult::NotCompound;
@@ -654,6 +654,7 @@ bool CompoundFile::IsReadOnly() const { return m_impl->readOnly; }
 bool CompoundFile::IsModified() const { return m_impl->open && m_impl->dirty; }
 const std::string& CompoundFile::GetPath() const { return m_impl->path; }
 const std::string& CompoundFile::GetLastError() const { return m_impl->lastError; }
+const std::string& CompoundFile::GetReadFailure() const { return m_impl->readFailure; }
 const std::string& CompoundFile::GetWriteFailure() const { return m_impl->writeFailure; }
 bool CompoundFile::FileUnchanged() const { return m_impl->fileUnchanged; }
 qs::storage::WriteCause CompoundFile::GetWriteCause() const { return m_impl->writeCause; }

@@ -127,6 +127,14 @@ public:
     void Revert();
 
     const std::string& GetLastError() const;
+    // When Open could not read the file whole (qs::storage::WholeFileReader
+    // refused it: a save under way past the wait, a save stopped half way
+    // that this user may not finish, a file such a save may have torn, one
+    // he may not read): the readers' one sentence naming the file and the
+    // cause, which no result code carries (a torn file's is IoError, a
+    // stopped save's AccessDenied); empty otherwise. The file would be
+    // refused the same way by either open.
+    const std::string& GetReadFailure() const;
     // When Create or Commit failed because the file cannot be written there
     // (a full disk, a read-only folder, a name that is no regular file, a
     // loop of links, a file another opener holds): one sentence naming the

@@ -68,6 +68,30 @@ TEST_F(SplashWindowTest, TheTimerEndsItAfterFourSeconds) {
     EXPECT_EQ(m_starts, 1);
 }
 
+// Qt runs the waiting events inside the show of a splash shown before the
+// main loop, and one may keep the splash up past its time (a box the
+// start-up posted, such as a profile that cannot be read): the splash goes
+// only once its show is over, by its timer's next turn, and the Start
+// command still runs. It was deleted under its own show, and the program
+// crashed when the box was answered.
+TEST_F(SplashWindowTest, ASplashKeptUpWhileItIsShownGoesOnceShown) {
+    bool upMeanwhile = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            upMeanwhile = CSplashWindow::Instance() != nullptr;
+            QTest::qWait(CSplashWindow::kShowMs + 500);
+        },
+        Qt::QueuedConnection);
+    auto frame = MakeFrame();
+    ASSERT_TRUE(upMeanwhile) << "the waiting events did not run inside the splash's show";
+    ASSERT_NE(CSplashWindow::Instance(), nullptr);
+    EXPECT_TRUE(CSplashWindow::Instance()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return CSplashWindow::Instance() == nullptr; }, CSplashWindow::kShowMs + 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(m_starts, 1);
+}
+
 TEST_F(SplashWindowTest, ANamedFileOpensInsteadOfTheStartCommand) {
     CSplashWindow::SetCommandLine({"/home/u/Auto.qs5"});
     auto frame = MakeFrame();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -380,6 +381,66 @@ TEST_F(ReadOnlyOpenBesideASave, WithoutOfdLocksASaveUnderTheReadIsToldAsOne)
     EXPECT_EQ(reads.notWhole, 0) << failed << " failed (the last: " << FileErrorText(lastError) << ") and " << told
                                  << " told being saved of " << reads.reads << " reads";
 }
+
+// Where no OFD lock holds the file for its reader (no lock service, or flock
+// played by record locks as an NFS client plays it), a colleague's saves in
+// place cut the reads of a read-only open as often as they come: an archive
+// reads the file piece by piece (as the windows that load a factor library
+// or a list do), and a save may change it between two pieces. Every read so
+// cut is told that the file is being saved, in the readers' sentence; it
+// was "cannot read <file>: Resource temporarily unavailable". Reads the
+// saves did not cut are whole.
+class ReadsThroughAnArchiveBesideSavesInPlace : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadsThroughAnArchiveBesideSavesInPlace, AreWholeOrToldTheFileIsBeingSaved)
+{
+    if (qs::test::RunUnderLocks(GetParam()))
+        return;
+    const std::string path = qs::test::MakeTempDir("pieces") + "/factors.dfl";
+    const std::vector<std::string> versions = {std::string(1 << 20, 'o'), std::string(3 << 19, 'a'), std::string(1 << 19, 'b')};
+    const std::string beingSaved = "Could not read " + path + ": " + FileErrorText(EWOULDBLOCK) + ".";
+    int whole = 0, told = 0, other = 0;
+    std::string lastOther;
+    const auto reads = qs::test::ReadInALoopBesideSavesInPlace(path, versions, [&] {
+        CFile f;
+        int error = 0;
+        if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone, &error)) {
+            if (error == EWOULDBLOCK && f.OpenFailure() == beingSaved) {
+                ++told;
+                return true;
+            }
+            ++other;
+            lastOther = "open: " + f.OpenFailure();
+            return false;
+        }
+        std::string bytes(size_t(f.GetLength()), '\0');
+        try {
+            CArchive ar(&f, CArchive::load, 4096);
+            for (size_t at = 0; at < bytes.size(); at += 1000)
+                ar.ReadExact(bytes.data() + at, std::min<size_t>(1000, bytes.size() - at));
+        } catch (const CException& e) {
+            if (e.what() == beingSaved) {
+                ++told;
+                return true;
+            }
+            ++other;
+            lastOther = e.what();
+            return false;
+        }
+        ++whole;
+        return std::find(versions.begin(), versions.end(), bytes) != versions.end();
+    }, 60);
+    EXPECT_TRUE(reads.savedAll);
+    EXPECT_GT(reads.reads, 0);
+    EXPECT_EQ(reads.notWhole, 0) << other << " failed otherwise (the last: " << lastOther << "), " << told
+                                 << " told being saved and " << whole << " read whole of " << reads.reads << " reads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, ReadsThroughAnArchiveBesideSavesInPlace, ::testing::Values("no-ofd", "nfs-no-ofd"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "no-ofd" ? std::string("WithoutOfdLocks")
+                                                                        : std::string("OnNfsWithoutOfdLocks");
+                         });
 
 // A colleague's save killed half way leaves the file torn and the whole new
 // content in a journal, which holds more after it. A reader who may not
