@@ -94,9 +94,13 @@ bool CAddFactorSetsDlg::LoadFile(const QString& path) {
     CFile file;
     int error = 0;
     if (!file.Open(path.toStdString(), CFile::modeRead | CFile::shareDenyNone, &error)) {
-        // A missing file needs no more words; anything else says what is wrong.
+        // A missing file needs no more words; anything else says what is wrong,
+        // in the readers' words where they have more to say than the errno
+        // (a save of the file under way, or stopped half way).
         QString text = QStringLiteral("File %1 could not be opened").arg(path);
-        if (error != ENOENT) text += u'\n' + QString::fromStdString(FileErrorSentence(error));
+        if (error != ENOENT)
+            text += u'\n' + QString::fromStdString(file.OpenFailure().empty() ? FileErrorSentence(error)
+                                                                               : file.OpenFailure());
         ReportFailure(text);
         return false;
     }

@@ -31,6 +31,7 @@
 #include "MethodTemplates.h"
 #include "ModalScript.h"
 #include "SpreadsheetControl.h"
+#include "SavesInPlace.h"
 #include "TestEnvironment.h"
 #include "ViewSettings.h"
 #include "ViewTestSupport.h"
@@ -672,6 +673,36 @@ TEST_F(AddFactorSetsTest, ChoosingAFileThatIsNoLibraryCancels) {
     EXPECT_EQ(bad.DoModal(), IDCANCEL);
     EXPECT_EQ(bad.GetLibrary(), nullptr);
     EXPECT_EQ(boxes.Count(), 2u);
+}
+
+// A library copied while a colleague's save of it in its place was stopped
+// half way is half one version and half the other, and what would finish
+// the save stayed with the original. The window said only what the errno
+// says ("Input/output error"); it says what every reader of the file says.
+TEST_F(AddFactorSetsTest, ALibraryCopiedTornIsRefusedInTheReadersWords) {
+    MessageBoxScript boxes;
+    const std::string original = (workDir + "/team.dfl").toStdString();
+    ASSERT_TRUE(QFile::copy(path, QString::fromStdString(original)));
+    const std::string old = qs::test::ReadFile(original);
+    {
+        qs::test::SaveHeldHalfWay killed(original, std::string(old.size(), 'n'));
+        ASSERT_TRUE(killed.Held());
+    }
+    const QString copy = workDir + "/team copy.dfl";
+    ASSERT_EQ(std::system(("cp -a '" + original + "' '" + copy.toStdString() + "'").c_str()), 0);
+    QWidget main;
+    main.show();
+    qs::fw::SetMainWindow(&main);
+    CAddFactorSetsDlg dialog(services, Project(), 0);
+    dialog.m_strFilePath = copy;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    qs::fw::SetMainWindow(nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("File %1 could not be opened\nCould not read ").arg(copy)))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(": it may be damaged: a save of it was stopped half way")))
+        << boxes.Last().text.toStdString();
+    EXPECT_EQ(dialog.GetLibrary(), nullptr);
 }
 
 }  // namespace
