@@ -20,11 +20,14 @@ CMainFrame* WaitMainFrame() { return dynamic_cast<CMainFrame*>(qs::fw::MainWindo
 
 namespace qs::app {
 
-std::string SaveWaitText(const std::string& path) {
+std::string SaveWaitText(const std::string& path, qs::storage::WaitFor what) {
+    if (what == qs::storage::WaitFor::Clock)
+        return "Saving " + path + ": waiting a moment for the disk's clock, so that others reading it can tell the "
+                                  "new version from the old...";
     return "Saving " + path + ": waiting for another user or program to finish reading it...";
 }
 
-void ShowSaveWait(const std::string& path, qs::storage::WaitStage stage) {
+void ShowSaveWait(const std::string& path, qs::storage::WaitStage stage, qs::storage::WaitFor what) {
     // Only the interface's own thread may touch the cursor and the window;
     // a save on another thread waits without a word.
     if (qApp == nullptr || QThread::currentThread() != qApp->thread()) return;
@@ -32,7 +35,7 @@ void ShowSaveWait(const std::string& path, qs::storage::WaitStage stage) {
     switch (stage) {
     case qs::storage::WaitStage::Begins:
         qs::fw::DoWaitCursor(1);
-        if (frame != nullptr) frame->SetMessageText(QString::fromStdString(SaveWaitText(path)));
+        if (frame != nullptr) frame->SetMessageText(QString::fromStdString(SaveWaitText(path, what)));
         break;
     case qs::storage::WaitStage::GoesOn:
         break;

@@ -200,17 +200,30 @@ std::string SystemWords(int osError)
 }
 
 // Waits (a moment at most) until a file written now, as `probe` is touched,
-// gets a modification time other than `old`.
-void LetTheClockPass(int probe, const struct timespec& old)
+// gets a modification time other than `old`; a wait that lasts is told as
+// one for the clock (the wait report), since the window stands still
+// meanwhile.
+void LetTheClockPass(int probe, const struct timespec& old, const std::string& path)
 {
-    const auto bound = inplace::Clock::now() + std::chrono::milliseconds(2500);
+    const auto start = inplace::Clock::now();
+    const auto bound = start + std::chrono::milliseconds(2500);
+    const WaitReport report = gWaitReport;
+    bool told = false;
+    auto tell = start + std::chrono::milliseconds(200);
     auto pause = std::chrono::milliseconds(1);
     struct stat now {};
     while (::futimens(probe, nullptr) == 0 && ::fstat(probe, &now) == 0 && now.st_mtim.tv_sec == old.tv_sec &&
            now.st_mtim.tv_nsec == old.tv_nsec && inplace::Clock::now() < bound) {
+        if (report && inplace::Clock::now() >= tell) {
+            report(path, told ? WaitStage::GoesOn : WaitStage::Begins, WaitFor::Clock);
+            told = true;
+            tell = inplace::Clock::now() + std::chrono::milliseconds(200);
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(64));
     }
+    if (told)
+        report(path, WaitStage::Ends, WaitFor::Clock);
 }
 
 }  // namespace
@@ -722,7 +735,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     // it is now (the room taken may have moved it) before a byte changes.
     if (m_readersUnheld) {
         struct stat now {};
-        LetTheClockPass(m_fd, ::fstat(fd, &now) == 0 ? now.st_mtim : old.st_mtim);
+        LetTheClockPass(m_fd, ::fstat(fd, &now) == 0 ? now.st_mtim : old.st_mtim, m_path);
     }
 
     int err = CopyIntoTarget(fd, 0, size / 2);
@@ -927,7 +940,7 @@ bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, 
     while ((content = inplace::TryLock(fd, F_WRLCK, inplace::kContentByte)) == inplace::LockResult::Held &&
            inplace::Clock::now() < bound) {
         if (report && inplace::Clock::now() >= tell) {
-            report(m_path, told ? WaitStage::GoesOn : WaitStage::Begins);
+            report(m_path, told ? WaitStage::GoesOn : WaitStage::Begins, WaitFor::Reads);
             told = true;
             tell = inplace::Clock::now() + std::chrono::milliseconds(200);
         }
@@ -936,7 +949,7 @@ bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, 
     }
     inplace::Unlock(fd, inplace::kWaitingByte);
     if (told)
-        report(m_path, WaitStage::Ends);
+        report(m_path, WaitStage::Ends, WaitFor::Reads);
     if (content == inplace::LockResult::Held) {
         inplace::Unlock(fd, inplace::kTurnByte);
         return Refuse(WriteCause::BeingRead);

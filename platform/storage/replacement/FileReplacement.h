@@ -177,13 +177,17 @@ namespace qs::storage {
 using RecoveryReport = void (*)(const std::string& line);
 void SetRecoveryReport(RecoveryReport report);
 
-// Where a save in place tells that it waits for others' reads of the file to
-// end (the program shows the busy cursor and says so in its status bar):
-// Begins once the wait has lasted a moment, GoesOn about five times a second
-// after that (a chance to keep the window alive), Ends when it is over. The
-// path is the file as the caller named it. Null (the default): nowhere.
+// Where a save in place tells that it waits (the program shows the busy
+// cursor and says why in its status bar): for others' reads of the file to
+// end, or, where no OFD lock holds readers out of the file, for a disk that
+// keeps times to the second to give the new version a time of its own, by
+// which its readers tell it from the old. Begins once the wait has lasted a
+// moment, GoesOn about five times a second after that (a chance to keep the
+// window alive), Ends when it is over. The path is the file as the caller
+// named it. Null (the default): nowhere.
 enum class WaitStage { Begins, GoesOn, Ends };
-using WaitReport = void (*)(const std::string& path, WaitStage stage);
+enum class WaitFor { Reads, Clock };
+using WaitReport = void (*)(const std::string& path, WaitStage stage, WaitFor what);
 void SetWaitReport(WaitReport report);
 
 struct FileReplacementFault;

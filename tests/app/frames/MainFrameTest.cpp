@@ -190,18 +190,33 @@ TEST_F(MainFrameTest, ProgressProtocolOfALongOperation) {
     EXPECT_EQ(Pane(0), "Ready");
 }
 
-// A save waiting for a colleague's read of the file shows the busy cursor
-// and says so in the status bar while it waits; both go when it ends.
-TEST_F(MainFrameTest, ASaveWaitingForReadsShowsTheBusyCursorAndSaysSo) {
-    const int depth = qs::fw::WaitCursorDepth();
-    qs::app::ShowSaveWait("/team/quarter.qsp", qs::storage::WaitStage::Begins);
-    EXPECT_EQ(qs::fw::WaitCursorDepth(), depth + 1);
-    EXPECT_EQ(Pane(0), "Saving /team/quarter.qsp: waiting for another user or program to finish reading it...");
-    qs::app::ShowSaveWait("/team/quarter.qsp", qs::storage::WaitStage::GoesOn);
-    EXPECT_EQ(qs::fw::WaitCursorDepth(), depth + 1);
-    qs::app::ShowSaveWait("/team/quarter.qsp", qs::storage::WaitStage::Ends);
-    EXPECT_EQ(qs::fw::WaitCursorDepth(), depth);
-    EXPECT_EQ(Pane(0), qs::fw::LoadResourceString(AFX_IDS_IDLEMESSAGE));
+// A save waiting for a colleague's read of the file, or for a disk that
+// keeps times to the second to give it a time of its own, shows the busy
+// cursor and says why in the status bar while it waits; both go when it
+// ends.
+TEST_F(MainFrameTest, ASaveThatWaitsShowsTheBusyCursorAndSaysWhy) {
+    using qs::storage::WaitFor;
+    using qs::storage::WaitStage;
+    const struct {
+        WaitFor what;
+        const char* words;
+    } cases[] = {
+        {WaitFor::Reads, "Saving /team/quarter.qsp: waiting for another user or program to finish reading it..."},
+        {WaitFor::Clock, "Saving /team/quarter.qsp: waiting a moment for the disk's clock, so that others reading it "
+                         "can tell the new version from the old..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const int depth = qs::fw::WaitCursorDepth();
+        qs::app::ShowSaveWait("/team/quarter.qsp", WaitStage::Begins, c.what);
+        EXPECT_EQ(qs::fw::WaitCursorDepth(), depth + 1);
+        EXPECT_EQ(Pane(0), c.words);
+        qs::app::ShowSaveWait("/team/quarter.qsp", WaitStage::GoesOn, c.what);
+        EXPECT_EQ(qs::fw::WaitCursorDepth(), depth + 1);
+        qs::app::ShowSaveWait("/team/quarter.qsp", WaitStage::Ends, c.what);
+        EXPECT_EQ(qs::fw::WaitCursorDepth(), depth);
+        EXPECT_EQ(Pane(0), qs::fw::LoadResourceString(AFX_IDS_IDLEMESSAGE));
+    }
 }
 
 TEST_F(MainFrameTest, ZeroStepsAndNoControlChangeNothingButTheBusyDialogStillComes) {

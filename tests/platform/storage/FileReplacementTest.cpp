@@ -39,6 +39,9 @@
 #include "WriterCases.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -724,6 +727,48 @@ struct DiskOfSeconds {
     }
 };
 
+// There a save in place right after the last one waits for the disk's clock
+// to move past that save's time, most of a second; the window stands still
+// meanwhile, so the wait is told, as a wait for the clock.
+std::vector<std::pair<qs::storage::WaitStage, qs::storage::WaitFor>> gWaitsTold;
+
+void NoteWait(const std::string&, qs::storage::WaitStage stage, qs::storage::WaitFor what)
+{
+    gWaitsTold.emplace_back(stage, what);
+}
+
+TEST(AVersionUnheldOnADiskOfSeconds, ASaveThatWaitsForTheClockSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    DiskOfSeconds disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "no disk that keeps times to the second could be made";
+    const std::string path = disk.dir + "/list.txt";
+    // Just after a second begins, so that the save waits most of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch()).count() % 1000 > 50 &&
+           std::chrono::steady_clock::now() < deadline)
+        ::usleep(1000);
+    WriteFile(path, Version('o'));
+    gWaitsTold.clear();
+    qs::storage::SetWaitReport(NoteWait);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    std::string message;
+    const bool written = qs::storage::ReplaceFile(path, Version('n'), &message);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    qs::storage::SetWaitReport(nullptr);
+    ASSERT_TRUE(written) << message;
+    using qs::storage::WaitFor;
+    using qs::storage::WaitStage;
+    ASSERT_GE(gWaitsTold.size(), 2u);
+    EXPECT_TRUE(gWaitsTold.front() == std::make_pair(WaitStage::Begins, WaitFor::Clock));
+    EXPECT_TRUE(gWaitsTold.back() == std::make_pair(WaitStage::Ends, WaitFor::Clock));
+}
+
 // There, where no OFD lock holds a file for its reader, a save in place
 // that keeps the size and comes within the second of the version a reader
 // is part way through changes it all the same: the reader is told that it
@@ -1159,7 +1204,7 @@ TEST_F(FileReplacementTest, WritersByRenameOfOneFileNeverRefuseEachOther)
 // (shortened here) refuses it, in words of a read.
 int gWaitsBegun = 0, gWaitsEnded = 0;
 
-void CountWaits(const std::string&, qs::storage::WaitStage stage)
+void CountWaits(const std::string&, qs::storage::WaitStage stage, qs::storage::WaitFor)
 {
     if (stage == qs::storage::WaitStage::Begins)
         ++gWaitsBegun;
