@@ -1,9 +1,12 @@
 #include "CInstanceHeartbeat.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+#include <vector>
 
 #include "QsEnvironment.h"
 
@@ -24,6 +27,29 @@ std::uint32_t ReadLe32(const void* at) {
     unsigned char b[4];
     std::memcpy(b, &word, 4);
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+// The heartbeats whose thread runs. An exit that comes from under the
+// program (Qt's X layer calls exit(1) when the display goes) destroys no
+// owner that lives on a stack or the heap: the exit stops them first, so no
+// thread of the program runs on into the exit's teardown.
+std::mutex& BeatingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<CInstanceHeartbeat*>& Beating() {
+    static std::vector<CInstanceHeartbeat*> beating;
+    return beating;
+}
+
+void StopBeatingAtExit() {
+    std::vector<CInstanceHeartbeat*> beating;
+    {
+        std::lock_guard lock(BeatingLock());
+        beating = Beating();
+    }
+    for (CInstanceHeartbeat* heartbeat : beating) heartbeat->Stop();
 }
 
 }  // namespace
@@ -74,11 +100,23 @@ void CInstanceHeartbeat::Start(QWidget* /*window*/, int slot) {
     m_startTime = static_cast<long long>(std::time(nullptr));
     m_startTick = tick;
     if (m_running.exchange(true)) return;  // the thread runs already
+    // Registered after the list it reads is made, so it runs before the list
+    // is destroyed.
+    static const bool stoppedAtExit = [] {
+        Beating();
+        std::atexit(StopBeatingAtExit);
+        std::at_quick_exit(StopBeatingAtExit);
+        return true;
+    }();
+    (void)stoppedAtExit;
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (...) {
         m_running = false;
+        return;
     }
+    std::lock_guard lock(BeatingLock());
+    Beating().push_back(this);
 }
 
 void CInstanceHeartbeat::Run() {
@@ -97,6 +135,10 @@ void CInstanceHeartbeat::Stop() {
     }
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
+    {
+        std::lock_guard lock(BeatingLock());
+        std::erase(Beating(), this);
+    }
     m_view = nullptr;
     for (SlotEntry& e : m_slots) {
         if (e.mapped) {

@@ -19,8 +19,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -83,9 +86,15 @@ public:
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Set whenever a turning thread has drawn a picture that no window shows yet;
-// KeepTurning reads only this while nothing is new.
-std::atomic<bool> gFramePending{false};
+// When the current dialog's figure is next due to turn, on the steady clock
+// in milliseconds; never while no dialog is up. The kernel's pulse may run
+// on any thread and often: it reads only this and the clock until then.
+std::atomic<std::int64_t> gNextTurnMs{std::numeric_limits<std::int64_t>::max()};
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool OnInterfaceThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -101,57 +110,18 @@ CSpinnerWnd::CSpinnerWnd(QWidget* parent) : QWidget(parent) {
     // Every paint covers the whole window with the picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
     CWnd::SetControlId(this, IDC_BUSY_SPINNER);
-    m_frameSize = size();
     m_background = palette().color(QPalette::Window);
 }
 
-void CSpinnerWnd::resizeEvent(QResizeEvent*) {
-    std::lock_guard lock(m_frameMutex);
-    m_frameSize = size();
-}
-
 void CSpinnerWnd::Rotate(double step) {
-    double angle = m_angle.load();
-    double turned = 0;
-    do {
-        turned = std::fmod(angle + step, 2 * kPi);
-    } while (!m_angle.compare_exchange_weak(angle, turned));
-
-    QSize size;
-    QColor background;
-    {
-        std::lock_guard lock(m_frameMutex);
-        size = m_frameSize;
-        background = m_background;
-    }
-    // Drawn here, on the turning thread, into an image (which any thread may
-    // paint); only showing it needs the user-interface thread.
-    QImage picture = Draw(turned, size, background);
-    {
-        std::lock_guard lock(m_frameMutex);
-        m_frame = std::move(picture);
-    }
-    m_framePending = true;
-    gFramePending = true;
-    if (OnInterfaceThread()) ShowPendingFrame();
-    else QMetaObject::invokeMethod(this, [this] { ShowPendingFrame(); }, Qt::QueuedConnection);
-}
-
-bool CSpinnerWnd::ShowPendingFrame() {
-    if (!m_framePending.exchange(false) || !isVisible()) return false;
-    repaint();  // paints and flushes now, without the event loop
-    return true;
+    if (!OnInterfaceThread()) return;
+    m_angle = std::fmod(m_angle + step, 2 * kPi);
+    if (isVisible()) repaint();  // paints and flushes now, without the event loop
 }
 
 void CSpinnerWnd::paintEvent(QPaintEvent*) {
-    QImage picture;
-    {
-        std::lock_guard lock(m_frameMutex);
-        if (m_frame.size() != size()) m_frame = Draw(m_angle.load(), size(), m_background);
-        picture = m_frame;
-    }
     // One blit of the finished picture, so the turning figure never flickers.
-    QPainter(this).drawImage(0, 0, picture);
+    QPainter(this).drawImage(0, 0, Draw(m_angle, size(), m_background));
     ++m_framesShown;
 }
 
@@ -203,6 +173,11 @@ CBusyDialog::CBusyDialog(UINT captionId)
     m_progress->setTextVisible(false);
     m_cancel = AddButton(IDCANCEL, QStringLiteral("Cancel"));
     m_cancel->setAutoDefault(false);
+    m_turnTimer.setInterval(kTurnIntervalMs);
+    // An older dialog's figure, hidden under a newer one, stands still.
+    connect(&m_turnTimer, &QTimer::timeout, this, [this] {
+        if (Current() == this) Turn();
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_spinner, 0, Qt::AlignTop);
@@ -268,32 +243,18 @@ bool CBusyDialog::Create(CWnd* owner, bool showCancel) {
 }
 
 void CBusyDialog::StartSpinner() {
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_stop = false;
-    }
-    try {
-        m_thread = std::thread([this] {
-            std::unique_lock lock(m_stopMutex);
-            while (!m_stop) {
-                lock.unlock();
-                m_spinner->Rotate(kTurnStep);
-                lock.lock();
-                m_stopSignal.wait_for(lock, std::chrono::milliseconds(kTurnIntervalMs), [this] { return m_stop; });
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread: the figure stands still; nothing else depends on it.
-    }
+    gNextTurnMs = SteadyMs() + kTurnIntervalMs;
+    m_turnTimer.start();
 }
 
-void CBusyDialog::StopSpinner() {
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_stop = true;
-    }
-    m_stopSignal.notify_all();
-    if (m_thread.joinable()) m_thread.join();
+void CBusyDialog::StopSpinner() { m_turnTimer.stop(); }
+
+void CBusyDialog::Turn() {
+    m_spinner->Rotate(kTurnStep);
+    // The timer's next turn comes a whole period after this one, whichever
+    // gave it.
+    gNextTurnMs = SteadyMs() + kTurnIntervalMs;
+    m_turnTimer.start();
 }
 
 void CBusyDialog::ReleaseOwner() {
@@ -310,7 +271,10 @@ BOOL CBusyDialog::DestroyWindow() {
     const bool wasCurrent = !stack.empty() && stack.back() == this;
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     if (wasCurrent && !stack.empty()) stack.back()->show();
-    if (stack.empty()) SetKernelPulse(nullptr);
+    if (stack.empty()) {
+        SetKernelPulse(nullptr);
+        gNextTurnMs = std::numeric_limits<std::int64_t>::max();
+    }
     return CDialog::DestroyWindow();
 }
 
@@ -363,7 +327,6 @@ CBusyDialog* CBusyDialog::Current() { return BusyStack().empty() ? nullptr : Bus
 int CBusyDialog::Count() { return static_cast<int>(BusyStack().size()); }
 
 void CBusyDialog::KeepTurning() {
-    if (!gFramePending.load(std::memory_order_relaxed) || !OnInterfaceThread()) return;
-    gFramePending = false;
-    if (CBusyDialog* busy = Current()) busy->m_spinner->ShowPendingFrame();
+    if (SteadyMs() < gNextTurnMs.load(std::memory_order_relaxed) || !OnInterfaceThread()) return;
+    if (CBusyDialog* busy = Current()) busy->Turn();
 }

@@ -3,21 +3,23 @@
 // line, a percent line, a turning figure and an optional Cancel button that
 // the operation polls.
 //
-// The turning figure. A thread of the dialog's own turns the figure every
-// 250 ms and draws each new picture off-screen, into an image; no help from
-// the user-interface thread is needed for that. Only the user-interface
-// thread may put a picture on the screen, though, and while it is held in a
-// long synchronous call it runs no event loop. So the newest picture is
-// copied to the window, in one blit, at the first chance that thread gives:
-//   - the event loop, or the step message's PumpMessages, between steps;
-//   - KeepTurning(), which long computations reach through the kernel's
+// The turning figure. It turns every 250 ms, and only ever on the
+// user-interface thread, which draws each picture and puts it on the screen:
+//   - from a timer of the dialog, whenever that thread runs events (the
+//     event loop, or the step message's PumpMessages, between steps);
+//   - from KeepTurning(), which long computations reach through the kernel's
 //     pulse (SetKernelPulse) between their units of work. It paints the
 //     figure directly and dispatches nothing, so no other code of the
-//     program runs inside the computation; with no new picture it costs one
-//     atomic read.
+//     program runs inside the computation; before the figure is due it
+//     costs a look at the clock.
 // The figure therefore keeps turning during a long kernel call without the
 // call being moved off the user-interface thread (its callbacks, messages
 // and the project data all stay on the one thread they belong to).
+// The dialog starts no thread of its own: Qt allows a picture's resolution,
+// which comes from the screens, to be read on that thread alone, and a
+// thread would outlive an exit that comes from under the dialog (Qt's X
+// layer ends the process with exit(1) when the display goes, and the screens
+// are torn down while such a thread would still be drawing).
 //
 // Nesting. Busy dialogs nest: the newest is the current one (Current()) and
 // the only one shown; an older one is hidden while a newer one is up and
@@ -26,12 +28,8 @@
 // enabled before the first. Destroying a dialog removes only that dialog.
 #include <QColor>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "CDialog.h"
 
@@ -52,33 +50,21 @@ class CSpinnerWnd : public QWidget {
 public:
     explicit CSpinnerWnd(QWidget* parent = nullptr);
 
-    // Adds the step to the angle and draws the new picture off-screen;
-    // callable from any thread. On the user-interface thread the window shows
-    // it at once; from another thread at that thread's next chance (the event
-    // loop or ShowPendingFrame).
+    // User-interface thread: adds the step to the angle and puts the new
+    // picture on the window now (when it is shown).
     void Rotate(double step);
-    double Angle() const { return m_angle.load(); }
-    // User-interface thread: puts a picture drawn since the last one shown on
-    // the window now. False when there was none (or the window is hidden).
-    bool ShowPendingFrame();
+    double Angle() const { return m_angle; }
     // How many paints have put a picture on the window.
     int FramesShown() const { return m_framesShown; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The picture of the figure at an angle on the background (any thread).
+    // The picture of the figure at an angle on the background.
     static QImage Draw(double angle, const QSize& size, const QColor& background);
 
-    std::atomic<double> m_angle{0.0};
-    std::atomic<bool> m_framePending{false};
-    // The newest picture and what it is drawn for; the turning thread writes
-    // the picture, the user-interface thread the size and background.
-    std::mutex m_frameMutex;
-    QImage m_frame;
-    QSize m_frameSize;
+    double m_angle = 0.0;
     QColor m_background;
     int m_framesShown = 0;
 };
@@ -119,7 +105,7 @@ public:
     QString Message() const;
     QString PercentText() const;
     bool IsCancelShown() const;
-    bool IsSpinnerRunning() const { return m_thread.joinable(); }
+    bool IsSpinnerRunning() const { return m_turnTimer.isActive(); }
     CSpinnerWnd* Spinner() const { return m_spinner; }
     // The progress bar an operation registers with the main frame.
     QProgressBar* ProgressBar() const { return m_progress; }
@@ -129,18 +115,19 @@ public:
     static CBusyDialog* Current();
     // How many busy dialogs are up.
     static int Count();
-    // Shows the current dialog's newest picture of its figure when one was
-    // drawn since the last shown. Cheap when none was; does nothing off the
-    // user-interface thread. The kernel's pulse while a busy dialog is up.
+    // Turns the current dialog's figure when its turn is due. Cheap before
+    // it is; does nothing off the user-interface thread. The kernel's pulse
+    // while a busy dialog is up.
     static void KeepTurning();
 
-    // The spinner thread's period and turn.
+    // The figure's period and turn.
     static constexpr int kTurnIntervalMs = 250;
     static constexpr double kTurnStep = 3.14159265358979323846 / 12;
 
 private:
     void StartSpinner();
     void StopSpinner();
+    void Turn();
     void ReleaseOwner();
 
     UINT m_nCaptionId;
@@ -157,8 +144,5 @@ private:
     CSpinnerWnd* m_spinner = nullptr;
     QWidget* m_owner = nullptr;  // disabled on our account while non-null
 
-    std::thread m_thread;
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopSignal;
-    bool m_stop = false;
+    QTimer m_turnTimer;
 };

@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "MessageBox.h"
+#include "ModalScript.h"
 
 namespace qs::chart {
 
@@ -168,9 +169,12 @@ void ChartEditDialog::StoreSeries(int index) {
 }
 
 void ChartEditDialog::ShowColor() {
-    const QColor chosen = QColorDialog::getColor(m_penColor, this, tr("Line colour"));
-    if (!chosen.isValid()) return;
-    m_penColor = chosen;
+    // Run as every modal dialog is: a test can play the person, and the
+    // program's end closes it unanswered with the dialog it was opened from.
+    QColorDialog chooser(m_penColor, this);
+    chooser.setWindowTitle(tr("Line colour"));
+    if (qs::fw::RunModal(chooser) != IDOK || !chooser.selectedColor().isValid()) return;
+    m_penColor = chooser.selectedColor();
     Swatch(m_color, m_penColor);
 }
 

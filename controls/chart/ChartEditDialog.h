@@ -40,6 +40,8 @@ public:
     // The axis labels' point size; the other texts keep their proportion to it.
     QDoubleSpinBox* TextSize() const { return m_textSize; }
     QComboBox* SeriesChoice() const { return m_series; }
+    // Opens the line colour chooser.
+    QPushButton* ColorButton() const { return m_color; }
     QCheckBox* SecondaryCheck() const { return m_secondary; }
     QDoubleSpinBox* PenWidth() const { return m_penWidth; }
     QCheckBox* MarkerVisibleCheck() const { return m_markerVisible; }

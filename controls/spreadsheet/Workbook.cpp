@@ -11,8 +11,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +29,69 @@ namespace qs::ss {
 namespace {
 
 using qs::storage::ReadAt;
+
+// The threads that close books beside the thread that asked for them, which
+// keeps asking whether to go on and lets events through to do so. An exit
+// can come from under that thread meanwhile (Qt's X layer calls exit(1) from
+// those events when the display goes), which unwinds nothing: the exit then
+// joins them first, as the close runs on the very file streams the exit's
+// teardown flushes and frees.
+std::mutex& ClosingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::thread>& ClosingThreads() {
+    static std::vector<std::thread> threads;
+    return threads;
+}
+
+void JoinClosingThreads() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(ClosingLock());
+        threads.swap(ClosingThreads());
+    }
+    for (std::thread& t : threads)
+        if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+}
+
+// Closes wb beside this thread, calling ask every everyMs until it is done.
+lxw_error CloseAsking(lxw_workbook* wb, const std::function<void()>& ask, int everyMs) {
+    // Registered after the list it empties is made, so it runs before the
+    // list is destroyed.
+    static const bool joinedAtExit = [] {
+        ClosingThreads();
+        std::atexit(JoinClosingThreads);
+        std::at_quick_exit(JoinClosingThreads);
+        return true;
+    }();
+    (void)joinedAtExit;
+    std::promise<lxw_error> result;
+    std::future<lxw_error> closing = result.get_future();
+    std::thread::id id;
+    try {
+        std::lock_guard lock(ClosingLock());
+        ClosingThreads().emplace_back([wb, &result] { result.set_value(workbook_close(wb)); });
+        id = ClosingThreads().back().get_id();
+    } catch (const std::system_error&) {
+        return workbook_close(wb);  // no thread to be had: closed here, unasked
+    }
+    while (closing.wait_for(std::chrono::milliseconds(everyMs)) != std::future_status::ready) ask();
+    std::thread done;
+    {
+        std::lock_guard lock(ClosingLock());
+        std::vector<std::thread>& threads = ClosingThreads();
+        const auto it =
+            std::find_if(threads.begin(), threads.end(), [id](const std::thread& t) { return t.get_id() == id; });
+        if (it != threads.end()) {
+            done = std::move(*it);
+            threads.erase(it);
+        }
+    }
+    if (done.joinable()) done.join();
+    return closing.get();
+}
 
 std::uint32_t Le(const std::string& b, std::size_t at, int size) {
     std::uint32_t v = 0;
@@ -634,9 +702,7 @@ bool Workbook::Write(const QString& path, int fileType, QString* error, const st
     if (!keepGoing) {
         closed = workbook_close(wb);
     } else {
-        std::future<lxw_error> closing = std::async(std::launch::async, [wb] { return workbook_close(wb); });
-        while (closing.wait_for(std::chrono::milliseconds(kAskEveryMs)) != std::future_status::ready) ask();
-        closed = closing.get();
+        closed = CloseAsking(wb, ask, int(kAskEveryMs));
         if (ask()) return stoppedHere();
     }
     if (!problem.isEmpty()) return fail(problem);

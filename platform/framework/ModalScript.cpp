@@ -25,6 +25,17 @@ bool NobodyCanSeeDialogs() {
 
 int ResultCode(int qtResult) { return qtResult == QDialog::Rejected ? IDCANCEL : qtResult; }
 
+// Qt's own questions inside a dialog (the file chooser's "already exists"
+// box, its delete confirmation) are put up past the box service, with loops
+// of their own, over the dialog as their parent. The dialog's loop returns
+// only once theirs have, so they are ended first, unanswered (no button
+// clicked, which Qt takes as No), the innermost first.
+void EndQtQuestionsWithin(QDialog& dialog) {
+    const QList<QDialog*> within = dialog.findChildren<QDialog*>();
+    for (auto it = within.crbegin(); it != within.crend(); ++it)
+        if ((*it)->isVisible() && (*it)->isModal()) (*it)->done(QDialog::Rejected);
+}
+
 }  // namespace
 
 namespace qs::fw {
@@ -94,6 +105,7 @@ int RunModal(QDialog& dialog) {
     const qs::loop::QuestionScope question([&dialog, &endedUnanswered] {
         if (!dialog.isVisible()) return;
         endedUnanswered = true;
+        EndQtQuestionsWithin(dialog);
         dialog.done(QDialog::Rejected);
     });
     const int result = ResultCode(dialog.exec());

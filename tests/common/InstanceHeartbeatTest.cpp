@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -14,6 +15,16 @@
 
 namespace {
 
+// Set in a child that ends through exit(): its threads are counted once every
+// exit handler has run, where the program's own finalizers run, after them.
+bool g_countThreadsAtTheEnd = false;
+[[gnu::destructor]] void CountThreadsAtTheEnd() {
+    if (g_countThreadsAtTheEnd) ::_exit(qs::test::ThreadCount() == 1 ? 0 : 3);
+}
+
+// Never destroyed, as an owner on the stack or the heap is not when the
+// process exits from under it; reachable, so no leak.
+CInstanceHeartbeat* g_leftBeating = nullptr;
 
 TEST(InstanceHeartbeat, NamesFollowSlotAndUser) {
     EXPECT_EQ(CInstanceHeartbeat::BlockName(1, "ann"), "QSEE_1_ann");
@@ -81,6 +92,26 @@ TEST(InstanceHeartbeat, RecordIsVisibleElsewhereAndRefreshed) {
     EXPECT_FALSE(hb.IsRunning());
     // Gone with its last user.
     EXPECT_FALSE(CInstanceHeartbeat::ReadRecord(block, pid, tick));
+}
+
+// Qt's X layer ends the process with exit(1) when the display goes, from
+// under the windows that own the heartbeat: its thread must be stopped
+// before the exit's teardown, not run on into it.
+TEST(InstanceHeartbeat, AnExitFromUnderItsOwnerStopsTheThreadFirst) {
+    ASSERT_TRUE(qs::test::MayForkWithoutExec("the exiting process"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_leftBeating = new CInstanceHeartbeat;
+        g_leftBeating->Start(nullptr, 2);
+        if (!g_leftBeating->IsRunning() || qs::test::ThreadCount() != 2) ::_exit(2);
+        g_countThreadsAtTheEnd = true;
+        std::exit(1);
+    }
+    int status = 0;
+    ASSERT_TRUE(qs::test::WaitForChild(child, status, "the exiting process"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the heartbeat did not start, 3: its thread outlived the exit handlers";
 }
 
 TEST(InstanceHeartbeat, StopIsPromptAndRepeatable) {

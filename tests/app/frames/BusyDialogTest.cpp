@@ -17,6 +17,7 @@
 #include "frames/CBusyDialog.h"
 #include "CFrameWnd.h"
 #include "KernelGlobals.h"
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -199,20 +200,39 @@ TEST_F(BusyDialogTest, AnOwnerDisabledBeforehandStaysDisabled) {
     EXPECT_FALSE(m_owner->isEnabled());
 }
 
-TEST_F(BusyDialogTest, TheFigureTurnsWhileTheInterfaceThreadIsBusy) {
+// The figure turns on the interface thread alone, from the event loop or the
+// kernel's pulse: a thread of the dialog's own would draw where Qt does not
+// allow it (a picture's resolution comes from the screens), and would still
+// be drawing when an exit comes from under the dialog (Qt's X layer calls
+// exit(1) when the display goes) and tears the screens down.
+TEST_F(BusyDialogTest, TheFigureTurnsOnTheInterfaceThreadAlone) {
+    const int threads = qs::test::ThreadCount();
     CBusyDialog dialog;
     ASSERT_TRUE(dialog.Create(m_owner.get(), false));
     EXPECT_TRUE(dialog.IsSpinnerRunning());
-    const double before = dialog.Spinner()->Angle();
-    // Block this thread as a long synchronous call would.
+    CSpinnerWnd* spinner = dialog.Spinner();
+    const double held = spinner->Angle();
+    // Block this thread as a long synchronous call would: nothing turns the
+    // figure meanwhile, and no other thread runs for it.
     std::this_thread::sleep_for(std::chrono::milliseconds(3 * CBusyDialog::kTurnIntervalMs));
-    EXPECT_GT(dialog.Spinner()->Angle(), before);
-    dialog.PumpMessages();  // the repaints it asked for run here
+    EXPECT_EQ(qs::test::ThreadCount(), threads);
+    EXPECT_EQ(spinner->Angle(), held);
+    // The call's next pulse turns it, once.
+    KernelPulse();
+    KernelPulse();
+    EXPECT_DOUBLE_EQ(spinner->Angle(), held + CBusyDialog::kTurnStep);
+    // Between steps the event loop turns it.
+    const double pulsed = spinner->Angle();
+    QTest::qWait(3 * CBusyDialog::kTurnIntervalMs);
+    EXPECT_GT(spinner->Angle(), pulsed);
+
     dialog.DestroyWindow();
     EXPECT_FALSE(dialog.IsSpinnerRunning());
-    const double stopped = dialog.Spinner()->Angle();
+    const double stopped = spinner->Angle();
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * CBusyDialog::kTurnIntervalMs));
-    EXPECT_EQ(dialog.Spinner()->Angle(), stopped);
+    KernelPulse();
+    QTest::qWait(2 * CBusyDialog::kTurnIntervalMs);
+    EXPECT_EQ(spinner->Angle(), stopped);
 }
 
 // What a window shows: the screen's copy of it as last painted, not a fresh

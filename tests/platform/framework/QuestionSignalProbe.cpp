@@ -1,7 +1,11 @@
 // A program that asks one question and is ended under it by a signal the
 // test sends (SIGTERM, SIGHUP, SIGINT), as a logout ends Qstone. Arguments:
 // the box's type (a number) and its text, or "dialog" for a modal dialog
-// whose OK is its default button. It prints "up" once the question is up,
+// whose OK is its default button, "colour" for the chart editor with its
+// line colour chooser opened over it, or "overwrite" and the path of a file
+// that exists for a Save file chooser whose Save was pressed on that file,
+// Qt's own "already exists" box up over it. It prints "up" once the
+// question (the chooser, Qt's box) is up,
 // then what the question answered, what a Yes/No question asked after the
 // signal answered, and how long a 300 ms wait that runs a loop of its own
 // lasted, before and after the main loop ended. "flood" raises SIGINT a
@@ -12,14 +16,19 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QColorDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
+#include "CFileDialog.h"
+#include "ChartEditDialog.h"
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "ProgramRest.h"
@@ -53,6 +62,46 @@ int AskDialog() {
     return qs::fw::RunModal(dialog);
 }
 
+// Says "up" once a window of type T is shown: a question put up past the
+// box service, whose showing ShownBoxes does not see.
+template <typename T>
+class SayUpWhenShown : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<T*>(watched) != nullptr && !m_said) {
+            m_said = true;
+            QTimer::singleShot(0, [] { Say("up"); });
+        }
+        return false;
+    }
+
+private:
+    bool m_said = false;
+};
+
+int AskColour() {
+    SayUpWhenShown<QColorDialog> up;
+    qApp->installEventFilter(&up);
+    qs::chart::Appearance look;
+    look.series.resize(1);
+    qs::chart::ChartEditDialog dialog(look, 1);
+    QTimer::singleShot(0, dialog.ColorButton(), &QPushButton::click);
+    const int answer = qs::fw::RunModal(dialog);
+    qApp->removeEventFilter(&up);
+    return answer;
+}
+
+int AskOverwrite(const QString& existing) {
+    SayUpWhenShown<QMessageBox> up;
+    qApp->installEventFilter(&up);
+    CFileDialog chooser(FALSE, QStringLiteral("qs5"), existing, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    // Save pressed on the file's name, as a person would.
+    QTimer::singleShot(0, static_cast<QDialog*>(&chooser), &QDialog::accept);
+    const INT_PTR answer = chooser.DoModal();
+    qApp->removeEventFilter(&up);
+    return int(answer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,12 +113,14 @@ int main(int argc, char** argv) {
         Say("flooded");
         return QApplication::exec();
     }
-    const qs::fw::ShownBoxes shown([](QMessageBox&) { Say("up"); });
-    const bool dialog = std::strcmp(argv[1], "dialog") == 0;
-    const UINT type = dialog ? 0 : UINT(std::strtoul(argv[1], nullptr, 0));
     const QString text = argc > 2 ? QString::fromUtf8(argv[2]) : QStringLiteral("Delete it?");
+    std::function<int()> ask = [&] { return AfxMessageBox(text, UINT(std::strtoul(argv[1], nullptr, 0))); };
+    if (std::strcmp(argv[1], "dialog") == 0) ask = AskDialog;
+    if (std::strcmp(argv[1], "colour") == 0) ask = AskColour;
+    if (std::strcmp(argv[1], "overwrite") == 0) ask = [&] { return AskOverwrite(text); };
+    const qs::fw::ShownBoxes shown([](QMessageBox&) { Say("up"); });
     QTimer::singleShot(0, [&] {
-        Say("answer", dialog ? AskDialog() : AfxMessageBox(text, type));
+        Say("answer", ask());
         Say("again", AfxMessageBox(QStringLiteral("Delete this too?"), MB_YESNO));
         Say("waited", TimedWait(300));
     });

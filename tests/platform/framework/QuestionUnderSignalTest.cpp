@@ -6,14 +6,20 @@
 // Cancel) whatever its default button, and so must one asked after the
 // signal, at once; a bounded wait that runs a loop of its own still runs its
 // course, before and after the main loop has ended; the program ends with
-// status 0.
+// status 0, within a few seconds of the signal (no loop is left for the
+// program's last resort to end, which waits kLoopsUnwindMs).
 //
 // The rows are every question whose Yes or OK deletes, overwrites, removes
-// or sends something, each kind of box under SIGTERM and SIGHUP.
+// or sends something, each kind of box under SIGTERM and SIGHUP, and the
+// questions put up inside another: a chooser over a dialog, Qt's own box
+// inside a file chooser.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -25,7 +31,13 @@
 
 namespace {
 
-constexpr UINT kDialog = 0xFFFFFFFFu;  // a modal dialog, OK its default
+constexpr UINT kDialog = 0xFFFFFFFFu;     // a modal dialog, OK its default
+constexpr UINT kColour = 0xFFFFFFFEu;     // the chart editor's line colour chooser over it
+constexpr UINT kOverwrite = 0xFFFFFFFDu;  // Qt's "already exists" box inside a Save chooser
+
+// From the signal to the program's end, for a program that ends its
+// questions itself; the last resort would take over 10 s.
+constexpr qint64 kEndsWithinMs = 4000;
 
 struct Question {
     const char* name;
@@ -82,7 +94,21 @@ const Question kQuestions[] = {
     {"profile_data_save", "CProjectDocProfileData.cpp: writes the profile's data",
      "Data for profile [/Auto/East] has changed. Do you want to save it?", MB_YESNOCANCEL | MB_SETFOREGROUND, SIGHUP,
      IDCANCEL},
+    // A question inside a question: both end, the inner one first.
+    {"colour_chooser_term", "ChartEditDialog.cpp: restyles the series", "", kColour, SIGTERM, IDCANCEL},
+    {"colour_chooser_hup", "ChartEditDialog.cpp: restyles the series", "", kColour, SIGHUP, IDCANCEL},
+    {"qt_overwrite_box_term", "CFileDialog.cpp: a Save As over a file", "", kOverwrite, SIGTERM, IDCANCEL},
+    {"qt_overwrite_box_hup", "CFileDialog.cpp: a print list's file over a file", "", kOverwrite, SIGHUP, IDCANCEL},
 };
+
+QString ProbeMode(UINT type) {
+    switch (type) {
+    case kDialog: return QStringLiteral("dialog");
+    case kColour: return QStringLiteral("colour");
+    case kOverwrite: return QStringLiteral("overwrite");
+    default: return QString::number(type);
+    }
+}
 
 // The number after a word of the probe's output, -1 when it did not say it.
 long long Said(const QString& output, const QString& word) {
@@ -96,12 +122,21 @@ class QuestionUnderSignal : public ::testing::TestWithParam<Question> {};
 TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
     const Question& q = GetParam();
     SCOPED_TRACE(q.where);
+    // The file a Save chooser is pressed on: it must be left as it was.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.filePath(QStringLiteral("gen.qs5"));
+    const QByteArray before("the project as it was");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    }
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(env);
     probe.start(QString::fromStdString(qs::test::BinDir() + "/qs_question_signal_probe"),
-                {q.type == kDialog ? QStringLiteral("dialog") : QString::number(q.type), QString::fromUtf8(q.text)});
+                {ProbeMode(q.type), q.type == kOverwrite ? existing : QString::fromUtf8(q.text)});
     ASSERT_TRUE(probe.waitForStarted(10000));
     QString output;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -116,8 +151,11 @@ TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
     ASSERT_FALSE(output.contains(QStringLiteral("answer "))) << output.toStdString();
     // The person has not answered; the question is up a moment before the signal.
     QTest::qWait(100);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
     ::kill(pid_t(probe.processId()), q.signal);
     ASSERT_TRUE(probe.waitForFinished(30000));
+    const qint64 ended = sinceSignal.elapsed();
     output += QString::fromUtf8(probe.readAllStandardOutput());
     const std::string all = output.toStdString() + probe.readAllStandardError().toStdString();
 
@@ -127,6 +165,10 @@ TEST_P(QuestionUnderSignal, IsNotAnsweredAndTheEndWaitsItsWaits) {
     EXPECT_GE(Said(output, "after"), 250) << all;   // ... and after it ended
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << all;
     EXPECT_EQ(probe.exitCode(), 0) << all;
+    EXPECT_LE(ended, kEndsWithinMs) << all;
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 // Signals come faster than the program takes them in (a held Ctrl+C while it
