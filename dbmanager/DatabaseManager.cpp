@@ -802,7 +802,13 @@ QString DatabaseManager::DropClause() const {
     const bool unasked = drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless ||
                          drop == AnswerWatch::Drop::LifeUnseen || drop == AnswerWatch::Drop::FullWaitedOut ||
                          drop == AnswerWatch::Drop::Stopped;
-    return DropReason(drop, m_settings.answerWaitSeconds, m_settings.fullServerWaitSeconds,
+    // How long a full server was waited for in all, as the watch counts it:
+    // never less than the silence that had it asked (a FullServerWait
+    // shorter than AnswerWait ends at the refusal), never more than the
+    // longest wait the watch counts.
+    const int fullSeconds = std::max(m_settings.answerWaitSeconds, std::min(m_settings.fullServerWaitSeconds,
+                                                                            std::numeric_limits<int>::max() / 1000));
+    return DropReason(drop, m_settings.answerWaitSeconds, fullSeconds,
                       unasked ? RefusalReason(m_watch->NotAskedFor(), m_settings) : QString(), m_watch->OverTcp());
 }
 

@@ -1150,6 +1150,37 @@ TEST_P(ConnectionLossTest, ARelayAtTheServersOwnAddressAndPortStillBoundsAFullSe
     EndSessions(login);
 }
 
+// A FullServerWait shorter than AnswerWait: behind a relay, a full server's
+// call is given up as soon as the server refuses the question, a silence of
+// AnswerWait after it was sent; the words say how long it was waited for,
+// not the shorter setting.
+TEST_P(ConnectionLossTest, AFullServersWaitShorterThanTheAnswersIsToldAsLongAsItLasted) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    settings.answerWaitSeconds = 3;
+    settings.fullServerWaitSeconds = 1;
+    settings.options = "connect_timeout=2";
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db && db->Login(&why)) << why.toStdString();
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QString> rows;
+    EXPECT_NE(db->QueryStrings("SELECT 'slept' FROM pg_sleep(20)", {}, rows), kOk);
+    const qint64 took = clock.elapsed();
+    const std::string text = db->LastError().toStdString();
+    EXPECT_GE(took, 3000);
+    EXPECT_NE(text.find("it did not answer within 3 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("it was then waited for 3 s in all"), std::string::npos) << text;
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    db.reset();
+    EndSessions(login);
+}
+
 // A person's program shows the wait for a full server while it lasts: the
 // watch's hook hears, naming the server, when the first call begins to wait
 // for it and when none waits any more (here as its statement ends, well
