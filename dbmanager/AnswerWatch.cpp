@@ -267,11 +267,11 @@ struct AnswerWatchState {
     std::int64_t lifeMs = 0;
     int serverPid = 0;
     // TCP: how long a full server is waited for when the socket's peer may
-    // be a relay (0: as long as the connection shows life), the peer, and
-    // whether the server said it took the connection there itself.
+    // be a relay (0: as long as the connection shows life), the socket's two
+    // ends, and whether the server said it took this very connection.
     std::int64_t fullMs = 0;
-    IpBytes peer{};
-    int peerPort = -1;
+    IpBytes peer{}, own{};
+    int peerPort = -1, ownPort = -1;
     std::atomic<bool> peerIsServer{false};
 
     // The watch's own descriptor of the connection's socket: libpq closes
@@ -655,6 +655,10 @@ AnswerWatch::AnswerWatch(PGconn* conn, int boundMs, int askMs, int fullMs, const
         if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
             !IpOf(peer, s.peer, s.peerPort))
             s.peerPort = -1;
+        sockaddr_storage own{};
+        socklen_t ownSize = sizeof own;
+        if (::getsockname(socket, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0 || !IpOf(own, s.own, s.ownPort))
+            s.ownPort = -1;
     } else {
         ucred peer{};
         socklen_t length = sizeof peer;
@@ -687,10 +691,18 @@ void AnswerWatch::SetSessionStart(const std::string& start) {
     m_state->sessionStart = start;
 }
 
-void AnswerWatch::SetServerAddress(const std::string& address, int port) {
-    IpBytes server{};
-    m_state->peerIsServer.store(m_state->peerPort >= 0 && port == m_state->peerPort && IpOf(address, server) &&
-                                server == m_state->peer);
+void AnswerWatch::SetServerAddress(const std::string& address, int port, const std::string& clientAddress,
+                                   int clientPort) {
+    // Both ends, not the server's alone: a relay may listen at the very
+    // address and port the server took its own connection at (a tunnel from
+    // a port on this machine's loopback to the same port on the server's).
+    // A relay's connection to the server has ends of its own, and only the
+    // program's own socket has these two.
+    const AnswerWatchState& s = *m_state;
+    IpBytes server{}, client{};
+    m_state->peerIsServer.store(s.peerPort >= 0 && s.ownPort >= 0 && port == s.peerPort && clientPort == s.ownPort &&
+                                IpOf(address, server) && server == s.peer && IpOf(clientAddress, client) &&
+                                client == s.own);
 }
 
 void AnswerWatch::SetServerName(const std::string& name) {

@@ -56,11 +56,12 @@
 // answers them for itself, and goes on answering while the flow beyond it
 // is lost (the server, asked on a connection of its own through the same
 // relay, still refuses it as full). The server tells at the login where it
-// took the connection (SetServerAddress); when that is the socket's peer,
-// the probes are the server machine's own. When it is not, or it could not
-// be told, the life the probes show is a relay's as much as the server's,
-// and a full server's silence is waited for no longer than fullMs in all;
-// then dropped as FullWaitedOut. A unix socket's life is the session's own
+// took the connection and from where (SetServerAddress); when those are the
+// socket's peer and its own end, the probes are the server machine's own.
+// When they are not (a relay may listen at the server's very address and
+// port), or could not be told, the life the probes show is a relay's as
+// much as the server's, and a full server's silence is waited for no longer
+// than fullMs in all; then dropped as FullWaitedOut. A unix socket's life is the session's own
 // process, and not bounded so.
 //
 // Which requests wait for an answer: those inside a Call the program marks
@@ -117,11 +118,13 @@ public:
     // as epoch seconds, as text), so that the server is asked about that
     // session and no later one under the same process id.
     void SetSessionStart(const std::string& start);
-    // Where the server took the connection, as it says (inet_server_addr()
-    // and inet_server_port(): an address as text, empty over a unix
-    // socket). Until told, or when the text cannot be read, the socket's
-    // peer may be a relay.
-    void SetServerAddress(const std::string& address, int port);
+    // Where the server took the connection and where it came from, as the
+    // server says (inet_server_addr(), inet_server_port(),
+    // inet_client_addr(), inet_client_port(): addresses as text, empty over
+    // a unix socket). Only when these are the socket's own two ends did the
+    // program reach the server itself; until told, or when the text cannot
+    // be read, the socket's peer may be a relay.
+    void SetServerAddress(const std::string& address, int port, const std::string& clientAddress, int clientPort);
     // The server as a person knows it, for the full server's wait hook.
     void SetServerName(const std::string& name);
 

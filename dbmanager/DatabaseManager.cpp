@@ -735,17 +735,20 @@ bool DatabaseManager::StartSession() {
     run(QString("SET lock_timeout = %1").arg(m_busyWait));
     // Which session on the server this is, so that one the connection left
     // behind when it went can be ended before its outcome is looked at; and
-    // where the server took the connection, which tells the watch whether
-    // the system at the other end of the socket is the server's own.
+    // where the server took the connection and from where, which tells the
+    // watch whether the system at the other end of the socket is the
+    // server's own.
     m_backendPid = 0;
     m_backendStart.clear();
     if (run("SELECT pg_backend_pid(), CAST(EXTRACT(EPOCH FROM backend_start) AS VARCHAR), "
-            "host(inet_server_addr()), inet_server_port() FROM pg_stat_activity WHERE pid = pg_backend_pid()") &&
+            "host(inet_server_addr()), inet_server_port(), host(inet_client_addr()), inet_client_port() "
+            "FROM pg_stat_activity WHERE pid = pg_backend_pid()") &&
         q.next()) {
         m_backendPid = q.value(0).toInt();
         m_backendStart = q.value(1).toString();
         m_watch->SetSessionStart(m_backendStart.toStdString());
-        m_watch->SetServerAddress(q.value(2).toString().toStdString(), q.value(3).isNull() ? -1 : q.value(3).toInt());
+        m_watch->SetServerAddress(q.value(2).toString().toStdString(), q.value(3).isNull() ? -1 : q.value(3).toInt(),
+                                  q.value(4).toString().toStdString(), q.value(5).isNull() ? -1 : q.value(5).toInt());
     }
     // A session ended as it began fails these first statements, and the
     // connection is no longer open.
@@ -799,7 +802,13 @@ QString DatabaseManager::DropClause() const {
     const bool unasked = drop == AnswerWatch::Drop::NotAsked || drop == AnswerWatch::Drop::Lifeless ||
                          drop == AnswerWatch::Drop::LifeUnseen || drop == AnswerWatch::Drop::FullWaitedOut ||
                          drop == AnswerWatch::Drop::Stopped;
-    return DropReason(drop, m_settings.answerWaitSeconds, m_settings.fullServerWaitSeconds,
+    // How long a full server was waited for in all, as the watch counts it:
+    // never less than the silence that had it asked (a FullServerWait
+    // shorter than AnswerWait ends at the refusal), never more than the
+    // longest wait the watch counts.
+    const int fullSeconds = std::max(m_settings.answerWaitSeconds, std::min(m_settings.fullServerWaitSeconds,
+                                                                            std::numeric_limits<int>::max() / 1000));
+    return DropReason(drop, m_settings.answerWaitSeconds, fullSeconds,
                       unasked ? RefusalReason(m_watch->NotAskedFor(), m_settings) : QString(), m_watch->OverTcp());
 }
 

@@ -12,18 +12,25 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <net/if.h>
+#include <sched.h>
 #include <signal.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -1026,6 +1033,152 @@ TEST_P(ConnectionLossTest, AFullServerBehindARelayIsWaitedForNoLongerThanItsWait
             ASSERT_TRUE(AdminNow()->ExecStatement("DROP TRIGGER qs_slow_commit ON PRIMARY_KEY_STORAGE_TBL"));
         }
     }
+}
+
+namespace {
+
+// A network namespace of its own, its loopback up, with a TCP socket bound
+// there to 127.0.0.1:port: the listening socket (-1 with a reason) and the
+// namespace (a descriptor for setns). Made on a thread of its own, which
+// alone enters it.
+int ListenerInNewNetwork(int port, int& network, std::string& why) {
+    int listening = -1;
+    network = -1;
+    std::thread([&] {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            why = std::string("no network namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq lo{};
+        std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+        const bool up =
+            control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &lo) == 0 &&
+            (lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP), ::ioctl(control, SIOCSIFFLAGS, &lo) == 0);
+        if (control >= 0) ::close(control);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<std::uint16_t>(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (!up || fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+            why = std::string("no listening socket in the namespace: ") + std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        listening = fd;
+        network = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    }).join();
+    if (network < 0 && listening >= 0) {
+        ::close(listening);
+        listening = -1;
+    }
+    return listening;
+}
+
+}  // namespace
+
+// A relay that keeps the server's address: the program reaches it at the
+// very address and port where the server takes the relay's own connection,
+// as through a tunnel from a port on the program's loopback to the same
+// port on the server's (the relay here listens in a network namespace of its
+// own, where the program's side is). The relay's system answers the probes
+// while the flow beyond it is lost: the server's own address and port alone
+// do not show that the program reached the server, and the full server's
+// wait is bounded as behind any relay.
+TEST_P(ConnectionLossTest, ARelayAtTheServersOwnAddressAndPortStillBoundsAFullServersWait) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    int network = -1;
+    std::string why;
+    const int listening = ListenerInNewNetwork(Server()->port, network, why);
+    if (listening < 0) GTEST_SKIP() << why;
+    qs::test::PgRelay relay(Server()->port, listening);
+    ASSERT_EQ(relay.Port(), Server()->port);
+    constexpr int kFullWait = 3;
+    std::promise<void> loggedIn, full;
+    std::future<void> fullNow = full.get_future();
+    long result = kOk;
+    qint64 took = 0;
+    std::string text;
+    // The program's side, in the relay's namespace: 127.0.0.1 and the
+    // server's port reach the relay there.
+    std::thread program([&] {
+        if (::setns(network, CLONE_NEWNET) != 0) {
+            ADD_FAILURE() << "setns: " << std::strerror(errno);
+            loggedIn.set_value();
+            return;
+        }
+        ConnectionSettings settings = SettingsOf(login);
+        settings.answerWaitSeconds = 1;
+        settings.fullServerWaitSeconds = kFullWait;
+        settings.options = "connect_timeout=2";
+        QString whyNot;
+        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &whyNot);
+        const bool open = db && db->Login(&whyNot);
+        EXPECT_TRUE(open) << whyNot.toStdString();
+        loggedIn.set_value();
+        if (!open) return;
+        fullNow.wait();
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QString> rows;
+        result = db->QueryStrings("SELECT 'slept' FROM pg_sleep(20)", {}, rows);
+        took = clock.elapsed();
+        text = db->LastError().toStdString();
+    });
+    loggedIn.get_future().wait();
+    EXPECT_GT(relay.Relayed(), 0);
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+    full.set_value();
+    {
+        // Well past the wait: a call waited for as long as the loss lasts is
+        // seen to end ok, late.
+        qs::test::TimedRelease ends(std::chrono::seconds(15), [&] { relay.Remember(); });
+        QElapsedTimer waited;
+        waited.start();
+        while (AnswerWatch::FullServerWaits() == 0 && waited.elapsed() < 8000) QThread::msleep(20);
+        EXPECT_GT(AnswerWatch::FullServerWaits(), 0) << "the call never waited for the full server";
+        relay.Forget();
+        program.join();
+    }
+    ::close(network);
+    EXPECT_NE(result, kOk);
+    EXPECT_LT(took, kFullWait * 1000 + 4000) << took << " ms";
+    EXPECT_NE(text.find("it was then waited for 3 s in all"), std::string::npos) << text;
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    relay.Remember();
+    EndSessions(login);
+}
+
+// A FullServerWait shorter than AnswerWait: behind a relay, a full server's
+// call is given up as soon as the server refuses the question, a silence of
+// AnswerWait after it was sent; the words say how long it was waited for,
+// not the shorter setting.
+TEST_P(ConnectionLossTest, AFullServersWaitShorterThanTheAnswersIsToldAsLongAsItLasted) {
+    const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
+    qs::test::PgRelay relay(Server()->port);
+    ASSERT_GT(relay.Port(), 0);
+    ConnectionSettings settings = SettingsOf(login);
+    settings.port = relay.Port();
+    settings.answerWaitSeconds = 3;
+    settings.fullServerWaitSeconds = 1;
+    settings.options = "connect_timeout=2";
+    QString why;
+    std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+    ASSERT_TRUE(db && db->Login(&why)) << why.toStdString();
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QString> rows;
+    EXPECT_NE(db->QueryStrings("SELECT 'slept' FROM pg_sleep(20)", {}, rows), kOk);
+    const qint64 took = clock.elapsed();
+    const std::string text = db->LastError().toStdString();
+    EXPECT_GE(took, 3000);
+    EXPECT_NE(text.find("it did not answer within 3 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("it was then waited for 3 s in all"), std::string::npos) << text;
+    ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT -1"));
+    db.reset();
+    EndSessions(login);
 }
 
 // A person's program shows the wait for a full server while it lasts: the

@@ -107,16 +107,24 @@ int ConnectTo(int port) {
 
 }  // namespace
 
-PgRelay::PgRelay(int serverPort) : m_serverPort(serverPort) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+PgRelay::PgRelay(int serverPort) : PgRelay(serverPort, ::socket(AF_INET, SOCK_STREAM, 0)) {}
+
+PgRelay::PgRelay(int serverPort, int listening) : m_listen(listening), m_serverPort(serverPort) {
     if (m_listen < 0) return;
     const int yes = 1;
     setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // A socket given bound keeps its address; a new one takes a free port
+    // of the loopback.
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof at;
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(m_listen, 16) != 0 ||
+    const bool bound = ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &size) == 0 && at.sin_port != 0;
+    if (!bound) {
+        at = sockaddr_in{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    size = sizeof at;
+    if ((!bound && ::bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) || ::listen(m_listen, 16) != 0 ||
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
         ::close(m_listen);
         m_listen = -1;

@@ -29,6 +29,10 @@ public:
     // Relays to the server on 127.0.0.1:serverPort. Port() is 0 when it
     // could not listen.
     explicit PgRelay(int serverPort);
+    // Relays from a TCP socket of IPv4 already bound (and owned from now
+    // on): one made in another network namespace, where the program's side
+    // is, the relay still reaching the server from this one.
+    PgRelay(int serverPort, int listening);
     ~PgRelay();
     PgRelay(const PgRelay&) = delete;
     PgRelay& operator=(const PgRelay&) = delete;
