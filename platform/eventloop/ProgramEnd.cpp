@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace qs::loop {
 
 namespace {
 
-bool g_ending = false;
+// Set on the user-interface thread, read from any (a database watch asks
+// whether a window may still be shown).
+std::atomic<bool> g_ending{false};
 std::vector<QuestionScope*> g_questions;
 
 // How often the end looks whether only the main loop runs.
