@@ -236,10 +236,27 @@ bool CBusyDialog::Create(CWnd* owner, bool showCancel) {
     } else {
         CDialog::Create(kTemplateId, nullptr);
     }
+    WaitUntilOnScreen();
     StartSpinner();
     // Long kernel computations give the figure its chances to show.
     SetKernelPulse(&CBusyDialog::KeepTurning);
     return true;
+}
+
+void CBusyDialog::WaitUntilOnScreen() {
+    // Qt paints a window only once the display has shown it, which it learns
+    // from an event. The operation's long call often begins right after this
+    // window is shown, the thread running no events until it ends: every
+    // picture the pulse painted was dropped meanwhile, and the window stood
+    // empty (no message, no figure) for the whole call. No input, timer or
+    // socket of the program's is handled here: the display's events and the
+    // posted ones only, fewer than PumpMessages runs between steps.
+    const qs::loop::PumpingScope pumping;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOnScreenWaitMs);
+    while (isVisible() && !testAttribute(Qt::WA_Mapped) && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers,
+            kTurnIntervalMs / 10);
 }
 
 void CBusyDialog::StartSpinner() {
@@ -270,7 +287,10 @@ BOOL CBusyDialog::DestroyWindow() {
     std::vector<CBusyDialog*>& stack = BusyStack();
     const bool wasCurrent = !stack.empty() && stack.back() == this;
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
-    if (wasCurrent && !stack.empty()) stack.back()->show();
+    if (wasCurrent && !stack.empty()) {
+        stack.back()->show();
+        stack.back()->WaitUntilOnScreen();
+    }
     if (stack.empty()) {
         SetKernelPulse(nullptr);
         gNextTurnMs = std::numeric_limits<std::int64_t>::max();

@@ -80,8 +80,9 @@ public:
     ~CBusyDialog() override;
 
     // Makes the window over the top-level window of owner (may be null),
-    // disables that owner and becomes the current busy dialog. Cancel is
-    // hidden unless showCancel. False when the window cannot be made.
+    // disables that owner and becomes the current busy dialog, on the screen
+    // when it returns (waited for, briefly). Cancel is hidden unless
+    // showCancel. False when the window cannot be made.
     bool Create(CWnd* owner, bool showCancel);
 
     void SetMessage(const QString& text);
@@ -125,6 +126,11 @@ public:
     static constexpr double kTurnStep = 3.14159265358979323846 / 12;
 
 private:
+    // How long Create waits at most for the display to show the window.
+    static constexpr int kOnScreenWaitMs = 500;
+
+    // Runs the display's events until it has shown the window (bounded).
+    void WaitUntilOnScreen();
     void StartSpinner();
     void StopSpinner();
     void Turn();

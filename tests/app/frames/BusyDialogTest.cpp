@@ -280,6 +280,27 @@ TEST_F(BusyDialogTest, TheFigureTurnsOnScreenWhileTheInterfaceThreadIsHeld) {
     EXPECT_EQ(spinner->FramesShown(), shown);
 }
 
+// A long call often begins right after its busy dialog is made (or after a
+// newer one went and the older came back), this thread running no event in
+// between: Qt paints a window only once the display has shown it, so the
+// window must be on the screen by then, or every picture the pulse paints
+// is dropped and the window stands empty for the whole call.
+TEST_F(BusyDialogTest, TheFigureShowsWhenTheCallBeginsRightAfterCreate) {
+    CBusyDialog dialog;
+    ASSERT_TRUE(dialog.Create(m_owner.get(), false));
+    EXPECT_TRUE(HeldUntilTheFigureShowsAgain(dialog.Spinner()));
+}
+
+TEST_F(BusyDialogTest, TheOlderFigureShowsWhenTheCallGoesOnRightAfterTheNewerWent) {
+    CBusyDialog older;
+    ASSERT_TRUE(older.Create(m_owner.get(), false));
+    {
+        CBusyDialog newer;
+        ASSERT_TRUE(newer.Create(m_owner.get(), false));
+    }
+    EXPECT_TRUE(HeldUntilTheFigureShowsAgain(older.Spinner()));
+}
+
 TEST_F(BusyDialogTest, PumpMessagesRunsPostedWorkButDropsSystemKeys) {
     CBusyDialog dialog;
     ASSERT_TRUE(dialog.Create(nullptr, false));
