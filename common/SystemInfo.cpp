@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "QsEnvironment.h"
+#include "QsProfile.h"
 #include "QsSharedMemory.h"
 #include "WholeFileReader.h"
 
@@ -58,6 +59,15 @@ void Exclaim(const std::string& text, const std::string& caption = std::string()
 }
 
 // Shared by the two directory lookups: the key names an existing folder.
+// Whether the profile cannot be read at all (a folder of its name, a file of
+// mode 000). Asked through the profile reader, whose read-failure report
+// then tells it once, with its cause, as it tells every profile read that
+// fails.
+bool ProfileCannotBeRead(const std::string& profile) {
+    qs::profile::ReadString(profile, "Settings", "System Directory");
+    return !qs::profile::LastReadFailure().empty();
+}
+
 bool FindProfileDirectory(const std::string& edition, const std::string& directory, const char* key,
                           const char* missingFolderText, const char* missingKeyText, std::string& result) {
     const std::string profileName = ProfileNameForEdition(edition);
@@ -66,6 +76,9 @@ bool FindProfileDirectory(const std::string& edition, const std::string& directo
     if (!FileExists(profile, true)) return false;
     std::string value;
     if (!ReadIniString(profile, "Settings", key, value) || value.empty()) {
+        // Its settings are not missing from it one by one: saying so would
+        // bury the cause the reader's report gives.
+        if (ProfileCannotBeRead(profile)) return false;
         Exclaim(missingKeyText, profileName);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QsEnvironment.h"
+#include "QsProfile.h"
 #include "SavesInPlace.h"
 #include "SystemInfo.h"
 #include "TestEnvironment.h"
@@ -80,6 +81,28 @@ TEST_F(SystemInfoTest, SystemDirectoryFromProfileWithoutRegardToCase) {
     ASSERT_TRUE(si::FindWorkingDirectory(si::kEditionNetwork, windows, found));
     EXPECT_EQ(found, sys);
     EXPECT_TRUE(shown.empty());
+}
+
+std::vector<std::string>& ProfileReadFailures() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+// A profile that cannot be read (here a folder of its name) is told once, by
+// the profile reader's report with its cause: not as a system or working
+// folder missing from it, which would bury the cause under boxes that say
+// the file was read.
+TEST_F(SystemInfoTest, AnUnreadableProfileIsToldOnceInTheReadersWords) {
+    fs::create_directories(windows + "/Qstone5.ini");
+    ProfileReadFailures().clear();
+    qs::profile::SetReadFailureReport([](const std::string& message) { ProfileReadFailures().push_back(message); });
+    std::string found;
+    EXPECT_FALSE(si::FindSystemDirectory(si::kEditionStandard, windows, found));
+    EXPECT_FALSE(si::FindWorkingDirectory(si::kEditionStandard, windows, found));
+    qs::profile::SetReadFailureReport(nullptr);
+    for (const Shown& box : shown) ADD_FAILURE() << "box shown: " << box.text;
+    ASSERT_EQ(ProfileReadFailures().size(), 1u);
+    EXPECT_FALSE(ProfileReadFailures()[0].empty());
 }
 
 TEST_F(SystemInfoTest, SystemDirectoryFailuresShowTheirTexts) {
