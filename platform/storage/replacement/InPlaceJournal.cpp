@@ -271,15 +271,10 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
 
 enum class Retired { Removed, Emptied, Held, Failed };
 
-// The folder of a journal's link, and the link in it.
+// The folder of a journal's link (the link is "file" in it).
 std::string LinkFolderOf(const std::string& journal)
 {
     return journal + kLinkSuffix;
-}
-
-std::string LinkOf(const std::string& journal)
-{
-    return LinkFolderOf(journal) + "/file";
 }
 
 // Removes a journal that can serve no one, or, where the folder keeps this
@@ -331,7 +326,7 @@ Link LinkFor(const std::string& journal, const struct stat& file)
     // where none could be made, another may make one of that name.
     struct stat st {}, folder {}, made {};
     if (::lstat(journal.c_str(), &made) != 0 || ::lstat(LinkFolderOf(journal).c_str(), &folder) != 0 ||
-        !S_ISDIR(folder.st_mode) || folder.st_uid != made.st_uid || ::lstat(LinkOf(journal).c_str(), &st) != 0 ||
+        !S_ISDIR(folder.st_mode) || folder.st_uid != made.st_uid || ::lstat((LinkFolderOf(journal) + "/file").c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return Link::None;
     if (SameFile(st, file))
@@ -367,7 +362,6 @@ void RetireLeftoversOfGoneSaves(const std::string& folder)
         if (IsLinkFolderName(entry->d_name, journal))
             journals.push_back(folder + "/" + journal);
     ::closedir(dir);
-    const struct stat none {};
     for (const std::string& path : journals) {
         struct stat st {};
         bool writable = false;
@@ -375,7 +369,7 @@ void RetireLeftoversOfGoneSaves(const std::string& folder)
             RemoveLink(path);
             continue;
         }
-        const int fd = LinkFor(path, none) == Link::Gone ? OpenUnheldJournal(path, writable) : -1;
+        const int fd = LinkFor(path, {}) == Link::Gone ? OpenUnheldJournal(path, writable) : -1;
         if (fd < 0)
             continue;
         TryLock(fd, F_RDLCK, kReaderByte);
@@ -623,12 +617,9 @@ bool IsLockedByAnotherProcess(int fd)
 
 bool HasJournal(const std::string& target)
 {
-    for (const std::string& path : JournalsBeside(target)) {
-        struct stat st {};
-        if (!IsEmptied(path, st))
-            return true;
-    }
-    return false;
+    const std::vector<std::string> names = JournalsBeside(target);
+    struct stat st {};
+    return std::any_of(names.begin(), names.end(), [&](const std::string& path) { return !IsEmptied(path, st); });
 }
 
 bool HoldShared(int fd, Clock::time_point deadline)
@@ -834,7 +825,12 @@ void TakeOffMark(int target, uint64_t nonce)
 
 void RemoveLink(const std::string& journal)
 {
-    ::unlink(LinkOf(journal).c_str());
+    // Never through a symlink another put in the folder's place.
+    const int folder = ::open(LinkFolderOf(journal).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::unlinkat(folder, "file", 0);
+    ::close(folder);
     ::rmdir(LinkFolderOf(journal).c_str());
 }
 
@@ -882,7 +878,7 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, in
     // neither the file nor the journal could otherwise put a file of his own
     // in the link's place. Refused where the file system keeps no hard links,
     // or where the system lets nobody link a file he may not read and write.
-    const std::string folder = LinkFolderOf(journal), named = LinkOf(journal);
+    const std::string folder = LinkFolderOf(journal), named = folder + "/file";
     struct stat parent {}, file {}, made {};
     if (::fstat(target, &file) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
         return true;
