@@ -1219,9 +1219,13 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
         const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
             // Unopened, it is the file's save's by its link, the mark that
-            // names it, or (no mark kept) its owner's right to write the file.
+            // names it and its writer (one out of reach taken at its word:
+            // anyone may put a file where a stale mark points), or (no mark
+            // kept) its owner's right to write the file.
             const bool known = ::lstat(path.c_str(), &st) == 0;
-            const bool its = link == Link::Ours || named || (beside && !mark.supported && known && OwnerMayWrite(st, name, file));
+            const bool its = link == Link::Ours ||
+                             (named && (!known || (mark.writer < 0 ? OwnerMayWrite(st, name, file) : uid_t(mark.writer) == st.st_uid))) ||
+                             (beside && !mark.supported && known && OwnerMayWrite(st, name, file));
             live = live || (held && its);
             if (closed && its) {
                 refused = true;

@@ -2344,6 +2344,7 @@ const PlantedCase kPlantedCases[] = {
     {"BesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", false, 0666},
     {"BesideATeamProfile", "qstone5.ini", "[Database]\nServer=10.0.0.5\n", "[Database]\nServer=10.6.6.6\n", false, 0666},
     {"AtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true, 0666},
+    {"UnopenableAtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true, 0600},
 };
 
 class APlantedJournal : public ::testing::TestWithParam<PlantedCase> {};
