@@ -878,40 +878,33 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, in
     // neither the file nor the journal could otherwise put a file of his own
     // in the link's place. Refused where the file system keeps no hard links,
     // or where the system lets nobody link a file he may not read and write.
-    const std::string folder = LinkFolderOf(journal), named = folder + "/file";
+    // All through the folder made: where its folder is not sticky another
+    // may put a symlink (to a file of the writer's) in its place meanwhile.
+    const std::string folder = LinkFolderOf(journal);
     struct stat parent {}, file {}, made {};
     if (::fstat(target, &file) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
         return true;
+    const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool own = at >= 0 && ::fstat(at, &made) == 0 && made.st_uid == ::geteuid();
     const std::string rights = "u::rwx,g::rwx,o::--x,g:" + std::to_string(file.st_gid) + ":rwx,m::rwx" +
                                (file.st_uid != ::geteuid() ? ",u:" + std::to_string(file.st_uid) + ":rwx" : std::string());
-    if (acl_t acl = ::acl_from_text(rights.c_str())) {
-        ::acl_set_file(folder.c_str(), ACL_TYPE_ACCESS, acl);
+    if (acl_t acl = own ? ::acl_from_text(rights.c_str()) : nullptr) {
+        ::acl_set_fd(at, acl);
         ::acl_free(acl);
     }
     const bool sticky = ::stat(FolderOf(journal).c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0;
-    ::chmod(folder.c_str(), sticky ? 01771 : 0771);
     const std::string self = "/proc/self/fd/" + std::to_string(target);
-    if ((::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-         (errno == ENOENT && ::link(targetName.c_str(), named.c_str()) == 0)) &&
-        ::lstat(named.c_str(), &made) == 0 && SameFile(file, made))
+    if (own && ::fchmod(at, sticky ? 01771 : 0771) == 0 &&
+        (::linkat(AT_FDCWD, self.c_str(), at, "file", AT_SYMLINK_FOLLOW) == 0 ||
+         (errno == ENOENT && ::linkat(AT_FDCWD, targetName.c_str(), at, "file", 0) == 0)) &&
+        ::fstatat(at, "file", &made, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(file, made))
         link = journal;
     else
         RemoveLink(journal);
+    if (at >= 0)
+        ::close(at);
     return true;
 }
-
-namespace {
-
-// The cause given for a file that may be torn by a save whose journal is
-// nowhere to be found: no one can finish it from here.
-std::string DamagedWords()
-{
-    return "it may be damaged: a save of it was stopped half way, and what would finish that save is not with it (the "
-           "file was copied or moved during the save, or the save's journal was removed); put back a copy from before "
-           "that save, or copy it again from its original once that has been opened";
-}
-
-}  // namespace
 
 unsigned RightsOf(acl_entry_t entry)
 {
@@ -1331,7 +1324,9 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
         if (!(mark.older ? elsewhere : !WholeByMark(name, file, mark)))
             TakeOffMarkAt(name, mark.nonce);
         else if (StoodStill(name, file))
-            found.damaged = DamagedWords();
+            found.damaged = "it may be damaged: a save of it was stopped half way, and what would finish that save is not "
+                            "with it (the file was copied or moved during the save, or the save's journal was removed); "
+                            "put back a copy from before that save, or copy it again from its original once that has been opened";
         else
             found.live = true;
     }

@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -2398,6 +2399,52 @@ TEST_P(APlantedJournal, IsServedToNoOneAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, APlantedJournal, ::testing::ValuesIn(kPlantedCases),
                          [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+// Where a save's link folder is made, a symlink to this is put in its place
+// at once (the folder made moved aside): what a member who may write a team
+// folder that is not sticky can do at that moment. Empty: nothing is done.
+std::string gLinkFolderSwappedFor;
+
+}  // namespace
+
+// Every mkdir of the program under test comes here first.
+extern "C" int mkdir(const char* path, mode_t mode)
+{
+    static const auto real = reinterpret_cast<int (*)(const char*, mode_t)>(::dlsym(RTLD_NEXT, "mkdir"));
+    const int made = real(path, mode);
+    const std::string name = path;
+    if (made == 0 && !gLinkFolderSwappedFor.empty() && name.size() > 5 && name.substr(name.size() - 5) == ".file" &&
+        ::rename(path, (name + ".aside").c_str()) == 0)
+        ::symlink(gLinkFolderSwappedFor.c_str(), path);
+    return made;
+}
+
+namespace {
+
+// A colleague saves the owner's file in a team folder that is not sticky;
+// the moment its link folder is made, a member puts a symlink to a private
+// file of the colleague's in its place. The save sets rights on no file but
+// the folder it made, and links the file nowhere else.
+TEST(ALinkFolderSwappedForASymlink, GivesItsRightsToNothingElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(02775), own = qs::test::MakeTempDir("colleagues");
+    const std::string path = dir + "/plan.csv", secret = own + "/secret";
+    OwnersFile(path, "year,paid\n2025,100\n", qs::test::kTeamOwner, 0664);
+    ASSERT_EQ(::chown(own.c_str(), qs::test::kTeamColleague, qs::test::kTeamGroup), 0);
+    OwnersFile(secret, "hers", qs::test::kTeamColleague, 0600);
+    gLinkFolderSwappedFor = secret;
+    const int saved = qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; });
+    gLinkFolderSwappedFor.clear();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(ReadFile(path), "next");
+    struct stat st {};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the save changed the mode of the file the symlink names";
+    EXPECT_TRUE(::getxattr(secret.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
+        << "the save gave its ACL to the file the symlink names";
+}
 
 // A member who may only make files in the team's folder names a symlink to
 // a folder of the owner's as a save's link folder, its journal gone. The
