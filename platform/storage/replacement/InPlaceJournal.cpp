@@ -271,15 +271,10 @@ int OpenUnheldJournal(const std::string& path, bool& writable, bool* refused = n
 
 enum class Retired { Removed, Emptied, Held, Failed };
 
-// The folder of a journal's link, and the link in it.
+// The folder of a journal's link (the link is "file" in it).
 std::string LinkFolderOf(const std::string& journal)
 {
     return journal + kLinkSuffix;
-}
-
-std::string LinkOf(const std::string& journal)
-{
-    return LinkFolderOf(journal) + "/file";
 }
 
 // Removes a journal that can serve no one, or, where the folder keeps this
@@ -331,7 +326,7 @@ Link LinkFor(const std::string& journal, const struct stat& file)
     // where none could be made, another may make one of that name.
     struct stat st {}, folder {}, made {};
     if (::lstat(journal.c_str(), &made) != 0 || ::lstat(LinkFolderOf(journal).c_str(), &folder) != 0 ||
-        !S_ISDIR(folder.st_mode) || folder.st_uid != made.st_uid || ::lstat(LinkOf(journal).c_str(), &st) != 0 ||
+        !S_ISDIR(folder.st_mode) || folder.st_uid != made.st_uid || ::lstat((LinkFolderOf(journal) + "/file").c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return Link::None;
     if (SameFile(st, file))
@@ -367,7 +362,6 @@ void RetireLeftoversOfGoneSaves(const std::string& folder)
         if (IsLinkFolderName(entry->d_name, journal))
             journals.push_back(folder + "/" + journal);
     ::closedir(dir);
-    const struct stat none {};
     for (const std::string& path : journals) {
         struct stat st {};
         bool writable = false;
@@ -375,7 +369,7 @@ void RetireLeftoversOfGoneSaves(const std::string& folder)
             RemoveLink(path);
             continue;
         }
-        const int fd = LinkFor(path, none) == Link::Gone ? OpenUnheldJournal(path, writable) : -1;
+        const int fd = LinkFor(path, {}) == Link::Gone ? OpenUnheldJournal(path, writable) : -1;
         if (fd < 0)
             continue;
         TryLock(fd, F_RDLCK, kReaderByte);
@@ -623,12 +617,9 @@ bool IsLockedByAnotherProcess(int fd)
 
 bool HasJournal(const std::string& target)
 {
-    for (const std::string& path : JournalsBeside(target)) {
-        struct stat st {};
-        if (!IsEmptied(path, st))
-            return true;
-    }
-    return false;
+    const std::vector<std::string> names = JournalsBeside(target);
+    struct stat st {};
+    return std::any_of(names.begin(), names.end(), [&](const std::string& path) { return !IsEmptied(path, st); });
 }
 
 bool HoldShared(int fd, Clock::time_point deadline)
@@ -834,7 +825,12 @@ void TakeOffMark(int target, uint64_t nonce)
 
 void RemoveLink(const std::string& journal)
 {
-    ::unlink(LinkOf(journal).c_str());
+    // Never through a symlink another put in the folder's place.
+    const int folder = ::open(LinkFolderOf(journal).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::unlinkat(folder, "file", 0);
+    ::close(folder);
     ::rmdir(LinkFolderOf(journal).c_str());
 }
 
@@ -882,40 +878,33 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, in
     // neither the file nor the journal could otherwise put a file of his own
     // in the link's place. Refused where the file system keeps no hard links,
     // or where the system lets nobody link a file he may not read and write.
-    const std::string folder = LinkFolderOf(journal), named = LinkOf(journal);
+    // All through the folder made: where its folder is not sticky another
+    // may put a symlink (to a file of the writer's) in its place meanwhile.
+    const std::string folder = LinkFolderOf(journal);
     struct stat parent {}, file {}, made {};
     if (::fstat(target, &file) != 0 || ::mkdir(folder.c_str(), 0700) != 0)
         return true;
+    const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool own = at >= 0 && ::fstat(at, &made) == 0 && made.st_uid == ::geteuid();
     const std::string rights = "u::rwx,g::rwx,o::--x,g:" + std::to_string(file.st_gid) + ":rwx,m::rwx" +
                                (file.st_uid != ::geteuid() ? ",u:" + std::to_string(file.st_uid) + ":rwx" : std::string());
-    if (acl_t acl = ::acl_from_text(rights.c_str())) {
-        ::acl_set_file(folder.c_str(), ACL_TYPE_ACCESS, acl);
+    if (acl_t acl = own ? ::acl_from_text(rights.c_str()) : nullptr) {
+        ::acl_set_fd(at, acl);
         ::acl_free(acl);
     }
     const bool sticky = ::stat(FolderOf(journal).c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0;
-    ::chmod(folder.c_str(), sticky ? 01771 : 0771);
     const std::string self = "/proc/self/fd/" + std::to_string(target);
-    if ((::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-         (errno == ENOENT && ::link(targetName.c_str(), named.c_str()) == 0)) &&
-        ::lstat(named.c_str(), &made) == 0 && SameFile(file, made))
+    if (own && ::fchmod(at, sticky ? 01771 : 0771) == 0 &&
+        (::linkat(AT_FDCWD, self.c_str(), at, "file", AT_SYMLINK_FOLLOW) == 0 ||
+         (errno == ENOENT && ::linkat(AT_FDCWD, targetName.c_str(), at, "file", 0) == 0)) &&
+        ::fstatat(at, "file", &made, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(file, made))
         link = journal;
     else
         RemoveLink(journal);
+    if (at >= 0)
+        ::close(at);
     return true;
 }
-
-namespace {
-
-// The cause given for a file that may be torn by a save whose journal is
-// nowhere to be found: no one can finish it from here.
-std::string DamagedWords()
-{
-    return "it may be damaged: a save of it was stopped half way, and what would finish that save is not with it (the "
-           "file was copied or moved during the save, or the save's journal was removed); put back a copy from before "
-           "that save, or copy it again from its original once that has been opened";
-}
-
-}  // namespace
 
 unsigned RightsOf(acl_entry_t entry)
 {
@@ -1223,9 +1212,13 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
         const int fd = OpenUnheldJournal(path, writable, &closed, &held);
         if (fd < 0) {
             // Unopened, it is the file's save's by its link, the mark that
-            // names it, or (no mark kept) its owner's right to write the file.
+            // names it and its writer (one out of reach taken at its word:
+            // anyone may put a file where a stale mark points), or (no mark
+            // kept) its owner's right to write the file.
             const bool known = ::lstat(path.c_str(), &st) == 0;
-            const bool its = link == Link::Ours || named || (beside && !mark.supported && known && OwnerMayWrite(st, name, file));
+            const bool its = link == Link::Ours ||
+                             (named && (!known || (mark.writer < 0 ? OwnerMayWrite(st, name, file) : uid_t(mark.writer) == st.st_uid))) ||
+                             (beside && !mark.supported && known && OwnerMayWrite(st, name, file));
             live = live || (held && its);
             if (closed && its) {
                 refused = true;
@@ -1331,7 +1324,9 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
         if (!(mark.older ? elsewhere : !WholeByMark(name, file, mark)))
             TakeOffMarkAt(name, mark.nonce);
         else if (StoodStill(name, file))
-            found.damaged = DamagedWords();
+            found.damaged = "it may be damaged: a save of it was stopped half way, and what would finish that save is not "
+                            "with it (the file was copied or moved during the save, or the save's journal was removed); "
+                            "put back a copy from before that save, or copy it again from its original once that has been opened";
         else
             found.live = true;
     }

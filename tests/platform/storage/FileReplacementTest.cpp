@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -2377,6 +2378,7 @@ struct PlantedCase {
     const char* bytes;  // the owner's
     const char* his;    // the member's, of the same size and first byte
     bool marked;        // the file carries a mark (of the version before) whose journal is gone
+    mode_t mode;        // the planted journal's: 0600 lets no one else open it
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* os)
@@ -2385,9 +2387,10 @@ void PrintTo(const PlantedCase& c, std::ostream* os)
 }
 
 const PlantedCase kPlantedCases[] = {
-    {"BesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", false},
-    {"BesideATeamProfile", "qstone5.ini", "[Database]\nServer=10.0.0.5\n", "[Database]\nServer=10.6.6.6\n", false},
-    {"AtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true},
+    {"BesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", false, 0666},
+    {"BesideATeamProfile", "qstone5.ini", "[Database]\nServer=10.0.0.5\n", "[Database]\nServer=10.6.6.6\n", false, 0666},
+    {"AtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true, 0666},
+    {"UnopenableAtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true, 0600},
 };
 
 class APlantedJournal : public ::testing::TestWithParam<PlantedCase> {};
@@ -2418,7 +2421,7 @@ TEST_P(APlantedJournal, IsServedToNoOneAndChangesNothing)
     ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
                   const int fd = ::open((dir + "/." + c.file + ".journal-1-1").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                   const bool made = fd >= 0 && ::write(fd, planted.data(), planted.size()) == ssize_t(planted.size()) &&
-                                    ::fchmod(fd, 0666) == 0;
+                                    ::fchmod(fd, c.mode) == 0;
                   if (fd >= 0)
                       ::close(fd);
                   return made ? 0 : 1;
@@ -2426,16 +2429,93 @@ TEST_P(APlantedJournal, IsServedToNoOneAndChangesNothing)
               0);
     const auto readsTheOwners = [&] {
         std::string bytes, message;
-        return qs::storage::ReadWholeFile(path, bytes, &message) && bytes == c.bytes ? 0 : 1;
+        const bool read = qs::storage::ReadWholeFile(path, bytes, &message);
+        if (!read)
+            std::fprintf(stderr, "%s\n", message.c_str());
+        return read && bytes == c.bytes ? 0 : 1;
     };
-    EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0) << "a reader outside the team was given the member's bytes";
-    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, readsTheOwners), 0) << "the owner was given the member's bytes";
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0) << "a reader outside the team was not given the owner's bytes";
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, readsTheOwners), 0) << "the owner was not given her bytes";
     EXPECT_EQ(ReadFile(path), c.bytes) << "an open wrote the member's bytes into the owner's file";
     EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0);
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0)
+        << "the owner could not save her file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APlantedJournal, ::testing::ValuesIn(kPlantedCases),
                          [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+// Where a save's link folder is made, a symlink to this is put in its place
+// at once (the folder made moved aside): what a member who may write a team
+// folder that is not sticky can do at that moment. Empty: nothing is done.
+std::string gLinkFolderSwappedFor;
+
+}  // namespace
+
+// Every mkdir of the program under test comes here first.
+extern "C" int mkdir(const char* path, mode_t mode)
+{
+    static const auto real = reinterpret_cast<int (*)(const char*, mode_t)>(::dlsym(RTLD_NEXT, "mkdir"));
+    const int made = real(path, mode);
+    const std::string name = path;
+    if (made == 0 && !gLinkFolderSwappedFor.empty() && name.size() > 5 && name.substr(name.size() - 5) == ".file" &&
+        ::rename(path, (name + ".aside").c_str()) == 0)
+        ::symlink(gLinkFolderSwappedFor.c_str(), path);
+    return made;
+}
+
+namespace {
+
+// A colleague saves the owner's file in a team folder that is not sticky;
+// the moment its link folder is made, a member puts a symlink to a private
+// file of the colleague's in its place. The save sets rights on no file but
+// the folder it made, and links the file nowhere else.
+TEST(ALinkFolderSwappedForASymlink, GivesItsRightsToNothingElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(02775), own = qs::test::MakeTempDir("colleagues");
+    const std::string path = dir + "/plan.csv", secret = own + "/secret";
+    OwnersFile(path, "year,paid\n2025,100\n", qs::test::kTeamOwner, 0664);
+    ASSERT_EQ(::chown(own.c_str(), qs::test::kTeamColleague, qs::test::kTeamGroup), 0);
+    OwnersFile(secret, "hers", qs::test::kTeamColleague, 0600);
+    gLinkFolderSwappedFor = secret;
+    const int saved = qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; });
+    gLinkFolderSwappedFor.clear();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(ReadFile(path), "next");
+    struct stat st {};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the save changed the mode of the file the symlink names";
+    EXPECT_TRUE(::getxattr(secret.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
+        << "the save gave its ACL to the file the symlink names";
+}
+
+// A member who may only make files in the team's folder names a symlink to
+// a folder of the owner's as a save's link folder, its journal gone. The
+// owner's reads and saves of her files there look for what stopped saves
+// left, and remove nothing through it.
+TEST(APlantedLinkFolder, RemovesNothingThroughASymlink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(03775), own = qs::test::MakeTempDir("owners");
+    const std::string path = dir + "/plan.csv", kept = own + "/file";
+    OwnersFile(path, "year,paid\n2025,100\n", qs::test::kTeamOwner, 0644);
+    ASSERT_EQ(::chown(own.c_str(), qs::test::kTeamOwner, qs::test::kTeamGroup), 0);
+    OwnersFile(kept, "hers", qs::test::kTeamOwner, 0600);
+    constexpr unsigned kReadOnlyMember = 4244;
+    ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
+                  return ::symlink(own.c_str(), (dir + "/.plan.csv.journal-1-1.file").c_str()) == 0 ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && qs::storage::ReplaceFile(path, "next") ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(kept), "hers") << "a file of the owner's was removed through the member's symlink";
+}
 
 // A save that left a journal of the oldest kind (the new content, then the
 // file's name and inode: no old content, no mark, no link) was killed; the
