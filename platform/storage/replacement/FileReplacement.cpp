@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <stdio_ext.h>
 #include <sys/file.h>
@@ -199,31 +200,37 @@ std::string SystemWords(int osError)
     return text;
 }
 
-// Waits (a moment at most) until a file written now, as `probe` is touched,
-// gets a modification time other than `old`; a wait that lasts is told as
-// one for the clock (the wait report), since the window stands still
-// meanwhile.
-void LetTheClockPass(int probe, const struct timespec& old, const std::string& path)
+// Waits until done() or the bound, and tells a wait that lasts (the wait
+// report): the window stands still meanwhile.
+void WaitTelling(const std::string& path, WaitFor what, inplace::Clock::time_point bound,
+                 std::chrono::milliseconds longest, const std::function<bool()>& done)
 {
-    const auto start = inplace::Clock::now();
-    const auto bound = start + std::chrono::milliseconds(2500);
     const WaitReport report = gWaitReport;
     bool told = false;
-    auto tell = start + std::chrono::milliseconds(200);
-    auto pause = std::chrono::milliseconds(1);
-    struct stat now {};
-    while (::futimens(probe, nullptr) == 0 && ::fstat(probe, &now) == 0 && now.st_mtim.tv_sec == old.tv_sec &&
-           now.st_mtim.tv_nsec == old.tv_nsec && inplace::Clock::now() < bound) {
+    auto tell = inplace::Clock::now() + std::chrono::milliseconds(200);
+    for (auto pause = std::chrono::milliseconds(1); !done() && inplace::Clock::now() < bound;
+         pause = std::min(pause * 2, longest)) {
         if (report && inplace::Clock::now() >= tell) {
-            report(path, told ? WaitStage::GoesOn : WaitStage::Begins, WaitFor::Clock);
+            report(path, told ? WaitStage::GoesOn : WaitStage::Begins, what);
             told = true;
             tell = inplace::Clock::now() + std::chrono::milliseconds(200);
         }
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(64));
     }
     if (told)
-        report(path, WaitStage::Ends, WaitFor::Clock);
+        report(path, WaitStage::Ends, what);
+}
+
+// Waits (a moment at most) until a file written now, as `probe` is touched,
+// gets a modification time other than `old`.
+void LetTheClockPass(int probe, const struct timespec& old, const std::string& path)
+{
+    struct stat now {};
+    const auto bound = inplace::Clock::now() + std::chrono::milliseconds(2500);
+    WaitTelling(path, WaitFor::Clock, bound, std::chrono::milliseconds(64), [&] {
+        return ::futimens(probe, nullptr) != 0 || ::fstat(probe, &now) != 0 || now.st_mtim.tv_sec != old.tv_sec ||
+               now.st_mtim.tv_nsec != old.tv_nsec;
+    });
 }
 
 }  // namespace
@@ -930,26 +937,11 @@ bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, 
         return true;
     // Writers behind this one wait as long as it waits.
     inplace::TryLock(fd, F_WRLCK, inplace::kWaitingByte);
-    const auto now = inplace::Clock::now();
-    const auto bound = now + ReadBound();
-    const WaitReport report = gWaitReport;
-    bool told = false;
-    auto tell = now + std::chrono::milliseconds(200);
-    auto pause = std::chrono::milliseconds(1);
-    inplace::LockResult content;
-    while ((content = inplace::TryLock(fd, F_WRLCK, inplace::kContentByte)) == inplace::LockResult::Held &&
-           inplace::Clock::now() < bound) {
-        if (report && inplace::Clock::now() >= tell) {
-            report(m_path, told ? WaitStage::GoesOn : WaitStage::Begins, WaitFor::Reads);
-            told = true;
-            tell = inplace::Clock::now() + std::chrono::milliseconds(200);
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(16));
-    }
+    inplace::LockResult content = inplace::LockResult::Held;
+    WaitTelling(m_path, WaitFor::Reads, inplace::Clock::now() + ReadBound(), std::chrono::milliseconds(16), [&] {
+        return (content = inplace::TryLock(fd, F_WRLCK, inplace::kContentByte)) != inplace::LockResult::Held;
+    });
     inplace::Unlock(fd, inplace::kWaitingByte);
-    if (told)
-        report(m_path, WaitStage::Ends, WaitFor::Reads);
     if (content == inplace::LockResult::Held) {
         inplace::Unlock(fd, inplace::kTurnByte);
         return Refuse(WriteCause::BeingRead);

@@ -178,13 +178,10 @@ using RecoveryReport = void (*)(const std::string& line);
 void SetRecoveryReport(RecoveryReport report);
 
 // Where a save in place tells that it waits (the program shows the busy
-// cursor and says why in its status bar): for others' reads of the file to
-// end, or, where no OFD lock holds readers out of the file, for a disk that
-// keeps times to the second to give the new version a time of its own, by
-// which its readers tell it from the old. Begins once the wait has lasted a
-// moment, GoesOn about five times a second after that (a chance to keep the
-// window alive), Ends when it is over. The path is the file as the caller
-// named it. Null (the default): nowhere.
+// cursor and says why): for others' reads to end, or for a disk of seconds
+// to give the new version a time its readers tell it by. Begins once the
+// wait has lasted a moment, GoesOn about five times a second after that,
+// Ends when it is over. The path is as the caller named it. Null: nowhere.
 enum class WaitStage { Begins, GoesOn, Ends };
 enum class WaitFor { Reads, Clock };
 using WaitReport = void (*)(const std::string& path, WaitStage stage, WaitFor what);
