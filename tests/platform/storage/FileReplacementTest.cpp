@@ -941,6 +941,35 @@ std::string LittleEndian(uint64_t value)
     return bytes;
 }
 
+// Makes the journal of a save stopped half way (of Version('a') over the
+// file list.txt at path) what the version before of the program left: its
+// own kind of journal, no link, the file marked with the write's nonce and
+// the journal's folder.
+void AsTheVersionBeforeLeftIt(const std::string& dir, const std::string& path, const std::string& journal)
+{
+    const std::string now = ReadFile(journal);
+    const auto number = [&](size_t at) {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
+        return value;
+    };
+    const uint64_t size = number(8), oldSize = number(16);
+    ASSERT_TRUE(now.substr(0, size) == Version('a'));
+    ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
+    ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const std::string name = "list.txt";
+    const uint64_t nonce = 0x1234abcd5678ef01ULL;
+    std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
+                        LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
+    const std::string content = now.substr(0, size + oldSize) + name;
+    WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
+    const std::string mark = "1234abcd5678ef01 " + dir;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+}
+
 // A save stopped by the version before of the program left a journal of its
 // own kind and no link (its own checksum, the file marked with the nonce and
 // the journal's folder). It is still finished, by a reader as by a writer.
@@ -954,27 +983,7 @@ TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
             SetUp();
         first = false;
         const std::string journal = dir + "/" + Journals(dir).front();
-        const std::string now = ReadFile(journal);
-        const auto number = [&](size_t at) {
-            uint64_t value = 0;
-            for (int i = 7; i >= 0; --i)
-                value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
-            return value;
-        };
-        const uint64_t size = number(8), oldSize = number(16);
-        ASSERT_TRUE(now.substr(0, size) == Version('a'));
-        ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
-        ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        const std::string name = "list.txt";
-        const uint64_t nonce = 0x1234abcd5678ef01ULL;
-        std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
-                            LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
-        const std::string content = now.substr(0, size + oldSize) + name;
-        WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
-        const std::string older = "1234abcd5678ef01 " + dir;
-        ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", older.data(), older.size(), 0), 0);
+        ASSERT_NO_FATAL_FAILURE(AsTheVersionBeforeLeftIt(dir, path, journal));
         if (byWriter) {
             qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
             ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
@@ -1000,26 +1009,7 @@ TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
 TEST_F(StoppedInPlace, AFileOfTheVersionBeforeMovedAwayIsStillFinished)
 {
     const std::string journal = dir + "/" + Journals(dir).front();
-    const std::string now = ReadFile(journal);
-    const auto number = [&](size_t at) {
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i)
-            value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
-        return value;
-    };
-    const uint64_t size = number(8), oldSize = number(16);
-    ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
-    ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    const std::string name = "list.txt";
-    const uint64_t nonce = 0x1234abcd5678ef01ULL;
-    std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
-                        LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
-    const std::string content = now.substr(0, size + oldSize) + name;
-    WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
-    const std::string mark = "1234abcd5678ef01 " + dir;
-    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+    ASSERT_NO_FATAL_FAILURE(AsTheVersionBeforeLeftIt(dir, path, journal));
     ASSERT_EQ(::mkdir((dir + "/closed").c_str(), 0755), 0);
     const std::string moved = dir + "/closed/list.txt", copy = dir + "/closed/copy.txt";
     ASSERT_EQ(std::system(("cp -a '" + path + "' '" + copy + "'").c_str()), 0);
