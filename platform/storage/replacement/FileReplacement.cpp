@@ -362,7 +362,7 @@ bool FileReplacement::Begin()
     RemoveStaleTemporaries(m_target);
     // A write in place that was stopped is finished before this one starts.
     if (m_exists)
-        inplace::RecoverBeforeWriting(m_target);
+        inplace::RecoverBeforeWriting(m_target, m_callerHoldsLock);
 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder + "/" + TemporaryPrefix(m_target) + std::to_string(::getpid()) + "-";
@@ -678,21 +678,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return fail(errno);
     {
         inplace::FoundJournal stopped;
-        const bool found = inplace::Find(m_target, held, stopped);
+        inplace::Find(m_target, held, stopped);
         if (!stopped.blocked.empty()) {
             ::close(fd);
             return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);
         }
-        if (found) {
-            if (!stopped.writable) {
-                struct stat journal {};
-                const uid_t writer = ::fstat(stopped.fd, &journal) == 0 ? journal.st_uid : uid_t(-1);
-                ::close(fd);
-                return FailWith(WriteCause::InterruptedWrite, EACCES, inplace::StoppedSaveWords(writer, held.st_uid));
-            }
-            if (!inplace::ApplyJournal(m_target, fd, stopped))
-                return fail(errno);
-        }
+        if ((stopped.apply || stopped.marked || stopped.fd >= 0) && !inplace::Finish(m_target, fd, stopped))
+            return fail(errno);
     }
     struct stat old {}, made {};
     if (::fstat(fd, &old) != 0 || ::fstat(m_fd, &made) != 0)
@@ -701,9 +693,8 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return false;
     }
-    // The write's mark, put on the file once its journal and the file's
-    // link beside it are there, and taken off once the file is whole again,
-    // whichever way.
+    // The write's mark, put on the file once its journal is there, and taken
+    // off once the file is whole again, whichever way.
     inplace::Mark mark;
     mark.nonce = inplace::NewNonce();
     int marked = 0;
@@ -758,7 +749,6 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
             // for the next reader or writer to finish the write from.
             m_keptJournal = m_tempPath;
             m_tempPath.clear();
-            m_linkPath.clear();
             // A stopped save's now, for this process's readers too.
             inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
             m_heldHere = {};
@@ -767,8 +757,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return undo(err);
     }
     Hold(HoldStep::Written);
-    // The journal has done its work: the mark goes first, then the journal,
-    // then the link.
+    // The journal has done its work: the mark goes first, then the journal.
     if (marked > 0) {
         inplace::TakeOffMark(fd, mark.nonce);
         ::fsync(fd);
@@ -800,25 +789,25 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
 }
 
 // The filled temporary becomes the redo journal: the old content and its
-// trailer (the target's name and inode, the sizes, the write's nonce, a
-// checksum) appended and synced, the target's rights given it, renamed to a
-// journal's name, the target's link made beside it, and the folder synced,
-// all before a byte of the target changes. The mark is given the new and
-// the old content's crc32 and the journal's path.
+// trailer (the target's name and inode, the sizes, the write's nonce, the
+// digests) appended and synced, the target's read rights given it, renamed
+// to a journal's name, and the folder synced, all before a byte of the
+// target changes. The mark is given the sizes, the digests and the
+// journal's path.
 bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
                                   inplace::Mark& mark)
 {
     inplace::JournalSeal seal;
     seal.size = size;
     seal.old = kept;
-    seal.inode = old.st_ino;
+    seal.target = target;
     seal.nonce = mark.nonce;
     seal.name = inplace::BaseOf(m_target);
-    if (!inplace::SealJournal(m_fd, seal, &mark.newSum, &mark.oldSum) || ::fsync(m_fd) != 0)
+    if (!inplace::SealJournal(m_fd, seal, mark) || ::fsync(m_fd) != 0)
         return Fail(errno);
     inplace::GiveJournalRights(m_fd, target, old, m_allowed);
     std::string journal;
-    if (!inplace::NameJournal(m_tempPath, m_target, target, journal, m_linkPath))
+    if (!inplace::NameJournal(m_tempPath, m_target, journal))
         return Fail(errno);
     m_tempPath = journal;
     mark.journal = WholePath(journal);
@@ -1024,11 +1013,6 @@ void FileReplacement::Discard()
     if (m_heldHere.second != 0)
         inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
     m_heldHere = {};
-    // The link of a write in place goes after its journal (which may be
-    // kept: the link then stays with it).
-    if (!m_linkPath.empty())
-        inplace::RemoveLink(m_linkPath);
-    m_linkPath.clear();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

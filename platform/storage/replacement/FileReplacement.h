@@ -100,33 +100,34 @@
 //   may write but not read cannot be kept aside and is refused.
 // - Before a byte of it changes, the filled temporary becomes its journal,
 //   ".<name>.journal-<pid>-<n>" beside it (the whole new content, the old
-//   content, the file's name and inode, the sizes, the write's nonce, a
-//   crc32), synced and let in by whom the file lets in, no more; the writer
-//   holds it, keeps a second name of the file beside it (a hard link,
-//   "<journal>.file/file") and puts a mark on the file itself (the user
-//   attribute "user.qs.inplace"), synced. Then the new bytes go over the
-//   old ones, the file is cut, synced and unmarked, and the journal and the
-//   link removed. The journal format, and what makes a journal a save's of
-//   the file, are in InPlaceJournal.h: only the file's mark or the link
-//   being the file, both of which only someone who may write the file can
-//   make; what anyone else leaves beside the file changes nothing.
+//   content, the file's name and inode, the sizes, the write's nonce, the
+//   SHA-256 digests of both contents), synced, let read by whom the file
+//   lets read and written by its writer alone; the writer holds it and puts
+//   a mark on the file itself (the user attribute "user.qs.inplace": the
+//   nonce, the sizes and digests, the writer, the journal's path), synced.
+//   Then the new bytes go over the old ones, the file is cut, synced and
+//   unmarked, and the journal removed. What makes a journal a save's of the
+//   file is in InPlaceJournal.h: only the mark, which only someone who may
+//   write the file can put on, bound to the journal by its digests; what
+//   anyone else leaves beside the file changes nothing.
 // - A writer stopped inside (killed, a crash, a power cut) leaves the file
-//   perhaps half old, half new, and the journal nobody holds. The next
-//   reader through WholeFileReader, or the next writer's Begin and commit,
-//   finds it (beside the name, or through the file's mark) and, where the
-//   file is, sector by sector, what that write leaves when stopped,
-//   finishes the write from it, then retires the journal (removed, or
-//   emptied where a sticky folder keeps that user from removing it) and
-//   its link; one who may not write the file reads the journal; one who may
-//   not open or reach it is refused, saying who may finish the save ("a
-//   save of it by <user> was stopped half way, and you have no permission
-//   to finish it; <user> or <owner> can, by opening it"). A marked file
-//   that no journal answers for (a copy, a file moved to another file
-//   system, a journal removed by hand) is read where its mark's checksums
-//   say it is whole, and otherwise refused ("it may be damaged: a save of
-//   it was stopped half way, and what would finish that save is not with
-//   it ..."), never read as whole; a save over it goes through. A journal
-//   of no use is retired; each step is said to the recovery report
+//   perhaps half old, half new, the mark on it and the journal nobody
+//   holds. The next reader through WholeFileReader, or the next writer's
+//   Begin and commit, finds it through the mark and, where the file is,
+//   sector by sector, what that write leaves when stopped: one who may
+//   write the file takes the writers' turn, finishes the write from it,
+//   checks the file is the new digest's, takes the mark off and removes the
+//   journal (one the folder keeps him from removing binds nothing once the
+//   mark is off, and goes at its writer's next save); one who may not reads
+//   the journal; one who may not open it is refused, saying who may finish
+//   the save ("a save of it by <user> was stopped half way, and you have no
+//   permission to finish it; <user> or <owner> can, by opening it"). A
+//   marked file that no journal answers for (a copy, a file moved to
+//   another file system, a journal removed by hand) is read where its
+//   mark's digests say it is whole, and otherwise refused ("it may be
+//   damaged: a save of it was stopped half way, and what would finish that
+//   save is not with it ..."), never read as whole; a save over it goes
+//   through. A look only reads; each finish is said to the recovery report
 //   (SetRecoveryReport: the program's trace).
 // - A failure writes the old bytes back and removes the journal: the file is
 //   as it was. Where the writing back fails too (a disk that failed from a
@@ -146,8 +147,9 @@
 // (hard links) is replaced under the name written, its other names keeping
 // the old content. In place: everything the file is, its inode, every
 // attribute and every other name, which all see the new content; where the
-// file system keeps no user attributes (no mark), a reader through another
-// name than the one written does not find the journal beside it.
+// file system keeps no user attributes (no mark), a stopped save is finished
+// only by its own writer, and anyone else reads the file only where it is
+// whole (InPlaceJournal.h).
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no
@@ -320,7 +322,6 @@ private:
     std::string m_target;
     std::string m_tempPath;
     std::pair<dev_t, ino_t> m_heldHere{};  // the temporary, as the process's own looks know it
-    std::string m_linkPath;  // in place: the journal that has a link of the target
     int m_fd = -1;
     std::FILE* m_stream = nullptr;
     bool m_callerHoldsLock = false;

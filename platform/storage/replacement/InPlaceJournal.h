@@ -5,6 +5,7 @@
 // that puts a file whole again after a writer that was stopped. Internal to
 // the replacement's library; FileReplacement.h and WholeFileReader.h are
 // its contract.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -43,7 +44,6 @@ constexpr std::chrono::milliseconds kReadBound{60000};
 constexpr off_t kContentByte = 0x7fffffff00000000LL;
 constexpr off_t kTurnByte = kContentByte + 1;
 constexpr off_t kLiveByte = kContentByte + 2;
-constexpr off_t kReaderByte = kContentByte + 3;
 constexpr off_t kWaitingByte = kContentByte + 4;
 
 enum class LockResult {
@@ -73,11 +73,9 @@ void Unlock(int fd, off_t at);
 // until the deadline, and past it for as long as the writer that has the
 // turn only waits for reads to end (it holds Waiting), up to `longest`.
 LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest);
-// Holds a file against in-place writers (shared), or against readers and
-// other in-place writers (exclusive, the descriptor open for writing). False
-// when another still holds it at the deadline.
+// Holds a file against in-place writers (shared). False when another still
+// holds it at the deadline.
 bool HoldShared(int fd, Clock::time_point deadline);
-bool HoldExclusive(int fd, Clock::time_point deadline);
 void Release(int fd);
 
 bool SameFile(const struct stat& a, const struct stat& b);
@@ -89,58 +87,56 @@ bool IsStillNamed(int fd, const std::string& name);
 
 // A journal: ".<name>.journal-<pid>-<n>" beside the target (the name clipped
 // as a temporary's is): the whole new content, the old content, then a
-// trailer: the target's name, the sizes, its inode, the write's nonce and a
-// crc32 of all of it. For the write's duration its writer keeps a second
-// name of the file beside it, a hard link "file" in a folder of his own
-// named as the journal with ".file" after it (so he may remove it where a
-// sticky folder keeps him from removing a colleague's file's name; sticky
-// there too, and the file's owner and group let remove it), made once the
-// journal has its name and removed after it; and a mark on the file (kMark:
-// the nonce, the sizes and crc32 of the old and new content, the writer, the
-// journal's whole path), put on once both are there and taken off once the
-// write is whole. A link folder speaks for its journal only where its writer
-// made it, and a mark only for a journal of its writer's with no other name.
+// trailer: the target's name and inode, the sizes, the write's nonce and the
+// SHA-256 digests of the new and the old content. Whom the file lets read
+// may read it; only its writer may write it.
 //
-// A journal is a save's of the file only where the file carries its mark
-// or its link is the file: both can be made only by someone who may write
-// the file (the link under the kernel's protected hard links). Whatever
-// anyone else leaves beside the file (a member who may only read it, or
-// only make files in its folder) is no save's: the file is read as it is,
-// and the journal left as it is (removed where it is this user's own), said
-// to the recovery report. Where the file can carry no mark (no user
-// attributes), one beside the name, of its name and inode, counts where its
-// owner may write the file. The oldest kind (its save left no sign on the
-// file) is never applied. A copy (cp -a, rsync, a move to another disk) is
-// another inode, and a deleted file's inode number is not given out while
-// the link names it; a file moved away still is the link's inode, and its
-// journal stays while it has a name besides the link.
+// The one thing that makes a journal a save's of a file is the file's mark
+// (kMark, a user attribute, which the system lets only those who may write
+// the file set): the write's nonce, the sizes and digests of the old and the
+// new content, the writer and the journal's whole path. It goes on once the
+// journal has its name and comes off once the file is whole again. A
+// journal is applied, or its content given to a reader, only where the mark
+// names it, its writer is the mark's, nobody else may write it and its
+// content is what the mark's digests say; once applied, the file must be
+// the new digest's. Nothing beside the file counts by itself: a journal no
+// mark binds is left as it is, and goes only at its own writer's next save
+// or open of the file. A look only reads: only one who may write the file, holding
+// it as a writer does, applies a journal, takes a mark off and removes the
+// journal (where the folder lets him: otherwise, its mark gone, it binds
+// nothing). A file moved on its disk keeps its mark and so finds its
+// journal; a copy that carries the mark is finished to the mark's new
+// content, and leaves the original's journal be. A mark whose journal is
+// nowhere (a copy, a journal removed by hand) is whole only where the file
+// is the old or the new digest's, and may be damaged otherwise. The marks
+// of the versions before (crc32, which anyone can match) bind no journal:
+// they only tell whether the file is whole.
 //
-// The mark tells a reader through another name, or of the file moved away,
-// where the journal is; a marked file whose journal is nowhere (a copy, a
-// journal removed by hand) is read only where the checksums say it is the
-// old or the new content whole, and told as may be torn otherwise. A
-// journal is applied only while the file is, sector by sector, what its
+// A journal is applied only while the file is, sector by sector, what its
 // write leaves when stopped (each 512 bytes new, old, or new up to a point
-// and old after), and not the old file whole; anything else was written
-// since (a copy put back by hand), and the journal is retired. A mark of
-// the version before (its nonce and a folder) finds its journal beside the
-// file or in that folder by the nonce and the file's inode; with none of
-// its write anywhere it is a leftover, and one of its write's of another
-// inode makes the file a torn copy. Device numbers decide nothing (an
-// overlay reports different ones for the file and its journal).
+// and old after), and not the old or the new file whole; anything else was
+// written since (a copy put back by hand), and the mark only comes off.
+//
+// Where the file system keeps no user attributes, there is no mark, and
+// nothing a writer leaves beside a file is his alone: a journal of the file
+// (its trailer names the file and its inode) counts only for its own writer
+// (his, nobody else may write it, one name), whose next open or save
+// finishes it. Anyone else reads the file as it is where it is that
+// journal's old or new content whole, and is refused otherwise, told whose
+// save it was and which journal to remove to take the file as it is.
 constexpr const char* kMark = "user.qs.inplace";
-constexpr const char* kLinkSuffix = ".file";
+using Digest = std::array<unsigned char, 32>;
 struct Mark {
     bool supported = true;  // the file system keeps user attributes
     bool readable = true;   // this user could read it (it may read the file)
     bool present = false;
-    bool older = false;     // the version before's: nonce and folder alone
+    int version = 0;        // 4: this version's; 2 or 3: crc32 only
     uint64_t nonce = 0;
     long long oldSize = -1, newSize = -1;
-    uint32_t oldSum = 0, newSum = 0;
-    long long writer = -1;  // who made the journal (its owner): -1, not said
-    std::string journal;  // the journal's whole path, as its writer named it
-    std::string folder;   // the version before's: its journal's folder
+    Digest oldDigest{}, newDigest{};
+    uint32_t oldCrc = 0, newCrc = 0;  // the versions before's
+    long long writer = -1;  // who made the journal
+    std::string journal;    // the journal's whole path
 };
 // The mark on the file at name (the caller holds it open).
 Mark ReadMark(const std::string& name);
@@ -156,51 +152,44 @@ uint64_t NewNonce();
 bool IsNumberedName(const std::string& name, const std::string& prefix);
 std::string JournalPrefix(const std::string& target);
 // Appends the old content and the trailer to a temporary holding `size`
-// bytes of new content; *newSum and *oldSum: the new and the old content's
-// crc32. errno set on false.
+// bytes of new content, and gives the mark the sizes and digests. errno set
+// on false.
 struct JournalSeal {
     long long size = 0;
     std::string old;
-    ino_t inode = 0;
+    int target = -1;  // the file, whose inode and birth time the trailer keeps
     uint64_t nonce = 0;
     std::string name;
 };
-bool SealJournal(int fd, const JournalSeal& seal, uint32_t* newSum, uint32_t* oldSum);
+bool SealJournal(int fd, const JournalSeal& seal, Mark& mark);
 // Gives the sealed temporary a journal's name beside target, one no other
-// journal has; the name in *journal. Then makes the link of the target
-// (open on `target`) beside it: *link is then the journal's name (empty
-// where no link could be made). errno set on false.
-bool NameJournal(const std::string& temporary, const std::string& targetName, int target, std::string& journal,
-                 std::string& link);
-// Removes a journal's link and its folder, where this user may.
-void RemoveLink(const std::string& journal);
-// Gives a journal the rights the target gives, entry by entry (the system's
-// ACL library): whom the target lets read or write it may read or write the
-// journal (so whoever may finish the write may also retire the journal),
-// the target's owner too, no one more, and never more than `allowed` (of
-// 0777). Where the journal cannot have the target's group (its writer is
-// not in it), that group is a named entry with the group's rights.
+// file has; the name in *journal. errno set on false.
+bool NameJournal(const std::string& temporary, const std::string& targetName, std::string& journal);
+// Gives a journal the read rights the target gives (its ACL, taken whole
+// and its write rights dropped), its owning group at least what the others
+// have, the target's owner and group named where the journal is not
+// theirs, never more than `allowed` (of 0777); its writer alone writes it.
 void GiveJournalRights(int journal, int target, const struct stat& targetStat, mode_t allowed);
 
-// A journal found beside a target, open for reading (and for writing when
-// `writable`), its writer gone. Closes itself.
+// What a look at a file found of a stopped save. Closes itself.
 struct FoundJournal {
     std::string path;
-    int fd = -1;
-    bool writable = false;
-    long long size = 0;  // the new content's
-    uint64_t nonce = 0;
-    // Set when Find found no journal to use and the file may be torn, in
-    // words. blocked: this user may not open or reach its journal (its
-    // writer or the file's owner can finish it): readers and writers are
-    // refused. damaged: its journal is nowhere (a copy, a move to another
-    // disk, a journal removed): readers are refused, a writer is not.
+    int fd = -1;          // the journal, open for reading, bound to the file
+    long long size = 0;   // the new content's
+    uint64_t nonce = 0;   // the mark's, to take off
+    Digest newDigest{};   // what the file must be once applied
+    bool apply = false;   // the file is torn: the journal's new content is the file
+    bool marked = false;  // a mark is on the file for a writer to take off
+    bool retire = false;  // the journal is the file's own (beside its name, of its inode)
+    // Set when the file may be torn and cannot be finished by this user, in
+    // words. blocked: a save of it whose journal this user may not have
+    // (readers and writers are refused); damaged: its journal is nowhere
+    // (readers are refused, a writer is not).
     std::string blocked;
     std::string damaged;
     // Set when a write of the file is under way (its writer holds its
-    // journal), or the file moved during the look (its time, size or mark):
-    // a reader holding the file meets that only where the file system keeps
-    // no OFD locks to hold it by, and looks again a moment later.
+    // journal), or the file moved during the look: a reader meets that only
+    // where the file system keeps no OFD locks, and looks again.
     bool live = false;
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
@@ -211,30 +200,28 @@ struct FoundJournal {
 };
 
 // With the target's Content lock held on the file at `name` (its fstat
-// `file`): the journal of a save of this very file that its stopped writer
-// left, whole and needed (the file is torn by it), looked for beside the
-// name and where the mark says. On the way it retires, where this user may,
-// the folder's leftovers of gone files' saves and this file's journals that
-// can serve no one, and takes off a mark that is a leftover, each said to
-// the recovery report. False with found.blocked or found.damaged set for a
-// file that may be torn and cannot be finished by this user, found.live for
-// a save under way or a file that moved during the look.
+// `file`): what its mark (or where there is none kept, the journals beside
+// it) says of a stopped save. Only reads. True where the file is torn and
+// found holds the journal whose new content is the file (to apply, or to
+// read from); false otherwise, found.marked set where a writer has a mark
+// to take off, blocked, damaged or live as above.
 bool Find(const std::string& name, const struct stat& file, FoundJournal& found);
-// With the Content lock held exclusively through `target` (open for
-// writing): writes the journal's content over the file, cuts it there and
-// syncs it, takes the write's mark off, then retires the journal (removed,
-// or emptied where the folder keeps this user from removing it) and its
-// link. errno set on false, which a journal that could not be retired is
-// too.
-bool ApplyJournal(const std::string& name, int target, FoundJournal& journal);
-// The cause a reader and a writer give for a stopped save of the file whose
-// journal they may not open: who stopped it and who may finish it (the
-// journal is its writer's and lets in whoever may write the file, its owner
-// among them). writer: -1 when not known; owner: -1 leaves out who may
-// finish it.
+// For a writer holding the file as a writer does (HoldToFinish, or its own
+// write's hold) through `target` (open for writing): applies what Find
+// found, checks the file is then the new digest's, takes the mark off and
+// removes the journal where it is the file's own and the folder lets him,
+// saying so to the recovery report. errno set on false.
+bool Finish(const std::string& name, int target, FoundJournal& found);
+// Holds the file as a writer in place does: the writers' turn and the
+// content, or where the file system keeps no OFD locks, a flock (unless the
+// caller holds one already). False when another holds it past the deadline.
+bool HoldToFinish(int fd, Clock::time_point deadline, bool callerHoldsFlock);
+// The cause a reader and a writer give for a stopped save of the file they
+// may not finish: who stopped it, and who may finish it. writer: -1 when
+// not known; owner: -1 leaves out who may finish it.
 std::string StoppedSaveWords(uid_t writer, uid_t owner);
-// Whether a journal nobody has emptied is beside target (a write in place
-// under way, or one stopped); nothing opened.
+// Whether a journal is beside target (a write in place under way, or one
+// stopped); nothing opened.
 bool HasJournal(const std::string& target);
 // Whether a writer holds the temporary or journal open on fd (by its OFD
 // lock, or by flock where the file system keeps no OFD locks). Unknown
@@ -257,11 +244,13 @@ bool IsHeldHere(const std::string& path);
 // as locked. Locks of this process are not seen.
 bool IsLockedByAnotherProcess(int fd);
 // For a writer about to replace target, which it may write: finishes the
-// write a stopped writer left in a journal, if there is one, so the file is
-// whole before it is replaced or kept aside; and removes the journals this
-// user's own writes left emptied (which a sticky folder kept others from
-// removing).
-void RecoverBeforeWriting(const std::string& target);
+// write a stopped writer left, if there is one, so the file is whole before
+// it is replaced or kept aside; then RetireOwnJournals.
+void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock);
+// Removes this user's own journals of the file at target that no writer
+// holds and its mark does not bind: a save of his stopped before the mark
+// went on, or finished by another who could not remove it.
+void RetireOwnJournals(const std::string& target);
 
 // To the program's trace (SetRecoveryReport), if it has one.
 void Report(const std::string& line);

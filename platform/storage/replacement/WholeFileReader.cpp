@@ -45,9 +45,9 @@ int OpenRegular(const std::string& name)
     return fd;
 }
 
-// Finishes a stopped writer's write to target from its journal, holding
-// the file against readers and writers the while. False when it could not
-// (held past the deadline, a failing disk): the journal is then read.
+// Finishes a stopped writer's write to target from its journal (or takes
+// the mark off a whole file), holding the file as a writer does the while.
+// False when it could not (held past the deadline, a failing disk).
 bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point deadline)
 {
     const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -55,9 +55,10 @@ bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point de
         return false;
     bool finished = false;
     struct stat st {};
-    if (inplace::HoldExclusive(fd, deadline) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
+    if (inplace::HoldToFinish(fd, deadline, false) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
         inplace::FoundJournal stopped;
-        finished = !inplace::Find(target, st, stopped) || (stopped.writable && inplace::ApplyJournal(target, fd, stopped));
+        inplace::Find(target, st, stopped);
+        finished = (!stopped.apply && !stopped.marked && stopped.fd < 0) || inplace::Finish(target, fd, stopped);
     }
     ::close(fd);
     return finished;
@@ -141,6 +142,21 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             --attempt;
             continue;
         }
+        // A writer was stopped inside its write, or its mark is left on a
+        // whole file. A reader who may write the file finishes the write (or
+        // takes the mark off) and reads the file; one who may not reads the
+        // journal's new content, held the while (its finisher waits), or the
+        // whole file as it is.
+        if ((stoppedFound || stopped.marked) && mayFinish && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+            // Let go first: its hold would keep the finisher out.
+            stopped = inplace::FoundJournal();
+            ::close(fd);
+            // Once: a finish that could not be had, or left the mark on, has
+            // the journal or the whole file read.
+            FinishStoppedWrite(target, deadline);
+            mayFinish = false;
+            continue;
+        }
         if (!stoppedFound) {
             // A stopped save whose journal this user may not open, or that
             // nothing can finish here: the file may be torn, and is not read
@@ -151,8 +167,7 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
                 m_cause = stopped.blocked.empty() ? stopped.damaged : stopped.blocked;
                 return false;
             }
-            // As it is now: the look may have taken a stopped save's mark
-            // off, which moves its change time.
+            // As it is now: a save may have begun or ended during the look.
             const struct stat looked = st;
             if (::fstat(fd, &st) != 0) {
                 err = errno;
@@ -178,28 +193,20 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             m_size = st.st_size;
             m_status = st;
             m_unheld = unheld;
+            // The file is whole: this user's own journals of it that no mark
+            // binds (a save of his finished by another) serve nobody.
+            inplace::RetireOwnJournals(target);
             return true;
-        }
-        // A writer was stopped inside its write. A reader who may write the
-        // file finishes the write and reads the file; one who may not reads
-        // the journal's new content, held the while (its finisher waits).
-        if (mayFinish && stopped.writable && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
-            // Let go first: its hold would keep the finisher from retiring it.
-            stopped = inplace::FoundJournal();
-            ::close(fd);
-            mayFinish = FinishStoppedWrite(target, deadline);
-            continue;
         }
         m_held = fd;
         m_fd = stopped.fd;
         stopped.fd = -1;
         m_size = stopped.size;
         m_fromJournal = true;
-        // Without OFD locks nothing keeps its finisher from emptying it
-        // under this reader either.
+        // Only its writer may write it, and a finisher only removes it: its
+        // content stays what the mark's digests say.
         if (::fstat(m_fd, &m_status) != 0)
             return Fail(errno);
-        m_unheld = inplace::LookAtLock(m_fd, F_RDLCK, inplace::kReaderByte) == inplace::LockResult::Unsupported;
         return true;
     }
     return Fail(EWOULDBLOCK);

@@ -47,7 +47,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -61,6 +60,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <openssl/sha.h>
 #include <zlib.h>
 
 namespace {
@@ -861,12 +861,14 @@ protected:
     }
 };
 
-// The torn file deleted, and its name never used again: the journal and the
-// file's second name beside it, which keeps the deleted file's space, go
-// once anyone opens or saves another file of the folder.
-TEST_F(StoppedInPlace, OfADeletedFileGoesWithTheNextOpenInItsFolder)
+// The torn file deleted, and its name never used again: nobody's open or
+// save of another file of the folder removes or changes its journal (a look
+// at one file is no business of another's).
+TEST_F(StoppedInPlace, OfADeletedFileIsLeftByOtherFilesOpensAndSaves)
 {
-    const std::string journal = dir + "/" + Journals(dir).front();
+    const std::string journal = Journals(dir).front();
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((dir + "/" + journal).c_str(), &before), 0);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     const std::string other = dir + "/other.txt";
     WriteFile(other, Version('o'));
@@ -875,7 +877,10 @@ TEST_F(StoppedInPlace, OfADeletedFileGoesWithTheNextOpenInItsFolder)
     qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
     EXPECT_TRUE(qs::storage::ReplaceFile(other, "next"));
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"other.txt"});
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{journal, "other.txt"}));
+    ASSERT_EQ(::stat((dir + "/" + journal).c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
 // The writer's own sweep of temporaries leaves the journal; whoever comes
@@ -909,30 +914,6 @@ TEST_F(StoppedInPlace, IsFinishedByTheNextWriterBeforeItWrites)
     }
 }
 
-// The journal's checksum as the program computes it, for a journal written
-// as the version before wrote it.
-uint64_t JournalSum(const std::string& bytes)
-{
-    uint64_t hash = 0x51ed270b27a4b1c3ULL, tail = 0;
-    unsigned pending = 0;
-    const auto mix = [&](uint64_t word) {
-        hash ^= word * 0x9e3779b97f4a7c15ULL;
-        hash = ((hash << 31) | (hash >> 33)) * 0xc2b2ae3d27d4eb4fULL;
-    };
-    for (const char c : bytes) {
-        tail |= uint64_t(static_cast<unsigned char>(c)) << (8 * pending);
-        if (++pending == 8) {
-            mix(tail);
-            tail = 0;
-            pending = 0;
-        }
-    }
-    uint64_t h = hash ^ (tail * 0x9e3779b97f4a7c15ULL) ^ pending;
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    return h ^ (h >> 32);
-}
-
 std::string LittleEndian(uint64_t value)
 {
     std::string bytes(8, '\0');
@@ -941,84 +922,140 @@ std::string LittleEndian(uint64_t value)
     return bytes;
 }
 
-// Makes the journal of a save stopped half way (of Version('a') over the
-// file list.txt at path) what the version before of the program left: its
-// own kind of journal, no link, the file marked with the write's nonce and
-// the journal's folder.
-void AsTheVersionBeforeLeftIt(const std::string& dir, const std::string& path, const std::string& journal)
+uLong Crc(const std::string& bytes)
 {
-    const std::string now = ReadFile(journal);
-    const auto number = [&](size_t at) {
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i)
-            value = (value << 8) | static_cast<unsigned char>(now[now.size() - 80 + at + size_t(i)]);
-        return value;
-    };
-    const uint64_t size = number(8), oldSize = number(16);
-    ASSERT_TRUE(now.substr(0, size) == Version('a'));
-    ASSERT_EQ(::unlink((journal + ".file/file").c_str()), 0);
-    ASSERT_EQ(::rmdir((journal + ".file").c_str()), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    const std::string name = "list.txt";
-    const uint64_t nonce = 0x1234abcd5678ef01ULL;
-    std::string fixed = "QSJOURN2" + LittleEndian(size) + LittleEndian(oldSize) + LittleEndian(st.st_ino) +
-                        LittleEndian(1) + LittleEndian(nonce) + LittleEndian(1) + LittleEndian(name.size());
-    const std::string content = now.substr(0, size + oldSize) + name;
-    WriteFile(journal, content + fixed + LittleEndian(JournalSum(content + fixed)) + "QSJEND02");
-    const std::string mark = "1234abcd5678ef01 " + dir;
-    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+    return ::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
 }
 
-// A save stopped by the version before of the program left a journal of its
-// own kind and no link (its own checksum, the file marked with the nonce and
-// the journal's folder). It is still finished, by a reader as by a writer.
-// (The oldest kind's save left nothing on the file: TheOldestKindOfJournal.)
-TEST_F(StoppedInPlace, AJournalOfTheVersionBeforeIsStillFinished)
-{
-    bool first = true;
-    for (const bool byWriter : {false, true}) {
-        SCOPED_TRACE(byWriter ? "writer" : "reader");
-        if (!first)
-            SetUp();
-        first = false;
-        const std::string journal = dir + "/" + Journals(dir).front();
-        ASSERT_NO_FATAL_FAILURE(AsTheVersionBeforeLeftIt(dir, path, journal));
-        if (byWriter) {
-            qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
-            ASSERT_TRUE(qs::storage::ReplaceFile(path, "newest"));
-            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-            EXPECT_EQ(ReadFile(path), "newest");
-        } else {
-            std::string bytes, message;
-            ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
-            EXPECT_TRUE(bytes == Version('a'));
-            EXPECT_TRUE(ReadFile(path) == Version('a'));
-        }
-        EXPECT_TRUE(ToldFinished(journal.substr(dir.size() + 1)));
-        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
-        char mark[256];
-        EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0);
-    }
-}
-
-// A save stopped by the version before, whose file (marked with the
-// write's nonce and the journal's folder) was then copied (cp -a) and moved
-// to another folder on the same disk: the moved file is still finished from
-// its journal; the copy, another file, is never read torn as whole.
-TEST_F(StoppedInPlace, AFileOfTheVersionBeforeMovedAwayIsStillFinished)
+// A mark of the version before (crc32 sums, which anyone can match) binds no
+// journal: the torn file it marks is told as may be damaged, to a reader who
+// may write it too, and never finished from the journal it names; once the
+// file is whole by its sums it is read as it is, and a save goes through.
+TEST_F(StoppedInPlace, AMarkOfTheVersionBeforeBindsNoJournal)
 {
     const std::string journal = dir + "/" + Journals(dir).front();
-    ASSERT_NO_FATAL_FAILURE(AsTheVersionBeforeLeftIt(dir, path, journal));
-    ASSERT_EQ(::mkdir((dir + "/closed").c_str(), 0755), 0);
-    const std::string moved = dir + "/closed/list.txt", copy = dir + "/closed/copy.txt";
-    ASSERT_EQ(std::system(("cp -a '" + path + "' '" + copy + "'").c_str()), 0);
-    ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
-
+    const std::string old = Version('o'), fresh = Version('a');
+    char mark[512];
+    std::snprintf(mark, sizeof mark, "3 %016llx %zx %08lx %zx %08lx %u %s", 0x5eedULL, old.size(), Crc(old), fresh.size(),
+                  Crc(fresh), unsigned(::geteuid()), journal.c_str());
+    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark, std::strlen(mark), 0), 0);
+    const std::string torn = ReadFile(path);
     std::string bytes, message;
-    EXPECT_FALSE(qs::storage::ReadWholeFile(copy, bytes, &message)) << "the copy was read torn as whole";
-    EXPECT_TRUE(qs::storage::ReadWholeFile(moved, bytes, &message) && bytes == Version('a')) << message;
-    EXPECT_TRUE(ReadFile(moved) == Version('a'));
+    EXPECT_FALSE(qs::storage::ReadWholeFile(path, bytes, &message));
+    EXPECT_NE(message.find(": it may be damaged: a save of it was stopped half way"), std::string::npos) << message;
+    EXPECT_TRUE(ReadFile(path) == torn) << "a journal no mark of this version binds was applied";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, old.data(), old.size()), ssize_t(old.size()));
+    ::close(fd);
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == old);
+    EXPECT_TRUE(qs::storage::ReplaceFile(path, "next"));
+    EXPECT_EQ(ReadFile(path), "next");
+}
+
+// Changes the four bytes at `at` so that the crc32 of bytes is `want`
+// again: anyone can match a crc32 (over GF(2), a change's effect on it is
+// linear in the change's bits).
+void MatchCrc(std::string& bytes, size_t at, uLong want)
+{
+    const std::string zero(bytes.size(), '\0');
+    const uLong base = Crc(zero);
+    uint32_t basis[32] = {}, combo[32] = {};
+    for (int bit = 0; bit < 32; ++bit) {
+        std::string e = zero;
+        e[at + size_t(bit / 8)] = static_cast<char>(1 << (bit % 8));
+        uint32_t v = uint32_t(Crc(e) ^ base), c = 1u << bit;
+        for (int top = 31; top >= 0 && v; --top) {
+            if (!((v >> top) & 1))
+                continue;
+            if (!basis[top]) {
+                basis[top] = v, combo[top] = c;
+                break;
+            }
+            v ^= basis[top], c ^= combo[top];
+        }
+    }
+    uint32_t target = uint32_t(Crc(bytes) ^ want), flips = 0;
+    for (int top = 31; top >= 0; --top)
+        if ((target >> top) & 1)
+            target ^= basis[top], flips ^= combo[top];
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = static_cast<char>(bytes[at + size_t(i)] ^ ((flips >> (8 * i)) & 0xff));
+}
+
+// A journal whose new content someone changed since its save wrote it (its
+// size and its crc32 kept) is bound by no mark: the torn file is told as
+// may be damaged, to a reader who may write it as to one who may not, and
+// nobody is given that content or has it written into the file.
+TEST_F(StoppedInPlace, AJournalWhoseContentWasChangedIsNeverApplied)
+{
+    const std::string journal = dir + "/" + Journals(dir).front();
+    std::string bytes = ReadFile(journal);
+    std::string fresh = bytes.substr(0, Version('a').size());
+    ASSERT_TRUE(fresh == Version('a'));
+    fresh.replace(7, 5, "EDIT!");
+    MatchCrc(fresh, 16, Crc(Version('a')));
+    ASSERT_EQ(Crc(fresh), Crc(Version('a')));
+    bytes.replace(0, fresh.size(), fresh);
+    WriteFile(journal, bytes);
+    const std::string torn = ReadFile(path);
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(journal.c_str(), 0644), 0);
+    const auto told = [&] {
+        std::string read, message;
+        return !qs::storage::ReadWholeFile(path, read, &message) &&
+                       message.find(": it may be damaged: a save of it was stopped half way") != std::string::npos
+                   ? 0
+                   : 1;
+    };
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, told), 0);
+    EXPECT_EQ(told(), 0);
+    EXPECT_TRUE(ReadFile(path) == torn) << "a journal changed since its save was applied";
+}
+
+// Where the file system keeps no OFD locks, whoever finishes a stopped save
+// holds the file by the flock the writers in place take turns by: a
+// colleague's save meanwhile waits for it, and is never told done and then
+// written over with the stopped save's content.
+bool gFinishersFlockTried = false;
+int gFinishersLook = 0;
+std::string gFinishedPath;
+
+void DuringTheFinishersLook()
+{
+    // The reader's own look first, then the finisher's, under its hold.
+    if (++gFinishersLook < 2) {
+        qs::storage::SetLookHook(DuringTheFinishersLook);
+        return;
+    }
+    Child other([] {
+        const int fd = ::open(gFinishedPath.c_str(), O_RDONLY);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+    });
+    gFinishersFlockTried = other.Wait() == 0;
+}
+
+TEST_F(StoppedInPlace, IsFinishedUnderTheWritersFlockWhereNoOfdLocksAreKept)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    gFinishedPath = path;
+    gFinishersLook = 0;
+    gFinishersFlockTried = false;
+    qs::storage::SetLookHook(DuringTheFinishersLook);
+    std::string bytes, message;
+    EXPECT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    qs::storage::SetLookHook(nullptr);
+    EXPECT_EQ(gFinishersLook, 2) << "the stopped save was not finished";
+    EXPECT_TRUE(gFinishersFlockTried) << "the finisher did not hold the file's flock";
+    EXPECT_TRUE(bytes == Version('a'));
+    // And a colleague's save after it stands.
+    Child colleague([&] { return qs::storage::ReplaceFile(path, Version('c')) ? 0 : 1; });
+    EXPECT_EQ(colleague.Wait(), 0);
+    EXPECT_TRUE(ReadFile(path) == Version('c'));
 }
 
 // The torn file renamed away (a backup kept by renaming, say) and a new file
@@ -1037,10 +1074,12 @@ TEST_F(StoppedInPlace, StaysForItsFileRenamedAwayWhenANewFileTakesTheName)
     EXPECT_TRUE(ReadFile(renamed) == Version('a'));
 }
 
-// A journal that can serve no one is removed by whoever finds it, and said:
-// one cut short, and one of a file since replaced under the name by a
-// rename (its content is not that file's next version).
-TEST_F(StoppedInPlace, AJournalOfNoUseIsRemoved)
+// A journal that can serve no one (one cut short, and one of a file since
+// replaced under the name by a rename) goes only with its own writer's next
+// open or save of the file: the one cut short; the other, of another inode
+// (a file that may have been renamed away, whose mark still binds it),
+// stays.
+TEST_F(StoppedInPlace, AJournalOfNoUseGoesOnlyWithItsWritersNextOpenOrSave)
 {
     const std::string journal = Journals(dir).front();
     const std::string cut = ".list.txt.journal-77-1";
@@ -1048,13 +1087,22 @@ TEST_F(StoppedInPlace, AJournalOfNoUseIsRemoved)
     const std::string other = dir + "/other";
     WriteFile(other, "replaced by another program");
     ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && qs::storage::ReplaceFile(path, "theirs") ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(FolderEntries(dir).size(), 3u) << "another's open or save removed a journal";
     std::string bytes, message;
     ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
-    EXPECT_EQ(bytes, "replaced by another program");
-    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
-    EXPECT_EQ(Reported().size(), 2u);
-    for (const std::string& line : Reported())
-        EXPECT_EQ(line.rfind("Removed " + dir + "/.list.txt.journal-", 0), 0u) << line;
+    EXPECT_EQ(bytes, "theirs");
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{journal, "list.txt"}));
+    EXPECT_EQ(Reported(), std::vector<std::string>{"Removed " + dir + "/" + cut + ", left by a save of " + path + " that binds nothing."});
+    ASSERT_TRUE(qs::storage::ReplaceFile(path, "saved"));
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{journal, "list.txt"}));
 }
 
 // A stopped save is found through the file's other name in another folder
@@ -1293,9 +1341,10 @@ void OwnersFile(const std::string& path, const std::string& bytes, uid_t owner, 
 // A colleague's write of the owner's file in the team's sticky folder,
 // killed half way. Someone outside the team, who may read the file but not
 // write it, reads the whole new content from the journal and changes
-// nothing; the owner, who may write it, finishes the write, and empties the
-// colleague's journal, which the sticky folder keeps him from removing; the
-// colleague's next write removes it.
+// nothing; the owner, who may write it, finishes the write and takes the
+// mark off, leaving the colleague's journal, which the sticky folder keeps
+// him from removing, as it is (it binds nothing then); the colleague's next
+// write removes it.
 TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWrite)
 {
     if (::geteuid() != 0)
@@ -1322,12 +1371,7 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
     const std::string journal = dir + "/" + Journals(dir).front();
-    // The colleague, who may read and write the owner's file, kept a link
-    // of it beside his journal (the system lets him link it).
-    struct stat file {}, link {};
-    ASSERT_EQ(::stat(path.c_str(), &file), 0);
-    ASSERT_EQ(::stat((journal + ".file/file").c_str(), &link), 0) << "no link of the file beside the journal";
-    EXPECT_EQ(link.st_ino, file.st_ino);
+    const std::string kept = ReadFile(journal);
 
     EXPECT_EQ(reads(65534, 65534), 0) << "the outsider did not read the whole new content";
     EXPECT_TRUE(ReadFile(path) == torn);
@@ -1339,72 +1383,18 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
               }),
               0);
     EXPECT_TRUE(ReadFile(path) == Version('a'));
+    EXPECT_TRUE(ReadFile(journal) == kept) << "the finished journal was changed";
+    char mark[512];
+    EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0) << "the finished save's mark stayed";
     struct stat st {};
-    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0) << "the finished journal was not emptied";
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, qs::test::kTeamOwner);
+    std::string bytes;
+    EXPECT_TRUE(qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a')) << "the journal left was applied again";
 
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(path), "next");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"quarter.csv"});
-}
-
-// In the team's sticky folder a member who may read the owner's file but
-// not write it, nor remove a colleague's journal, puts a file of his own
-// where the colleague's stopped save keeps the file's second name: nothing
-// he does there makes the journal another file's, and the owner's next open
-// still finishes the save.
-TEST(FileReplacementInPlace, AMemberWhoMayNotWriteTheFileCannotTakeItsStoppedSaveAway)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may change user";
-    // The link there, or none made (a file system that keeps no hard links):
-    // the member's file then goes in a folder of his own of the link's name.
-    for (const bool linked : {true, false}) {
-        SCOPED_TRACE(linked ? "the link swapped" : "no link made");
-        const std::string dir = TeamFolder(03775);
-        const std::string path = dir + "/quarter.csv";
-        OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
-        acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(qs::test::kTeamColleague) + ":rw-,g::r--,m::rw-,o::r--").c_str());
-        const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
-        if (acl)
-            ::acl_free(acl);
-        if (!given)
-            GTEST_SKIP() << "the file system keeps no ACL";
-        const std::string hold = qs::test::MakeTempDir("hold");
-        ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-        {
-            Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-            ASSERT_TRUE(WaitForFile(hold + "/held"));
-        }
-        ASSERT_EQ(Journals(dir).size(), 1u);
-        const std::string folder = dir + "/" + Journals(dir).front() + ".file", link = folder + "/file";
-        if (!linked) {
-            ASSERT_EQ(::unlink(link.c_str()), 0);
-            ASSERT_EQ(::rmdir(folder.c_str()), 0);
-        }
-        constexpr unsigned kMember = 4244;
-        qs::test::AsTeamMember(kMember, [&] {
-            const std::string his = dir + "/his";
-            const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd >= 0)
-                ::close(fd);
-            if (!linked)
-                ::mkdir(folder.c_str(), 0777);
-            if (::rename(his.c_str(), link.c_str()) != 0 && (::unlink(link.c_str()) != 0 || ::rename(his.c_str(), link.c_str()) != 0))
-                ::unlink(his.c_str());
-            return 0;
-        });
-        EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
-                      std::string bytes;
-                      return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
-                  }),
-                  0) << "the owner's open did not finish the stopped save";
-        EXPECT_TRUE(ReadFile(path) == Version('a'));
-    }
 }
 
 // Where a stopped save's file lives: a folder of the tests' own; a small
@@ -1524,10 +1514,9 @@ TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
         ASSERT_EQ(::unlink(link.c_str()), 0);
         ASSERT_EQ(::unlink(path.c_str()), 0);
         WriteFile(path, Version(c.copied));
+        // A fresh ext4 gives the deleted file's inode number to the next
+        // file: that file carries no mark, so nothing is written over it.
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        // The journal's link of the deleted file keeps its inode number
-        // from being given out (a fresh ext4 gives it to the next file).
-        EXPECT_NE(after.st_ino, before.st_ino) << "a deleted file's inode was given out while its journal lived";
         break;
     case Since::CopiedBackByHand:
         // As cp does onto a file that is there: the same inode, cut and
@@ -1546,7 +1535,10 @@ TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
         EXPECT_TRUE(bytes == Version(c.reads)) << name << " read " << bytes.substr(0, 8) << "...";
     }
     EXPECT_TRUE(ReadFile(path) == Version(c.reads));
-    EXPECT_TRUE(Journals(dir).empty()) << "the journal outlived its write";
+    // The deleted file's journal binds nothing, and stays for its writer.
+    if (c.since != Since::DeletedAndMadeAgain) {
+        EXPECT_TRUE(Journals(dir).empty()) << "the journal outlived its write";
+    }
     // A journal applied later would undo what the file holds now.
     qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
     ASSERT_TRUE(qs::storage::ReplaceFile(path, "the next save"));
@@ -1559,12 +1551,14 @@ TEST_P(AStoppedSave, IsAppliedOnlyToItsOwnWrite)
 INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSave, ::testing::ValuesIn(kStoppedSaveCases),
                          [](const ::testing::TestParamInfo<StoppedSaveCase>& info) { return std::string(info.param.name); });
 
-// A journal is the very file's, wherever the file goes: a copy (cp -a,
-// which keeps the save's mark) is another file, and a torn one is never read
-// as whole; a file moved away is the same file, and keeps its journal while
-// a new file takes its name; a mark that no journal answers for neither
-// lets a torn file pass nor locks an untouched one; a write that ended is
-// told as one. The owner's first open after a save killed before a byte
+// A journal is found through the mark, wherever the file goes: a copy (cp
+// -a, which keeps the mark) is finished to the save's new content while the
+// journal is there, leaving it to the original, and is never read torn as
+// whole once it is gone; a file moved away, on its disk or to another, keeps
+// its journal while a new file takes its name; a mark that no journal
+// answers for neither lets a torn file pass nor locks an untouched one; a
+// write that ended is read as it is, and its journal goes with its writer's
+// next save. The owner's first open after a save killed before a byte
 // changed reads the file. Each case runs with OFD locks and again without
 // (WithoutOfdLocks below).
 enum class After {
@@ -1595,13 +1589,13 @@ void PrintTo(const JournalCase& c, std::ostream* os)
 }
 
 const JournalCase kJournalCases[] = {
-    {"ACopyOpenedFirstTakesNotTheOriginalsJournal", "half", After::CopyBeside, true, 'a', 0, nullptr},
+    {"ACopyOpenedFirstLeavesTheOriginalsJournal", "half", After::CopyBeside, true, 'a', 'a', nullptr},
     {"ACopyOpenedAfterItsOriginalIsNotReadTornAsWhole", "half", After::CopyBeside, false, 'a', 0, nullptr},
-    {"ACopyInAnotherFolderTakesNotTheOriginalsJournal", "half", After::CopyElsewhere, true, 'a', 0, nullptr},
+    {"ACopyInAnotherFolderLeavesTheOriginalsJournal", "half", After::CopyElsewhere, true, 'a', 'a', nullptr},
     {"AFileWhoseJournalWasRemovedIsNotReadTornAsWhole", "half", After::RemoveJournal, false, 0, '-', nullptr},
     {"AFileMovedAwayKeepsItsJournal", "half", After::MoveAway, false, 'n', 'a', nullptr},
-    {"AFileMovedToAnotherDiskIsNotReadTornAsWhole", "half", After::MoveToAnotherDisk, false, 'n', 0, nullptr},
-    {"AWriteThatEndedIsToldSo", "written", After::MarkOffJournalLeft, false, 'a', '-', "that was stopped when it was whole."},
+    {"AFileMovedToAnotherDiskIsFinishedFromItsJournal", "half", After::MoveToAnotherDisk, false, 'n', 'a', nullptr},
+    {"AWriteThatEndedIsReadAsItIs", "written", After::MarkOffJournalLeft, false, 'a', '-', nullptr},
     {"TheOwnersFirstOpenAfterAKillBeforeAByteChangedReadsIt", "journal", After::Nothing, false, 'o', '-', nullptr},
     {"ALeftoverMarkWhoseFolderIsGoneLocksNoOne", nullptr, After::OlderMarkFolderGone, false, 'o', '-', nullptr},
     {"AnUntouchedFileIsNotRefusedForAnotherFilesSave", nullptr, After::OlderMarkBesideSave, false, 'o', '-', nullptr},
@@ -1738,6 +1732,13 @@ TEST_P(AJournalIsTheVeryFiles, Case)
     EXPECT_EQ(ReadFile(path), "the next save");
     char mark[256];
     EXPECT_LT(::getxattr(path.c_str(), "user.qs.inplace", mark, sizeof mark), 0) << "a mark outlived its save";
+    // Moved to another disk, the file is finished there, its journal left
+    // (another disk's file is not the journal's own); every other is gone.
+    if (c.after != After::MoveToAnotherDisk) {
+        for (const std::string& name : Journals(dir)) {
+            EXPECT_NE(name.rfind(".list.txt.journal-", 0), 0u) << name << " outlived its save";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AJournalIsTheVeryFiles, ::testing::ValuesIn(kJournalCases),
@@ -1834,16 +1835,103 @@ TEST_F(AclColleaguesStoppedSave, ServesTheFilesGroupAndIsNeverUndone)
     EXPECT_TRUE(ReadFile(path) == Version('m'));
 }
 
-// Once the save is over (a member's open finished it, the owner saved by
-// rename), no second name of the owner's file is left in the colleague's
-// link folder: it would keep the whole old version until his next save.
-TEST_F(AclColleaguesStoppedSave, LeavesNoSecondNameOfTheFileOnceItIsOver)
+// A member who may only read the file does to what lies beside it, and in
+// every folder below, whatever he may: writes into each file, replaces it
+// with his own, removes it, makes a file of his own of its name.
+void MemberDoesWhatHeMay(unsigned member, const std::string& dir)
 {
-    EXPECT_EQ(Reads(qs::test::kTeamColleague, 'a'), 0);
-    EXPECT_EQ(Saves(qs::test::kTeamOwner, 'm'), 0);
-    EXPECT_EQ(Reads(qs::test::kTeamOwner, 'm'), 0);
-    struct stat st {};
-    EXPECT_NE(::lstat((journal + ".file/file").c_str(), &st), 0) << "the link holds " << st.st_size << " bytes still";
+    qs::test::AsTeamMember(member, [&] {
+        const std::function<void(const std::string&)> walk = [&](const std::string& folder) {
+            for (const std::string& name : FolderEntries(folder)) {
+                const std::string entry = folder + "/" + name;
+                struct stat st {};
+                if (::lstat(entry.c_str(), &st) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode)) {
+                    walk(entry);
+                    continue;
+                }
+                const int fd = ::open(entry.c_str(), O_WRONLY | O_NOFOLLOW);
+                if (fd >= 0) {
+                    ::pwrite(fd, "his", 3, 0);
+                    ::close(fd);
+                }
+                const std::string his = folder + "/.his";
+                WriteFile(his, "his");
+                if (::rename(his.c_str(), entry.c_str()) != 0)
+                    ::unlink(his.c_str());
+                ::unlink(entry.c_str());
+                WriteFile(entry, "his");
+            }
+        };
+        walk(dir);
+        return 0;
+    });
+}
+
+// The owner's folder, which she lets a colleague outside her group write
+// (an ACL entry), as her file: his save of it is killed half way. A member
+// of the team who may only read the file does whatever he may beside it;
+// then everyone reads the whole new content, someone in the colleague's own
+// group too (the journal cannot have the file's group: its own group has
+// what the others have), nobody is told the file may be damaged, and the
+// owner's open finishes the save.
+TEST(FileReplacementInPlace, AMemberWhoMayOnlyReadTheFileCannotTakeItsStoppedSaveAway)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = qs::test::MakeTempDir("proj");
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chown(dir.c_str(), qs::test::kTeamOwner, qs::test::kTeamGroup), 0);
+    const std::string path = dir + "/plan.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
+    const std::string colleague = std::to_string(kAclColleague);
+    for (const auto& [name, text] : {std::pair{dir, "u::rwx,u:" + colleague + ":rwx,g::r-x,m::rwx,o::r-x"},
+                                     std::pair{path, "u::rw-,u:" + colleague + ":rw-,g::r--,m::rw-,o::r--"}}) {
+        acl_t acl = ::acl_from_text(text.c_str());
+        const bool given = acl && ::acl_set_file(name.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+        if (acl)
+            ::acl_free(acl);
+        if (!given)
+            GTEST_SKIP() << "the file system keeps no ACL";
+    }
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    MemberDoesWhatHeMay(4244, dir);
+    EXPECT_TRUE(ReadFile(path) == torn);
+    const auto reads = [&](unsigned uid, unsigned gid) {
+        return qs::test::AsUser(uid, gid, [&] {
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version('a') ? 0 : 1;
+            std::fprintf(stderr, "%u: %s\n", uid, message.c_str());
+            return 2;
+        });
+    };
+    EXPECT_EQ(reads(kAclColleague + 1, kAclColleague), 0) << "one in the colleague's group did not read the new content";
+    EXPECT_EQ(reads(65534, 65534), 0) << "an outsider did not read the new content";
+    EXPECT_EQ(qs::test::AsTeamMember(4244, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(ReadFile(path) == torn) << "a reader who may not write the file changed it";
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0) << "the owner's open did not finish the stopped save";
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+    EXPECT_TRUE(Journals(dir).empty());
 }
 
 // Where the journal cannot let the group in (a file system that keeps no
@@ -1895,11 +1983,9 @@ void KillColleaguesWriteHalfWay(const std::string& path, std::string* journal)
 
 // Someone outside the team reads the whole new content of a colleague's
 // killed write from its journal. Meanwhile the owner saves by rename and
-// opens the file again: the journal, now of a file since replaced, is of no
-// use to him, but it is not emptied under the reader, whose read is whole.
-// Once the reader has gone, the owner's next open empties it (the sticky
-// folder keeps him from removing it) and says so.
-TEST(FileReplacementInPlace, AJournalIsNotEmptiedUnderItsReader)
+// opens the file again: the journal, now of a file since replaced, binds
+// nothing, and nothing the owner does changes it, under the reader or after.
+TEST(FileReplacementInPlace, AJournalIsLeftAsItIsUnderItsReaderAndAfter)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may change user";
@@ -1944,16 +2030,12 @@ TEST(FileReplacementInPlace, AJournalIsNotEmptiedUnderItsReader)
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
                   qs::storage::SetRecoveryReport(Collect);
                   std::string bytes;
-                  const std::string told = "Emptied " + journal + ", left by a write of " + path +
-                                           " that was stopped before its file was deleted or replaced.";
-                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('b') &&
-                                 Reported() == std::vector<std::string>{told}
-                             ? 0
-                             : 1;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('b') && Reported().empty() ? 0 : 1;
               }),
               0);
-    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
+    struct stat now {};
+    ASSERT_EQ(::stat(journal.c_str(), &now), 0);
+    EXPECT_EQ(now.st_size, st.st_size);
 }
 
 // An emptied journal is quiet: a thousand of them beside a file (a
@@ -2344,30 +2426,51 @@ TEST(FileReplacementWithoutOfdLocks, TemporariesStayAliveAndWritersInPlaceTakeTu
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
+std::string Sha256(const std::string& bytes)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string text;
+    for (const unsigned char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        text += two;
+    }
+    return text;
+}
+
 // A journal of the current kind made by hand: new content, the old content,
-// the trailer naming the file and its inode, a good checksum (zlib's crc32,
-// which anyone can compute) and the flags left clear.
+// the trailer naming the file and its inode (no birth time), with the right
+// digests.
 std::string HandMadeJournal(const std::string& fresh, const std::string& old, const std::string& name, uint64_t inode)
 {
-    const std::string fixed = "QSJOURN3" + LittleEndian(fresh.size()) + LittleEndian(old.size()) + LittleEndian(inode) +
-                              LittleEndian(0) + LittleEndian(0x5eed) + LittleEndian(0) + LittleEndian(name.size());
-    const std::string summed = fresh + old + name + fixed;
-    const uLong sum = ::crc32(0L, reinterpret_cast<const Bytef*>(summed.data()), static_cast<uInt>(summed.size()));
-    return summed + LittleEndian(sum) + "QSJEND03";
+    return fresh + old + name + "QSJOURN4" + LittleEndian(fresh.size()) + LittleEndian(old.size()) + LittleEndian(inode) +
+           LittleEndian(0) + LittleEndian(0) + LittleEndian(0x5eed) + LittleEndian(name.size()) + Sha256(fresh) + Sha256(old) +
+           "QSJEND04";
 }
 
 // In the team's sticky folder a member who may only read the owner's file
-// leaves a journal of his own beside it (anyone may read and write it): his
-// bytes as its new content, the file with its first byte changed as its old
-// one, so that the file looks torn by it; neither a link of the file nor a
-// mark on it, which only someone who may write the file can make. Nobody
-// is given his bytes, and nobody's open writes them into the file.
+// leaves a journal of his own beside it, or where a stale mark on the file
+// points: his bytes as its new content, the file with its first byte
+// changed as its old one, so that the file looks torn by it. It is made by
+// hand, or by the program's own writer for a copy of his (stopped half way,
+// then carried over). Nobody is given his bytes, nobody's open writes them
+// into the file, and the owner's save goes through.
+enum class Planted { ByHand, ByTheWriterForHisCopy };
+enum class Stale { None, VersionBefore, ThisVersion };
+
 struct PlantedCase {
     const char* name;
     const char* file;
     const char* bytes;  // the owner's
     const char* his;    // the member's, of the same size and first byte
-    bool marked;        // the file carries a mark (of the version before) whose journal is gone
+    Planted how;
+    Stale mark;         // the file carries a mark whose journal is gone: his is put where it points
     mode_t mode;        // the planted journal's: 0600 lets no one else open it
 };
 
@@ -2377,10 +2480,19 @@ void PrintTo(const PlantedCase& c, std::ostream* os)
 }
 
 const PlantedCase kPlantedCases[] = {
-    {"BesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", false, 0666},
-    {"BesideATeamProfile", "qstone5.ini", "[Database]\nServer=10.0.0.5\n", "[Database]\nServer=10.6.6.6\n", false, 0666},
-    {"AtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true, 0666},
-    {"UnopenableAtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", true, 0600},
+    {"BesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", Planted::ByHand, Stale::None, 0666},
+    {"BesideATeamProfile", "qstone5.ini", "[Database]\nServer=10.0.0.5\n", "[Database]\nServer=10.6.6.6\n", Planted::ByHand,
+     Stale::None, 0666},
+    {"AtTheJournalAStaleMarkOfTheVersionBeforeNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n",
+     Planted::ByHand, Stale::VersionBefore, 0666},
+    {"AtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", Planted::ByHand,
+     Stale::ThisVersion, 0644},
+    {"UnopenableAtTheJournalAStaleMarkNames", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n", Planted::ByHand,
+     Stale::ThisVersion, 0600},
+    {"MadeByTheWriterForHisCopyBesideAFile", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n",
+     Planted::ByTheWriterForHisCopy, Stale::None, 0644},
+    {"MadeByTheWriterForHisCopyWhereAStaleMarkPoints", "plan.csv", "year,paid\n2025,100\n", "year,paid\n2025,999\n",
+     Planted::ByTheWriterForHisCopy, Stale::ThisVersion, 0644},
 };
 
 class APlantedJournal : public ::testing::TestWithParam<PlantedCase> {};
@@ -2391,25 +2503,53 @@ TEST_P(APlantedJournal, IsServedToNoOneAndChangesNothing)
         GTEST_SKIP() << "only root may change user";
     const PlantedCase& c = GetParam();
     const std::string dir = TeamFolder(03775);
-    const std::string path = dir + "/" + c.file;
+    const std::string path = dir + "/" + c.file, at = dir + "/." + c.file + ".journal-1-1";
     OwnersFile(path, c.bytes, qs::test::kTeamOwner, 0644);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     std::string old = c.bytes;
     old[0] = static_cast<char>(old[0] ^ 0x20);
-    const std::string planted = HandMadeJournal(c.his, old, c.file, st.st_ino);
-    if (c.marked) {
-        // Its checksums say the file is whole (the old content).
-        const std::string bytes = c.bytes;
-        const uLong sum = ::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-        char mark[512];
-        std::snprintf(mark, sizeof mark, "2 %016llx %zx %08lx %zx %08lx %s/.%s.journal-1-1", 0x5eedULL, bytes.size(), sum,
-                      bytes.size(), sum ^ 1, dir.c_str(), c.file);
+    const std::string bytes = c.bytes, his = c.his;
+    // A stale mark: its sums say the file is whole (the old content).
+    char mark[1024];
+    if (c.mark == Stale::VersionBefore)
+        std::snprintf(mark, sizeof mark, "2 %016llx %zx %08lx %zx %08lx %s", 0x5eedULL, bytes.size(), Crc(bytes), bytes.size(),
+                      Crc(bytes) ^ 1, at.c_str());
+    else
+        std::snprintf(mark, sizeof mark, "4 %016llx %zx %s %zx %s %u %s", 0x5eedULL, bytes.size(), Hex(Sha256(bytes)).c_str(),
+                      his.size(), Hex(Sha256(his)).c_str(), qs::test::kTeamOwner, at.c_str());
+    if (c.mark != Stale::None) {
         ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark, std::strlen(mark), 0), 0);
     }
     constexpr unsigned kReadOnlyMember = 4244;
+    const std::string own = qs::test::PublicTempDir("his");
+    ASSERT_EQ(::chown(own.c_str(), kReadOnlyMember, kReadOnlyMember), 0);
     ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
-                  const int fd = ::open((dir + "/." + c.file + ".journal-1-1").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                  if (c.how == Planted::ByTheWriterForHisCopy) {
+                      // His copy of the file, under its name, saved in place by
+                      // the program and killed half way: its journal names the
+                      // file; carried over where he wants it.
+                      const std::string copy = own + "/" + c.file;
+                      WriteFile(copy, old);
+                      const pid_t saver = ::fork();
+                      if (saver == 0) {
+                          qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + own + "/held");
+                          ::_exit(qs::storage::ReplaceFile(copy, his) ? 0 : 1);
+                      }
+                      while (::access((own + "/held").c_str(), F_OK) != 0)
+                          ::usleep(2000);
+                      ::kill(saver, SIGKILL);
+                      ::waitpid(saver, nullptr, 0);
+                      for (const std::string& name : FolderEntries(own))
+                          if (name.find(".journal-") != std::string::npos)
+                              return std::system(("mv '" + own + "/" + name + "' '" + at + "'").c_str()) == 0 &&
+                                             ::chmod(at.c_str(), c.mode) == 0
+                                         ? 0
+                                         : 1;
+                      return 2;
+                  }
+                  const std::string planted = HandMadeJournal(his, old, c.file, st.st_ino);
+                  const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                   const bool made = fd >= 0 && ::write(fd, planted.data(), planted.size()) == ssize_t(planted.size()) &&
                                     ::fchmod(fd, c.mode) == 0;
                   if (fd >= 0)
@@ -2418,130 +2558,112 @@ TEST_P(APlantedJournal, IsServedToNoOneAndChangesNothing)
               }),
               0);
     const auto readsTheOwners = [&] {
-        std::string bytes, message;
-        const bool read = qs::storage::ReadWholeFile(path, bytes, &message);
-        if (!read)
+        std::string read, message;
+        const bool done = qs::storage::ReadWholeFile(path, read, &message);
+        if (!done)
             std::fprintf(stderr, "%s\n", message.c_str());
-        return read && bytes == c.bytes ? 0 : 1;
+        return done && read == bytes ? 0 : 1;
     };
     EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0) << "a reader outside the team was not given the owner's bytes";
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, readsTheOwners), 0) << "the owner was not given her bytes";
-    EXPECT_EQ(ReadFile(path), c.bytes) << "an open wrote the member's bytes into the owner's file";
+    EXPECT_EQ(ReadFile(path), bytes) << "an open wrote the member's bytes into the owner's file";
     EXPECT_EQ(qs::test::AsUser(65534, 65534, readsTheOwners), 0);
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0)
         << "the owner could not save her file";
+    EXPECT_EQ(ReadFile(path), "next");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APlantedJournal, ::testing::ValuesIn(kPlantedCases),
                          [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
-// Where a save's link folder is made, a symlink to this is put in its place
-// at once (the folder made moved aside): what a member who may write a team
-// folder that is not sticky can do at that moment. Empty: nothing is done.
-std::string gLinkFolderSwappedFor;
-
-}  // namespace
-
-// Every mkdir of the program under test comes here first.
-extern "C" int mkdir(const char* path, mode_t mode)
-{
-    static const auto real = reinterpret_cast<int (*)(const char*, mode_t)>(::dlsym(RTLD_NEXT, "mkdir"));
-    const int made = real(path, mode);
-    const std::string name = path;
-    if (made == 0 && !gLinkFolderSwappedFor.empty() && name.size() > 5 && name.substr(name.size() - 5) == ".file" &&
-        ::rename(path, (name + ".aside").c_str()) == 0)
-        ::symlink(gLinkFolderSwappedFor.c_str(), path);
-    return made;
-}
-
-namespace {
-
-// A colleague saves the owner's file in a team folder that is not sticky;
-// the moment its link folder is made, a member puts a symlink to a private
-// file of the colleague's in its place. The save sets rights on no file but
-// the folder it made, and links the file nowhere else.
-TEST(ALinkFolderSwappedForASymlink, GivesItsRightsToNothingElse)
+// A disk that keeps no user attributes (ramfs, as an NFSv3 share is), in
+// a team folder that is not sticky. There nothing a writer leaves beside a
+// file is his alone: a journal counts only for its own writer. A member who
+// may only read the owner's file writes a journal of his bytes naming it
+// into another file of hers that he may write, and gives it a journal's
+// name beside it: nobody is given his bytes, and no open writes them into
+// the file. A colleague's save killed half way is finished by his own next
+// open alone; meanwhile everyone else is refused the torn file, told whose
+// save it was and which file to remove to take the file as it is.
+TEST(ADiskWithoutUserAttributes, LetsAJournalCountOnlyForItsOwnWriter)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may change user";
-    const std::string dir = TeamFolder(02775), own = qs::test::MakeTempDir("colleagues");
-    const std::string path = dir + "/plan.csv", secret = own + "/secret";
-    OwnersFile(path, "year,paid\n2025,100\n", qs::test::kTeamOwner, 0664);
-    ASSERT_EQ(::chown(own.c_str(), qs::test::kTeamColleague, qs::test::kTeamGroup), 0);
-    OwnersFile(secret, "hers", qs::test::kTeamColleague, 0600);
-    gLinkFolderSwappedFor = secret;
-    const int saved = qs::test::AsTeamMember(qs::test::kTeamColleague, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; });
-    gLinkFolderSwappedFor.clear();
-    EXPECT_EQ(saved, 0);
-    EXPECT_EQ(ReadFile(path), "next");
-    struct stat st {};
-    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the save changed the mode of the file the symlink names";
-    EXPECT_TRUE(::getxattr(secret.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
-        << "the save gave its ACL to the file the symlink names";
-}
-
-// A member who may only make files in the team's folder names a symlink to
-// a folder of the owner's as a save's link folder, its journal gone. The
-// owner's reads and saves of her files there look for what stopped saves
-// left, and remove nothing through it.
-TEST(APlantedLinkFolder, RemovesNothingThroughASymlink)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may change user";
-    const std::string dir = TeamFolder(03775), own = qs::test::MakeTempDir("owners");
-    const std::string path = dir + "/plan.csv", kept = own + "/file";
-    OwnersFile(path, "year,paid\n2025,100\n", qs::test::kTeamOwner, 0644);
-    ASSERT_EQ(::chown(own.c_str(), qs::test::kTeamOwner, qs::test::kTeamGroup), 0);
-    OwnersFile(kept, "hers", qs::test::kTeamOwner, 0600);
-    constexpr unsigned kReadOnlyMember = 4244;
-    ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
-                  return ::symlink(own.c_str(), (dir + "/.plan.csv.journal-1-1.file").c_str()) == 0 ? 0 : 1;
-              }),
-              0);
-    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
-                  std::string bytes;
-                  return qs::storage::ReadWholeFile(path, bytes) && qs::storage::ReplaceFile(path, "next") ? 0 : 1;
-              }),
-              0);
-    EXPECT_EQ(ReadFile(kept), "hers") << "a file of the owner's was removed through the member's symlink";
-}
-
-// A save that left a journal of the oldest kind (the new content, then the
-// file's name and inode: no old content, no mark, no link) was killed; the
-// file was then deleted and a new one made under its name on the same inode
-// number. Nothing on the new file tells of that save: it is read as it is,
-// by a reader who may write it as by one who may not, and the trace says
-// why the journal was not applied.
-TEST(TheOldestKindOfJournal, IsNeverAppliedOverANewFileOnItsInodeNumber)
-{
-    const std::string dir = qs::test::PublicTempDir("oldest");
-    const std::string path = dir + "/list.txt", journal = dir + "/.list.txt.journal-77-1";
-    WriteFile(path, Version('n'));
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        GTEST_SKIP() << "only root may mount a disk";
+    const std::string dir = TeamFolder(02775);
+    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=2775") != 0)
+        GTEST_SKIP() << "this test may not mount a ramfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+    const std::string path = dir + "/plan.csv", notes = dir + "/notes.txt", planted = dir + "/.plan.csv.journal-1-1";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
+    OwnersFile(notes, "hers", qs::test::kTeamOwner, 0664);
+    ASSERT_LT(::setxattr(path.c_str(), "user.qs.inplace", "x", 1, 0), 0);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    const std::string name = "list.txt", saved = Version('a');
-    const std::string fixed = "QSJOURN1" + LittleEndian(saved.size()) + LittleEndian(st.st_ino) + LittleEndian(name.size());
-    WriteFile(journal, saved + name + fixed + LittleEndian(JournalSum(saved + name + fixed)) + "QSJEND01");
-    const struct timeval before[2] = {{st.st_mtim.tv_sec - 3600, 0}, {st.st_mtim.tv_sec - 3600, 0}};
-    ASSERT_EQ(::utimes(journal.c_str(), before), 0);
-    Reported().clear();
-    qs::storage::SetRecoveryReport(Collect);
-    EXPECT_EQ(qs::test::AsUser(65534, 65534, [&] {
-                  std::string bytes;
-                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('n') ? 0 : 1;
+    std::string old = Version('o');
+    old[0] = static_cast<char>(old[0] ^ 0x20);
+    const std::string his = HandMadeJournal(Version('n'), old, "plan.csv", st.st_ino);
+    constexpr unsigned kReadOnlyMember = 4244;
+    ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
+                  const int fd = ::open(notes.c_str(), O_WRONLY | O_TRUNC);
+                  const bool made = fd >= 0 && ::write(fd, his.data(), his.size()) == ssize_t(his.size());
+                  if (fd >= 0)
+                      ::close(fd);
+                  return made && ::rename(notes.c_str(), planted.c_str()) == 0 ? 0 : 1;
               }),
-              0) << "a reader who may not write the file was given the old save's content";
-    std::string bytes, message;
-    EXPECT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message) && bytes == Version('n')) << message;
-    qs::storage::SetRecoveryReport(nullptr);
-    EXPECT_TRUE(ReadFile(path) == Version('n')) << "the old save's content was written over the new file";
-    bool told = false;
-    for (const std::string& line : Reported())
-        told = told || (line.find(journal) != std::string::npos && line.find("nothing on " + path) != std::string::npos);
-    EXPECT_TRUE(told) << "the report: " << ::testing::PrintToString(Reported());
-    std::system(("rm -rf '" + dir + "'").c_str());
+              0);
+    // 0: the version's bytes; 1: refused, naming whose save and the file to
+    // remove; 2: anything else (the member's bytes among them).
+    const auto reads = [&](const std::function<bool()>& become, char version, const std::string& who,
+                           const std::string& journal) {
+        Child reader([&] {
+            if (!become())
+                return 3;
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version(version) ? 0 : 2;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return message == "Could not read " + path + ": a save of it by " + who + " was stopped half way, and only " + who +
+                                      " can finish it, by opening it; removing " + journal + " takes the file as it is."
+                       ? 1
+                       : 2;
+        });
+        return reader.Wait();
+    };
+    const auto owner = [] { return Become(qs::test::kTeamOwner); };
+    const auto outsider = [] { return BecomeOutsider(); };
+    const auto colleague = [] { return Become(qs::test::kTeamColleague); };
+    EXPECT_EQ(reads(outsider, 'o', "user 4242", planted), 1);
+    EXPECT_EQ(reads(owner, 'o', "user 4242", planted), 1);
+    EXPECT_TRUE(ReadFile(path) == Version('o')) << "an open wrote the member's bytes into the file";
+    ASSERT_EQ(::unlink(planted.c_str()), 0);
+    EXPECT_EQ(reads(owner, 'o', "", ""), 0);
+
+    // A colleague who may write the file: his save killed half way.
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    EXPECT_EQ(reads(outsider, 'a', "user 4243", journal), 1);
+    EXPECT_EQ(reads(owner, 'a', "user 4243", journal), 1);
+    EXPECT_TRUE(ReadFile(path) == torn) << "another's journal was applied";
+    EXPECT_EQ(reads(colleague, 'a', "", ""), 0) << "the colleague's own open did not finish his save";
+    EXPECT_TRUE(ReadFile(path) == Version('a'));
+    EXPECT_EQ(reads(outsider, 'a', "", ""), 0);
+    EXPECT_TRUE(Journals(dir).empty());
 }
 
 // On a disk that keeps times to the second and no OFD locks, a save in place
