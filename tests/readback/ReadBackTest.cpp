@@ -415,7 +415,8 @@ void InstalledGraphFiles(const std::string& dir) {
 void ExportSelectionFile(const std::string& dir, int tables) {
     ExportSelection selection;
     for (int i = 0; i < tables; ++i)
-        selection.push_back(std::make_unique<CQSExportTableInfo>(101010001 + i, QStringLiteral("Paid Loss %1").arg(i)));
+        selection.push_back(std::make_unique<CQSExportTableInfo>(
+            101010001 + i, i % 2 ? QStringLiteral("Paid Loss %1").arg(i) : QStringLiteral("Sch\u00e4den \u2013 %1").arg(i)));
     const QString path = Q(dir + "/tables.etl");
     QString error;
     ASSERT_TRUE(qs::exchange::WriteExportSelectionFile(path, selection, &error)) << error.toStdString();
@@ -684,6 +685,7 @@ std::vector<ReadBackCase> Cases() {
                      array->Add(i % 3 ? new CInterpolateSelection(i, CURVE_LINEAR, INPUT_RATIO_TO_ULTIMATE) : shared);
                  auto* strings = new CStringArray;
                  for (int i = 0; i < 300; ++i) strings->Add(i % 7 ? std::string(std::size_t(i), 's') : std::string());
+                 strings->Add(std::string(70000, 'L'));  // past the 16-bit length
                  auto* bytes = new CByteArray;
                  for (int i = 0; i < 1000; ++i) bytes->Add(BYTE(i));
                  auto* info = new CSummExpListInfo;
