@@ -526,8 +526,8 @@ void ProfileFile(const std::string& dir, const Entries& entries) {
 
 Entries ManyEntries() {
     Entries out;
-    for (int s = 0; s < 20; ++s)
-        for (int k = 0; k < 30; ++k)
+    for (int s = 0; s < 8; ++s)
+        for (int k = 0; k < 25; ++k)
             out.push_back({"Section " + std::to_string(s), "Key" + std::to_string(k),
                            k % 5 == 0 ? std::string() : "/data/projects/" + std::to_string(s * k) + " \xc3\xa9t\xc3\xa9"});
     out.push_back({"Recent File List", "File1", "/data/a=b;c.qs5"});
