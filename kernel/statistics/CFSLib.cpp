@@ -123,8 +123,7 @@ QSSTATUS CFSLib::FromBytes(const std::vector<std::uint8_t>& bytes) {
     lib.m_name = b.Str();
     lib.m_description = b.Str();
     const std::uint32_t count = b.U32();
-    // A set takes at least 22 bytes (two string counts, the shape, a row count).
-    if (b.Failed() || count > b.Left() / 22) return kDamaged;
+    if (b.Failed() || count > b.Left() / CFactorSet::kMinWrittenBytes) return kDamaged;
     for (std::uint32_t i = 0; i < count; ++i) {
         CFactorSet set;
         if (!set.Read(b)) return kDamaged;

@@ -76,6 +76,11 @@ public:
     // validates everything and returns false on damage, leaving *this as is.
     void Write(KernelWriter& w) const;
     bool Read(KernelReader& r);
+    // The fewest bytes Write can give, the bound a reader puts on a count of
+    // sets: a name's count and its one byte at least (a set is never
+    // unnamed), an empty description's count, the three U16 of the shape
+    // and the row count.
+    static constexpr std::size_t kMinWrittenBytes = (4 + 1) + 4 + 3 * 2 + 4;
 
     static bool IsValidLength(int months) { return months == 1 || months == 3 || months == 6 || months == 12; }
 

@@ -656,6 +656,8 @@ TEST_P(RecordStoresTest, FactorLibrariesRoundTrip) {
     CFactorSet set;
     set.SetName("Auto 2024");
     ASSERT_EQ(lib.AddFactorSet(set), 0);
+    // The smallest set a window adds: a short name, the offered shape, no factor.
+    ASSERT_EQ(lib.AddFactorSet(CFactorSet("FS1", "", 7, PRD_YEAR, 12)), 0);
     auto* store = dynamic_cast<FactorLibraryStore*>(db->GetDevFactLibrary());
     ASSERT_TRUE(store);
     long id = 0;
@@ -669,7 +671,12 @@ TEST_P(RecordStoresTest, FactorLibrariesRoundTrip) {
     CFactorSet* got = nullptr;
     loaded.GetFactorSet("AUTO 2024", got);
     EXPECT_TRUE(got != nullptr);
+    got = nullptr;
+    loaded.GetFactorSet("FS1", got);
+    ASSERT_TRUE(got != nullptr);
+    EXPECT_EQ(got->GetNumDevPrds(), 7);
     ASSERT_TRUE(store->DeleteFactorSet(id, "auto 2024"));
+    ASSERT_TRUE(store->DeleteFactorSet(id, "FS1"));
     EXPECT_FALSE(loaded.LoadFactorSetsFromDB(id));  // no sets left
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -251,6 +252,47 @@ TEST_F(FactorLibraryTest, CreateEditSaveAndReopenGivesTheSameBytes) {
     ASSERT_TRUE(reopened->DoSaveAs(Path("Copy.dfl"), FALSE));
     EXPECT_EQ(Bytes(Path("Copy.dfl")), resaved);
     EXPECT_NE(saved, resaved);
+}
+
+// The smallest library the window makes: one set of the shape the dialog
+// offers, no factor typed. Saved As, it opens again.
+TEST_F(FactorLibraryTest, ALibraryOfOneEmptySetOpensAfterSaveAs) {
+    CDFLDoc* doc = NewLibrary();
+    CDFLView* view = ViewOf(doc);
+    ASSERT_TRUE(view);
+    int offeredPeriods = 0;
+    {
+        ModalScript script;
+        script.Then([&](QDialog& d) {
+            auto& dialog = dynamic_cast<CNewFactorSetDlg&>(d);
+            dialog.SetDlgItemText(CNewFactorSetDlg::IDC_NAME, QStringLiteral("FS1"));
+            offeredPeriods = dialog.GetDlgItemText(CNewFactorSetDlg::IDC_NUM_PERIODS).toInt();
+            dialog.OnOK();
+        });
+        view->OnAddSet();
+        ASSERT_TRUE(script.AllHandled());
+    }
+    ASSERT_EQ(doc->GetLibrary()->GetCount(), 1u);
+    qobject_cast<QLineEdit*>(view->GetDlgItem(CDFLView::IDC_DESCRIPTION))->setText(QStringLiteral("Lib1"));
+    const QString path = Path("lib1.dfl");
+    {
+        ModalScript script;
+        script.Then(ChooseFile(path));
+        view->OnSaveAs();
+        ASSERT_TRUE(script.AllHandled());
+    }
+    ASSERT_TRUE(QFileInfo::exists(path));
+    doc->OnCloseDocument();
+
+    MessageBoxScript boxes;
+    CDFLDoc* reopened = OpenLibrary(path);
+    ASSERT_TRUE(reopened) << boxes.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.Count(), 0u);
+    CFactorSet* set = nullptr;
+    reopened->GetLibrary()->GetFactorSet("FS1", set);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->GetNumDevPrds(), offeredPeriods);
+    EXPECT_EQ(reopened->GetLibrary()->GetDescription(), "Lib1");
 }
 
 TEST_F(FactorLibraryTest, DamagedFileIsRefusedWithAClearMessageAndChangesNothing) {

@@ -122,6 +122,13 @@ int main(int argc, char** argv) {
     library.AddFactorSet(CFactorSet("Industry", "Seed factors", 10, PRD_YEAR, 12));
     WriteAll(out / "factor_library" / "one.dfl", library.ToBytes());
     {
+        // The smallest a window makes: one set of the offered shape, nothing typed.
+        CFSLib small;
+        small.SetDescription("Lib1");
+        small.AddFactorSet(CFactorSet("FS1", "", 7, PRD_YEAR, 12));
+        WriteAll(out / "factor_library" / "small.dfl", small.ToBytes());
+    }
+    {
         // The same library as its body alone, which the target seals itself.
         const std::vector<std::uint8_t> file = library.ToBytes();
         KernelReader r(file);

@@ -237,6 +237,40 @@ TEST(CFSLibTest, AnOpenBesideAColleaguesSavesReadsOneWholeLibrary) {
     EXPECT_EQ(opened.notWhole, 0) << "of " << opened.reads << " opens";
 }
 
+// The set count is bounded by the fewest bytes a set can take; every set
+// the writer can make, down to an unnamed library of one-letter empty sets,
+// must pass that bound.
+TEST(CFSLibTest, TheSmallestSetsTheWriterMakesReadBack) {
+    CFSLib reported;
+    reported.SetDescription("Lib1");
+    reported.AddFactorSet(CFactorSet("FS1", "", 7, PRD_YEAR, 12));
+    CFSLib tiny;
+    for (char c = 'A'; c <= 'Z'; ++c) tiny.AddFactorSet(CFactorSet(std::string(1, c), "", 1, PRD_YEAR, 12));
+    CFSLib twoEmpty;
+    twoEmpty.AddFactorSet(CFactorSet("FS1", "", 7, PRD_YEAR, 12));
+    twoEmpty.AddFactorSet(CFactorSet("FS2", "", 7, PRD_YEAR, 12));
+    ASSERT_EQ(reported.ToBytes().size(), 53u);
+    for (const CFSLib* lib : {&reported, &tiny, &twoEmpty}) {
+        CFSLib back;
+        ASSERT_EQ(back.FromBytes(lib->ToBytes()), 0) << lib->GetCount() << " sets";
+        EXPECT_EQ(back.ToBytes(), lib->ToBytes());
+    }
+
+    // A count one past the sets the bytes hold is still refused.
+    KernelWriter body;
+    body.Str("");
+    body.Str("");
+    body.U32(2);
+    CFactorSet("A", "", 1, PRD_YEAR, 12).Write(body);
+    KernelWriter file;
+    file.Raw("QDFL", 4);
+    file.U32(1);
+    file.Blob(body.Bytes());
+    file.U32(KernelChecksum(body.Bytes().data(), body.Bytes().size()));
+    EXPECT_EQ(tiny.FromBytes(file.Bytes()), CFSLib::kDamaged);
+    EXPECT_EQ(tiny.GetCount(), 26u);
+}
+
 TEST(CFSLibTest, DamagedFilesFailAndLeaveTheLibraryAlone) {
     const std::string dir = qs::test::MakeTempDir("dfl");
     const auto good = SampleLibrary().ToBytes();
