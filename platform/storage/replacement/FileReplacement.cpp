@@ -678,7 +678,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         return fail(errno);
     {
         inplace::FoundJournal stopped;
-        inplace::Find(m_target, held, stopped);
+        inplace::Find(m_target, held, stopped, true);
         if (!stopped.blocked.empty()) {
             ::close(fd);
             return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);

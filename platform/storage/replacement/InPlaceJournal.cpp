@@ -764,14 +764,18 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
     }
     // The journal's owning group is the target's, or where it cannot be,
     // its writer's, which then has the others' rights and the target's
-    // group a named entry; the target's owner is named where the journal is
-    // another's.
+    // group a named entry (which keeps its members out where the target
+    // does); the target's owner is named where the journal is another's.
     built = built && Grant(acl, ACL_USER_OBJ, 0, 6) && Grant(acl, ACL_GROUP_OBJ, 0, (sameGroup ? group : 0) | other) &&
-            Grant(acl, ACL_OTHER, 0, other) && (sameGroup || !group || Grant(acl, ACL_GROUP, t.st_gid, group)) &&
+            Grant(acl, ACL_OTHER, 0, other) && (sameGroup || Grant(acl, ACL_GROUP, t.st_gid, group)) &&
             (t.st_uid == j.st_uid || !owner || Grant(acl, ACL_USER, t.st_uid, owner)) && ::acl_calc_mask(&acl) == 0;
-    // A file system that keeps no ACL keeps the mode's rights alone.
-    if (!built || ::acl_set_fd(journal, acl) != 0)
-        ::fchmod(journal, 0600 | (((sameGroup ? group : 0) | other) << 3) | other);
+    // A file system that keeps no ACL keeps the mode's rights alone: the
+    // others' then only where they cannot let in the file's group, which the
+    // journal does not have, further than the file does.
+    if (!built || ::acl_set_fd(journal, acl) != 0) {
+        const mode_t others = sameGroup || (group & other) == other ? other : 0;
+        ::fchmod(journal, 0600 | (((sameGroup ? group : 0) | others) << 3) | others);
+    }
     if (acl)
         ::acl_free(acl);
 }
@@ -788,7 +792,7 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
             ::close(fd);
         path = std::move(o.path), blocked = std::move(o.blocked), damaged = std::move(o.damaged);
         fd = std::exchange(o.fd, -1), size = o.size, nonce = o.nonce, newDigest = o.newDigest;
-        apply = o.apply, marked = o.marked, retire = o.retire, live = o.live;
+        apply = o.apply, marked = o.marked, retire = o.retire, own = o.own, live = o.live;
     }
     return *this;
 }
@@ -895,9 +899,19 @@ std::string OthersSaveWords(uid_t writer, const std::string& journal)
            journal + " takes the file as it is";
 }
 
+// Whether the journal's writer is saving the file now. Asked only where no
+// OFD lock keeps a save out of a look (the looker holds the file's content
+// otherwise, which a writer in place holds all through its write: a held
+// journal then is anyone's), and never by one who holds the file as a
+// writer.
+bool UnderWay(int journal, bool holding)
+{
+    return !holding && LookAtLock(journal, F_RDLCK, kLiveByte) == LockResult::Unsupported && IsHeldByWriter(journal);
+}
+
 // Find where the file system keeps no user attributes: the journals beside
-// the file that name it and its inode.
-bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJournal& found)
+// the file that name it.
+bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJournal& found, bool holding)
 {
     const std::string base = BaseOf(name);
     int digested = 0;  // 1: the file's digest is had; -1: it cannot be
@@ -914,17 +928,19 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
                 found.blocked = OthersSaveWords(st.st_uid, path);
             continue;
         }
+        // A journal naming the file, wherever the file came from (its inode
+        // may have changed with a move to this disk).
         Trailer t;
-        const bool held = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsHeldByWriter(fd);
-        found.live = found.live || (held && S_ISREG(st.st_mode));
-        const int now = held ? -1 : OpenSame(name, file);
-        const bool its = now >= 0 && ReadTrailer(fd, t) && t.name == base && WrittenFor(t, now, false);
-        if (now >= 0)
-            ::close(now);
-        const bool own = its && st.st_uid == ::geteuid() && st.st_nlink == 1 && (st.st_mode & 022) == 0 && found.fd < 0 &&
-                         HoldsContent(fd, t, t.newDigest, t.oldDigest);
+        const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadTrailer(fd, t) && t.name == base;
+        if (its && UnderWay(fd, holding)) {
+            found.live = true;
+            ::close(fd);
+            continue;
+        }
+        // The user's own, which only he may write: his stopped save.
         Verdict verdict = Verdict::Unreadable;
-        if (own) {
+        if (its && found.fd < 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
+            HoldsContent(fd, t, t.newDigest, t.oldDigest)) {
             const int now = OpenSame(name, file);
             verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
             if (now >= 0)
@@ -937,7 +953,7 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
             found.nonce = t.nonce;
             found.newDigest = t.newDigest;
             found.apply = verdict == Verdict::Torn;
-            found.retire = true;
+            found.retire = found.own = true;
             continue;
         }
         // Another's: the file as it is only where it is that journal's old or
@@ -955,14 +971,12 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
             found.blocked = OthersSaveWords(st.st_uid, path);
         ::close(fd);
     }
-    if (found.apply)
-        return true;
-    return false;
+    return found.apply;
 }
 
 }  // namespace
 
-bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
+bool Find(const std::string& name, const struct stat& file, FoundJournal& found, bool holding)
 {
     found = FoundJournal();
     const Mark mark = ReadMark(name);
@@ -972,64 +986,75 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found)
     if (!mark.readable)
         return false;
     if (!mark.supported)
-        return FindWithoutMarks(name, file, found);
+        return FindWithoutMarks(name, file, found, holding);
     if (!mark.present || mark.version == 0)
         return false;
     bool outOfReach = false;
     uid_t writer = uid_t(mark.writer);
+    // Where the mark says, or beside the file (its folder renamed since, or
+    // reached at another path).
+    std::vector<std::string> places;
     if (mark.version == 4 && IsJournalPath(mark.journal)) {
-        if (IsHeldHere(mark.journal)) {
+        places = {mark.journal, FolderOf(name) + "/" + BaseOf(mark.journal)};
+        if (places[1] == places[0])
+            places.pop_back();
+    }
+    for (const std::string& path : places) {
+        if (IsHeldHere(path)) {
             found.live = true;
             return false;
         }
         struct stat st {};
-        const int fd = ::open(mark.journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         Trailer t;
         if (fd < 0) {
             // One this user may not open is its save's only where the mark's
             // writer owns it (anyone may put a file where a stale mark
             // points); one in a folder he may not enter is taken at its word.
             if (errno == EACCES || errno == EPERM) {
-                if (::lstat(mark.journal.c_str(), &st) == 0)
-                    outOfReach = st.st_uid == uid_t(mark.writer);
-                else
-                    outOfReach = errno == EACCES, writer = uid_t(-1);
+                if (::lstat(path.c_str(), &st) == 0)
+                    outOfReach = outOfReach || st.st_uid == uid_t(mark.writer);
+                else if (errno == EACCES)
+                    outOfReach = true, writer = uid_t(-1);
             }
-        } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsHeldByWriter(fd)) {
+            continue;
+        }
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && UnderWay(fd, holding)) {
             ::close(fd);
             found.live = true;
             return false;
-        } else if (S_ISREG(st.st_mode) && st.st_uid == uid_t(mark.writer) && (st.st_mode & 022) == 0 && ReadTrailer(fd, t) &&
-                   t.nonce == mark.nonce && t.size == mark.newSize && t.oldSize == mark.oldSize &&
-                   HoldsContent(fd, t, mark.newDigest, mark.oldDigest)) {
-            const int now = OpenSame(name, file);
-            const Verdict verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
-            if (now >= 0)
-                ::close(now);
-            if (verdict == Verdict::Unreadable) {
-                // Looked at again, as a file that moved.
-                ::close(fd);
-                found.live = true;
-                return false;
-            }
-            // Removed only by the file's own finisher: beside its name, or moved
-            // on the journal's disk, and of its inode (a copy is another).
-            struct stat folder {}, journalFolder {};
-            const bool beside = ::stat(FolderOf(name).c_str(), &folder) == 0 &&
-                                ::stat(FolderOf(mark.journal).c_str(), &journalFolder) == 0 && SameFile(folder, journalFolder) &&
-                                IsNumberedName(BaseOf(mark.journal), JournalPrefix(name));
-            found.path = mark.journal;
-            found.fd = fd;
-            found.size = t.size;
-            found.nonce = mark.nonce;
-            found.newDigest = mark.newDigest;
-            found.apply = verdict == Verdict::Torn;
-            found.marked = true;
-            found.retire = beside || st.st_dev == file.st_dev;
-            return found.apply;
         }
-        if (fd >= 0)
+        if (!S_ISREG(st.st_mode) || st.st_uid != uid_t(mark.writer) || (st.st_mode & 022) != 0 || !ReadTrailer(fd, t) ||
+            t.nonce != mark.nonce || t.size != mark.newSize || t.oldSize != mark.oldSize ||
+            !HoldsContent(fd, t, mark.newDigest, mark.oldDigest)) {
             ::close(fd);
+            continue;
+        }
+        const int now = OpenSame(name, file);
+        const Verdict verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
+        if (now >= 0)
+            ::close(now);
+        if (verdict == Verdict::Unreadable) {
+            // Looked at again, as a file that moved.
+            ::close(fd);
+            found.live = true;
+            return false;
+        }
+        // Removed by the finisher only where it is the file's own: beside
+        // it, or on its disk (a file moved away), and of this very file
+        // (Finish).
+        struct stat folder {}, journalFolder {};
+        found.retire = st.st_dev == file.st_dev || (::stat(FolderOf(name).c_str(), &folder) == 0 &&
+                                                     ::stat(FolderOf(path).c_str(), &journalFolder) == 0 &&
+                                                     SameFile(folder, journalFolder));
+        found.path = path;
+        found.fd = fd;
+        found.size = t.size;
+        found.nonce = mark.nonce;
+        found.newDigest = mark.newDigest;
+        found.apply = verdict == Verdict::Torn;
+        found.marked = true;
+        return found.apply;
     }
     // No journal the mark binds: whole by the mark, or perhaps torn.
     if (WholeByMark(name, file, mark))
@@ -1072,7 +1097,7 @@ bool Finish(const std::string& name, int target, FoundJournal& found)
     }
     // Removed only where it is this very file's (a copy is another).
     Trailer t;
-    const bool removed = found.retire && found.fd >= 0 && ReadTrailer(found.fd, t) && WrittenFor(t, target, true) &&
+    const bool removed = found.retire && found.fd >= 0 && ReadTrailer(found.fd, t) && (found.own || WrittenFor(t, target, true)) &&
                          IsStillNamed(found.fd, found.path) && ::unlink(found.path.c_str()) == 0;
     if (found.apply)
         Report("Finished the write of " + name + " that was stopped inside it, from " + found.path +
@@ -1095,7 +1120,7 @@ void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock)
                   IsStillNamed(fd, target);
         if (settled) {
             FoundJournal found;
-            Find(target, st, found);
+            Find(target, st, found, true);
             settled = found.blocked.empty() && !found.live && (!found.marked && found.fd < 0 ? found.damaged.empty() : Finish(target, fd, found));
         }
         if (fd >= 0)

@@ -180,7 +180,8 @@ struct FoundJournal {
     Digest newDigest{};   // what the file must be once applied
     bool apply = false;   // the file is torn: the journal's new content is the file
     bool marked = false;  // a mark is on the file for a writer to take off
-    bool retire = false;  // the journal is the file's own (beside its name, of its inode)
+    bool retire = false;  // the journal may be the file's own (beside it or on its disk)
+    bool own = false;     // this user's own journal beside the file, where no mark is kept
     // Set when the file may be torn and cannot be finished by this user, in
     // words. blocked: a save of it whose journal this user may not have
     // (readers and writers are refused); damaged: its journal is nowhere
@@ -205,7 +206,9 @@ struct FoundJournal {
 // found holds the journal whose new content is the file (to apply, or to
 // read from); false otherwise, found.marked set where a writer has a mark
 // to take off, blocked, damaged or live as above.
-bool Find(const std::string& name, const struct stat& file, FoundJournal& found);
+// `holding`: the caller holds the file as a writer (no save of it is then
+// under way).
+bool Find(const std::string& name, const struct stat& file, FoundJournal& found, bool holding = false);
 // For a writer holding the file as a writer does (HoldToFinish, or its own
 // write's hold) through `target` (open for writing): applies what Find
 // found, checks the file is then the new digest's, takes the mark off and

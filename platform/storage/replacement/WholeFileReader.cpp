@@ -57,7 +57,7 @@ bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point de
     struct stat st {};
     if (inplace::HoldToFinish(fd, deadline, false) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
         inplace::FoundJournal stopped;
-        inplace::Find(target, st, stopped);
+        inplace::Find(target, st, stopped, true);
         finished = (!stopped.apply && !stopped.marked && stopped.fd < 0) || inplace::Finish(target, fd, stopped);
     }
     ::close(fd);
@@ -134,8 +134,17 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         if (!stoppedFound && stopped.blocked.empty() && stopped.damaged.empty() && stopped.live) {
             // A save in place under way that the hold did not keep out (no
             // OFD locks here), or one that moved the file during the look:
-            // waited for, as the hold would have, and looked at again.
+            // waited for, as the hold would have, and looked at again. One
+            // who may write the file waits as a writer does, which tells a
+            // writer at work from anyone else holding its journal, and
+            // finishes a save that is over.
             ::close(fd);
+            if (mayFinish && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+                FinishStoppedWrite(target, deadline);
+                mayFinish = false;
+                --attempt;
+                continue;
+            }
             if (inplace::Clock::now() >= deadline)
                 return Fail(EWOULDBLOCK);
             ::usleep(10000);

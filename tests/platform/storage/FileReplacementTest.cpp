@@ -1058,6 +1058,40 @@ TEST_F(StoppedInPlace, IsFinishedUnderTheWritersFlockWhereNoOfdLocksAreKept)
     EXPECT_TRUE(ReadFile(path) == Version('c'));
 }
 
+// Where no OFD locks are kept, someone who may only read the journal holds
+// its flock (any open file may be flocked): that is no writer at work, as
+// the finisher, who holds the writers' flock of the file, can tell; the
+// owner's open still finishes the save, and everyone reads its new content.
+TEST_F(StoppedInPlace, IsFinishedWhateverFlockAReaderHoldsOnItsJournalWhereNoOfdLocksAreKept)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    const std::string signals = qs::test::MakeTempDir("signals");
+    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
+    Child reader([&] {
+        const gid_t groups[] = {65534};
+        if (::syscall(SYS_setgroups, 1, groups) != 0 || ::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0)
+            return 1;
+        const int fd = ::open(journal.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_SH) != 0)
+            return 2;
+        WriteFile(signals + "/held", "");
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(WaitForFile(signals + "/held"));
+    std::string bytes, message;
+    EXPECT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == Version('a'));
+    EXPECT_TRUE(ReadFile(path) == Version('a')) << "the owner's open did not finish the save";
+}
+
 // The torn file renamed away (a backup kept by renaming, say) and a new file
 // made under its name: the new file's opens leave the journal, which is the
 // renamed file's still, and that file is finished through its new name.
@@ -1072,6 +1106,76 @@ TEST_F(StoppedInPlace, StaysForItsFileRenamedAwayWhenANewFileTakesTheName)
     ASSERT_TRUE(qs::storage::ReadWholeFile(renamed, bytes, &message)) << message;
     EXPECT_TRUE(bytes == Version('a')) << "read " << bytes.substr(0, 4) << "..." << bytes.substr(bytes.size() - 4);
     EXPECT_TRUE(ReadFile(renamed) == Version('a'));
+}
+
+// The folder of a stopped save renamed (a project folder given its year)
+// or moved to another disk with all it holds: the journal is still beside
+// the file, so the next open finishes the save from it, and nobody is told
+// the file may be damaged.
+TEST_F(StoppedInPlace, IsFinishedAfterItsFolderIsRenamedOrMovedWhole)
+{
+    for (const char* how : {"renamed", "moved to another disk"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) != "renamed")
+            SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string journal = Journals(dir).front();
+        std::string moved = dir + "-renamed";
+        struct Unmount {
+            std::string at;
+            ~Unmount()
+            {
+                if (!at.empty())
+                    ::umount2(at.c_str(), MNT_DETACH);
+            }
+        } unmount;
+        if (std::string(how) != "renamed") {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "only root may mount a disk";
+            const std::string disk = qs::test::MakeTempDir("disk");
+            ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m"), 0);
+            unmount.at = disk;
+            moved = disk + "/moved";
+            ASSERT_EQ(std::system(("mv '" + dir + "' '" + moved + "'").c_str()), 0);
+        } else {
+            ASSERT_EQ(::rename(dir.c_str(), moved.c_str()), 0);
+        }
+        ASSERT_EQ(Journals(moved), std::vector<std::string>{journal});
+        std::string bytes, message;
+        EXPECT_TRUE(qs::storage::ReadWholeFile(moved + "/list.txt", bytes, &message)) << message;
+        EXPECT_TRUE(bytes == Version('a'));
+        EXPECT_TRUE(ReadFile(moved + "/list.txt") == Version('a')) << "the save was not finished";
+        if (std::string(how) == "renamed")
+            ::rename(moved.c_str(), dir.c_str());
+    }
+}
+
+// The folder of a stopped save moved whole, its journal with it, onto a
+// disk that keeps no user attributes (ramfs, as an NFSv3 share): the file
+// there is a new inode without a mark. The torn file is never read as
+// whole, and its writer's next open finishes it from the journal beside it.
+TEST_F(StoppedInPlace, MovedWholeOntoADiskWithoutUserAttributesIsNeverReadTorn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    const std::string disk = qs::test::MakeTempDir("ramfs");
+    if (::mount("ramfs", disk.c_str(), "ramfs", 0, "mode=0755") != 0)
+        GTEST_SKIP() << "this test may not mount a ramfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string torn = ReadFile(path);
+    const std::string moved = disk + "/moved";
+    ASSERT_EQ(std::system(("mv '" + dir + "' '" + moved + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(Journals(moved).size(), 1u);
+    ASSERT_TRUE(ReadFile(moved + "/list.txt") == torn);
+    std::string bytes, message;
+    const bool read = qs::storage::ReadWholeFile(moved + "/list.txt", bytes, &message);
+    EXPECT_FALSE(read && bytes == torn) << "the torn file was read as whole";
+    EXPECT_TRUE(read && bytes == Version('a')) << message;
+    EXPECT_TRUE(ReadFile(moved + "/list.txt") == Version('a')) << "its writer's open did not finish the save";
 }
 
 // A journal that can serve no one (one cut short, and one of a file since
@@ -1571,6 +1675,7 @@ enum class After {
     MarkOffJournalLeft,   // the writer got as far as taking its mark off, not as far as its journal
     OlderMarkFolderGone,  // a leftover mark of the version before naming a folder since renamed
     OlderMarkBesideSave,  // such a mark naming its own folder, where another file's save is under way
+    FolderRenamed,        // its folder renamed (a quarter closed)
 };
 
 struct JournalCase {
@@ -1599,6 +1704,7 @@ const JournalCase kJournalCases[] = {
     {"TheOwnersFirstOpenAfterAKillBeforeAByteChangedReadsIt", "journal", After::Nothing, false, 'o', '-', nullptr},
     {"ALeftoverMarkWhoseFolderIsGoneLocksNoOne", nullptr, After::OlderMarkFolderGone, false, 'o', '-', nullptr},
     {"AnUntouchedFileIsNotRefusedForAnotherFilesSave", nullptr, After::OlderMarkBesideSave, false, 'o', '-', nullptr},
+    {"AFileInAFolderRenamedFindsItsJournal", "half", After::FolderRenamed, false, 'a', '-', nullptr},
 };
 
 class AJournalIsTheVeryFiles : public ::testing::TestWithParam<JournalCase> {
@@ -1694,6 +1800,11 @@ TEST_P(AJournalIsTheVeryFiles, Case)
         break;
     }
     case After::MarkOffJournalLeft: ASSERT_EQ(::removexattr(path.c_str(), "user.qs.inplace"), 0); break;
+    case After::FolderRenamed:
+        ASSERT_EQ(::rename(dir.c_str(), (dir + "-closed").c_str()), 0);
+        dir += "-closed";
+        path = dir + "/list.txt";
+        break;
     case After::OlderMarkFolderGone:
     case After::OlderMarkBesideSave: {
         const std::string folder = c.after == After::OlderMarkFolderGone ? dir + "-renamed-since" : dir;
@@ -1932,6 +2043,52 @@ TEST(FileReplacementInPlace, AMemberWhoMayOnlyReadTheFileCannotTakeItsStoppedSav
               0) << "the owner's open did not finish the stopped save";
     EXPECT_TRUE(ReadFile(path) == Version('a'));
     EXPECT_TRUE(Journals(dir).empty());
+}
+
+// The owner's file that everyone may read but her own group (an ACL that
+// shuts the group out, as one keeps a file from a team while others see
+// it), which a colleague outside the group may write: his save killed half
+// way leaves a journal that keeps out whom the file keeps out, a member of
+// the group among them.
+TEST(FileReplacementInPlace, AStoppedSavesJournalKeepsOutWhomTheFileKeepsOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const std::string dir = TeamFolder(01777);
+    const std::string path = dir + "/salaries.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(kAclColleague) + ":rw-,g::---,m::rw-,o::r--").c_str());
+    const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (acl)
+        ::acl_free(acl);
+    if (!given)
+        GTEST_SKIP() << "the file system keeps no ACL";
+    constexpr unsigned kMember = 4244;
+    ASSERT_NE(qs::test::AsTeamMember(kMember, [&] { return ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; }), 0)
+        << "the file let the group's member in";
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    EXPECT_EQ(qs::test::AsTeamMember(kMember, [&] {
+                  const int fd = ::open(journal.c_str(), O_RDONLY);
+                  char byte = 0;
+                  return fd >= 0 && ::read(fd, &byte, 1) == 1 && byte == 'a' ? 1 : 0;
+              }),
+              0)
+        << "a member the file keeps out read the save's new content from its journal";
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, [&] {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes) && bytes == Version('a') ? 0 : 1;
+              }),
+              0)
+        << "an outsider, whom the file lets read, did not read the new content";
 }
 
 // Where the journal cannot let the group in (a file system that keeps no
@@ -2664,6 +2821,131 @@ TEST(ADiskWithoutUserAttributes, LetsAJournalCountOnlyForItsOwnWriter)
     EXPECT_TRUE(ReadFile(path) == Version('a'));
     EXPECT_EQ(reads(outsider, 'a', "", ""), 0);
     EXPECT_TRUE(Journals(dir).empty());
+}
+
+// On a disk without user attributes, a member who may only read the owner's
+// file leaves a journal of his own naming it, whose old content is the file
+// as it is, and keeps it open as a writer keeps his journal: no save of the
+// file is under way, so everyone reads the file as it is.
+TEST(ADiskWithoutUserAttributes, AReadersOwnJournalHeldOpenIsNoSaveUnderWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    const std::string dir = TeamFolder(03775);
+    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=3775") != 0)
+        GTEST_SKIP() << "this test may not mount a ramfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    const std::string path = dir + "/plan.csv", planted = dir + "/.plan.csv.journal-1-1";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const std::string signals = qs::test::MakeTempDir("signals");
+    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
+    Child member([&] {
+        if (!Become(4244))
+            return 1;
+        const std::string his = HandMadeJournal(Version('n'), Version('o'), "plan.csv", st.st_ino);
+        const int fd = ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        struct flock live {};
+        live.l_type = F_WRLCK;
+        live.l_whence = SEEK_SET;
+        live.l_start = 0x7fffffff00000002LL;
+        live.l_len = 1;
+        if (fd < 0 || ::write(fd, his.data(), his.size()) != ssize_t(his.size()) || ::fcntl(fd, F_OFD_SETLK, &live) != 0)
+            return 2;
+        WriteFile(signals + "/held", "");
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(WaitForFile(signals + "/held"));
+    const auto reads = [&] {
+        std::string bytes, message;
+        if (qs::storage::ReadWholeFile(path, bytes, &message))
+            return bytes == Version('o') ? 0 : 2;
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    };
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, reads), 0) << "the owner could not read her whole file";
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "an outsider could not read the whole file";
+}
+
+// On a disk without user attributes, in the team's sticky folder, where the
+// system lets anyone link any file he may see (fs.protected_hardlinks=0): a
+// member who may only read the owner's file links a colleague's journal of
+// his stopped save into a folder of his own. That changes no byte of the
+// journal, so the colleague's own next open still finishes his save, and
+// his next save goes through.
+TEST(ADiskWithoutUserAttributes, AStoppedSaveIsFinishedByItsWriterWhateverLinksAReaderMadeToItsJournal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    const std::string dir = TeamFolder(03775);
+    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=3775") != 0)
+        GTEST_SKIP() << "this test may not mount a ramfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    struct Sysctl {
+        std::string before;
+        ~Sysctl()
+        {
+            if (!before.empty())
+                WriteFile("/proc/sys/fs/protected_hardlinks", before);
+        }
+    } sysctl{ReadFile("/proc/sys/fs/protected_hardlinks")};
+    WriteFile("/proc/sys/fs/protected_hardlinks", "0");
+    if (ReadFile("/proc/sys/fs/protected_hardlinks").substr(0, 1) != "0")
+        GTEST_SKIP() << "this test may not let anyone link any file";
+    const std::string path = dir + "/plan.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    constexpr unsigned kReadOnlyMember = 4244;
+    ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
+                  const std::string his = dir + "/his";
+                  return ::mkdir(his.c_str(), 0700) == 0 && ::link(journal.c_str(), (his + "/kept").c_str()) == 0 ? 0 : 1;
+              }),
+              0);
+    const auto colleague = [&](const std::function<bool(std::string&)>& body) {
+        Child c([&] {
+            std::string message;
+            if (!Become(qs::test::kTeamColleague))
+                return 3;
+            if (body(message))
+                return 0;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        });
+        return c.Wait();
+    };
+    EXPECT_EQ(colleague([&](std::string& message) {
+                  std::string bytes;
+                  return qs::storage::ReadWholeFile(path, bytes, &message) && bytes == Version('a');
+              }),
+              0)
+        << "the colleague's own open did not give him his save";
+    EXPECT_TRUE(ReadFile(path) == Version('a')) << "the colleague's own open did not finish his save";
+    EXPECT_EQ(colleague([&](std::string& message) { return qs::storage::ReplaceFile(path, Version('c'), &message); }), 0)
+        << "the colleague could not save again";
+    EXPECT_TRUE(ReadFile(path) == Version('c'));
 }
 
 // On a disk that keeps times to the second and no OFD locks, a save in place
