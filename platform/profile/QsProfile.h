@@ -29,7 +29,8 @@
 // - A read gets one whole version of the file, waiting for a colleague's
 //   save under way (WholeFileReader.h) on every file system. A profile that
 //   is not there reads as empty. One that is there and cannot be read (no
-//   permission, not a regular file, a failing disk, a save that goes on
+//   permission, not a regular file, a symbolic link whose file is gone, as
+//   on a share not mounted, a failing disk, a save that goes on
 //   past the readers' wait, a colleague's stopped save this user may not
 //   finish) is never taken for an empty one without a word: the reading
 //   functions answer as on Windows (the default, an empty list), errno says
