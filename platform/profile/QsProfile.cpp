@@ -501,4 +501,17 @@ const std::string& LastReadFailure() { return t_lastReadFailure; }
 
 void SetReadFailureReport(ReadFailureReport report) { g_readFailureReport = report; }
 
+void TellValueTaken(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& message) {
+    static std::mutex toldMutex;
+    static std::set<std::string> told;
+    {
+        const std::string what = ResolvePath(file) + '\0' + section + '\0' + key + '\0' + message;
+        std::lock_guard<std::mutex> guard(toldMutex);
+        if (!told.insert(what).second) return;
+    }
+    if (const auto report = g_readFailureReport.load()) report(message);
+    else std::fprintf(stderr, "%s\n", message.c_str());
+}
+
 }  // namespace qs::profile
