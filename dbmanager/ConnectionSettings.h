@@ -9,10 +9,16 @@
 //                            AnswerWait=<seconds; 0: no limit>
 //                            FullServerWait=<seconds; 0: no limit>
 //
+// A wait may also be written with a unit ("30s", "5 min", "10 minutes",
+// "2h"). One that is not a whole number of seconds, 0 or more, nor such a
+// time ("abc", "-1", "1.5h") is its default; either is told once, through
+// the profile reader's report, saying what is taken.
+//
 // No password is ever kept here: PostgreSQL authenticates the role by its own
 // means (peer, certificates, Kerberos, or a password libpq reads from
 // PGPASSWORD or ~/.pgpass).
 #include <QString>
+#include <limits>
 
 namespace qs::db {
 
@@ -43,6 +49,12 @@ struct ConnectionSettings {
     // waited for as long as the server's own side shows life.
     int fullServerWaitSeconds = kDefaultFullServerWaitSeconds;
     static constexpr int kDefaultFullServerWaitSeconds = 300;
+    // The longest wait the connection's watch counts (its milliseconds are
+    // an int: 24 days and a bit). Both waits are in seconds from 0 to this:
+    // the profile's are held to it as they are read, and a program that
+    // sets them itself keeps to it; the watch and the words that tell a
+    // drop take them as they are.
+    static constexpr int kLongestWaitSeconds = std::numeric_limits<int>::max() / 1000;
 
     static ConnectionSettings SQLiteFile(const QString& path);
     static ConnectionSettings Server(const QString& host, int port, const QString& database, const QString& user);

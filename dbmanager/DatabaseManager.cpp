@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -720,11 +719,10 @@ bool DatabaseManager::StartSession() {
     // a second connection asking after it goes where this one went.
     PGconn* connection = ConnectionOf(Database());
     if (connection != nullptr) PQsetNoticeProcessor(connection, &TraceDriverNotice, nullptr);
+    // The waits are seconds the watch counts in full (kLongestWaitSeconds).
     m_watch = std::make_unique<AnswerWatch>(connection, m_settings.answerWaitSeconds * 1000,
                                             ConnectSeconds(m_settings) * 1000,
-                                            static_cast<int>(std::min<std::int64_t>(
-                                                std::int64_t{m_settings.fullServerWaitSeconds} * 1000,
-                                                std::numeric_limits<int>::max())),
+                                            m_settings.fullServerWaitSeconds * 1000,
                                             ConnectionString(m_settings).toStdString());
     m_watch->SetServerName(qs::db::ServerName(m_settings).toStdString());
     const auto run = [&](const QString& sql) { return Awaited([&] { return q.exec(sql); }); };
@@ -804,10 +802,8 @@ QString DatabaseManager::DropClause() const {
                          drop == AnswerWatch::Drop::Stopped;
     // How long a full server was waited for in all, as the watch counts it:
     // never less than the silence that had it asked (a FullServerWait
-    // shorter than AnswerWait ends at the refusal), never more than the
-    // longest wait the watch counts.
-    const int fullSeconds = std::max(m_settings.answerWaitSeconds, std::min(m_settings.fullServerWaitSeconds,
-                                                                            std::numeric_limits<int>::max() / 1000));
+    // shorter than AnswerWait ends at the refusal).
+    const int fullSeconds = std::max(m_settings.answerWaitSeconds, m_settings.fullServerWaitSeconds);
     return DropReason(drop, m_settings.answerWaitSeconds, fullSeconds,
                       unasked ? RefusalReason(m_watch->NotAskedFor(), m_settings) : QString(), m_watch->OverTcp());
 }

@@ -16,8 +16,10 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "FileReplacement.h"
 #include "ProfileText.h"
 #include "QsEnvironment.h"
+#include "QsFileLinks.h"
 #include "QsLockedFile.h"
 #include "WholeFileReader.h"
 
@@ -145,6 +147,20 @@ void ForgetReadFailure(const std::string& path) {
     g_anyTold = !g_told.empty();
 }
 
+// Why a profile that is not there to read is there all the same: a symbolic
+// link whose file is gone (a team share not mounted, a file moved). Such a
+// profile is one the user set up and cannot be read now, not a first run's;
+// taken for empty, it would only have its settings told missing one by one.
+// Empty for a name that is nothing at all. (A write through the link still
+// makes the file it names, where its folder is there.)
+std::string WhyThereButGone(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    const std::string target = qs::env::FollowLinks(path);
+    return qs::storage::ReadFailureMessage(path, "it is a link to " + (target.empty() ? std::string("a file") : target) +
+                                                     ", which is not there");
+}
+
 // The profile a reading function reads: empty when there is none, and when
 // it cannot be read, said so (errno, LastReadFailure, the report).
 std::shared_ptr<const ProfileText> LoadForReading(const char* file) {
@@ -155,7 +171,16 @@ std::shared_ptr<const ProfileText> LoadForReading(const char* file) {
     }
     const std::string path = qs::profile::ResolvePath(file);
     std::string message;
-    if (auto text = LoadProfile(path, nullptr, true, &message)) {
+    bool exists = false;
+    auto text = LoadProfile(path, &exists, true, &message);
+    if (text && !exists) {
+        message = WhyThereButGone(path);
+        if (!message.empty()) {
+            text = nullptr;
+            errno = ENOENT;
+        }
+    }
+    if (text) {
         ForgetReadFailure(path);
         errno = 0;
         return text;
@@ -391,8 +416,9 @@ std::string ResolvePath(const std::string& file) {
     std::string path = file.find('/') == std::string::npos ? qs::env::WindowsDirectory() + "/" + file : file;
     // Windows file names ignore case, and the program spells the same
     // profile both ways; an existing file of another case is the one meant.
+    // A link whose file is gone has the name itself.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
+    if (::stat(path.c_str(), &st) == 0 || errno != ENOENT || ::lstat(path.c_str(), &st) == 0) return path;
     std::string dir = qs::files::ParentOf(path);
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     DIR* d = ::opendir(dir.c_str());
@@ -474,5 +500,18 @@ std::vector<std::string> Keys(const std::string& file, const std::string& sectio
 const std::string& LastReadFailure() { return t_lastReadFailure; }
 
 void SetReadFailureReport(ReadFailureReport report) { g_readFailureReport = report; }
+
+void TellValueTaken(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& message) {
+    static std::mutex toldMutex;
+    static std::set<std::string> told;
+    {
+        const std::string what = ResolvePath(file) + '\0' + section + '\0' + key + '\0' + message;
+        std::lock_guard<std::mutex> guard(toldMutex);
+        if (!told.insert(what).second) return;
+    }
+    if (const auto report = g_readFailureReport.load()) report(message);
+    else std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 }  // namespace qs::profile

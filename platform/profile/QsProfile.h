@@ -29,7 +29,8 @@
 // - A read gets one whole version of the file, waiting for a colleague's
 //   save under way (WholeFileReader.h) on every file system. A profile that
 //   is not there reads as empty. One that is there and cannot be read (no
-//   permission, not a regular file, a failing disk, a save that goes on
+//   permission, not a regular file, a symbolic link whose file is gone, as
+//   on a share not mounted, a failing disk, a save that goes on
 //   past the readers' wait, a colleague's stopped save this user may not
 //   finish) is never taken for an empty one without a word: the reading
 //   functions answer as on Windows (the default, an empty list), errno says
@@ -120,8 +121,16 @@ const std::string& LastReadFailure();
 
 // Where a profile that cannot be read is told (the program shows it to the
 // user), once for a file until a read of it succeeds again, from the thread
-// that read it. Null (the default): standard error.
+// that read it. Null (the default): standard error. A value the program
+// takes otherwise than as written (TellValueTaken) is told there too.
 using ReadFailureReport = void (*)(const std::string& message);
 void SetReadFailureReport(ReadFailureReport report);
+
+// Tells, through the read-failure report, the message of a value the
+// program did not take as it stands (what it means by it, or the default it
+// takes instead): once for the file, section, key and message, however often
+// the program reads it.
+void TellValueTaken(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& message);
 
 }  // namespace qs::profile

@@ -224,7 +224,7 @@ TEST_F(QuillstoneAppTest, BrokenProfileReportsMissingDirectoriesAndGoesOn) {
 }
 
 // A profile that is there and cannot be read (a folder of its name, a file
-// its user may not read) is told once, in its own words: it was told, and
+// its user may not read, a link to a share not mounted) is told once, in its own words: it was told, and
 // then each setting it would have given was reported missing "from the INI
 // file" as if it had been read. The file of mode 000 is the user's own:
 // root would read it, so it is opened as another user.
@@ -241,6 +241,11 @@ TEST_F(QuillstoneAppTest, AnUnreadableProfileIsToldOnceWithItsCause) {
              fs::remove(p);
              fs::create_directory(p);
          }, false, "it is a folder"},
+        // Linked to a team share that is not mounted.
+        {"a link whose file is gone", [](const std::string& p) {
+             fs::remove(p);
+             fs::create_symlink("/qs-share-not-mounted/qstone5.ini", p);
+         }, false, "it is a link to /qs-share-not-mounted/qstone5.ini, which is not there"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,6 +258,8 @@ TEST_F(QuillstoneAppTest, AnUnreadableProfileIsToldOnceWithItsCause) {
                 LayOut(mine);
                 qs::test::SetEnv("TMPDIR", root);
                 qs::test::SetEnv("XDG_RUNTIME_DIR", root);
+            } else {
+                LayOut(qs::test::MakeTempDir("app"));
             }
             Install(1);
             const std::string profile = Windows() + "/qstone5.ini";

@@ -6,9 +6,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <fstream>
 
 #include "DatabaseTestFixture.h"
 #include "PgRelay.h"
+#include "QsProfile.h"
+#include "TestEnvironment.h"
 
 using namespace qs::db;
 using qs::test::DatabaseTest;
@@ -126,6 +129,66 @@ TEST_P(AnswerWaitTest, ABodyTakenSlowlyIsSentWithoutAskingTheServer) {
     EXPECT_EQ(rows, std::vector<QString>{"40960"});
     EXPECT_GT(clock.elapsed(), 2 * kWaitSeconds * 1000);
     EXPECT_EQ(relay.Relayed(), connections);
+}
+
+std::vector<std::string>& ToldSettings() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+// A wait's setting is read as seconds, or as a time with its unit: a word,
+// or a number below 0, is not taken for 0 (no limit) nor a number of
+// minutes for as many seconds. Anything but a bare number is told once,
+// naming the file and the key and what is taken, however often the
+// settings are read; a bare number, 0 (no limit) too, is not told.
+TEST(AWaitsSetting, IsTheTimeMeantOrItsDefaultAndToldOnceWhereNotPlain) {
+    const struct {
+        const char* key;
+        const char* value;
+        int seconds;
+        bool told;
+    } cases[] = {
+        {"FullServerWait", "300", 300, false},      {"FullServerWait", "0", 0, false},
+        {"FullServerWait", "abc", 300, true},       {"FullServerWait", "-1", 300, true},
+        {"FullServerWait", "five", 300, true},      {"FullServerWait", "5m", 300, true},
+        {"FullServerWait", "10 minutes", 600, true}, {"AnswerWait", "30", 30, false},
+        {"AnswerWait", "0", 0, false},              {"AnswerWait", "abc", 30, true},
+        {"AnswerWait", "-5", 30, true},             {"AnswerWait", "1 min", 60, true},
+    };
+    const std::string dir = qs::test::MakeTempDir("waits");
+    qs::profile::SetReadFailureReport([](const std::string& message) { ToldSettings().push_back(message); });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const std::string profile = dir + "/qstoneee" + std::to_string(++n) + ".ini";
+        std::ofstream(profile) << "[Enterprise Database]\nEngine=PostgreSQL\n" << c.key << "=" << c.value << "\n";
+        ToldSettings().clear();
+        for (int read = 0; read < 2; ++read) {
+            const ConnectionSettings s = ConnectionSettings::FromProfile(profile);
+            const bool answer = std::string(c.key) == "AnswerWait";
+            EXPECT_EQ(answer ? s.answerWaitSeconds : s.fullServerWaitSeconds, c.seconds);
+            EXPECT_EQ(answer ? s.fullServerWaitSeconds : s.answerWaitSeconds,
+                      answer ? ConnectionSettings::kDefaultFullServerWaitSeconds
+                             : ConnectionSettings::kDefaultAnswerWaitSeconds);
+        }
+        EXPECT_EQ(ToldSettings().size(), c.told ? 1u : 0u);
+        if (!c.told || ToldSettings().empty()) continue;
+        const std::string& told = ToldSettings().front();
+        for (const std::string& part : {profile, std::string(c.key) + "=" + c.value, std::to_string(c.seconds) + " seconds"})
+            EXPECT_NE(told.find(part), std::string::npos) << told << "\n  lacks: " << part;
+    }
+    qs::profile::SetReadFailureReport(nullptr);
+}
+
+// A wait past the longest the connection's watch counts is held to it.
+TEST(AWaitsSetting, IsHeldToTheLongestTheWatchCounts) {
+    const std::string profile = qs::test::MakeTempDir("waits") + "/qstoneee.ini";
+    std::ofstream(profile) << "[Enterprise Database]\nEngine=PostgreSQL\nAnswerWait=99999999999\nFullServerWait=1000 hours\n";
+    qs::profile::SetReadFailureReport([](const std::string&) {});
+    const ConnectionSettings s = ConnectionSettings::FromProfile(profile);
+    qs::profile::SetReadFailureReport(nullptr);
+    EXPECT_EQ(s.answerWaitSeconds, ConnectionSettings::kLongestWaitSeconds);
+    EXPECT_EQ(s.fullServerWaitSeconds, ConnectionSettings::kLongestWaitSeconds);
 }
 
 // The relay and the socket folder are the server's: an SQLite file has no wait.

@@ -445,6 +445,9 @@ const UnreadableProfile kUnreadableProfiles[] = {
     {"AFolder", [](const std::string& path) { mkdir(path.c_str(), 0755); }, EISDIR, "it is a folder"},
     {"APipe", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, EINVAL,
      "it is not a regular file"},
+    // Linked to a team share that is not mounted: there, and not readable.
+    {"ALinkWhoseFileIsGone", [](const std::string& path) { symlink("/qs-share-not-mounted/team.ini", path.c_str()); },
+     ENOENT, "it is a link to /qs-share-not-mounted/team.ini, which is not there"},
     {"NotThere", [](const std::string&) {}, 0, ""},
 };
 
