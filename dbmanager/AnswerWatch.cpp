@@ -60,6 +60,15 @@ FullWaitHookHolder& FullWaitHook() {
     return *holder;
 }
 
+struct DropHookHolder {
+    std::mutex lock;
+    qs::db::AnswerWatch::DropHook hook;
+};
+DropHookHolder& DropHookOf() {
+    static DropHookHolder* const holder = new DropHookHolder;
+    return *holder;
+}
+
 // An IP address as IPv6 bytes (IPv4 mapped into ::ffff:0:0/96), so that a
 // socket of either family compares with the server's text.
 using IpBytes = std::array<unsigned char, 16>;
@@ -452,7 +461,7 @@ private:
         if (s.fullWaiting && (stopFull || (FullBounded(s) && now - quiet >= s.fullMs))) {
             Abandon(s);
             s.notAsked = s.refusal;
-            Drop(s, stopFull ? AnswerWatch::Drop::Stopped : AnswerWatch::Drop::FullWaitedOut);
+            Drop(s, stopFull ? AnswerWatch::Drop::Stopped : AnswerWatch::Drop::FullWaitedOut, quiet, now);
             return kNever;
         }
         if (s.refused) {
@@ -460,9 +469,11 @@ private:
             if (life == Life::Unknown && now < s.refusedUntil) return std::min(s.refusedUntil, now + step);
             if (life != Life::Shown) {
                 s.notAsked = s.refusal;
-                Drop(s, life == Life::None           ? AnswerWatch::Drop::Lifeless
-                        : RefusedAsBusy(s.refusal) ? AnswerWatch::Drop::LifeUnseen
-                                                   : AnswerWatch::Drop::NotAsked);
+                Drop(s,
+                     life == Life::None           ? AnswerWatch::Drop::Lifeless
+                     : RefusedAsBusy(s.refusal) ? AnswerWatch::Drop::LifeUnseen
+                                                : AnswerWatch::Drop::NotAsked,
+                     quiet, now);
                 return kNever;
             }
             // Up a moment ago, and the session's own connection alive:
@@ -492,7 +503,8 @@ private:
                 if (reply == Reply::Pending) return now + step;
                 const std::shared_ptr<Question> question = std::move(s.question);
                 if (reply == Reply::Nothing || reply == Reply::SessionGone) {
-                    Drop(s, reply == Reply::Nothing ? AnswerWatch::Drop::Unanswered : AnswerWatch::Drop::SessionGone);
+                    Drop(s, reply == Reply::Nothing ? AnswerWatch::Drop::Unanswered : AnswerWatch::Drop::SessionGone, quiet,
+                         now);
                     return kNever;
                 }
                 if (reply == Reply::Idle) {
@@ -503,7 +515,7 @@ private:
                     // request or its answer was lost on the way (a firewall
                     // or NAT that forgot this connection alone, often while
                     // it was idle). Nothing more will come of it.
-                    Drop(s, AnswerWatch::Drop::SessionIdle);
+                    Drop(s, AnswerWatch::Drop::SessionIdle, quiet, now);
                     return kNever;
                 }
                 if (reply == Reply::Refused) {
@@ -571,11 +583,18 @@ private:
         s.question.reset();
     }
 
-    static void Drop(AnswerWatchState& s, AnswerWatch::Drop why) {
+    // Drops the connection whose silence began at silentSinceMs, now.
+    static void Drop(AnswerWatchState& s, AnswerWatch::Drop why, std::int64_t silentSinceMs, std::int64_t now) {
         SetFullWaiting(s, false);
         std::lock_guard guard(s.socketLock);
         if (s.socket < 0) return;
         s.drop.store(why);
+        {
+            // Told before the shutdown ends the call's wait.
+            DropHookHolder& holder = DropHookOf();
+            std::lock_guard told(holder.lock);
+            if (holder.hook) holder.hook(why, silentSinceMs, now);
+        }
         ::shutdown(s.socket, SHUT_RDWR);
     }
 
@@ -714,6 +733,12 @@ int AnswerWatch::FullServerWaits() { return g_fullServerWaits.load(); }
 
 void AnswerWatch::SetFullServerWaitHook(FullServerWaitHook hook) {
     FullWaitHookHolder& holder = FullWaitHook();
+    std::lock_guard guard(holder.lock);
+    holder.hook = std::move(hook);
+}
+
+void AnswerWatch::SetDropHook(DropHook hook) {
+    DropHookHolder& holder = DropHookOf();
     std::lock_guard guard(holder.lock);
     holder.hook = std::move(hook);
 }

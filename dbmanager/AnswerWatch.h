@@ -76,6 +76,7 @@
 // watch keeps a descriptor of the socket of its own (closed when libpq ends
 // the connection), and what libpq tells it (each answer, the connection's
 // end) reaches shared state that lives as long as either side holds it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +145,19 @@ public:
     // empty hook tells nobody.
     using FullServerWaitHook = std::function<void(bool waiting, const std::string& server)>;
     static void SetFullServerWaitHook(FullServerWaitHook hook);
+
+    // Told as the watch drops a connection: why, when the silence it waited
+    // out began (the watch's first look that saw the request waiting, or
+    // the connection's last sign since) and when it dropped it, in
+    // milliseconds of std::chrono::steady_clock's epoch: the wait as the
+    // program measured it, which a test bounds where the machine may take
+    // its time over the rest of a call. Called on the watch's thread before
+    // the drop ends the call's wait, with the connection's lock held: it must
+    // return at once and call nothing of the watch's. Once SetDropHook
+    // returns, the hook it replaced is no longer running nor called. An
+    // empty hook tells nobody.
+    using DropHook = std::function<void(Drop why, std::int64_t silentSinceMs, std::int64_t droppedMs)>;
+    static void SetDropHook(DropHook hook);
 
     // While a Call lives, the program waits for the server's answer to a
     // request of its own. Calls nest; a null watch marks nothing.

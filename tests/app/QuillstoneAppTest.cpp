@@ -579,7 +579,12 @@ TEST_F(QuillstoneAppTest, ConsoleTraceFollowsTheMachineKey) {
 
 // Out of process: the heartbeat of a running qstone is visible here, a
 // killed instance does not block the next start, and a second one is refused.
+// How long a start takes is the machine's (a sanitizer build on a busy one
+// takes well over ten seconds): each wait lasts until the program has done
+// what is waited for or has ended, and only a program that hangs meets the
+// guard, far past any start seen.
 TEST_F(QuillstoneAppTest, ProgramInstancesAcrossProcesses) {
+    constexpr int kHangGuardMs = 180000;
     Install(1);
     qs::test::UnsetEnv("QS_INSTALL_DIR");
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -589,11 +594,13 @@ TEST_F(QuillstoneAppTest, ProgramInstancesAcrossProcesses) {
     auto startAndWaitForHeartbeat = [&](QProcess& p) {
         p.setProcessEnvironment(env);
         p.start(qstone, {});
-        EXPECT_TRUE(p.waitForStarted(5000));
+        EXPECT_TRUE(p.waitForStarted(kHangGuardMs));
         std::uint32_t pid = 0, tick = 0;
-        return QTest::qWaitFor(
-            [&] { return CInstanceHeartbeat::ReadRecord(block, pid, tick) && pid == std::uint32_t(p.processId()); },
-            10000);
+        const auto published = [&] {
+            return CInstanceHeartbeat::ReadRecord(block, pid, tick) && pid == std::uint32_t(p.processId());
+        };
+        QTest::qWaitFor([&] { return published() || p.state() == QProcess::NotRunning; }, kHangGuardMs);
+        return published();
     };
 
     QProcess first;
@@ -607,11 +614,11 @@ TEST_F(QuillstoneAppTest, ProgramInstancesAcrossProcesses) {
     QProcess refused;
     refused.setProcessEnvironment(env);
     refused.start(qstone, {});
-    ASSERT_TRUE(refused.waitForFinished(10000));
+    ASSERT_TRUE(refused.waitForFinished(kHangGuardMs));
     EXPECT_TRUE(refused.readAllStandardError().contains("Application is running."));
 
     second.terminate();  // the Exit road: the last instance writes the settings
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(kHangGuardMs));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(qs::profile::ReadString(root + "/windows/qstone5.ini", "Settings", "Scale"), "100");
 }

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "AnswerWatch.h"
 #include "CaptureStderr.h"
 #include "ConnectionCheck.h"
 #include "DatabaseTestFixture.h"
@@ -51,6 +52,40 @@ using qs::test::DatabaseTest;
 namespace {
 
 enum class Loss { FastRestart, ImmediateRestart, SessionEnded };
+
+// The watch's drops while it lives, each with the wait as the watch
+// measured it: a call's wait is bounded by that, and by what it did after
+// the drop, not by the time the machine took to send its request.
+class WatchDrops {
+public:
+    struct Drop {
+        AnswerWatch::Drop why = AnswerWatch::Drop::None;
+        std::int64_t waitedMs = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    WatchDrops() {
+        AnswerWatch::SetDropHook([this](AnswerWatch::Drop why, std::int64_t since, std::int64_t dropped) {
+            std::lock_guard guard(m_lock);
+            m_drops.push_back({why, dropped - since,
+                               std::chrono::steady_clock::time_point(std::chrono::milliseconds(dropped))});
+        });
+    }
+    ~WatchDrops() { AnswerWatch::SetDropHook({}); }
+    WatchDrops(const WatchDrops&) = delete;
+    WatchDrops& operator=(const WatchDrops&) = delete;
+    std::vector<Drop> All() {
+        std::lock_guard guard(m_lock);
+        return m_drops;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Drop> m_drops;
+};
+
+std::int64_t MsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
 
 class ConnectionLossTest : public DatabaseTest {
 protected:
@@ -472,10 +507,14 @@ TEST_P(ConnectionLossTest, AFirstLoginLostAsItLooksForTheSchemaIsToldAsLost) {
 
 // A first host that hangs (it takes the connection and never answers) is
 // given up after its own wait, as libpq gives it up, and the login goes on
-// to the next host: about one host's wait in all, both at the login and
-// when the connection is made again, the connection Qt's driver makes
-// going straight to the host that took the login.
+// to the next host: the hung host is waited for once, its own wait, both
+// at the login and when the connection is made again, the connection Qt's
+// driver makes going straight to the host that took the login. The waits
+// are those the hung host saw: from its taking a connection to the
+// program's giving it up (the rest of a login is the server's and the
+// machine's).
 TEST_P(ConnectionLossTest, AFirstHostThatHangsIsGivenUpAfterItsOwnWait) {
+    using namespace std::chrono;
     const QString login = AddAnalyst("ann", "Auto", "/Auto/East");
     qs::test::PgRelay hung(Server()->port);
     ASSERT_GT(hung.Port(), 0);
@@ -484,19 +523,30 @@ TEST_P(ConnectionLossTest, AFirstHostThatHangsIsGivenUpAfterItsOwnWait) {
     ConnectionSettings settings = SettingsOf(login);
     settings.host = "127.0.0.1,127.0.0.1";
     settings.options = QString("port=%1,%2;connect_timeout=%3").arg(hung.Port()).arg(Server()->port).arg(kWait);
-    QElapsedTimer clock;
-    clock.start();
+    // Each connection the hung host took since `from`, given up after its
+    // own wait (a look of the program's late at most), never before it.
+    const auto waitedOnceEach = [&](std::size_t from, steady_clock::time_point asked) {
+        const std::vector<qs::test::PgRelay::Span> spans = hung.Spans();
+        for (std::size_t i = from; i < spans.size(); ++i) {
+            ASSERT_NE(spans[i].ended, steady_clock::time_point::max()) << "the hung host was never given up";
+            EXPECT_GE(duration_cast<milliseconds>(spans[i].ended - asked).count(), kWait * 1000 - 100);
+            EXPECT_LT(duration_cast<milliseconds>(spans[i].ended - spans[i].taken).count(), kWait * 1000 + 1500);
+        }
+    };
+    const steady_clock::time_point opened = steady_clock::now();
     QString why;
     std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
-    EXPECT_GE(clock.elapsed(), kWait * 1000 - 100);
-    EXPECT_LT(clock.elapsed(), kWait * 1000 + 1500);
     ASSERT_TRUE(db) << why.toStdString();
+    EXPECT_EQ(hung.Spans().size(), 1u) << "the hung host was tried more than once at the login";
+    waitedOnceEach(0, opened);
     ASSERT_TRUE(db->Login(&why)) << why.toStdString();
     EndSessions(login);
-    clock.restart();
+    const std::size_t before = hung.Spans().size();
+    const steady_clock::time_point again = steady_clock::now();
     QString query;
     EXPECT_EQ(db->GroupQuery(db->Login().groupId, query), kOk) << db->LastError().toStdString();
-    EXPECT_LT(clock.elapsed(), kWait * 1000 + 1500);
+    EXPECT_LE(hung.Spans().size() - before, 1u) << "the hung host was tried more than once as the connection was made again";
+    waitedOnceEach(before, again);
     EXPECT_EQ(query, "/Auto/East");
 }
 
@@ -573,8 +623,10 @@ TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextC
     };
     constexpr int kWait = 2;
     // The settings' wait, then the second connection's, each seen a look
-    // of the watch late at most.
+    // of the watch late at most: the wait as the watch measured it.
     constexpr int kGivesUpMs = 2 * kWait * 1000 + 1000;
+    // Once dropped, the call waits for nothing more.
+    constexpr int kAfterDropMs = 1000;
     for (const Silence& silence : silences) {
         SCOPED_TRACE(silence.name);
         ConnectionSettings settings = SettingsOf(login);
@@ -590,11 +642,18 @@ TEST_P(ConnectionLossTest, ACallOnASilentConnectionGivesUpPastItsWaitAndTheNextC
             // a call that waits for it is seen to, rather than hang the test.
             silence.set(true);
             qs::test::TimedRelease ends(std::chrono::seconds(20), [&] { silence.set(false); });
+            WatchDrops drops;
             QElapsedTimer clock;
             clock.start();
             EXPECT_LT(db->GroupQuery(db->Login().groupId, query), 0);
-            EXPECT_LT(clock.elapsed(), kGivesUpMs);
+            const std::chrono::steady_clock::time_point returned = std::chrono::steady_clock::now();
             EXPECT_GE(clock.elapsed(), kWait * 1000);
+            const std::vector<WatchDrops::Drop> dropped = drops.All();
+            ASSERT_EQ(dropped.size(), 1u) << "the watch did not drop the silent connection once";
+            EXPECT_EQ(dropped[0].why, AnswerWatch::Drop::Unanswered);
+            EXPECT_GE(dropped[0].waitedMs, kWait * 1000);
+            EXPECT_LT(dropped[0].waitedMs, kGivesUpMs);
+            EXPECT_LT(MsBetween(dropped[0].at, returned), kAfterDropMs);
             ExpectToldAsLost(*db, false);
             EXPECT_TRUE(db->LastError().contains(
                 QString("was dropped: it did not answer within %1 s; the server did not answer a second connection "
@@ -794,10 +853,12 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
             stopper = std::thread([&] {
                 if (refusedSince(before, 1) >= 1) ::kill(session, SIGSTOP);
             });
+        WatchDrops drops;
         QElapsedTimer clock;
         clock.start();
         const long result = db->QueryStrings(QString("SELECT 'slept' FROM pg_sleep(%1)").arg(kStatementSeconds), {}, rows);
         const qint64 took = clock.elapsed();
+        const std::chrono::steady_clock::time_point returned = std::chrono::steady_clock::now();
         if (stopper.joinable()) stopper.join();
         if (c.stopSession) ::kill(session, SIGCONT);
         if (*c.told == '\0') {
@@ -805,15 +866,24 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
             EXPECT_EQ(rows, std::vector<QString>{"slept"});
         } else {
             EXPECT_NE(result, kOk);
-            // The wait and a login's, seen a look or two late.
-            EXPECT_LT(took, (kWait + kConnect + 4) * 1000);
+            // The wait and a login's, seen a look or two late, as the watch
+            // measured it; nothing waited for once dropped.
+            const std::vector<WatchDrops::Drop> dropped = drops.All();
+            ASSERT_EQ(dropped.size(), 1u) << "the watch did not drop the connection once: "
+                                          << db->LastError().toStdString();
+            EXPECT_LT(dropped[0].waitedMs, (kWait + kConnect + 4) * 1000);
+            EXPECT_LT(MsBetween(dropped[0].at, returned), 1000);
             ExpectToldAsLost(*db, false);
             EXPECT_TRUE(db->LastError().contains(c.told)) << db->LastError().toStdString();
         }
         if (*c.told == '\0') {
             const int refused = refusedSince(before, 1);
             EXPECT_GE(refused, 1);
-            EXPECT_LE(refused, static_cast<int>(kStatementSeconds / kWait));
+            // A wait of silence before the first question, a wait after each
+            // refusal before the next: over the statement as long as it
+            // took the server (a busy machine's may take longer than asked).
+            EXPECT_LE(refused, static_cast<int>(took / (kWait * 1000)));
+            EXPECT_TRUE(drops.All().empty()) << "the statement's connection was dropped";
         } else {
             EXPECT_EQ(refusedSince(before, 1), 1);
         }

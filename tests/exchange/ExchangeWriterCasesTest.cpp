@@ -9,7 +9,11 @@
 
 #include <QRadioButton>
 
+#include <cstdint>
+#include <vector>
+
 #include "AsciiRecordLayout.h"
+#include "CDataObject.h"
 #include "BatchContexts.h"
 #include "CQSExportTableInfo.h"
 #include "CTableExporter.h"
@@ -100,9 +104,17 @@ protected:
         PRDLENGTH len = PRD_YEAR;
         LAYERNAMES c1 = GROSS, c2 = ASSUMED;
         ASSERT_EQ(doc.GetProject()->Create(gen, n, len, year, interval, n, len, age, c1, c2), 0);
+        // The triangle's 820 cells are told once: a recalculation after each
+        // cell, in every case and every writer it starts, took the sanitizer
+        // build's cases a minute and more each.
+        CDataObject* paid = doc.GetProject()->FindDataObject(kPaid, NET);
+        std::vector<std::uint32_t> cells;
         for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n - r; ++c)
-                ASSERT_EQ(doc.GetProject()->FindDataObject(kPaid, NET)->SetAt(r, c, 1000.25 * (r + 1) + c), 0);
+            for (int c = 0; c < n - r; ++c) {
+                ASSERT_EQ(paid->SetAt(r, c, 1000.25 * (r + 1) + c, 0), 0);
+                cells.push_back(CellKey{r, c}.Packed());
+            }
+        paid->CellsChanged(cells);
         ASSERT_TRUE(doc.OnSaveDocument(path));
         doc.SetModifiedFlag(FALSE);
         doc.OnCloseDocument();

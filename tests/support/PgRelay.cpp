@@ -72,6 +72,7 @@ struct Link {
     bool forgotten = false;           // silent for good
     bool clientEnded = false, serverEnded = false;
     bool dead = false;
+    std::size_t span = 0;             // its entry of the relay's spans
     double allowance = 0;          // bytes the program may still send now, when slowed
     Clock::time_point allowedAt = Clock::now();
 };
@@ -147,6 +148,11 @@ void PgRelay::SlowProgram(int bytesPerSecond) {
     const int size = bytesPerSecond > 0 ? 4096 : 0;
     if (size > 0) setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     m_programRate.store(bytesPerSecond);
+}
+
+std::vector<PgRelay::Span> PgRelay::Spans() const {
+    std::lock_guard guard(m_spansLock);
+    return m_spans;
 }
 
 void PgRelay::CutAtCommit(const std::string& marker, Cut where, bool refuseAfter) {
@@ -292,6 +298,11 @@ void PgRelay::Run() {
                 Link link;
                 link.client = fd;
                 link.server = server;
+                {
+                    std::lock_guard guard(m_spansLock);
+                    link.span = m_spans.size();
+                    m_spans.push_back({Clock::now(), Clock::time_point::max()});
+                }
                 links.push_back(std::move(link));
                 m_relayed.fetch_add(1);
             }
@@ -313,6 +324,8 @@ void PgRelay::Run() {
                     }
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     link.clientEnded = true;
+                    std::lock_guard guard(m_spansLock);
+                    m_spans[link.span].ended = Clock::now();
                 }
             }
             if (!link.serverEnded && (fromServer & (POLLIN | POLLHUP | POLLERR))) {

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qs::test {
 
@@ -97,6 +98,13 @@ public:
     void SlowProgram(int bytesPerSecond);
     // How many connections it has relayed so far.
     int Relayed() const { return m_relayed.load(); }
+    // Each connection relayed so far, in the order taken: when the relay
+    // took it and when the program's side ended it (closed or shut down;
+    // the time_point's max while it has not), as the relay saw them.
+    struct Span {
+        std::chrono::steady_clock::time_point taken, ended;
+    };
+    std::vector<Span> Spans() const;
 
 private:
     void Run();
@@ -114,6 +122,8 @@ private:
     std::atomic<int> m_delayMs{0};
     std::atomic<int> m_programRate{0};
     std::atomic<int> m_relayed{0};
+    mutable std::mutex m_spansLock;
+    std::vector<Span> m_spans;
     std::mutex m_lock;  // guards the armed cut below
     std::string m_marker;
     Cut m_where = Cut::CommitUnsent;

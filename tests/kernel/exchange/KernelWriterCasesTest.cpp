@@ -5,6 +5,9 @@
 // reads from LastWriteFailure).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "CDataObject.h"
 #include "CFSLib.h"
 #include "CFactorSet.h"
@@ -27,8 +30,17 @@ std::unique_ptr<CProject> Project() {
     LAYERNAMES c1 = GROSS, c2 = ASSUMED;
     EXPECT_EQ(p->Create(gen, n, len, year, interval, n, len, age, c1, c2), 0);
     EXPECT_EQ(qsmethods::AddStandardExhibitsAndMethods(*p), 0);
+    // The triangle's 820 cells are told once: a recalculation of every
+    // method after each cell, in every case and every writer it starts,
+    // took the sanitizer build's cases a minute and more each.
+    CDataObject* paid = p->FindDataObject(kPaid, NET);
+    std::vector<std::uint32_t> cells;
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n - r; ++c) EXPECT_EQ(p->FindDataObject(kPaid, NET)->SetAt(r, c, 1000.0 * (r + 1) + c), 0);
+        for (int c = 0; c < n - r; ++c) {
+            EXPECT_EQ(paid->SetAt(r, c, 1000.0 * (r + 1) + c, 0), 0);
+            cells.push_back(CellKey{r, c}.Packed());
+        }
+    paid->CellsChanged(cells);
     return p;
 }
 

@@ -738,6 +738,35 @@ void NoteWait(const std::string&, qs::storage::WaitStage stage, qs::storage::Wai
     gWaitsTold.emplace_back(stage, what);
 }
 
+// The file the save below is held at, once its journal is made.
+std::string gSavedOnASecond;
+
+// Holds the save, its journal made, until a second has just begun, and
+// gives the file that second as its time (as a save of a moment ago would
+// have): the save then waits for the clock most of a second, however long
+// it took to come here. The kernel's file clock may run a tick behind the
+// system's: a few tens of milliseconds into the second, not at its start.
+void AtTheStartOfASecond(qs::storage::HoldStep)
+{
+    const auto into = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                   .count() %
+               1000;
+    };
+    while (into() < 30 || into() > 80)
+        ::usleep(1000);
+    ::utimensat(AT_FDCWD, gSavedOnASecond.c_str(), nullptr, 0);
+}
+
+qs::storage::FileReplacementFault InPlaceHeldForASecond()
+{
+    qs::storage::FileReplacementFault fault;
+    fault.alwaysInPlace = true;
+    fault.holdAt = qs::storage::HoldStep::JournalMade;
+    fault.hold = AtTheStartOfASecond;
+    return fault;
+}
+
 TEST(AVersionUnheldOnADiskOfSeconds, ASaveThatWaitsForTheClockSaysSo)
 {
     if (::geteuid() != 0)
@@ -748,19 +777,14 @@ TEST(AVersionUnheldOnADiskOfSeconds, ASaveThatWaitsForTheClockSaysSo)
     if (!disk.mounted)
         GTEST_SKIP() << "no disk that keeps times to the second could be made";
     const std::string path = disk.dir + "/list.txt";
-    // Just after a second begins, so that the save waits most of it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch()).count() % 1000 > 50 &&
-           std::chrono::steady_clock::now() < deadline)
-        ::usleep(1000);
     WriteFile(path, Version('o'));
+    gSavedOnASecond = path;
     gWaitsTold.clear();
     qs::storage::SetWaitReport(NoteWait);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    qs::storage::SetFaultSource(InPlaceHeldForASecond);
     std::string message;
     const bool written = qs::storage::ReplaceFile(path, Version('n'), &message);
-    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    qs::test::ReadWriteFaultsFromEnvironment();
     qs::storage::SetWaitReport(nullptr);
     ASSERT_TRUE(written) << message;
     using qs::storage::WaitFor;
