@@ -299,11 +299,11 @@ TEST_F(ProjectDocTest, AProjectOpenedWhileASaveOfItIsUnderWayIsToldSo) {
 // the file half new and half old, and its journal beside it. What the
 // whole-file reader refuses to read as whole, the open refuses in the
 // reader's own sentence, read-write and read-only alike: a copy taken while
-// it was torn (the user's own, which she may read and write) said "The file
-// cannot be read or written."; the stopped save itself, to a user who may
-// not open its journal, "Access denied.". Neither is a matter of the file's
-// permissions, and neither open may take the file for whole or finish the
-// save.
+// it was torn, once the journal that would finish it is gone (the user's
+// own copy, which she may read and write) said "The file cannot be read or
+// written."; the stopped save itself, to a user who may not open its
+// journal, "Access denied.". Neither is a matter of the file's permissions,
+// and neither open may take the file for whole or finish the save.
 TEST_F(ProjectDocTest, AProjectAStoppedSaveLeftTornIsRefusedInTheReadersWords) {
     if (!qs::test::CanChangeUser()) GTEST_SKIP() << "only root may open the project as another user";
     const std::string dir = qs::test::PublicTempDir("torn");
@@ -347,6 +347,14 @@ TEST_F(ProjectDocTest, AProjectAStoppedSaveLeftTornIsRefusedInTheReadersWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
+        // The copy's journal gone (it would finish the copy to the save's
+        // new content), the original's there.
+        const std::string away = journal + ".away";
+        if (c.file == copy) {
+            ASSERT_EQ(std::rename(journal.c_str(), away.c_str()), 0);
+        } else {
+            std::rename(away.c_str(), journal.c_str());
+        }
         const QString name = QString::fromStdString(c.file);
         const auto body = [&] {
             qs::fw::MessageBoxScript boxes;

@@ -676,9 +676,9 @@ TEST_F(AddFactorSetsTest, ChoosingAFileThatIsNoLibraryCancels) {
 }
 
 // A library copied while a colleague's save of it in its place was stopped
-// half way is half one version and half the other, and what would finish
-// the save stayed with the original. The window said only what the errno
-// says ("Input/output error"); it says what every reader of the file says.
+// half way is half one version and half the other, and once the original's
+// journal is gone nothing can finish it. The window said only what the
+// errno says ("Input/output error"); it says what every reader says.
 TEST_F(AddFactorSetsTest, ALibraryCopiedTornIsRefusedInTheReadersWords) {
     MessageBoxScript boxes;
     const std::string original = (workDir + "/team.dfl").toStdString();
@@ -690,6 +690,9 @@ TEST_F(AddFactorSetsTest, ALibraryCopiedTornIsRefusedInTheReadersWords) {
     }
     const QString copy = workDir + "/team copy.dfl";
     ASSERT_EQ(std::system(("cp -a '" + original + "' '" + copy.toStdString() + "'").c_str()), 0);
+    // Its journal gone (which would finish the copy to the save's content).
+    for (const std::string& name : qs::test::FolderEntries(workDir.toStdString()))
+        if (name.rfind(".team.dfl.journal-", 0) == 0) ASSERT_TRUE(QFile::remove(workDir + "/" + QString::fromStdString(name)));
     QWidget main;
     main.show();
     qs::fw::SetMainWindow(&main);
