@@ -601,7 +601,19 @@ int FileReplacement::HoldTurnForRename()
             ::close(fd);
             return -1;
         }
-        const inplace::LockResult turn = inplace::TakeTurn(fd, deadline, longest);
+        inplace::LockResult turn = inplace::TakeTurn(fd, deadline, longest);
+        // Where no OFD locks are kept, writers in place take turns by the
+        // file's flock (a caller holding the file has its turn).
+        while (turn == inplace::LockResult::Unsupported && !m_callerHoldsLock && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;  // no lock kept at all: nothing to meet on
+            if (inplace::Clock::now() >= deadline)
+                turn = inplace::LockResult::Held;
+            else
+                ::usleep(10000);
+        }
+        if (turn == inplace::LockResult::Unsupported && !m_callerHoldsLock)
+            turn = inplace::LockResult::Taken;
         if (turn != inplace::LockResult::Taken) {
             ::close(fd);
             return turn == inplace::LockResult::Held ? kTurnHeldByAnother : -1;
@@ -663,6 +675,8 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
 {
     if (m_failed)
         return false;
+    // Known to the process's readers for its whole length, before the hold.
+    const inplace::WrittenHere here(m_target);
     const int fd = OpenHeldInPlace();
     if (fd < 0)
         return false;

@@ -367,6 +367,28 @@ bool IsHeldHere(const std::string& path)
     return gHeldHere.count({st.st_dev, st.st_ino}) != 0;
 }
 
+namespace {
+std::multiset<std::string> gWrittenHere;
+}  // namespace
+
+WrittenHere::WrittenHere(const std::string& name) : target(name)
+{
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    gWrittenHere.insert(target);
+}
+
+WrittenHere::~WrittenHere()
+{
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    gWrittenHere.erase(gWrittenHere.find(target));
+}
+
+bool IsWrittenHere(const std::string& target)
+{
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    return gWrittenHere.count(target) != 0;
+}
+
 bool IsHeldByWriter(int fd)
 {
     // Held shared while it is looked at: its writer holds it exclusively for
@@ -755,18 +777,27 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
         else if (tag == ACL_USER || tag == ACL_GROUP)
             named.push_back(entry);
     }
+    // The journal's own group, where it is the writer's, has what the
+    // target gives that group's members: its entry's, or the others'.
+    unsigned own = sameGroup ? group : other;
     bool built = acl != nullptr;
     for (acl_entry_t e : named) {
         acl_permset_t set = nullptr;
         const unsigned read = RightsOf(e) & 4 & mask & (allowed >> 3);
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        void* qualifier = ::acl_get_tag_type(e, &tag) == 0 && tag == ACL_GROUP ? ::acl_get_qualifier(e) : nullptr;
+        if (qualifier && !sameGroup && *static_cast<gid_t*>(qualifier) == j.st_gid)
+            own = read;
+        if (qualifier)
+            ::acl_free(qualifier);
         built = built && ::acl_get_permset(e, &set) == 0 && ::acl_clear_perms(set) == 0 &&
                 (!read || ::acl_add_perm(set, ACL_READ) == 0) && ::acl_set_permset(e, set) == 0;
     }
     // The journal's owning group is the target's, or where it cannot be,
-    // its writer's, which then has the others' rights and the target's
-    // group a named entry (which keeps its members out where the target
-    // does); the target's owner is named where the journal is another's.
-    built = built && Grant(acl, ACL_USER_OBJ, 0, 6) && Grant(acl, ACL_GROUP_OBJ, 0, (sameGroup ? group : 0) | other) &&
+    // its writer's, and the target's group then a named entry (which keeps
+    // its members out where the target does); the target's owner is named
+    // where the journal is another's.
+    built = built && Grant(acl, ACL_USER_OBJ, 0, 6) && Grant(acl, ACL_GROUP_OBJ, 0, own) &&
             Grant(acl, ACL_OTHER, 0, other) && (sameGroup || Grant(acl, ACL_GROUP, t.st_gid, group)) &&
             (t.st_uid == j.st_uid || !owner || Grant(acl, ACL_USER, t.st_uid, owner)) && ::acl_calc_mask(&acl) == 0;
     // A file system that keeps no ACL keeps the mode's rights alone: the
@@ -774,7 +805,7 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
     // journal does not have, further than the file does.
     if (!built || ::acl_set_fd(journal, acl) != 0) {
         const mode_t others = sameGroup || (group & other) == other ? other : 0;
-        ::fchmod(journal, 0600 | (((sameGroup ? group : 0) | others) << 3) | others);
+        ::fchmod(journal, 0600 | (own << 3) | others);
     }
     if (acl)
         ::acl_free(acl);
@@ -792,7 +823,7 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
             ::close(fd);
         path = std::move(o.path), blocked = std::move(o.blocked), damaged = std::move(o.damaged);
         fd = std::exchange(o.fd, -1), size = o.size, nonce = o.nonce, newDigest = o.newDigest;
-        apply = o.apply, marked = o.marked, retire = o.retire, own = o.own, live = o.live;
+        apply = o.apply, marked = o.marked, retire = o.retire, own = o.own, live = o.live, here = o.here;
     }
     return *this;
 }
@@ -916,10 +947,11 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
     const std::string base = BaseOf(name);
     int digested = 0;  // 1: the file's digest is had; -1: it cannot be
     Digest whole{};
+    struct stat mine {};  // the user's own journal taken, whose other names are it
     for (const std::string& path : JournalsBeside(name)) {
         struct stat st {};
         if (IsHeldHere(path)) {
-            found.live = true;
+            found.live = found.here = true;
             continue;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -931,7 +963,8 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
         // A journal naming the file, wherever the file came from (its inode
         // may have changed with a move to this disk).
         Trailer t;
-        const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadTrailer(fd, t) && t.name == base;
+        const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(found.fd >= 0 && SameFile(st, mine)) &&
+                         ReadTrailer(fd, t) && t.name == base;
         if (its && UnderWay(fd, holding)) {
             found.live = true;
             ::close(fd);
@@ -943,10 +976,19 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
             HoldsContent(fd, t, t.newDigest, t.oldDigest)) {
             const int now = OpenSame(name, file);
             verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
+            // One it did not tear is of another file of the name (moved
+            // aside, whose save it may still finish) but where it is this
+            // very file's.
+            const bool other = verdict != Verdict::Torn && verdict != Verdict::Unreadable && !WrittenFor(t, now, false);
             if (now >= 0)
                 ::close(now);
+            if (other) {
+                ::close(fd);
+                continue;
+            }
         }
         if (verdict != Verdict::Unreadable) {
+            mine = st;
             found.path = path;
             found.fd = fd;
             found.size = t.size;
@@ -1001,7 +1043,7 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
     }
     for (const std::string& path : places) {
         if (IsHeldHere(path)) {
-            found.live = true;
+            found.live = found.here = true;
             return false;
         }
         struct stat st {};

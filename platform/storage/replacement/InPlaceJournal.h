@@ -166,9 +166,11 @@ bool SealJournal(int fd, const JournalSeal& seal, Mark& mark);
 // file has; the name in *journal. errno set on false.
 bool NameJournal(const std::string& temporary, const std::string& targetName, std::string& journal);
 // Gives a journal the read rights the target gives (its ACL, taken whole
-// and its write rights dropped), its owning group at least what the others
-// have, the target's owner and group named where the journal is not
-// theirs, never more than `allowed` (of 0777); its writer alone writes it.
+// and its write rights dropped): where the journal cannot have the
+// target's group, its own group (the writer's) what the target gives that
+// group (the others' rights, where it names it not), and the target's group
+// a named entry; the target's owner named where the journal is another's;
+// never more than `allowed` (of 0777); its writer alone writes it.
 void GiveJournalRights(int journal, int target, const struct stat& targetStat, mode_t allowed);
 
 // What a look at a file found of a stopped save. Closes itself.
@@ -192,6 +194,7 @@ struct FoundJournal {
     // journal), or the file moved during the look: a reader meets that only
     // where the file system keeps no OFD locks, and looks again.
     bool live = false;
+    bool here = false;  // the save under way is this process's own
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
     FoundJournal& operator=(FoundJournal&& o) noexcept;
@@ -242,6 +245,18 @@ bool IsHeldByWriter(int fd);
 int CreateHeldHere(const std::string& path);
 void LetGoHere(dev_t dev, ino_t ino);
 bool IsHeldHere(const std::string& path);
+// A file this process writes in its place, for as long as the object
+// lives: where flock is played by POSIX record locks, a reader of the
+// process that opened and closed it would take the write's lock away, so
+// the process's readers do not open it meanwhile (IsWrittenHere).
+struct WrittenHere {
+    explicit WrittenHere(const std::string& target);
+    ~WrittenHere();
+    WrittenHere(const WrittenHere&) = delete;
+    WrittenHere& operator=(const WrittenHere&) = delete;
+    std::string target;
+};
+bool IsWrittenHere(const std::string& target);
 // Whether another process holds a POSIX record lock anywhere in the file
 // (which is what a flock is where an NFS client plays it); unknown counts
 // as locked. Locks of this process are not seen.

@@ -109,6 +109,14 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
     if (target.empty())
         return Fail(err ? err : ENOENT);
     bool mayFinish = true;
+    // A save in place of this process's own is waited for unopened: its
+    // hold may be a lock of the process's, which closing any descriptor of
+    // the file would take away.
+    while (inplace::IsWrittenHere(target)) {
+        if (inplace::Clock::now() >= deadline)
+            return Fail(EWOULDBLOCK);
+        ::usleep(2000);
+    }
     for (int attempt = 0; attempt < kReopenings; ++attempt) {
         const int fd = OpenRegular(target);
         if (fd < 0)
@@ -139,7 +147,9 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             // writer at work from anyone else holding its journal, and
             // finishes a save that is over.
             ::close(fd);
-            if (mayFinish && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+            // (Never this process's own save: where locks are a process's,
+            // the finisher's descriptor closed would take the save's away.)
+            if (mayFinish && !stopped.here && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
                 FinishStoppedWrite(target, deadline);
                 mayFinish = false;
                 --attempt;

@@ -2115,6 +2115,72 @@ TEST(FileReplacementInPlace, AStoppedSavesJournalKeepsOutWhomTheFileKeepsOut)
         << "an outsider, whom the file lets read, did not read the new content";
 }
 
+// A stopped save's journal keeps out a group the file's ACL keeps out while
+// it lets the others read: the writer's own group, named with no rights,
+// where the writer (outside the file's group) leaves a journal of his
+// group; or the file's own group, where the writer is of it.
+struct KeptOutGroupCase {
+    const char* name;
+    bool writerInTheFilesGroup;
+    const char* groupEntries;  // of the file's ACL; %u: the writer
+    unsigned reader, readersGroup;
+};
+
+void PrintTo(const KeptOutGroupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AStoppedSavesJournal : public ::testing::TestWithParam<KeptOutGroupCase> {};
+
+TEST_P(AStoppedSavesJournal, KeepsOutAGroupTheFileKeepsOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    const KeptOutGroupCase& c = GetParam();
+    const std::string dir = TeamFolder(01777);
+    const std::string path = dir + "/salaries.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    char groups[128];
+    std::snprintf(groups, sizeof groups, c.groupEntries, kAclColleague);
+    acl_t acl = ::acl_from_text(("u::rw-,u:" + std::to_string(kAclColleague) + ":rw-," + groups + ",m::rw-,o::r--").c_str());
+    const bool given = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (acl)
+        ::acl_free(acl);
+    if (!given)
+        GTEST_SKIP() << "the file system keeps no ACL";
+    const auto reader = [&](const std::function<int()>& body) { return qs::test::AsUser(c.reader, c.readersGroup, body); };
+    ASSERT_NE(reader([&] { return ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; }), 0) << "the file let the group in";
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] {
+            const bool become = c.writerInTheFilesGroup ? Become(kAclColleague) : BecomeAlone(kAclColleague);
+            return become && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1;
+        });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    EXPECT_EQ(reader([&] {
+                  const int fd = ::open(journal.c_str(), O_RDONLY);
+                  char byte = 0;
+                  return fd >= 0 && ::read(fd, &byte, 1) == 1 && byte == 'a' ? 1 : 0;
+              }),
+              0)
+        << "a user the file keeps out read the save's new content from its journal";
+}
+
+const KeptOutGroupCase kKeptOutGroupCases[] = {
+    {"TheWritersOwnGroup", false, "g::r--,g:%u:---", 4251, kAclColleague},
+    {"TheFilesGroupTheWriterIsOf", true, "g::---", 4244, qs::test::kTeamGroup},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSavesJournal, ::testing::ValuesIn(kKeptOutGroupCases),
+                         [](const ::testing::TestParamInfo<KeptOutGroupCase>& info) { return std::string(info.param.name); });
+
 // Where the journal cannot let the group in (a file system that keeps no
 // ACL, modelled by taking the journal's away), a member is told who may
 // finish the save, reading and saving alike, and nothing goes past it; the
@@ -2456,6 +2522,40 @@ TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceLeavesItBe)
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
+// The same, and then another program saves the file in place while the
+// process's save is still half way: it is kept out until that save ends
+// (waits, or is told the file is being saved), so the file is one whole
+// version, the one saved last.
+TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceKeepsAnotherProgramsSaveOut)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir("oneprocessthenanother");
+    const std::string path = dir + "/list.txt";
+    WriteFile(path, Version('o'));
+    const std::string half = qs::test::MakeTempDir("half") + "/half";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + half);
+    std::string message;
+    bool saved = false;
+    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('n'), &message); });
+    ASSERT_TRUE(WaitForFile(half));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    std::string bytes;
+    EXPECT_FALSE(qs::storage::ReadWholeFile(path, bytes));
+    Child other([&] {
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        return qs::storage::ReplaceFile(path, Version('c')) ? 0 : 1;
+    });
+    const int otherSaved = other.Wait();
+    ::unlink(half.c_str());
+    save.join();
+    EXPECT_TRUE(saved) << message;
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == Version('n') || (otherSaved == 0 && now == Version('c')))
+        << "the file is no whole version saved last: " << now.front() << "..." << now.back()
+        << (otherSaved == 0 ? ", the other program's save told done" : "");
+}
+
 // A copy that may let in no one its original keeps out (LimitPermissions: a
 // backup of a private project) is never left more open than that: over a
 // colleague's backup that everyone may read, which only he may narrow, it
@@ -2528,6 +2628,40 @@ TEST(FileReplacementFaults, AreOutOfTheProgramsReach)
 // by rename of one file at once never sweep each other's live temporary
 // away; writers in place still take turns, the second waiting for the first
 // (or told the file is being saved), never writing over it meanwhile.
+// Where no OFD locks are kept, a save by rename that began before a save in
+// place of the same file, and commits while that one is half way: the name
+// keeps the save that ended last, so neither told done is lost.
+TEST(ASaveByRenameWithoutOfdLocks, NeverLosesASaveInPlaceUnderWay)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir("renameoverinplace");
+    const std::string path = dir + "/list.txt";
+    WriteFile(path, Version('o'));
+    FileReplacement byRename(path);
+    ASSERT_TRUE(byRename.Begin());
+    ASSERT_TRUE(byRename.Write(Version('r').data(), Version('r').size()));
+    const std::string half = qs::test::MakeTempDir("half") + "/half";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + half);
+    Child inPlace([&] { return qs::storage::ReplaceFile(path, Version('p')) ? 0 : 1; });
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ASSERT_TRUE(WaitForFile(half));
+    std::thread let([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::unlink(half.c_str());
+    });
+    const bool renamed = byRename.Commit();
+    const bool renamedWhileHeld = ::access(half.c_str(), F_OK) == 0;
+    let.join();
+    const bool wroteInPlace = inPlace.Wait() == 0;
+    const std::string now = ReadFile(path);
+    if (renamed && wroteInPlace && renamedWhileHeld) {
+        EXPECT_TRUE(now == Version('p')) << "the save in place ended last, told done, and the name has the rename's file";
+    } else {
+        EXPECT_TRUE(now == Version('r') || now == Version('p'));
+    }
+}
+
 TEST(FileReplacementWithoutOfdLocks, TemporariesStayAliveAndWritersInPlaceTakeTurns)
 {
     if (std::getenv("QS_TEST_NO_OFD_LOCKS") == nullptr) {
@@ -2901,11 +3035,26 @@ TEST(ADiskWithoutUserAttributes, AReadersOwnJournalHeldOpenIsNoSaveUnderWay)
 // On a disk without user attributes, in the team's sticky folder, where the
 // system lets anyone link any file he may see (fs.protected_hardlinks=0): a
 // member who may only read the owner's file links a colleague's journal of
-// his stopped save into a folder of his own. That changes no byte of the
-// journal, so the colleague's own next open still finishes his save, and
-// his next save goes through.
-TEST(ADiskWithoutUserAttributes, AStoppedSaveIsFinishedByItsWriterWhateverLinksAReaderMadeToItsJournal)
+// his stopped save into a folder of his own, or beside the file under
+// another journal's name. That changes no byte of the journal, so the
+// colleague's own next open or save, whichever comes first, finishes his
+// save, and the other goes through.
+struct LinkedJournalCase {
+    const char* name;
+    const char* link;  // in the team's folder
+    bool savesFirst;
+};
+
+void PrintTo(const LinkedJournalCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class AStoppedSaveOnADiskWithoutUserAttributes : public ::testing::TestWithParam<LinkedJournalCase> {};
+
+TEST_P(AStoppedSaveOnADiskWithoutUserAttributes, IsFinishedByItsWriterWhateverLinksAReaderMadeToItsJournal)
+{
+    const LinkedJournalCase& c = GetParam();
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may mount a disk";
     const std::string dir = TeamFolder(03775);
@@ -2944,8 +3093,8 @@ TEST(ADiskWithoutUserAttributes, AStoppedSaveIsFinishedByItsWriterWhateverLinksA
     const std::string journal = dir + "/" + Journals(dir).front();
     constexpr unsigned kReadOnlyMember = 4244;
     ASSERT_EQ(qs::test::AsTeamMember(kReadOnlyMember, [&] {
-                  const std::string his = dir + "/his";
-                  return ::mkdir(his.c_str(), 0700) == 0 && ::link(journal.c_str(), (his + "/kept").c_str()) == 0 ? 0 : 1;
+                  const std::string link = dir + "/" + c.link;
+                  return ::mkdir((dir + "/his").c_str(), 0700) == 0 && ::link(journal.c_str(), link.c_str()) == 0 ? 0 : 1;
               }),
               0);
     const auto colleague = [&](const std::function<bool(std::string&)>& body) {
@@ -2960,16 +3109,90 @@ TEST(ADiskWithoutUserAttributes, AStoppedSaveIsFinishedByItsWriterWhateverLinksA
         });
         return c.Wait();
     };
+    const auto opens = [&] {
+        EXPECT_EQ(colleague([&](std::string& message) {
+                      std::string bytes;
+                      return qs::storage::ReadWholeFile(path, bytes, &message) && (bytes == Version('a') || bytes == Version('c'));
+                  }),
+                  0)
+            << "the colleague's own open did not give him his save";
+    };
+    if (!c.savesFirst) {
+        opens();
+        EXPECT_TRUE(ReadFile(path) == Version('a')) << "the colleague's own open did not finish his save";
+    }
+    EXPECT_EQ(colleague([&](std::string& message) { return qs::storage::ReplaceFile(path, Version('c'), &message); }), 0)
+        << "the colleague could not save again";
+    EXPECT_TRUE(ReadFile(path) == Version('c'));
+    if (c.savesFirst)
+        opens();
+}
+
+const LinkedJournalCase kLinkedJournalCases[] = {
+    {"InAFolderOfHis", "his/kept", false},
+    {"BesideTheFileBeforeAnOpen", ".plan.csv.journal-1-1", false},
+    {"BesideTheFileBeforeASave", ".plan.csv.journal-1-1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSaveOnADiskWithoutUserAttributes, ::testing::ValuesIn(kLinkedJournalCases),
+                         [](const ::testing::TestParamInfo<LinkedJournalCase>& info) { return std::string(info.param.name); });
+
+// On a disk without user attributes, a colleague's save of the owner's file
+// is killed half way. The owner moves the torn file aside and makes a new
+// file of the name; the colleague saves that one; the owner then puts her
+// torn file back. The journal was never the new file's: it is still there
+// for the colleague's next open, which finishes his save.
+TEST(ADiskWithoutUserAttributes, AStoppedSaveOfAFileMovedAsideOutlivesASaveOfTheNewFileOfItsName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    const std::string dir = TeamFolder(03775);
+    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=3775") != 0)
+        GTEST_SKIP() << "this test may not mount a ramfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    const std::string path = dir + "/plan.csv", aside = dir + "/plan.keep";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const auto colleague = [&](const std::function<bool(std::string&)>& body) {
+        Child c([&] {
+            std::string message;
+            if (!Become(qs::test::kTeamColleague))
+                return 3;
+            if (body(message))
+                return 0;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        });
+        return c.Wait();
+    };
+    ASSERT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return ::rename(path.c_str(), aside.c_str()) == 0 ? 0 : 1; }), 0);
+    OwnersFile(path, Version('n'), qs::test::kTeamOwner, 0664);
+    EXPECT_EQ(colleague([&](std::string& message) { return qs::storage::ReplaceFile(path, Version('c'), &message); }), 0);
+    EXPECT_TRUE(ReadFile(path) == Version('c'));
+    EXPECT_EQ(Journals(dir).size(), 1u) << "the save of the new file removed the journal of the file moved aside";
+    ASSERT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return ::rename(aside.c_str(), path.c_str()) == 0 ? 0 : 1; }), 0);
     EXPECT_EQ(colleague([&](std::string& message) {
                   std::string bytes;
                   return qs::storage::ReadWholeFile(path, bytes, &message) && bytes == Version('a');
               }),
               0)
-        << "the colleague's own open did not give him his save";
-    EXPECT_TRUE(ReadFile(path) == Version('a')) << "the colleague's own open did not finish his save";
-    EXPECT_EQ(colleague([&](std::string& message) { return qs::storage::ReplaceFile(path, Version('c'), &message); }), 0)
-        << "the colleague could not save again";
-    EXPECT_TRUE(ReadFile(path) == Version('c'));
+        << "the colleague's open did not give him his save";
+    EXPECT_TRUE(ReadFile(path) == Version('a')) << "the colleague's stopped save was never finished";
 }
 
 // On a disk that keeps times to the second and no OFD locks, a save in place
