@@ -930,6 +930,18 @@ std::string OthersSaveWords(uid_t writer, const std::string& journal)
            journal + " takes the file as it is";
 }
 
+// The journal whose new content is the file's (torn by it: to apply, or to
+// read from) or that it no longer needs.
+void Take(FoundJournal& found, const std::string& path, int fd, const Trailer& t, Verdict verdict)
+{
+    found.path = path;
+    found.fd = fd;
+    found.size = t.size;
+    found.nonce = t.nonce;
+    found.newDigest = t.newDigest;
+    found.apply = verdict == Verdict::Torn;
+}
+
 // Whether the journal's writer is saving the file now. Asked only where no
 // OFD lock keeps a save out of a look (the looker holds the file's content
 // otherwise, which a writer in place holds all through its write: a held
@@ -989,12 +1001,7 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
         }
         if (verdict != Verdict::Unreadable) {
             mine = st;
-            found.path = path;
-            found.fd = fd;
-            found.size = t.size;
-            found.nonce = t.nonce;
-            found.newDigest = t.newDigest;
-            found.apply = verdict == Verdict::Torn;
+            Take(found, path, fd, t, verdict);
             found.retire = found.own = true;
             continue;
         }
@@ -1089,12 +1096,8 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
         found.retire = st.st_dev == file.st_dev || (::stat(FolderOf(name).c_str(), &folder) == 0 &&
                                                      ::stat(FolderOf(path).c_str(), &journalFolder) == 0 &&
                                                      SameFile(folder, journalFolder));
-        found.path = path;
-        found.fd = fd;
-        found.size = t.size;
-        found.nonce = mark.nonce;
+        Take(found, path, fd, t, verdict);
         found.newDigest = mark.newDigest;
-        found.apply = verdict == Verdict::Torn;
         found.marked = true;
         return found.apply;
     }
