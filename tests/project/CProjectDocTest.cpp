@@ -351,9 +351,11 @@ TEST_F(ProjectDocTest, AProjectAStoppedSaveLeftTornIsRefusedInTheReadersWords) {
         // new content), the original's there.
         const std::string away = journal + ".away";
         if (c.file == copy) {
-            ASSERT_EQ(std::rename(journal.c_str(), away.c_str()), 0);
+            std::rename(journal.c_str(), away.c_str());
+            ASSERT_FALSE(std::filesystem::exists(journal));
         } else {
             std::rename(away.c_str(), journal.c_str());
+            ASSERT_TRUE(std::filesystem::exists(journal));
         }
         const QString name = QString::fromStdString(c.file);
         const auto body = [&] {
