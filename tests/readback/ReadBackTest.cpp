@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,20 @@ void RegistryFile(const std::vector<std::pair<std::string, std::string>>& values
 
 // ---------------------------------------------------------------- archives
 
+// The objects made or loaded, an object array's or map's elements too (the
+// container owns none), each freed once.
+void Free(const std::vector<CObject*>& objects) {
+    std::set<CObject*> all;
+    for (CObject* o : objects) {
+        if (const auto* array = dynamic_cast<const CObArray*>(o))
+            for (INT_PTR i = 0; i < array->GetSize(); ++i) all.insert(array->GetAt(i));
+        if (auto* map = dynamic_cast<CMapLongToOb*>(o))
+            for (auto& entry : *map) all.insert(entry.second);
+        all.insert(o);
+    }
+    for (CObject* o : all) delete o;
+}
+
 // Objects through the framework archive: stored, loaded, stored again.
 void ArchiveOf(const std::function<std::vector<CObject*>()>& make) {
     static CProject keepKernelLinked;  // registers the kernel's classes
@@ -574,6 +589,8 @@ void ArchiveOf(const std::function<std::vector<CObject*>()>& make) {
         for (std::size_t i = 0; i < objects.size(); ++i) loaded.push_back(ar.ReadObject(nullptr));
         EXPECT_EQ(ar.GetBytesRemaining(), 0u);
     } catch (const CException& e) {
+        Free(objects);
+        Free(loaded);
         FAIL() << e.what();
     }
     Bytes second;
@@ -583,6 +600,8 @@ void ArchiveOf(const std::function<std::vector<CObject*>()>& make) {
         ar.Close();
     }
     EXPECT_EQ(second, first);
+    Free(objects);
+    Free(loaded);
 }
 
 // ---------------------------------------------------------------- the table
