@@ -2495,7 +2495,9 @@ TEST(NfsLikeLocksInOneProcess, ASecondSaveLeavesTheFirstOnesTemporary)
 // of the process (a profile is read on any thread) meets the live journal of
 // the save, which it neither finishes itself nor opens (a close would take
 // the save's locks away): it waits for it, and a save held past the wait is
-// told as being saved.
+// told as being saved. Another program's save in place meanwhile is kept
+// out until that save ends (waits, or is told the file is being saved), so
+// the file is one whole version, the one saved last.
 TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceLeavesItBe)
 {
     if (qs::test::RunUnderLocks("nfs-no-ofd"))
@@ -2515,33 +2517,6 @@ TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceLeavesItBe)
     const bool read = qs::storage::ReadWholeFile(path, bytes, &why, &err);
     EXPECT_FALSE(read) << "read while half saved: " << bytes.size() << " bytes";
     EXPECT_EQ(err, EWOULDBLOCK) << why;
-    ::unlink(half.c_str());
-    save.join();
-    EXPECT_TRUE(saved) << message;
-    EXPECT_TRUE(ReadFile(path) == Version('n'));
-    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
-}
-
-// The same, and then another program saves the file in place while the
-// process's save is still half way: it is kept out until that save ends
-// (waits, or is told the file is being saved), so the file is one whole
-// version, the one saved last.
-TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceKeepsAnotherProgramsSaveOut)
-{
-    if (qs::test::RunUnderLocks("nfs-no-ofd"))
-        return;
-    const std::string dir = qs::test::MakeTempDir("oneprocessthenanother");
-    const std::string path = dir + "/list.txt";
-    WriteFile(path, Version('o'));
-    const std::string half = qs::test::MakeTempDir("half") + "/half";
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + half);
-    std::string message;
-    bool saved = false;
-    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('n'), &message); });
-    ASSERT_TRUE(WaitForFile(half));
-    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-    std::string bytes;
-    EXPECT_FALSE(qs::storage::ReadWholeFile(path, bytes));
     Child other([&] {
         qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
         return qs::storage::ReplaceFile(path, Version('c')) ? 0 : 1;
@@ -2554,6 +2529,7 @@ TEST(NfsLikeLocksInOneProcess, AReadBesideTheProcesssOwnSaveInPlaceKeepsAnotherP
     EXPECT_TRUE(now == Version('n') || (otherSaved == 0 && now == Version('c')))
         << "the file is no whole version saved last: " << now.front() << "..." << now.back()
         << (otherSaved == 0 ? ", the other program's save told done" : "");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
 }
 
 // A copy that may let in no one its original keeps out (LimitPermissions: a
