@@ -802,7 +802,10 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
         settings.options = QString("connect_timeout=%1%2").arg(kConnect).arg(c.options);
         if (c.unixSocket) settings.host = QString::fromStdString(qs::test::PgSocketFolder(*Server()));
         QString why;
-        std::shared_ptr<DatabaseManager> db = DatabaseManager::Open(settings, false, &why);
+        // The login is not what is looked at here: a machine loaded enough
+        // to take longer than the case's short login wait gets another go.
+        std::shared_ptr<DatabaseManager> db;
+        for (int attempt = 0; attempt < 3 && !db; ++attempt) db = DatabaseManager::Open(settings, false, &why);
         ASSERT_TRUE(db) << why.toStdString();
         std::vector<QString> rows;
         ASSERT_EQ(db->QueryStrings("SELECT CAST(pg_backend_pid() AS VARCHAR)", {}, rows), kOk);
@@ -810,10 +813,22 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
         // The server full after the login: the session in hand holds the
         // role's only slot, or the administrator's connections hold the rest.
         std::vector<PGconn*> holders;
+        // The next case logs in on a server whose slots are free again: a
+        // slot is the server's until its process has ended and the server
+        // has reaped it, which a hundred sessions ending at once on a loaded
+        // machine may take longer than a login's wait.
         const struct Free {
             std::vector<PGconn*>& holders;
             ~Free() {
-                for (PGconn* h : holders) PQfinish(h);
+                std::vector<int> processes;
+                for (PGconn* h : holders) {
+                    processes.push_back(PQbackendPID(h));
+                    PQfinish(h);
+                }
+                QElapsedTimer clock;
+                clock.start();
+                for (const int process : processes)
+                    while (::kill(process, 0) == 0 && clock.elapsed() < 60000) QThread::msleep(10);
             }
         } free{holders};
         std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
@@ -821,12 +836,14 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
             ASSERT_TRUE(AdminNow()->ExecStatement("ALTER ROLE \"" + login + "\" CONNECTION LIMIT 1"));
         } else {
             refusal = "sorry, too many clients already";
-            const QString administrator = QString("host=%1 port=%2 dbname=postgres user=%3")
+            // Without SSL: two hundred handshakes would load the machine for
+            // nothing this case looks at.
+            const QString administrator = QString("host=%1 port=%2 dbname=postgres user=%3 sslmode=disable")
                                               .arg(QString::fromStdString(Server()->host))
                                               .arg(Server()->port)
                                               .arg(QString::fromStdString(Server()->superuser));
             for (ConnectCheck check; holders.size() < 1000;) {
-                PGconn* held = ConnectOnce(administrator, kConnect * 1000, check);
+                PGconn* held = ConnectOnce(administrator, 30000, check);
                 if (held == nullptr) {
                     ASSERT_EQ(check.refusal, ConnectRefusal::TooManyConnections) << check.driverText.toStdString();
                     break;
