@@ -104,7 +104,13 @@ protected:
     std::shared_ptr<DatabaseManager> AdminNow() {
         QString why;
         std::shared_ptr<DatabaseManager> admin = DatabaseManager::Open(m_adminSettings, false, &why);
-        EXPECT_TRUE(admin) << why.toStdString();
+        if (!admin) {
+            // The server's own words of the refusal, which the program tells
+            // only by its kind.
+            const std::string log = qs::test::PgServerLog(*Server());
+            ADD_FAILURE() << why.toStdString() << "\nThe server's log ends:\n"
+                          << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+        }
         return admin;
     }
     // Ends every session of login and waits until they are gone.
@@ -1499,6 +1505,43 @@ protected:
         ASSERT_TRUE(admin);
         ASSERT_TRUE(admin->ExecStatement(sql)) << admin->LastError().toStdString();
     }
+    // The server reads its files again when told to, in its own time: the
+    // next step begins once it has (a new session's pg_conf_load_time is
+    // the server's own), so that a reload is never still to come while the
+    // next one writes the hba file, nor a step meets the files before.
+    void Reload() {
+        const auto loaded = [&] {
+            std::vector<QString> rows;
+            std::shared_ptr<DatabaseManager> admin = AdminNow();
+            if (!admin || admin->QueryStrings("SELECT CAST(pg_conf_load_time() AS VARCHAR)", {}, rows) != kOk ||
+                rows.size() != 1)
+                return QString();
+            return rows[0];
+        };
+        const QString before = loaded();
+        ASSERT_FALSE(before.isEmpty());
+        AsAdmin("SELECT pg_reload_conf()");
+        QElapsedTimer clock;
+        clock.start();
+        while (loaded() == before) {
+            ASSERT_LT(clock.elapsed(), 30000) << "the server did not read its files again";
+            QThread::msleep(20);
+        }
+    }
+    // The hba file replaced whole (a new file renamed over it, the old
+    // one's owner and mode kept): the server never reads half of it.
+    void WriteHba(const QByteArray& content) {
+        const std::string path = m_hbaFile.toStdString(), made = path + ".qs-new";
+        struct stat old {};
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+        QFile file(QString::fromStdString(made));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+        file.close();
+        ASSERT_EQ(::chown(made.c_str(), old.st_uid, old.st_gid), 0);
+        ASSERT_EQ(::chmod(made.c_str(), old.st_mode & 07777), 0);
+        ASSERT_EQ(::rename(made.c_str(), path.c_str()), 0);
+    }
     // The cluster asks the login for its password (scram) from now on; the
     // file is given back at the end.
     void AskPasswordOf(const QString& login) {
@@ -1510,26 +1553,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         m_hba = file.readAll();
         file.close();
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QString("host all \"%1\" 127.0.0.1/32 scram-sha-256\n").arg(login).toUtf8() + m_hba);
-        file.close();
-        AsAdmin("SELECT pg_reload_conf()");
-        // The server reads the file again when it is told to, a moment later.
-        ConnectionSettings s = SettingsOf(login);
-        s.options = "password=wrong";
-        QElapsedTimer clock;
-        clock.start();
-        for (QString why; DatabaseManager::Open(s, false, &why);) {
-            ASSERT_LT(clock.elapsed(), 5000) << "the server did not take its new hba file";
-            QThread::msleep(20);
-        }
+        WriteHba(QString("host all \"%1\" 127.0.0.1/32 scram-sha-256\n").arg(login).toUtf8() + m_hba);
+        Reload();
     }
     void TearDown() override {
         if (!m_hbaFile.isEmpty()) {
-            QFile file(m_hbaFile);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(m_hba);
-            file.close();
-            if (std::shared_ptr<DatabaseManager> admin = AdminNow()) admin->ExecStatement("SELECT pg_reload_conf()");
+            WriteHba(m_hba);
+            Reload();
         }
         ConnectionLossTest::TearDown();
     }
@@ -1611,7 +1641,7 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
     const QString role = '"' + login + '"';
     AskPasswordOf(login);
     AsAdmin("ALTER SYSTEM SET log_connections = on");
-    AsAdmin("SELECT pg_reload_conf()");
+    Reload();
     // A certificate of the server's own, owned by the server's account
     // (made within a minute, or the test fails rather than waits).
     const auto offerSsl = [&] {
@@ -1628,7 +1658,7 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
             ASSERT_EQ(::chmod((data + file).c_str(), 0600), 0);
         }
         AsAdmin("ALTER SYSTEM SET ssl = on");
-        AsAdmin("SELECT pg_reload_conf()");
+        Reload();
     };
     const std::string failure = "password authentication failed for user \"" + login.toStdString() + '"';
     const auto failures = [&] {
@@ -1684,7 +1714,7 @@ TEST_P(LoginRefusalTest, ARefusedPasswordIsOneFailedAttemptOfTheAccount) {
     }
     AsAdmin("ALTER SYSTEM RESET ssl");
     AsAdmin("ALTER SYSTEM RESET log_connections");
-    AsAdmin("SELECT pg_reload_conf()");
+    Reload();
 }
 
 // The password changed after the login: the watch's question after a
