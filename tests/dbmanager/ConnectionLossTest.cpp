@@ -811,7 +811,15 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
         // The login is not what is looked at here: a machine loaded enough
         // to take longer than the case's short login wait gets another go.
         std::shared_ptr<DatabaseManager> db;
-        for (int attempt = 0; attempt < 3 && !db; ++attempt) db = DatabaseManager::Open(settings, false, &why);
+        // Only a login the server did not finish within that wait (the check,
+        // or the driver's connection after it) is tried again: a refusal of
+        // any kind fails the case at once.
+        for (int attempt = 0; attempt < 3 && !db; ++attempt) {
+            db = DatabaseManager::Open(settings, false, &why);
+            if (!db && !why.contains("the server cannot be reached") &&
+                !why.contains("the new connection was lost as soon as it was made"))
+                break;
+        }
         ASSERT_TRUE(db) << why.toStdString();
         std::vector<QString> rows;
         ASSERT_EQ(db->QueryStrings("SELECT CAST(pg_backend_pid() AS VARCHAR)", {}, rows), kOk);
@@ -833,8 +841,10 @@ TEST_P(ConnectionLossTest, AStatementOfAFullServerIsWaitedForWhileItsConnectionS
                 }
                 QElapsedTimer clock;
                 clock.start();
-                for (const int process : processes)
+                for (const int process : processes) {
                     while (::kill(process, 0) == 0 && clock.elapsed() < 60000) QThread::msleep(10);
+                    if (::kill(process, 0) == 0) ADD_FAILURE() << "the server's process " << process << " outlived 60 s";
+                }
             }
         } free{holders};
         std::string refusal = "too many connections for role \"" + login.toStdString() + '"';
