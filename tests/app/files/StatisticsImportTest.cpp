@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -261,6 +262,11 @@ TEST_F(StatisticsImportTest, AKilledImportLeavesEveryReplacedProjectLoading) {
 
     constexpr int kKills = 30;
     int killedInTheRun = 0;
+    // The moments are spread over a run as long as the first one took; a run
+    // that ended before its kill shows the runs are shorter (the first was
+    // slowed by a busy moment of the machine), and the moments after it are
+    // spread over that much.
+    qint64 runUs = runNs / 1000;
     for (int k = 0; k < kKills; ++k) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -278,12 +284,13 @@ TEST_F(StatisticsImportTest, AKilledImportLeavesEveryReplacedProjectLoading) {
         ASSERT_EQ(::read(ready[0], &go, 1), 1);
         ::close(ready[0]);
         // Moments spread over the length of a whole run.
-        const qint64 delayUs = runNs / 1000 * k / kKills;
+        const qint64 delayUs = runUs * k / kKills;
         if (delayUs > 0) ::usleep(static_cast<useconds_t>(delayUs));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         if (WIFSIGNALED(status)) ++killedInTheRun;
+        else runUs = std::min(runUs, delayUs);
         for (const QString& target : targets)
             EXPECT_TRUE(Reopen(target)) << target.toStdString() << " after " << delayUs << " us";
     }
