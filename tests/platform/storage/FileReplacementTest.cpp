@@ -1459,6 +1459,38 @@ std::string TeamFolder(mode_t mode)
     return dir;
 }
 
+// A team folder on a disk that keeps no user attributes (ramfs, as an
+// NFSv3 share is), the team's as TeamFolder makes it, unmounted when it
+// goes. Its dir is empty, and whyNot says why, where this run may not
+// mount one: the test is skipped then.
+struct RamfsTeamFolder {
+    explicit RamfsTeamFolder(mode_t mode)
+    {
+        if (::geteuid() != 0) {
+            whyNot = "only root may mount a disk";
+            return;
+        }
+        const std::string folder = TeamFolder(mode);
+        char options[32];
+        std::snprintf(options, sizeof options, "mode=%o", static_cast<unsigned>(mode));
+        if (::mount("ramfs", folder.c_str(), "ramfs", 0, options) != 0) {
+            whyNot = "this test may not mount a ramfs";
+            return;
+        }
+        dir = folder;
+        EXPECT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
+        EXPECT_EQ(::chmod(dir.c_str(), mode), 0);
+    }
+    ~RamfsTeamFolder()
+    {
+        if (!dir.empty())
+            ::umount2(dir.c_str(), MNT_DETACH);
+    }
+    RamfsTeamFolder(const RamfsTeamFolder&) = delete;
+    RamfsTeamFolder& operator=(const RamfsTeamFolder&) = delete;
+    std::string dir, whyNot;
+};
+
 void OwnersFile(const std::string& path, const std::string& bytes, uid_t owner, mode_t mode)
 {
     WriteFile(path, bytes);
@@ -2878,17 +2910,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, APlantedJournal, ::testing::ValuesIn(kPlantedCas
 // save it was and which file to remove to take the file as it is.
 TEST(ADiskWithoutUserAttributes, LetsAJournalCountOnlyForItsOwnWriter)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may mount a disk";
-    const std::string dir = TeamFolder(02775);
-    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=2775") != 0)
-        GTEST_SKIP() << "this test may not mount a ramfs";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{dir};
-    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+    const RamfsTeamFolder team(02775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv", notes = dir + "/notes.txt", planted = dir + "/.plan.csv.journal-1-1";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
     OwnersFile(notes, "hers", qs::test::kTeamOwner, 0664);
@@ -2963,17 +2988,10 @@ TEST(ADiskWithoutUserAttributes, LetsAJournalCountOnlyForItsOwnWriter)
 // file is under way, so everyone reads the file as it is.
 TEST(ADiskWithoutUserAttributes, AReadersOwnJournalHeldOpenIsNoSaveUnderWay)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may mount a disk";
-    const std::string dir = TeamFolder(03775);
-    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=3775") != 0)
-        GTEST_SKIP() << "this test may not mount a ramfs";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{dir};
-    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    const RamfsTeamFolder team(03775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv", planted = dir + "/.plan.csv.journal-1-1";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0644);
     struct stat st {};
@@ -3031,17 +3049,10 @@ class AStoppedSaveOnADiskWithoutUserAttributes : public ::testing::TestWithParam
 TEST_P(AStoppedSaveOnADiskWithoutUserAttributes, IsFinishedByItsWriterWhateverLinksAReaderMadeToItsJournal)
 {
     const LinkedJournalCase& c = GetParam();
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may mount a disk";
-    const std::string dir = TeamFolder(03775);
-    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=3775") != 0)
-        GTEST_SKIP() << "this test may not mount a ramfs";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{dir};
-    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    const RamfsTeamFolder team(03775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
     struct Sysctl {
         std::string before;
         ~Sysctl()
@@ -3120,17 +3131,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSaveOnADiskWithoutUserAttributes, ::test
 // for the colleague's next open, which finishes his save.
 TEST(ADiskWithoutUserAttributes, AStoppedSaveOfAFileMovedAsideOutlivesASaveOfTheNewFileOfItsName)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may mount a disk";
-    const std::string dir = TeamFolder(03775);
-    if (::mount("ramfs", dir.c_str(), "ramfs", 0, "mode=3775") != 0)
-        GTEST_SKIP() << "this test may not mount a ramfs";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{dir};
-    ASSERT_EQ(::chown(dir.c_str(), 0, qs::test::kTeamGroup), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 03775), 0);
+    const RamfsTeamFolder team(03775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv", aside = dir + "/plan.keep";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
     const std::string hold = qs::test::MakeTempDir("hold");
