@@ -49,23 +49,18 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // How many calls of the process wait for a full server now.
 std::atomic<int> g_fullServerWaits{0};
 
-// Who is told when the process begins and ends waiting for a full server.
-// Never destroyed: the watch's thread may tell it while statics go at exit.
-struct FullWaitHookHolder {
+// Who is told of the watch's doings (the process beginning and ending a wait
+// for a full server; a connection dropped), one holder for each kind of
+// hook. Never destroyed: the watch's thread may tell it while statics go at
+// exit.
+template <class Hook>
+struct HookHolder {
     std::mutex lock;
-    qs::db::AnswerWatch::FullServerWaitHook hook;
+    Hook hook;
 };
-FullWaitHookHolder& FullWaitHook() {
-    static FullWaitHookHolder* const holder = new FullWaitHookHolder;
-    return *holder;
-}
-
-struct DropHookHolder {
-    std::mutex lock;
-    qs::db::AnswerWatch::DropHook hook;
-};
-DropHookHolder& DropHookOf() {
-    static DropHookHolder* const holder = new DropHookHolder;
+template <class Hook>
+HookHolder<Hook>& HolderOf() {
+    static HookHolder<Hook>* const holder = new HookHolder<Hook>;
     return *holder;
 }
 
@@ -573,7 +568,7 @@ private:
             std::lock_guard guard(s.sessionLock);
             server = s.serverName;
         }
-        FullWaitHookHolder& holder = FullWaitHook();
+        auto& holder = HolderOf<qs::db::AnswerWatch::FullServerWaitHook>();
         std::lock_guard guard(holder.lock);
         if (holder.hook) holder.hook(waiting, server);
     }
@@ -591,7 +586,7 @@ private:
         s.drop.store(why);
         {
             // Told before the shutdown ends the call's wait.
-            DropHookHolder& holder = DropHookOf();
+            auto& holder = HolderOf<qs::db::AnswerWatch::DropHook>();
             std::lock_guard told(holder.lock);
             if (holder.hook) holder.hook(why, silentSinceMs, now);
         }
@@ -732,13 +727,13 @@ void AnswerWatch::SetServerName(const std::string& name) {
 int AnswerWatch::FullServerWaits() { return g_fullServerWaits.load(); }
 
 void AnswerWatch::SetFullServerWaitHook(FullServerWaitHook hook) {
-    FullWaitHookHolder& holder = FullWaitHook();
+    auto& holder = HolderOf<qs::db::AnswerWatch::FullServerWaitHook>();
     std::lock_guard guard(holder.lock);
     holder.hook = std::move(hook);
 }
 
 void AnswerWatch::SetDropHook(DropHook hook) {
-    DropHookHolder& holder = DropHookOf();
+    auto& holder = HolderOf<qs::db::AnswerWatch::DropHook>();
     std::lock_guard guard(holder.lock);
     holder.hook = std::move(hook);
 }
