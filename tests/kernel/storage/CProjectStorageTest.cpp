@@ -179,10 +179,16 @@ TEST(ProjectStorage, DamagedBodyBehindAValidFrameNeverHalfLoads) {
     target->FindDataObject(kPaidLoss, NET)->SetAt(0, 0, 77);
     const std::string before = target->DumpStructText(INFO_SUMMARY);
     int refused = 0;
-    // About 2,500 offsets spread over the whole stream (every 7th byte of a
-    // small one): each loaded probe builds a whole project with its methods.
-    const std::size_t step = std::max<std::size_t>(7, good.size() / 2500 | 1);
-    for (std::size_t i = 12; i + 4 < good.size(); i += step) {
+    // Every byte of the body's head, where the project's own shape, periods
+    // and dates lie (a load sets the shape before it reads the objects
+    // against it, and must put it back when they fail), then about 250
+    // offsets spread over the objects, rules and reports behind it, by an odd
+    // step that meets each kind of record at different places. Each probe
+    // that loads builds a whole project with its methods: 2,500 offsets
+    // took 41 s and outlasted the sanitizers' time limit.
+    const std::size_t head = 12 + 160;
+    const std::size_t step = std::max<std::size_t>(7, good.size() / 250 | 1);
+    for (std::size_t i = 12; i + 4 < good.size(); i += i < head ? 1 : step) {
         for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
             std::vector<std::uint8_t> bad = good;
             bad[i] ^= mask;
