@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "AsciiRecordLayout.h"
+#include "BatchContexts.h"
 #include "BenchProject120.h"
 #include "CDataObject.h"
 #include "CFile.h"
@@ -181,5 +183,54 @@ void BM_ExportLotusFull120Refused(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ExportLotusFull120Refused)->Unit(benchmark::kMillisecond);
+
+// A file of another kind chosen by mistake (100 MB of an archive's bytes):
+// each import refuses it from its first records. Reading it whole first
+// cost 3.6-8 s of CPU and up to 443 MB before the refusal.
+const std::string& Foreign100MB() {
+    static const std::string path = [] {
+        const std::string p = TempPath(".foreign");
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::mt19937_64 random(7);
+        std::string chunk(1 << 20, '\0');
+        for (int mb = 0; f && mb < 100; ++mb) {
+            for (char& c : chunk) c = char(random() & 0xFF);
+            for (std::size_t at = 5000; at < chunk.size(); at += 4096) chunk[at] = '\n';
+            std::fwrite(chunk.data(), 1, chunk.size(), f);
+        }
+        if (f) std::fclose(f);
+        return p;
+    }();
+    static const bool removedAtExit = std::atexit([] { std::remove(Foreign100MB().c_str()); }) == 0;
+    (void)removedAtExit;
+    return path;
+}
+
+void BM_RefuseForeign100MB(benchmark::State& state) {
+    const std::string& path = Foreign100MB();
+    CByteArray header, data;
+    Widths(header, data);
+    for (auto _ : state) {
+        CProject p;
+        QSSTATUS st = 0;
+        switch (state.range(0)) {
+        case 0: st = p.ImportWK1(path, 1, 0, 0); break;
+        case 1: st = p.ImportAscii(path, NET, 1, header, data, 0, 0); break;
+        default: {
+            qs::exchange::DatScan scan;
+            st = qs::exchange::ScanEnhancedAsciiFile(QString::fromStdString(path), scan, nullptr) &&
+                         scan.projects.empty() && !scan.refused.isEmpty()
+                     ? 20
+                     : 0;
+        }
+        }
+        if (st != 20) {
+            state.SkipWithError("the file was not refused as of another kind");
+            break;
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "Lotus" : state.range(0) == 1 ? "ASCII" : "enhanced ASCII scan");
+}
+BENCHMARK(BM_RefuseForeign100MB)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

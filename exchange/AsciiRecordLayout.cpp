@@ -1,5 +1,6 @@
 #include "AsciiRecordLayout.h"
 
+#include <cerrno>
 #include <iterator>
 
 #include "CFile.h"
@@ -66,21 +67,43 @@ namespace {
 constexpr int kFirstHeaderBlock = 11;
 }  // namespace
 
-bool AsciiRecordLayout::Parse(const std::vector<std::uint8_t>& bytes, AsciiRecordLayout& layout) {
-    if (bytes.size() < 4) return false;
+bool AsciiRecordLayout::Parse(const std::vector<std::uint8_t>& bytes, AsciiRecordLayout& layout, std::string* why) {
+    const auto refuse = [&](std::string clause) {
+        if (why) *why = std::move(clause);
+        return false;
+    };
+    if (bytes.empty()) return refuse("is empty");
+    if (bytes.size() < 4) return refuse("is cut short: it holds " + std::to_string(bytes.size()) + " bytes");
     const unsigned signature = bytes[0] | (bytes[1] << 8);
     const unsigned version = bytes[2] | (bytes[3] << 8);
-    if (signature != kSignature || version > 1) return false;
+    if (signature != kSignature) return refuse("is not a record layout file: it does not begin with the layout's mark");
+    if (version > 1) return refuse("has version " + std::to_string(version) + ", which this program cannot read");
     // Version 0 stops after header field 15.
     const int laterHeader = version == 1 ? kHeaderFields - kFirstHeaderBlock : 4;
     const std::size_t needed = 4 + kFirstHeaderBlock + kDataFields + laterHeader + (version == 1 ? 1 : 0);
-    if (bytes.size() < needed) return false;
+    if (bytes.size() != needed)
+        return refuse((bytes.size() < needed ? "is cut short: it holds " : "is too long: it holds ") +
+                      std::to_string(bytes.size()) + " bytes where a layout of version " + std::to_string(version) +
+                      " has " + std::to_string(needed));
     AsciiRecordLayout read = Defaults();
     std::size_t at = 4;
     for (int i = 0; i < kFirstHeaderBlock; ++i) read.header[i] = bytes[at++];
     for (int i = 0; i < kDataFields; ++i) read.data[i] = bytes[at++];
     for (int i = 0; i < laterHeader; ++i) read.header[kFirstHeaderBlock + i] = bytes[at++];
-    if (version == 1) read.useLinefeeds = bytes[at++] != 0;
+    if (version == 1) {
+        if (bytes[at] > 1)
+            return refuse("holds " + std::to_string(bytes[at]) + " for \"Use linefeeds\", which is 0 or 1");
+        read.useLinefeeds = bytes[at++] != 0;
+    }
+    // A width the dialog would refuse is no layout a user set.
+    const auto tooNarrow = [&](const char* record, const AsciiFieldSpec& spec, std::uint8_t width) {
+        return refuse("gives the " + std::string(record) + " record's field \"" + spec.label + "\" the width " +
+                      std::to_string(width) + ", less than its least, " + std::to_string(spec.minimum));
+    };
+    for (int i = 0; i < kHeaderFields; ++i)
+        if (read.header[i] < kHeaderSpecs[i].minimum) return tooNarrow("header", kHeaderSpecs[i], read.header[i]);
+    for (int i = 0; i < kDataFields; ++i)
+        if (read.data[i] < kDataSpecs[i].minimum) return tooNarrow("data", kDataSpecs[i], read.data[i]);
     layout = read;
     return true;
 }
@@ -105,13 +128,23 @@ std::string AsciiRecordLayoutPath(const std::string& workingDirectory) {
     return path + kAsciiRecordFileName;
 }
 
-AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path) {
+AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path, std::string* problem) {
     AsciiRecordLayout layout = AsciiRecordLayout::Defaults();
+    if (problem) problem->clear();
     // A layout file is tiny; anything much larger is not one, and a pipe
     // named like one is refused rather than waited on.
     std::vector<std::uint8_t> bytes;
-    if (!ReadRegularFile(path, bytes, 4096)) return layout;
-    AsciiRecordLayout::Parse(bytes, layout);
+    int err = 0;
+    if (!ReadRegularFile(path, bytes, 4096, &err)) {
+        // No file is the defaults; one that is there but cannot be read is
+        // no layout the user can count on.
+        if (err != ENOENT && problem)
+            *problem = "The record layout file " + path + " cannot be read: " + FileErrorText(err) + ".";
+        return layout;
+    }
+    std::string why;
+    if (!AsciiRecordLayout::Parse(bytes, layout, &why) && problem)
+        *problem = "The record layout file " + path + " " + why + ".";
     return layout;
 }
 

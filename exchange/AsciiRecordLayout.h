@@ -7,8 +7,10 @@
 //   u16 0xFFFF signature | u16 version 1 | header fields 1-11 | data fields
 //   1-11 | header fields 12-17 | "Use linefeeds" 0/1
 // Version 0 files (26 bytes after the version: no fields 16, 17 and no
-// linefeeds flag) are read too; only version 1 is written. A file that is
-// missing, short, or has another signature or version leaves the defaults.
+// linefeeds flag) are read too; only version 1 is written. A missing file
+// leaves the defaults; so does a damaged one (empty, cut short, another
+// signature or version, a width below its field's least, a flag other than
+// 0 or 1), which the loader names with what is wrong.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,8 +48,10 @@ struct AsciiRecordLayout {
     void HeaderWidths(CByteArray& out) const;
     void DataWidths(CByteArray& out) const;
 
-    // False, leaving layout untouched, when the bytes are no layout file.
-    static bool Parse(const std::vector<std::uint8_t>& bytes, AsciiRecordLayout& layout);
+    // False, leaving layout untouched, when the bytes are no sound layout
+    // file; why then says what is wrong, as a clause after the file's name
+    // ("is cut short: ...").
+    static bool Parse(const std::vector<std::uint8_t>& bytes, AsciiRecordLayout& layout, std::string* why = nullptr);
     std::vector<std::uint8_t> Serialize() const;
 
     bool operator==(const AsciiRecordLayout&) const = default;
@@ -57,8 +61,11 @@ inline constexpr const char* kAsciiRecordFileName = "ascrec.dat";
 
 // The layout file's path in a working directory.
 std::string AsciiRecordLayoutPath(const std::string& workingDirectory);
-// The defaults, or what the file holds when it is a layout file.
-AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path);
+// The defaults, or what the file holds when it is a layout file. A file
+// that is there but cannot be read or is damaged gives the defaults too, and
+// problem the sentence naming the file and what is wrong with it (empty
+// otherwise).
+AsciiRecordLayout LoadAsciiRecordLayout(const std::string& path, std::string* problem = nullptr);
 // Replaces the file whole; false with the sentence naming the file and the
 // cause in error when it cannot be written (the old file is then intact).
 bool SaveAsciiRecordLayout(const std::string& path, const AsciiRecordLayout& layout, std::string* error);

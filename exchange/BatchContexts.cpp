@@ -20,8 +20,12 @@ QString ActiveTitle(CProjectDoc* active) { return active ? active->GetTitle() : 
 
 // Why the kernel's last export could not write its file, naming the file.
 QString WriteFailureText() { return QFile::decodeName(QByteArray::fromStdString(qsexchange::LastWriteFailure())); }
-// Why its last import could not read its file, naming the file.
-QString ReadFailureText() { return QFile::decodeName(QByteArray::fromStdString(qsexchange::LastReadFailure())); }
+// Why its last import could not read its file, naming the file; or what in
+// the file it refused, where the kernel says more than its status.
+QString ReadFailureText(QSSTATUS status) {
+    if (status == qsexchange::kExIo) return QFile::decodeName(QByteArray::fromStdString(qsexchange::LastReadFailure()));
+    return status != 0 ? QString::fromStdString(qsexchange::LastImportProblem()) : QString();
+}
 
 // True when an exhibit of the project holds a selected factor.
 bool HasSelectedFactors(CProject& project) {
@@ -71,7 +75,7 @@ BOOL CLotusBatchContext::GetExportOptions(CProjectDoc* active) {
 QSSTATUS CLotusBatchContext::ImportFile(CProject& project, const QString& source, int add) {
     const QSSTATUS status =
         project.ImportWK1(source.toStdString(), m_importDlg.m_bCumulative, add, m_importDlg.m_bClearSelecteds);
-    if (status == qsexchange::kExIo) m_readFailure = ReadFailureText();
+    m_readFailure = ReadFailureText(status);
     return status;
 }
 
@@ -97,7 +101,23 @@ CAsciiBatchContext::CAsciiBatchContext(qs::exchange::BatchHost& host)
 
 QString CAsciiBatchContext::GetFilter() const { return QStringLiteral("ASCII Files (*.asc)|*.asc|All Files (*.*)|*.*||"); }
 
-BOOL CAsciiBatchContext::GetImportOptions() { return m_importDlg.DoModal() == IDOK; }
+namespace {
+// A damaged record layout file is not replaced by the defaults behind the
+// user's back: the run stops, naming the file and what is wrong, until a
+// layout is set under "Record Structure".
+BOOL LayoutUsable(const CAsciiRecordStructureDlg& layout) {
+    if (layout.LayoutProblem().isEmpty()) return TRUE;
+    AfxMessageBox(layout.LayoutProblem() +
+                      QStringLiteral(" Set the record structure under \"Record Structure\" and choose OK there to "
+                                     "replace the file."),
+                  MB_ICONEXCLAMATION);
+    return FALSE;
+}
+}  // namespace
+
+BOOL CAsciiBatchContext::GetImportOptions() {
+    return m_importDlg.DoModal() == IDOK && LayoutUsable(m_importDlg.m_recordDlg);
+}
 
 BOOL CAsciiBatchContext::ChooseFiles() {
     return RunFileDialog(QStringLiteral("Import from ASCII Files"), QStringLiteral("Import"), QStringLiteral("asc"),
@@ -106,7 +126,7 @@ BOOL CAsciiBatchContext::ChooseFiles() {
 
 BOOL CAsciiBatchContext::GetExportOptions(CProjectDoc* active) {
     m_exportDlg.m_strActiveName = ActiveTitle(active);
-    if (m_exportDlg.DoModal() != IDOK) return FALSE;
+    if (m_exportDlg.DoModal() != IDOK || !LayoutUsable(m_exportDlg.m_recordDlg)) return FALSE;
     m_bBatchMode = m_exportDlg.m_nMode;
     m_nFormat = kFormatAscii;
     return TRUE;
@@ -117,7 +137,7 @@ QSSTATUS CAsciiBatchContext::ImportFile(CProject& project, const QString& source
     const QSSTATUS status =
         project.ImportAscii(source.toStdString(), m_importDlg.m_nLayer + 1, m_importDlg.m_bCumulative,
                             layout.m_arrHeaderWidths, layout.m_arrDataWidths, add, m_importDlg.m_bClearSelecteds);
-    if (status == qsexchange::kExIo) m_readFailure = ReadFailureText();
+    m_readFailure = ReadFailureText(status);
     return status;
 }
 
@@ -151,6 +171,11 @@ QStringList CAsciiBatchContext::ExportNotes(CProject& project, QSSTATUS status) 
                                 "every digit.")
                      .arg(m_report.shortened);
     if (HasSelectedFactors(project)) notes << QString::fromLatin1(kSelectionsNotCarried);
+    if (const int extra = project.GetStructure().evalExtra; extra > 0)
+        notes << QStringLiteral("Note: the file does not record that the project is evaluated %1 months past its\r\n\t"
+                                "newest period (this format has no place for it): its values past that\r\n\tperiod "
+                                "import only into a project evaluated as far.")
+                     .arg(extra);
     return notes;
 }
 

@@ -55,6 +55,8 @@ public:
 
 protected:
     int EnhancedAsciiClearSelecteds() const override { return m_importDlg.m_bClearSelecteds; }
+    int EnhancedAsciiHeaderLength() const override { return m_importDlg.m_nHeaderLength; }
+    int EnhancedAsciiFooterLength() const override { return m_importDlg.m_nFooterLength; }
 };
 
 class CAsciiBatchContext : public CBatchContext {
@@ -109,7 +111,12 @@ struct DatScan {
     std::vector<std::uint8_t> content;
 };
 
-// False with the reason when the file cannot be read.
-bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error);
+// False with the reason when the file cannot be read. The first
+// headerLength bytes and the last footerLength are the file's header and
+// footer: a file shorter than both, or whose first record after its header
+// is no project record (a file of another kind, refused before it is read
+// whole), holds no project and gives the reason in refused.
+bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error, std::uint64_t headerLength = 0,
+                           std::uint64_t footerLength = 0);
 
 }  // namespace qs::exchange

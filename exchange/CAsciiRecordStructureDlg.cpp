@@ -28,7 +28,8 @@ void AddField(CDialog& dialog, QGridLayout* grid, int row, const qs::exchange::A
 CAsciiRecordStructureDlg::CAsciiRecordStructureDlg(const QString& workingDirectory, CWnd* pParent)
     : CDialog(kTemplateId, pParent),
       m_path(qs::exchange::AsciiRecordLayoutPath(workingDirectory.toStdString())),
-      m_layout(qs::exchange::LoadAsciiRecordLayout(m_path)) {
+      m_layout(qs::exchange::LoadAsciiRecordLayout(m_path, &m_loadProblem)),
+      m_layoutProblem(QString::fromStdString(m_loadProblem)) {
     BuildLists();
     setWindowTitle(QStringLiteral("ASCII Record Structure"));
     auto* layout = new QVBoxLayout(this);
@@ -91,6 +92,7 @@ void CAsciiRecordStructureDlg::OnOK() {
     // layout as it was, whatever came before it.
     if (!UpdateData(TRUE)) return;
     m_layout = m_edited;
+    m_layoutProblem.clear();
     BuildLists();
     std::string error;
     if (!qs::exchange::SaveAsciiRecordLayout(m_path, m_layout, &error))

@@ -25,6 +25,9 @@ public:
     // The layout file in use.
     const std::string& LayoutPath() const { return m_path; }
     const qs::exchange::AsciiRecordLayout& Layout() const { return m_layout; }
+    // What is wrong with the layout file, naming it, while the dialog holds
+    // the defaults in place of a damaged file; empty once OK set a layout.
+    const QString& LayoutProblem() const { return m_layoutProblem; }
 
     CByteArray m_arrHeaderWidths;
     CByteArray m_arrDataWidths;
@@ -33,7 +36,9 @@ private:
     void BuildLists();
 
     std::string m_path;
+    std::string m_loadProblem;
     qs::exchange::AsciiRecordLayout m_layout;
+    QString m_layoutProblem;
     // The fields as the controls hold them while OK validates.
     qs::exchange::AsciiRecordLayout m_edited;
 };

@@ -144,6 +144,11 @@ private:
 protected:
     // The clear flag of an enhanced ASCII import.
     virtual int EnhancedAsciiClearSelecteds() const { return 0; }
+    // The "File header length (bytes)" and "File footer length (bytes)" of
+    // an enhanced ASCII import: the bytes before the first project and after
+    // the last that are the file's own, neither scanned nor imported.
+    virtual int EnhancedAsciiHeaderLength() const { return 0; }
+    virtual int EnhancedAsciiFooterLength() const { return 0; }
 };
 
 // The file's name with its extension, at most 256 characters.

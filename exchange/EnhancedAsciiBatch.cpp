@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -19,7 +22,9 @@
 #include "CProject.h"
 #include "CProjectDoc.h"
 #include "ExchangeStatus.h"
+#include "ProjectExchange.h"
 #include "MessageBox.h"
+#include "WholeFileReader.h"
 
 using qs::exchange::BatchBusy;
 using qs::exchange::DatScan;
@@ -76,24 +81,105 @@ QString MarkLongName(const QString& title) {
 
 }  // namespace
 
+namespace {
+
+// Padding (zero bytes) and white space only, as a file's header and footer
+// padding and the blank lines between projects are.
+bool DatIsPadding(const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0 && bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r') return false;
+    return true;
+}
+
+// Where the first record after the file header starts in the bytes given
+// (a prefix of the file), past the padding: npos when the prefix holds
+// padding only. A project record is the first record of any enhanced ASCII
+// file.
+std::size_t DatFirstRecord(const char* bytes, std::size_t size, std::size_t from) {
+    std::size_t start = from;
+    while (start < size) {
+        const char* lf = static_cast<const char*>(std::memchr(bytes + start, '\n', size - start));
+        const std::size_t end = lf ? std::size_t(lf - bytes) : size;
+        if (!DatIsPadding(bytes + start, end - start)) {
+            // Zero bytes may pad the record's own line before it.
+            while (start < end && bytes[start] == 0) ++start;
+            return start;
+        }
+        if (!lf) break;
+        start = end + 1;
+    }
+    return std::string::npos;
+}
+
+bool DatIsProjectRecord(const char* bytes, std::size_t size, std::size_t at) {
+    return at + 10 <= size && bytes[at + 8] == '0' && bytes[at + 9] == '0';
+}
+
+}  // namespace
+
 namespace qs::exchange {
 
-bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error) {
+bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error, std::uint64_t headerLength,
+                           std::uint64_t footerLength) {
     scan = DatScan{};
     // Only a regular file is read: a pipe or a device chosen by mistake would
     // hold the program until something writes to it.
     constexpr std::uint64_t kLargestFile = std::uint64_t(1) << 32;
-    std::vector<std::uint8_t> content;
-    int err = 0;
-    if (!ReadRegularFile(QFile::encodeName(path).toStdString(), content, kLargestFile, &err)) {
+    qs::storage::WholeFileReader in;
+    const auto cannotRead = [&](int err) {
         if (error) *error = QString::fromStdString(FileErrorText(err));
         return false;
+    };
+    if (!in.Open(QFile::encodeName(path).toStdString())) return cannotRead(in.OsError());
+    const std::uint64_t size = std::uint64_t(in.Size());
+    const QString lengths = QStringLiteral("the file header and footer lengths given (%1 and %2 bytes)")
+                                .arg(headerLength)
+                                .arg(footerLength);
+    if (headerLength + footerLength > size) {
+        scan.refused << QStringLiteral("it is shorter (%1 bytes) than %2").arg(size).arg(lengths);
+        return true;
     }
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(content.data()), qsizetype(content.size()));
+    // A file of another kind is refused from its first record, before the
+    // rest of it is read: the first record after the header must be a
+    // project's.
+    constexpr std::uint64_t kFirstLook = 64 * 1024;
+    const std::uint64_t body = size - footerLength;
+    {
+        std::string first(std::size_t(std::min(body, headerLength + kFirstLook)), '\0');
+        if (!in.ReadAt(0, first.data(), first.size())) return cannotRead(in.OsError());
+        const std::size_t at = DatFirstRecord(first.data(), first.size(), std::size_t(headerLength));
+        if (at != std::string::npos && !DatIsProjectRecord(first.data(), first.size(), at)) {
+            scan.refused << (headerLength == 0 && footerLength == 0
+                                 ? QStringLiteral("its first record (at byte %1) is no project record: it is not an "
+                                                  "enhanced ASCII file, or it has a file header")
+                                       .arg(at)
+                                 : QStringLiteral("its first record after the file header (at byte %1) is no project "
+                                                  "record: it is not an enhanced ASCII file, or %2 are not the file's")
+                                       .arg(at)
+                                       .arg(lengths));
+            return true;
+        }
+    }
+    if (size > kLargestFile) return cannotRead(EFBIG);
+    std::vector<std::uint8_t> content;
+    if (!in.ReadAll([&](size_t n) -> void* {
+            content.resize(std::max<size_t>(n, 1));
+            return content.data();
+        }))
+        return cannotRead(in.OsError());
+    content.resize(std::size_t(in.Size()));
+    // The version read may be a later one than the version looked at.
+    if (headerLength + footerLength > content.size()) {
+        scan.refused << QStringLiteral("it is shorter (%1 bytes) than %2").arg(content.size()).arg(lengths);
+        return true;
+    }
+    // The header and footer are the user's to fill: their bytes are neither
+    // scanned nor imported.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(content.data()),
+                                                     qsizetype(content.size() - footerLength));
     // Line starts come from the bytes themselves: a line ends at LF, with
     // or without a CR before it.
-    qsizetype start = 0;
+    qsizetype start = qsizetype(headerLength);
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
@@ -283,7 +369,9 @@ void CBatchContext::BatchImportEnhancedAscii() {
     for (const QString& path : ChosenFiles()) {
         Chosen c{path, {}};
         QString error;
-        if (!qs::exchange::ScanEnhancedAsciiFile(path, c.scan, &error)) {
+        if (!qs::exchange::ScanEnhancedAsciiFile(path, c.scan, &error,
+                                                 std::uint64_t(std::max(0, EnhancedAsciiHeaderLength())),
+                                                 std::uint64_t(std::max(0, EnhancedAsciiFooterLength())))) {
             qs::exchange::ShowFileError(path, error);
             return;
         }
@@ -345,7 +433,8 @@ void CBatchContext::BatchImportEnhancedAscii() {
                 } else {
                     Log(QStringLiteral(" Error: Import failed!"));
                 }
-                Log(QStringLiteral("\t") + qs::exchange::ImportFailureText(status));
+                Log(QStringLiteral("\t") + qs::exchange::ImportFailureText(
+                                                 status, QString::fromStdString(qsexchange::LastImportProblem())));
             };
             if (!GuardedImport(job, *busy, failed)) {
                 stop = true;

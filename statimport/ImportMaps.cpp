@@ -50,6 +50,48 @@ std::string Trimmed(const std::string& field) {
     return field.substr(first, field.find_last_not_of(' ') - first + 1);
 }
 
+// The length of the UTF-8 letter at text[at] that is no control character,
+// or 0 when the bytes there are none.
+std::size_t TextLetterLength(const std::string& text, std::size_t at) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = b(at);
+    if (c >= 0x20 && c < 0x7F) return 1;
+    std::size_t n = 0;
+    std::uint32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, code = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, code = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, code = c & 0x07;
+    else return 0;
+    if (at + n > text.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((b(at + i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (b(at + i) & 0x3F);
+    }
+    // Overlong forms, surrogates, code points past U+10FFFF and the C1
+    // controls are no text either.
+    const std::uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || (code >= 0x80 && code < 0xA0))
+        return 0;
+    return n;
+}
+
+std::string ShownAsText(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t n = TextLetterLength(text, at)) {
+            shown.append(text, at, n);
+            at += n;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[at++]);
+        shown += "\\x";
+        shown += kHex[c >> 4];
+        shown += kHex[c & 15];
+    }
+    return shown;
+}
+
 // Reads a map's lines after its version line, counting lines for the
 // message that refuses a line that does not parse. Only a regular file is
 // read: a pipe named like a map would hold the import until something
@@ -68,6 +110,9 @@ public:
             return;
         }
         m_text.assign(bytes.begin(), bytes.end());
+        // Editors that save UTF-8 often put a byte-order mark first; it is
+        // no part of the first line.
+        if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0) m_text.erase(0, 3);
         m_open = true;
     }
     bool IsOpen() const { return m_open; }
@@ -101,9 +146,12 @@ public:
         return Refuse("\"Version,1\" is expected, not \"" + line + "\"");
     }
 
-    // Refuses the file at the line last read; false.
+    // Refuses the file at the line last read; false. What the line holds is
+    // quoted as text: a byte that is no text (a control character, or not
+    // part of a UTF-8 letter) is shown as \xNN.
     bool Refuse(const std::string& what) {
-        m_error = "The map file " + m_path + " cannot be used: line " + std::to_string(m_line) + ": " + what + ".";
+        m_error = "The map file " + m_path + " cannot be used: line " + std::to_string(m_line) + ": " +
+                  ShownAsText(what) + ".";
         return false;
     }
     bool Failed() const { return !m_error.empty(); }

@@ -3,6 +3,7 @@
 // anything changes; a project not yet created (or rebuilt by a conversion) is
 // assembled on a scratch project and loaded from its stored form, so a
 // failure leaves the target as it was.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,49 @@ std::string ExchangeTitle(const std::string& path) {
     return t;
 }
 
+const char* const kExchangeLayerNames[6] = {"", "Net", "Gross", "Ceded", "Direct", "Assumed"};
+
+// A table of the file as the import's words name it.
+std::string ExchangeTableWords(const ExchangeTable& t) {
+    std::string words = t.name.empty() ? std::string(t.kind == 2 ? "user table " : "table ") + std::to_string(t.index)
+                                       : "table \"" + t.name + "\"";
+    if (t.layer >= 1 && t.layer <= 5) words += std::string(" (") + kExchangeLayerNames[t.layer] + ")";
+    return "The file's " + words;
+}
+
+// An exposure row as a user reads it.
+std::string ExchangeRowWords(const QSStructure& s, int row) {
+    if (s.prior && row == 0) return "the all-prior row";
+    const int months = (s.firstInterval - 1) * s.expLength + row * s.expLength;
+    const int year = s.firstYear + months / 12;
+    return "the row of " + std::to_string(year) +
+           (s.expLength == PRD_YEAR ? std::string() : "-" + std::to_string((months % 12) / s.expLength + 1));
+}
+
+// The first way the file's structure differs from the project's, in words.
+std::string ExchangeStructureDifference(const QSStructure& file, const QSStructure& project, bool withEvalExtra) {
+    const struct {
+        const char* what;
+        int inFile, inProject;
+    } fields[] = {
+        {"exposure periods", file.numExp, project.numExp},
+        {"months to an exposure period", file.expLength, project.expLength},
+        {"as first year", file.firstYear, project.firstYear},
+        {"as first period", file.firstInterval, project.firstInterval},
+        {"development periods", file.numDev, project.numDev},
+        {"months to a development period", file.devLength, project.devLength},
+        {"months as first age", file.firstDevAge, project.firstDevAge},
+        {"as all-prior row (1 with one, 0 without)", file.prior ? 1 : 0, project.prior ? 1 : 0},
+        {"months of evaluation past the newest period", withEvalExtra ? file.evalExtra : 0,
+         withEvalExtra ? project.evalExtra : 0},
+    };
+    for (const auto& f : fields)
+        if (f.inFile != f.inProject)
+            return "The file's project structure differs from the project's: the file has " +
+                   std::to_string(f.inFile) + " " + f.what + ", the project " + std::to_string(f.inProject) + ".";
+    return {};
+}
+
 bool ExchangeIsInputArray(QSID id) {
     const int kind = GetIDDOType(id);
     return (kind == 1 || kind == 2) && GetIDDataType(id) == 0;
@@ -65,6 +109,12 @@ public:
 private:
     static bool SameStructure(const QSStructure& a, const QSStructure& b, bool withEvalExtra);
     static QSSTATUS Validate(const CProject& p, const ExchangeData& d, bool add);
+    // Why a table's values past the project's evaluation cannot be taken:
+    // the cell, and how much further its project was evaluated.
+    static std::string PastEvaluation(const CProject& p, const ExchangeData& d, const ExchangeTable& t);
+    // The calculated layers of a project built from a file that carries one
+    // layer and no relations.
+    static void OneLayerRelations(unsigned short layer, QSStructure& s);
     // The values a table of the file stores: cumulated when the file holds
     // the increments of a cumulable triangle (obj null: a table the import
     // adds, cumulable when a triangle).
@@ -153,6 +203,66 @@ bool ProjectExchangeAccess::SameStructure(const QSStructure& a, const QSStructur
            a.firstDevAge == b.firstDevAge && a.prior == b.prior && (!withEvalExtra || a.evalExtra == b.evalExtra);
 }
 
+std::string ProjectExchangeAccess::PastEvaluation(const CProject& p, const ExchangeData& d, const ExchangeTable& t) {
+    const QSStructure& s = p.GetStructure();
+    const std::vector<std::uint16_t> stairs = p.m_periods.Staircase();
+    int firstRow = -1, firstCol = -1, needed = 0;
+    for (int r = 0; r < t.rows && r < int(stairs.size()); ++r)
+        for (int c = stairs[r]; c < t.cols; ++c) {
+            if (!t.present[static_cast<std::size_t>(r) * t.cols + c]) continue;
+            if (firstRow < 0) firstRow = r, firstCol = c;
+            // The row sees the ages up to the end of the newest period plus
+            // the months evaluated past it.
+            const int age = s.firstDevAge + c * s.devLength;
+            needed = std::max(needed, age - (s.numExp - r) * s.expLength - s.evalExtra);
+        }
+    if (firstRow < 0) return {};
+    const int step = std::max<int>(s.expLength, 1);
+    needed = std::max(step, (needed + step - 1) / step * step);
+    std::string words = ExchangeTableWords(t) + " holds a value past the project's evaluation (" +
+                        ExchangeRowWords(s, firstRow) + ", age " + std::to_string(s.firstDevAge + firstCol * s.devLength) +
+                        " months): the project it came from was evaluated at least " + std::to_string(needed) +
+                        " months further";
+    if (!d.hasEvalExtra)
+        words += ", which this format does not record. Import it into a project evaluated that far (Append New "
+                 "Evaluation), or move the project in a Lotus or enhanced ASCII file.";
+    else
+        words += ".";
+    return words;
+}
+
+void ProjectExchangeAccess::OneLayerRelations(unsigned short layer, QSStructure& s) {
+    // A file of Net, Gross or Direct values is read as nothing ceded or
+    // assumed: the other two of those equal to it, Ceded and Assumed empty,
+    // as typing the values into a project with such relations gives. The
+    // relations set on the project are kept when they give that (or when
+    // they calculate the layer itself, which the import then refuses);
+    // with the defaults for new projects a Net file gave Ceded = -Net and
+    // an empty Gross.
+    if (layer != NET && layer != GROSS && layer != DIRECT) return;
+    if (s.calc1 == layer || s.calc2 == layer) return;
+    double v[kLayerCount + 1] = {};
+    v[layer] = 1.0;
+    const auto first = [&] {
+        if (s.calc1 == GROSS) v[GROSS] = v[NET] + v[CEDED];
+        else if (s.calc1 == NET) v[NET] = v[GROSS] - v[CEDED];
+        else if (s.calc1 == CEDED) v[CEDED] = v[GROSS] - v[NET];
+    };
+    const auto second = [&] {
+        if (s.calc2 == GROSS) v[GROSS] = v[DIRECT] + v[ASSUMED];
+        else if (s.calc2 == DIRECT) v[DIRECT] = v[GROSS] - v[ASSUMED];
+        else if (s.calc2 == ASSUMED) v[ASSUMED] = v[GROSS] - v[DIRECT];
+    };
+    if (s.calc2 == GROSS) second(), first();
+    else first(), second();
+    if (v[NET] == 1.0 && v[GROSS] == 1.0 && v[DIRECT] == 1.0 && v[CEDED] == 0.0 && v[ASSUMED] == 0.0) return;
+    switch (layer) {
+    case NET: s.calc1 = GROSS, s.calc2 = DIRECT; break;
+    case GROSS: s.calc1 = NET, s.calc2 = DIRECT; break;
+    default: s.calc1 = NET, s.calc2 = GROSS; break;
+    }
+}
+
 std::vector<double> ProjectExchangeAccess::FileValues(const CDataObject* obj, const ExchangeData& d,
                                                      const ExchangeTable& t) {
     std::vector<double> file = t.values;
@@ -170,7 +280,12 @@ QSSTATUS ProjectExchangeAccess::Validate(const CProject& p, const ExchangeData& 
     for (const ExchangeTable& t : d.tables) {
         const bool kindOk = (t.kind == 1 && t.index >= 1 && t.index <= 999) ||
                             (t.kind == 2 && t.index >= qsk::kFirstUserIndex && t.index <= qsk::kLastUserIndex);
-        if (!kindOk || t.layer < 1 || t.layer > kLayerCount || p.IsLayerCalculated(t.layer)) return kExTarget;
+        if (!kindOk || t.layer < 1 || t.layer > kLayerCount) return kExTarget;
+        if (p.IsLayerCalculated(t.layer)) {
+            SetImportProblem(ExchangeTableWords(t) + " cannot be written: the project calculates the " +
+                             kExchangeLayerNames[t.layer] + " layer.");
+            return kExTarget;
+        }
         const QSID base = MakeID(t.kind, 1, 0, 0, t.index);
         const std::size_t cells = static_cast<std::size_t>(t.rows) * t.cols;
         if (t.values.size() != cells || t.present.size() != cells) return kExFormat;
@@ -190,14 +305,25 @@ QSSTATUS ProjectExchangeAccess::Validate(const CProject& p, const ExchangeData& 
         }
         if (it != p.m_store.end()) {
             const auto* obj = existing;
-            if (!it->second.layered || !obj || obj->IsReadOnly()) return kExTarget;
+            if (!it->second.layered || !obj || obj->IsReadOnly()) {
+                SetImportProblem(ExchangeTableWords(t) + " cannot be written: the project's table of that number is "
+                                 "calculated or read-only.");
+                return kExTarget;
+            }
             std::uint16_t rows = 0, cols = 0;
             obj->GetMaxRowsCols(rows, cols);
-            if (obj->GetVectorType() != t.vectorType || rows != t.rows || cols != t.cols) return kExStructure;
+            if (obj->GetVectorType() != t.vectorType || rows != t.rows || cols != t.cols) {
+                SetImportProblem(ExchangeTableWords(t) + " is not of the shape of the project's table of that number (" +
+                                 std::to_string(t.rows) + " x " + std::to_string(t.cols) + " in the file, " +
+                                 std::to_string(rows) + " x " + std::to_string(cols) + " in the project).");
+                return kExStructure;
+            }
             for (int r = 0; r < t.rows; ++r)
                 for (int c = 0; c < t.cols; ++c)
-                    if (t.present[static_cast<std::size_t>(r) * t.cols + c] && !obj->LocationIsValid(r, c))
+                    if (t.present[static_cast<std::size_t>(r) * t.cols + c] && !obj->LocationIsValid(r, c)) {
+                        SetImportProblem(PastEvaluation(p, d, t));
                         return kExStructure;
+                    }
             continue;
         }
         // A table the project does not hold is added under its names.
@@ -205,11 +331,25 @@ QSSTATUS ProjectExchangeAccess::Validate(const CProject& p, const ExchangeData& 
         if (!fresh) {
             if (prev->second->vectorType != t.vectorType || prev->second->name != t.name) return kExFormat;
         } else {
-            if (t.name.empty() || !p.IsNameUnique(t.name, qsk::kCatInput, 0) ||
-                (!t.shortName.empty() && !p.IsNameUnique(t.shortName, qsk::kCatInput, 0)))
+            if (t.name.empty()) {
+                // A format that names tables by number alone (ASCII) cannot
+                // give a table the project lacks the name it needs.
+                SetImportProblem(ExchangeTableWords(t) + " cannot be added: the project has no table " +
+                                 std::to_string(t.index) + ", and the file gives it no name (an ASCII file holds "
+                                 "none). Import the file into a project that has the table.");
                 return kExTarget;
+            }
+            const std::string* taken = !p.IsNameUnique(t.name, qsk::kCatInput, 0) ? &t.name
+                                       : !t.shortName.empty() && !p.IsNameUnique(t.shortName, qsk::kCatInput, 0)
+                                           ? &t.shortName
+                                           : nullptr;
             for (const auto& [otherBase, other] : created)
-                if (otherBase != base && (other->name == t.name)) return kExTarget;
+                if (otherBase != base && (other->name == t.name)) taken = &t.name;
+            if (taken != nullptr) {
+                SetImportProblem(ExchangeTableWords(t) + " cannot be added: the name \"" + *taken +
+                                 "\" is another table's.");
+                return kExTarget;
+            }
         }
         const std::uint16_t wantRows = t.vectorType == CDataObject::VT_ROW ? 1 : p.GetStructure().numExp;
         const std::uint16_t wantCols = t.vectorType == CDataObject::VT_COLUMN ? 1 : p.GetStructure().numDev;
@@ -217,7 +357,10 @@ QSSTATUS ProjectExchangeAccess::Validate(const CProject& p, const ExchangeData& 
         if (t.vectorType == CDataObject::VT_TRIANGLE)
             for (int r = 0; r < t.rows; ++r)
                 for (int c = stairs[r]; c < t.cols; ++c)
-                    if (t.present[static_cast<std::size_t>(r) * t.cols + c]) return kExStructure;
+                    if (t.present[static_cast<std::size_t>(r) * t.cols + c]) {
+                        SetImportProblem(PastEvaluation(p, d, t));
+                        return kExStructure;
+                    }
     }
     for (const ExchangeSelection& s : d.selections) {
         if (s.layer < 1 || s.layer > kLayerCount || p.IsLayerCalculated(s.layer)) return kExTarget;
@@ -328,7 +471,10 @@ QSSTATUS ProjectExchangeAccess::Apply(CProject& p, const ExchangeData& given, bo
     const ExchangeData& d = *dp;
     if (p.m_created && !rebuild) {
         if (given.kindsFromIndex) ResolveKinds(p, resolved);
-        if (!SameStructure(p.GetStructure(), d.structure, d.hasEvalExtra)) return kExStructure;
+        if (!SameStructure(p.GetStructure(), d.structure, d.hasEvalExtra)) {
+            SetImportProblem(ExchangeStructureDifference(d.structure, p.GetStructure(), d.hasEvalExtra));
+            return kExStructure;
+        }
         const QSSTATUS st = Validate(p, d, add);
         if (st != kExOk) return st;
         Write(p, d, add, clear, onlyLayer);
@@ -340,6 +486,8 @@ QSSTATUS ProjectExchangeAccess::Apply(CProject& p, const ExchangeData& given, bo
     if (!d.hasCalcLayers) {
         s.calc1 = p.GetStructure().calc1;
         s.calc2 = p.GetStructure().calc2;
+        // A file of one layer (ASCII) leaves the others to the relations.
+        if (onlyLayer != 0 && !rebuild) OneLayerRelations(onlyLayer, s);
     }
     std::uint16_t gen = 5, numExp = s.numExp, firstYear = s.firstYear, firstInterval = s.firstInterval,
                   numDev = s.numDev, firstAge = s.firstDevAge;
@@ -372,8 +520,9 @@ QSSTATUS ProjectExchangeAccess::Apply(CProject& p, const ExchangeData& given, bo
 // ---------------------------------------------------------------- the calls
 
 QSSTATUS CProject::ImportWK1(const std::string& path, int cumulative, int add, int clearSelecteds) {
+    ClearImportProblem();
     std::vector<std::uint8_t> bytes;
-    QSSTATUS st = ReadWholeFile(path, bytes);
+    QSSTATUS st = ReadWholeFileOfFormat(path, bytes, Wk1FirstBytes);
     if (st != kExOk) return st;
     ExchangeData d;
     st = ReadWk1(bytes.data(), bytes.size(), d);
@@ -398,13 +547,16 @@ QSSTATUS CProject::ExportWK1(const std::string& path, int cumulative, int usePC5
 
 QSSTATUS CProject::ImportAscii(const std::string& path, int layer, int cumulative, const CByteArray& headerWidths,
                                const CByteArray& dataWidths, int add, int clearSelecteds) {
+    ClearImportProblem();
     if (layer < 1 || layer > kLayerCount) return kExTarget;
+    const Widths header = ExchangeWidths(headerWidths), record = ExchangeWidths(dataWidths);
     std::vector<std::uint8_t> bytes;
-    QSSTATUS st = ReadWholeFile(path, bytes);
+    QSSTATUS st = ReadWholeFileOfFormat(path, bytes, [&](const std::uint8_t* first, std::size_t size, bool whole) {
+        return AsciiFirstBytes(std::string(reinterpret_cast<const char*>(first), size), whole, header, record);
+    });
     if (st != kExOk) return st;
     ExchangeData d;
-    st = ReadAscii(std::string(bytes.begin(), bytes.end()), ExchangeWidths(headerWidths), ExchangeWidths(dataWidths),
-                   static_cast<unsigned short>(layer), d);
+    st = ReadAscii(std::string(bytes.begin(), bytes.end()), header, record, static_cast<unsigned short>(layer), d);
     if (st != kExOk) return st;
     d.cumulative = cumulative != 0;
     return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, static_cast<unsigned short>(layer),
@@ -426,6 +578,7 @@ QSSTATUS CProject::ExportAscii(const std::string& path, int layer, int cumulativ
 }
 
 QSSTATUS CProject::ImportExtAscii(CFile& file, std::uint64_t endOffset, int add, int clearSelecteds) {
+    ClearImportProblem();
     std::string text;
     try {
         const std::uint64_t from = file.GetPosition(), length = file.GetLength();

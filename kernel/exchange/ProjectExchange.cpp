@@ -2,6 +2,7 @@
 // (docs/kernel/exchange.md).
 #include "ProjectExchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,7 +32,12 @@ void DecumulateRow(double* values, const std::uint8_t* present, int count) {
 namespace {
 thread_local std::string gLastWriteFailure;
 thread_local std::string gLastReadFailure;
+thread_local std::string gLastImportProblem;
 }
+
+const std::string& LastImportProblem() { return gLastImportProblem; }
+void SetImportProblem(std::string sentence) { gLastImportProblem = std::move(sentence); }
+void ClearImportProblem() { gLastImportProblem.clear(); }
 
 QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size) {
     return qs::storage::ReplaceFile(path, bytes, size, &gLastWriteFailure) ? kExOk : kExIo;
@@ -39,15 +45,45 @@ QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::si
 
 const std::string& LastWriteFailure() { return gLastWriteFailure; }
 
+const std::string& LastReadFailure() { return gLastReadFailure; }
+
 // The whole version of a file a colleague may be saving meanwhile.
-QSSTATUS ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::string read;
-    if (!qs::storage::ReadWholeFile(path, read, &gLastReadFailure)) return kExIo;
-    bytes.assign(read.begin(), read.end());
+QSSTATUS ReadWholeFileOfFormat(const std::string& path, std::vector<std::uint8_t>& bytes,
+                               const FirstBytesCheck& looksLike) {
+    // A file of another kind (a 100 MB archive chosen by mistake) is told
+    // from its first records; reading it whole first cost seconds and
+    // hundreds of megabytes before the refusal.
+    constexpr long long kFirstLook = 64 * 1024;
+    qs::storage::WholeFileReader in;
+    gLastReadFailure.clear();
+    if (!in.Open(path)) {
+        gLastReadFailure = in.Message();
+        return kExIo;
+    }
+    const long long size = in.Size();
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min(size, kFirstLook)));
+    if (!first.empty() && !in.ReadAt(0, first.data(), first.size())) {
+        gLastReadFailure = in.Message();
+        return kExIo;
+    }
+    const bool whole = size <= kFirstLook;
+    if (const QSSTATUS st = looksLike(first.data(), first.size(), whole); st != kExOk) return st;
+    if (whole) {
+        bytes = std::move(first);
+        return kExOk;
+    }
+    std::vector<std::uint8_t> read;
+    if (!in.ReadAll([&](std::size_t n) -> void* {
+            read.resize(std::max<std::size_t>(n, 1));
+            return read.data();
+        })) {
+        gLastReadFailure = in.Message();
+        return kExIo;
+    }
+    read.resize(static_cast<std::size_t>(in.Size()));
+    bytes = std::move(read);
     return kExOk;
 }
-
-const std::string& LastReadFailure() { return gLastReadFailure; }
 
 // ---------------------------------------------------------------- predecessor exhibit file
 //

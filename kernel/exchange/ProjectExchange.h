@@ -11,6 +11,7 @@
 // projects to and from this form, so a file is checked completely before
 // anything is applied.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,30 @@ QSSTATUS WriteFileAtomically(const std::string& path, const void* bytes, std::si
 const std::string& LastWriteFailure();
 // Reads path whole (a Lotus or ASCII import): kExIo when it cannot be read,
 // LastReadFailure() then saying why as LastWriteFailure() does for a write.
-QSSTATUS ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// A file of another kind is refused from its first bytes before the rest is
+// read: looksLike is given up to its first 64 KiB (whole: they are the whole
+// file) and returns kExOk when they may begin a file of the format, else the
+// status to refuse it with.
 const std::string& LastReadFailure();
+using FirstBytesCheck = std::function<QSSTATUS(const std::uint8_t* bytes, std::size_t size, bool whole)>;
+QSSTATUS ReadWholeFileOfFormat(const std::string& path, std::vector<std::uint8_t>& bytes,
+                               const FirstBytesCheck& looksLike);
+// Whether bytes may begin a Lotus worksheet (its first record, the
+// beginning of file, of a version read); kExFormat when not.
+QSSTATUS Wk1FirstBytes(const std::uint8_t* bytes, std::size_t size, bool whole);
+// Whether the text may begin a fixed-width ASCII file of the layout (its
+// header record, and the data record after it when the text holds one
+// whole); kExFormat when not.
+QSSTATUS AsciiFirstBytes(const std::string& text, bool whole, const Widths& header, const Widths& record);
+
+// Why the last import of this thread refused its file or its data, in a
+// user's words, where the status alone does not say it: the cell, the
+// table or the record, and what is wrong or missing ("The sheet's cell H7
+// ..."). Empty after an import that succeeded or has no more to say; read
+// right after the call, as LastReadFailure.
+const std::string& LastImportProblem();
+// Set by the readers and the import calls (a new import starts empty).
+void SetImportProblem(std::string sentence);
+void ClearImportProblem();
 
 }  // namespace qsexchange

@@ -51,21 +51,30 @@ std::string TextTrim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// Lines without their ends ("\r\n" or "\n").
-std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        std::size_t e = text.find('\n', p);
+// The lines of a text one at a time, without their ends ("\r\n" or "\n"):
+// a reader looks at the first record before it goes through the rest.
+class TextLineCursor {
+public:
+    explicit TextLineCursor(const std::string& text) : m_text(text) {}
+    bool Next(std::string& line) {
+        if (m_at >= m_text.size()) return false;
+        std::size_t e = m_text.find('\n', m_at);
         const bool last = e == std::string::npos;
-        if (last) e = text.size();
-        std::string line = text.substr(p, e - p);
+        if (last) e = m_text.size();
+        line.assign(m_text, m_at, e - m_at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        p = last ? e : e + 1;
+        m_at = last ? e : e + 1;
+        m_ended = !last;
+        return true;
     }
-    return lines;
-}
+    // Whether the line last given had its line end (the text went on).
+    bool Ended() const { return m_ended; }
+
+private:
+    const std::string& m_text;
+    std::size_t m_at = 0;
+    bool m_ended = false;
+};
 
 // Padding (zero bytes) and white space only.
 bool TextIsPadding(const std::string& s) {
@@ -210,12 +219,11 @@ std::string WriteExtAscii(const ExchangeData& data) {
 }
 
 QSSTATUS ReadExtAscii(const std::string& text, ExchangeData& out) {
-    const std::vector<std::string> lines = TextLines(text);
-    std::size_t i = 0;
+    TextLineCursor lines(text);
+    std::string l;
     // Padding before the project record (a file header) is allowed.
     std::string first;
-    for (; i < lines.size(); ++i) {
-        std::string l = lines[i];
+    while (lines.Next(l)) {
         l.erase(0, l.find_first_not_of('\0') == std::string::npos ? l.size() : l.find_first_not_of('\0'));
         if (l.rfind(kDatProject, 0) == 0) {
             first = l;
@@ -232,12 +240,11 @@ QSSTATUS ReadExtAscii(const std::string& text, ExchangeData& out) {
         if (f.size() != 3 || !f[0].empty() || !DatUnescape(f[1], data.name) || !DatUnescape(f[2], data.company))
             return kExFormat;
     }
-    ++i;
     bool haveStructure = false, ended = false;
     std::size_t rowsRead = 0;
     QSStructure& s = data.structure;
-    for (; i < lines.size() && !ended; ++i) {
-        const std::string& l = lines[i];
+    std::string rl;
+    while (!ended && lines.Next(l)) {
         const std::vector<std::string> f = DatFields(l, kDatTag);
         const std::string tag = l.substr(0, kDatTag);
         if (f.empty() || !f[0].empty()) return kExFormat;
@@ -284,8 +291,7 @@ QSSTATUS ReadExtAscii(const std::string& text, ExchangeData& out) {
             t.values.assign(cells, 0.0);
             t.present.assign(cells, 0);
             for (int r = 0; r < t.rows; ++r) {
-                if (++i >= lines.size()) return kExFormat;
-                const std::string& rl = lines[i];
+                if (!lines.Next(rl)) return kExFormat;
                 const std::vector<std::string> rf = DatFields(rl, kDatTag);
                 long rowNo = -1;
                 if (rl.substr(0, kDatTag) != kDatRow || rf.size() < 2 || !rf[0].empty() ||
@@ -322,8 +328,8 @@ QSSTATUS ReadExtAscii(const std::string& text, ExchangeData& out) {
     }
     if (!ended || !haveStructure) return kExFormat;
     // After the end record only padding (a file footer) may follow.
-    for (; i < lines.size(); ++i)
-        if (!TextIsPadding(lines[i])) return kExFormat;
+    while (lines.Next(l))
+        if (!TextIsPadding(l)) return kExFormat;
     out = std::move(data);
     return kExOk;
 }
@@ -494,48 +500,66 @@ QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths
     return kExOk;
 }
 
-QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& record, unsigned short layer,
-                   ExchangeData& out) {
-    if (!AscLayoutValid(header, record) || layer < 1 || layer > 5) return kExFormat;
-    const bool linefeeds = header[kAscLinefeeds] != 0;
-    const std::size_t headLen = AscLength(header, 17), recLen = AscLength(record, 11);
-    std::vector<std::string> recs;
-    if (linefeeds) {
-        // The last line may lack its line end (files from other programs or
-        // edited by hand often do): the length checks below still refuse a
-        // record cut inside its fields, where a number may have lost digits.
-        for (std::string& line : TextLines(text))
-            if (!TextIsPadding(line)) recs.push_back(std::move(line));
-    } else {
-        if (text.size() < headLen || (text.size() - headLen) % recLen != 0) return kExFormat;
-        recs.push_back(text.substr(0, headLen));
-        for (std::size_t p = headLen; p < text.size(); p += recLen) recs.push_back(text.substr(p, recLen));
+namespace {
+
+// The records of an ASCII text one at a time: lines (padding lines left
+// out) when the layout has linefeeds, else the header's length and then
+// each data record's. False at the end.
+class AscRecordCursor {
+public:
+    AscRecordCursor(const std::string& text, bool linefeeds, std::size_t headLen, std::size_t recLen)
+        : m_text(text), m_lines(text), m_linefeeds(linefeeds), m_headLen(headLen), m_recLen(recLen) {}
+    bool Next(std::string& rec) {
+        if (m_linefeeds) {
+            // The last line may lack its line end (files from other programs
+            // or edited by hand often do): the length checks of the reader
+            // still refuse a record cut inside its fields, where a number may
+            // have lost digits.
+            while (m_lines.Next(rec))
+                if (!TextIsPadding(rec)) return true;
+            return false;
+        }
+        if (m_at >= m_text.size()) return false;
+        const std::size_t n = m_at == 0 ? m_headLen : m_recLen;
+        rec.assign(m_text, m_at, n);
+        m_at += n;
+        m_whole = rec.size() == n;
+        return true;
     }
-    if (recs.empty() || recs[0].size() > headLen) return kExFormat;
+    // Whether the record last given is whole in the text: not cut by its
+    // end (the text may be the first bytes of a file).
+    bool Whole() const { return m_linefeeds ? m_lines.Ended() : m_whole; }
+
+private:
+    const std::string& m_text;
+    TextLineCursor m_lines;
+    bool m_linefeeds;
+    std::size_t m_headLen, m_recLen;
+    std::size_t m_at = 0;
+    bool m_whole = false;
+};
+
+// The structure the header record gives; false when it is no header record
+// of the layout.
+bool AscReadHeader(const std::string& rec, const Widths& header, QSStructure& s) {
+    if (rec.size() > AscLength(header, 17)) return false;
     // Fillers after the last field read may be left off a line; a record
     // that stops before that field's end is not whole.
-    if (recs[0].size() < AscNeeded(header, {kAscRows, kAscFirstYear, kAscPeriodsPerYear, kAscFirstPeriod, kAscFirstAge,
-                                            kAscNumCols, kAscDevPeriodsPerYear, kAscPriorFlag}))
-        return kExFormat;
-    const std::size_t recNeeded = AscNeeded(record, {kAscArray, kAscYear, kAscInterval, kAscMonths, kAscData});
-
-    ExchangeData data;
-    data.hasEvalExtra = false;
-    data.hasCalcLayers = false;
-    data.kindsFromIndex = true;
-    QSStructure& s = data.structure;
-    const std::vector<std::string> h = AscCut(recs[0], header, 17);
+    if (rec.size() < AscNeeded(header, {kAscRows, kAscFirstYear, kAscPeriodsPerYear, kAscFirstPeriod, kAscFirstAge,
+                                        kAscNumCols, kAscDevPeriodsPerYear, kAscPriorFlag}))
+        return false;
+    const std::vector<std::string> h = AscCut(rec, header, 17);
     long rows = 0, year = 0, perYear = 0, firstPeriod = 0, firstAge = 0, cols = 0, devPerYear = 0, prior = 0;
     if (!TextParseInt(h[kAscRows], 1, 999, rows) || !TextParseInt(h[kAscFirstYear], 0, 9999, year) ||
         !TextParseInt(h[kAscPeriodsPerYear], 1, 12, perYear) || !TextParseInt(h[kAscFirstPeriod], 1, 12, firstPeriod) ||
         !TextParseInt(h[kAscFirstAge], 1, 1200, firstAge))
-        return kExFormat;
+        return false;
     cols = rows;
     devPerYear = perYear;
-    if (header[kAscNumCols] && !TextParseInt(h[kAscNumCols], 1, 999, cols)) return kExFormat;
-    if (header[kAscDevPeriodsPerYear] && !TextParseInt(h[kAscDevPeriodsPerYear], 1, 12, devPerYear)) return kExFormat;
-    if (header[kAscPriorFlag] && !TextParseInt(h[kAscPriorFlag], 0, 1, prior)) return kExFormat;
-    if (12 % perYear != 0 || 12 % devPerYear != 0) return kExFormat;
+    if (header[kAscNumCols] && !TextParseInt(h[kAscNumCols], 1, 999, cols)) return false;
+    if (header[kAscDevPeriodsPerYear] && !TextParseInt(h[kAscDevPeriodsPerYear], 1, 12, devPerYear)) return false;
+    if (header[kAscPriorFlag] && !TextParseInt(h[kAscPriorFlag], 0, 1, prior)) return false;
+    if (12 % perYear != 0 || 12 % devPerYear != 0) return false;
     s.numExp = static_cast<std::uint16_t>(rows);
     s.expLength = static_cast<PRDLENGTH>(12 / perYear);
     s.firstYear = static_cast<std::uint16_t>(year);
@@ -544,18 +568,62 @@ QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& 
     s.devLength = static_cast<PRDLENGTH>(12 / devPerYear);
     s.firstDevAge = static_cast<std::uint16_t>(firstAge);
     s.prior = prior == 1;
+    return true;
+}
+
+// The fields of a data record; false when it is none of the layout.
+bool AscReadData(const std::string& rec, const Widths& record, long& index, long& y, long& period, long& months,
+                 double& value) {
+    if (rec.size() > AscLength(record, 11) ||
+        rec.size() < AscNeeded(record, {kAscArray, kAscYear, kAscInterval, kAscMonths, kAscData}))
+        return false;
+    const std::vector<std::string> f = AscCut(rec, record, 11);
+    return TextParseInt(f[kAscArray], 1, 995, index) && TextParseInt(f[kAscYear], 0, 9999, y) &&
+           TextParseInt(f[kAscInterval], 0, 12, period) && TextParseInt(f[kAscMonths], 0, 12000, months) &&
+           TextParseDouble(f[kAscData], value);
+}
+
+}  // namespace
+
+QSSTATUS AsciiFirstBytes(const std::string& text, bool whole, const Widths& header, const Widths& record) {
+    if (!AscLayoutValid(header, record)) return kExFormat;
+    const bool linefeeds = header[kAscLinefeeds] != 0;
+    AscRecordCursor recs(text, linefeeds, AscLength(header, 17), AscLength(record, 11));
+    std::string rec;
+    // Padding alone says nothing yet, unless it is all there is.
+    if (!recs.Next(rec)) return whole ? kExFormat : kExOk;
+    // A header record cut by the end of the first bytes is longer than the
+    // layout's and refused as such.
+    QSStructure s;
+    if (!AscReadHeader(rec, header, s)) return kExFormat;
+    // The first data record is looked at when the bytes hold it whole.
+    if (!recs.Next(rec) || (!whole && !recs.Whole())) return kExOk;
+    long index = 0, y = 0, period = 0, months = 0;
+    double value = 0.0;
+    return AscReadData(rec, record, index, y, period, months, value) ? kExOk : kExFormat;
+}
+
+QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& record, unsigned short layer,
+                   ExchangeData& out) {
+    if (!AscLayoutValid(header, record) || layer < 1 || layer > 5) return kExFormat;
+    const bool linefeeds = header[kAscLinefeeds] != 0;
+    const std::size_t headLen = AscLength(header, 17), recLen = AscLength(record, 11);
+    if (!linefeeds && (text.size() < headLen || (text.size() - headLen) % recLen != 0)) return kExFormat;
+    AscRecordCursor recs(text, linefeeds, headLen, recLen);
+    std::string rec;
+    ExchangeData data;
+    data.hasEvalExtra = false;
+    data.hasCalcLayers = false;
+    data.kindsFromIndex = true;
+    QSStructure& s = data.structure;
+    if (!recs.Next(rec) || !AscReadHeader(rec, header, s)) return kExFormat;
 
     std::map<int, std::size_t> tableOf;  // index -> position in data.tables
     std::set<std::pair<int, std::size_t>> seen;
-    for (std::size_t k = 1; k < recs.size(); ++k) {
-        if (recs[k].size() > recLen || recs[k].size() < recNeeded) return kExFormat;
-        const std::vector<std::string> f = AscCut(recs[k], record, 11);
+    while (recs.Next(rec)) {
         long index = 0, y = 0, period = 0, months = 0;
         double value = 0.0;
-        if (!TextParseInt(f[kAscArray], 1, 995, index) || !TextParseInt(f[kAscYear], 0, 9999, y) ||
-            !TextParseInt(f[kAscInterval], 0, 12, period) || !TextParseInt(f[kAscMonths], 0, 12000, months) ||
-            !TextParseDouble(f[kAscData], value))
-            return kExFormat;
+        if (!AscReadData(rec, record, index, y, period, months, value)) return kExFormat;
         // The row by its date, the column by its age; 0 marks the missing
         // coordinate of a vector.
         int row = -1, col = -1;

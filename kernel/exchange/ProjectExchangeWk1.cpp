@@ -165,6 +165,20 @@ int Wk1LayerFromName(const std::string& name) {
     return 0;
 }
 
+// Cells as a spreadsheet user names them: column letters and row number.
+std::string Wk1ColumnName(int col) {
+    std::string letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters;
+}
+
+std::string Wk1CellName(int row, int col) { return Wk1ColumnName(col) + std::to_string(row + 1); }
+
+std::string Wk1TableName(const ExchangeTable& t) {
+    const std::string what = t.name.empty() ? "table " + std::to_string(t.index) : "table \"" + t.name + "\"";
+    return what + " (" + kWk1LayerNames[t.layer <= 5 ? t.layer : 0] + ")";
+}
+
 QSSTATUS Wk1ParseRecords(const std::uint8_t* bytes, std::size_t size, Wk1Sheet& sheet) {
     std::size_t p = 0;
     bool first = true, ended = false;
@@ -288,6 +302,16 @@ QSSTATUS WriteWk1(const ExchangeData& data, std::vector<std::uint8_t>& out) {
     return kExOk;
 }
 
+QSSTATUS Wk1FirstBytes(const std::uint8_t* bytes, std::size_t size, bool) {
+    // The first record is the beginning of file, of a version read.
+    std::uint16_t op = 1, len = 0, version = 0;
+    if (size < 6) return kExFormat;
+    std::memcpy(&op, bytes, 2);
+    std::memcpy(&len, bytes + 2, 2);
+    std::memcpy(&version, bytes + 4, 2);
+    return op == kWk1Bof && len >= 2 && version >= 0x0404 && version <= 0x0406 ? kExOk : kExFormat;
+}
+
 QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out) {
     Wk1Sheet sheet;
     QSSTATUS st = Wk1ParseRecords(bytes, size, sheet);
@@ -368,12 +392,24 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
             for (int c = 0; c < t.cols; ++c) {
                 const Wk1Cell* cell = Wk1At(sheet, row, c + 1);
                 if (!cell) continue;
-                if (cell->isLabel) return kExFormat;
+                if (cell->isLabel) {
+                    SetImportProblem("The sheet's cell " + Wk1CellName(row, c + 1) + " in " + Wk1TableName(t) +
+                                     " holds text where a number or nothing is expected.");
+                    return kExFormat;
+                }
                 t.values[static_cast<std::size_t>(i) * t.cols + c] = cell->number;
                 t.present[static_cast<std::size_t>(i) * t.cols + c] = 1;
             }
+            // A cell beside a table's row (a row total a spreadsheet user
+            // added) belongs to no table: it is refused by its name rather
+            // than left out unseen or taken for a damaged sheet.
             const auto beyond = sheet.lower_bound({row, t.cols + 1});
-            if (beyond != sheet.end() && beyond->first.first == row) return kExFormat;
+            if (beyond != sheet.end() && beyond->first.first == row) {
+                SetImportProblem("The sheet's cell " + Wk1CellName(row, beyond->first.second) + " lies beside " +
+                                 Wk1TableName(t) + ", whose last column is " + Wk1ColumnName(t.cols) +
+                                 ": it is part of no table. Clear it and import again.");
+                return kExFormat;
+            }
         }
         const int selRow = first + t.rows;
         if (Wk1Text(sheet, selRow, 0).value_or("") == kWk1KeySelected) {

@@ -72,14 +72,13 @@ TEST_F(AsciiRecordLayoutTest, FileRoundTripsByteForByte) {
     EXPECT_EQ(std::uint8_t(bytes[32]), 0);    // no linefeeds
     EXPECT_EQ(qs::exchange::LoadAsciiRecordLayout(m_path), layout);
 
-    // Any 33-byte version 1 file comes back exactly as it was read.
+    // Any sound 33-byte version 1 file comes back exactly as it was read.
     std::string odd = bytes;
     for (std::size_t i = 4; i < odd.size(); ++i) odd[i] = char(i * 7);
+    odd[32] = 1;
     AsciiRecordLayout read;
     ASSERT_TRUE(AsciiRecordLayout::Parse(Bytes(odd), read));
     const std::vector<std::uint8_t> again = read.Serialize();
-    // The flag byte is stored as 0 or 1.
-    odd[32] = odd[32] != 0 ? 1 : 0;
     EXPECT_EQ(std::string(again.begin(), again.end()), odd);
 
     // Through the dialog: OK without changes writes the same bytes.
@@ -103,7 +102,7 @@ TEST_F(AsciiRecordLayoutTest, SavesThroughASymbolicLink) {
     EXPECT_EQ(qs::test::ReadFile(shared).size(), 33u);
 }
 
-TEST_F(AsciiRecordLayoutTest, OldVersionAndForeignFilesAreReadAsThePartSays) {
+TEST_F(AsciiRecordLayoutTest, OldVersionReadsAndDamagedFilesAreNamed) {
     // Version 0: 26 widths; fields 16, 17 and the flag keep their defaults.
     std::string v0("\xFF\xFF\x00\x00", 4);
     for (int i = 0; i < 26; ++i) v0 += char(5);
@@ -114,19 +113,55 @@ TEST_F(AsciiRecordLayoutTest, OldVersionAndForeignFilesAreReadAsThePartSays) {
     EXPECT_EQ(layout.header[16], 0);
     EXPECT_TRUE(layout.useLinefeeds);
 
+    std::string problem = "left over";
+    EXPECT_EQ(qs::exchange::LoadAsciiRecordLayout(m_path, &problem), layout);
+    EXPECT_EQ(problem, "");
+    // No file at all is the defaults, without a word.
+    ASSERT_EQ(unlink(m_path.c_str()), 0);
+    problem = "left over";
+    EXPECT_EQ(qs::exchange::LoadAsciiRecordLayout(m_path, &problem), AsciiRecordLayout::Defaults());
+    EXPECT_EQ(problem, "");
+
+    // A damaged file leaves the defaults too, but is named with what is
+    // wrong (it was replaced by the defaults without a word, and the import
+    // then called its data file damaged).
+    const std::string v1("\xFF\xFF\x01\x00", 4);
+    std::string junk = v1 + std::string(29, '\x05');
+    junk[4 + 11 + 3] = 0;  // the data record's "Year"
+    junk[32] = 1;
+    std::string flag = v1 + std::string(29, '\x05');
+    flag[32] = 7;
     const struct {
-        const char* label;
         std::string bytes;
-    } foreign[] = {
-        {"signature", std::string("\xFE\xFF\x01\x00", 4) + std::string(29, '\x05')},
-        {"version 2", std::string("\xFF\xFF\x02\x00", 4) + std::string(29, '\x05')},
-        {"cut short", std::string("\xFF\xFF\x01\x00", 4) + std::string(20, '\x05')},
-        {"empty", std::string()},
+        std::string problem;
+    } damaged[] = {
+        {std::string(), "is empty"},
+        {std::string("\xFF\xFF", 2), "is cut short: it holds 2 bytes"},
+        {v1 + std::string(16, '\x05'), "is cut short: it holds 20 bytes where a layout of version 1 has 33"},
+        {v1 + std::string(30, '\x05'), "is too long: it holds 34 bytes where a layout of version 1 has 33"},
+        {std::string("\xFE\xFF\x01\x00", 4) + std::string(29, '\x05'),
+         "is not a record layout file: it does not begin with the layout's mark"},
+        {std::string("\xFF\xFF\x02\x00", 4) + std::string(29, '\x05'),
+         "has version 2, which this program cannot read"},
+        {junk, "gives the data record's field \"Year\" the width 0, less than its least, 1"},
+        {flag, "holds 7 for \"Use linefeeds\", which is 0 or 1"},
     };
-    for (const auto& f : foreign) {
-        qs::test::WriteFile(m_path, f.bytes);
-        EXPECT_EQ(qs::exchange::LoadAsciiRecordLayout(m_path), AsciiRecordLayout::Defaults()) << f.label;
+    for (const auto& d : damaged) {
+        qs::test::WriteFile(m_path, d.bytes);
+        problem.clear();
+        EXPECT_EQ(qs::exchange::LoadAsciiRecordLayout(m_path, &problem), AsciiRecordLayout::Defaults()) << d.problem;
+        EXPECT_EQ(problem, "The record layout file " + m_path + " " + d.problem + ".");
     }
+    // The dialog made over a damaged file holds the problem until OK sets a
+    // layout (and replaces the file).
+    CAsciiRecordStructureDlg dialog(QString::fromStdString(m_dir));
+    EXPECT_EQ(dialog.LayoutProblem().toStdString(), "The record layout file " + m_path + " " + damaged[7].problem + ".");
+    ModalScript script;
+    script.Then([](QDialog& d) { static_cast<CDialog&>(d).OnOK(); });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialog.LayoutProblem().isEmpty());
+    EXPECT_EQ(qs::exchange::LoadAsciiRecordLayout(m_path, &problem), AsciiRecordLayout::Defaults());
+    EXPECT_EQ(problem, "");
 }
 
 // OK checks each field against its minimum and 255; a refused field keeps

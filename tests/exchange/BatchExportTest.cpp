@@ -335,6 +335,26 @@ TEST_F(BatchExportTest, TheStatusSaysWhatTheFileCannotHold) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("\"Num. Rows/Columns\" (2 characters)\r\n\tis too narrow for 120")))
         << LogText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("long.asc")));
+
+    // A project evaluated a year past its newest period: an ASCII file has
+    // no place for that, and its import into a new project is refused.
+    CProjectDoc later;
+    later.m_bAutoDelete = FALSE;
+    FillRaa(*later.GetProject());
+    int growRows = 0, growCols = 0, clear = 0, count = 1;
+    ASSERT_EQ(later.GetProject()->AppendNewEvaluation(growRows, growCols, clear, count), 0);
+    ASSERT_TRUE(later.OnSaveDocument(Path("later.qs5")));
+    later.OnCloseDocument();
+    m_sources = {Path("later.qs5")};
+    m_log.clear();
+    ModalScript again;
+    again.Then(Options(true));
+    CAsciiBatchContext laterCtx(m_host);
+    laterCtx.BatchExport();
+    EXPECT_EQ(m_log.back(), QStringLiteral("\r\n File(s) successfully exported!"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Note: the file does not record that the project is evaluated 12 "
+                                                  "months past its")))
+        << LogText().toStdString();
 }
 
 // Several projects into one enhanced ASCII file: both read back from it;

@@ -407,6 +407,47 @@ TEST_F(BatchImportTest, DamagedInputChangesNothingAndSaysWhy) {
     }
 }
 
+// What the kernel refused in a file, the log names: a row total beside a
+// table of a Lotus sheet (it said the file was damaged or cut short). A
+// damaged record layout file is named before any file is read: it was
+// replaced by the defaults without a word, and the import then called the
+// data file damaged.
+TEST_F(BatchImportTest, TheLogNamesWhatWasRefusedAndADamagedLayoutIsNamed) {
+    std::string sheet = ReadFile(Fixture("raa.wk1").toStdString());
+    const double total = 170000.0;
+    std::string record("\x0E\x00\x0D\x00\xFF\x0B\x00\x10\x00", 9);  // NUMBER at L17
+    record.append(reinterpret_cast<const char*>(&total), 8);
+    sheet.insert(sheet.size() - 4, record);  // before the end record
+    WriteFile(Path("total.wk1").toStdString(), sheet);
+    {
+        ModalScript script;
+        script.Then(AcceptOptions()).Then(Choose(m_dir, {"total.wk1"}));
+        MessageBoxScript boxes;
+        Run(Kind::Lotus);
+    }
+    EXPECT_TRUE(m_log.contains(QStringLiteral("\tThe sheet's cell L17 lies beside table \"Paid Loss\" (Net), whose "
+                                              "last column is K: it is part of no table. Clear it and import again. "
+                                              "Nothing was changed.")))
+        << LogText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("total.qs5")));
+
+    m_log.clear();
+    WriteFile(Path("ascrec.dat").toStdString(), std::string("\xFF\xFF\x01\x00", 4) + std::string(16, '\x05'));
+    Stage("raa.asc", "raa.asc");
+    ModalScript script;
+    script.Then(AcceptOptions());
+    MessageBoxScript boxes{IDOK};
+    Run(Kind::Ascii);
+    EXPECT_TRUE(script.AllHandled());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "The record layout file " + Path("ascrec.dat") +
+                                     " is cut short: it holds 20 bytes where a layout of version 1 has 33. Set the "
+                                     "record structure under \"Record Structure\" and choose OK there to replace the "
+                                     "file.");
+    EXPECT_TRUE(m_log.isEmpty()) << LogText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("raa.qs5")));
+}
+
 // A worksheet a colleague goes on saving in its place (his program stalled
 // half way) past the moment an import waits for it: the log says the file
 // is being saved, not that it is damaged, and nothing is made.

@@ -25,9 +25,12 @@ TEST(SplitFieldsTest, KeepsBlanksAndDropsTheLineEnd) {
     EXPECT_EQ(lexgrv::FieldNumber(""), 0);
 }
 
+// A map saved by an editor that puts a UTF-8 byte-order mark first reads
+// as the same map without it (the mark was taken into the comment line,
+// which was then refused as not "Version,1").
 TEST(LOBMapTest, ReadsRowsAfterCommentsAndTheVersionLine) {
     CLOBMap map;
-    ASSERT_EQ(map.Load(WriteMap("; lines of business\r\nVersion, 1\r\nA,Auto Liability,AL\r\n;x\r\nWC,WC,Comp\r\n")), 0);
+    ASSERT_EQ(map.Load(WriteMap("\xEF\xBB\xBF; lines of business\r\nVersion, 1\r\nA,Auto Liability,AL\r\n;x\r\nWC,WC,Comp\r\n")), 0);
     int count = 0;
     map.GetCount(&count);
     ASSERT_EQ(count, 2);
@@ -129,6 +132,10 @@ TEST(ImportMapsTest, AMapThatDoesNotParseIsRefusedWithItsFileAndLine) {
         {Var, "Version,2\n1,2,3,0,5,T\n", "line 1: \"Version,1\" is expected, not \"Version,2\""},
         {Var, "version,1\n1,2,3,0,5,T\n", "line 1: \"Version,1\" is expected, not \"version,1\""},
         {Var, "; only a comment\n", "it holds no \"Version,1\" line"},
+        // What is no text is shown as its bytes; letters stay as they are.
+        {Var, std::string("\x7F" "ELF\x02\x01\0\xC3\n", 9), "line 1: \"Version,1\" is expected, not \"\\x7FELF\\x02\\x01\\x00\\xC3\""},
+        {Var, "Version,1\n1,2,3,0,1,Ä\x1B\n", "line 2: the kind \"Ä\\x1B\" is none of T, C and D"},
+        {Var, "\xEF\xBB\xBFVersion,2\n", "line 1: \"Version,1\" is expected, not \"Version,2\""},
         {Utility, "Version,1,1\nP12AB*,P13CD*\n", "line 1: \"Version,1\" is expected, not \"Version,1,1\""},
         {Utility, "Version,1\nP12AB*,P13CD*\nA,B,C\n", "line 3: it has 3 fields where a pattern and a replacement are expected"},
         {Utility, "Version,1\nP12AB,P13CD*\n", "line 2: the pattern \"P12AB\" has no '*'"},

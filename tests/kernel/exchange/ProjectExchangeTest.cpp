@@ -417,6 +417,48 @@ TEST(ProjectExchange, DamagedRecordsAreRefused) {
     }
 }
 
+// An ASCII file carries one layer: imported into a new project, the others
+// are as typing its values into that layer gives, nothing ceded or assumed
+// (the relations new projects get by default calculated Ceded = -Net and
+// left Gross empty). Relations set on the project that give that are kept.
+TEST(ProjectExchange, AnAsciiImportIntoANewProjectLeavesTheOtherLayersAsTypingWould) {
+    auto src = RaaProject(false);
+    const std::string asc = qs::test::MakeTempDir() + "/p.asc";
+    ASSERT_EQ(src->ExportAscii(asc, NET, 1, Bytes(kDefaultHeader), Bytes(kDefaultData)), 0);
+    const struct {
+        LAYERNAMES calc1, calc2;  // set on the new project before the import
+        unsigned short layer;     // the layer imported into
+        LAYERNAMES wantCalc1, wantCalc2;
+    } cases[] = {
+        {CEDED, ASSUMED, NET, GROSS, DIRECT},  // the new-project defaults
+        {GROSS, ASSUMED, NET, GROSS, DIRECT},
+        {CEDED, ASSUMED, GROSS, NET, DIRECT},
+        {NET, GROSS, DIRECT, NET, GROSS},
+        {GROSS, DIRECT, NET, GROSS, DIRECT},   // kept
+        {NET, DIRECT, GROSS, NET, DIRECT},     // kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.calc1) + "," + std::to_string(c.calc2) + " into " + std::to_string(c.layer));
+        CProject fresh;
+        ASSERT_EQ(fresh.SetCalcedLayers(c.calc1, c.calc2), 0);
+        ASSERT_EQ(fresh.ImportAscii(asc, c.layer, 1, Bytes(kDefaultHeader), Bytes(kDefaultData), 0, 0), 0);
+        LAYERNAMES c1{}, c2{};
+        fresh.GetCalcedLayers(c1, c2);
+        EXPECT_EQ(c1, c.wantCalc1);
+        EXPECT_EQ(c2, c.wantCalc2);
+        for (int r = 0; r < 10; ++r)
+            for (int col = 0; col < 10 - r; ++col) {
+                double want = 0, v = 0;
+                ASSERT_TRUE(Get(*src, kPaid, NET, r, col, want));
+                for (unsigned short l : {NET, GROSS, DIRECT}) {
+                    ASSERT_TRUE(Get(fresh, kPaid, l, r, col, v)) << l;
+                    EXPECT_EQ(v, want) << l;
+                }
+                for (unsigned short l : {CEDED, ASSUMED}) EXPECT_FALSE(Get(fresh, kPaid, l, r, col, v)) << l;
+            }
+    }
+}
+
 // ---------------------------------------------------------------- into an existing project
 
 TEST(ProjectExchange, AddSumsIntoTheProjectAndReplaceRewritesItsLayers) {
@@ -712,6 +754,76 @@ TEST(ProjectExchange, WorksheetInPredecessorFormCarriesSelectionsOfItsTrianglesO
     std::uint8_t f = 0;
     PaidSdf(*target)->GetAt(0, 9, v, f);
     EXPECT_DOUBLE_EQ(v, 1.05);
+}
+
+// What an import refuses it names: the cell, the table, what is missing
+// or how the structures differ. It said only that the file was damaged,
+// that its structure was invalid or differed, or that a table could not be
+// written.
+TEST(ProjectExchange, WhatAnImportRefusesItNames) {
+    const std::string dir = qs::test::MakeTempDir();
+    // An "Array ID #" of three digits, for user tables.
+    const CByteArray header = Bytes(kDefaultHeader), data = Bytes({0, 3, 0, 4, 0, 2, 0, 3, 0, 12, 0});
+    auto src = RaaProject(false);
+    ASSERT_EQ(src->ExportWK1(dir + "/p.wk1", 1, 0), 0);
+    ASSERT_EQ(src->ExportAscii(dir + "/p.asc", NET, 1, header, data), 0);
+    ASSERT_EQ(RaaProject(true)->ExportAscii(dir + "/user.asc", NET, 1, header, data), 0);
+    // Evaluated a year past its newest period, the new diagonal entered.
+    auto later = RaaProject(false);
+    int growRows = 0, growCols = 0, clear = 0, count = 1;
+    ASSERT_EQ(later->AppendNewEvaluation(growRows, growCols, clear, count), 0);
+    Put(*later, kPaid, NET, 9, 1, 4000.0);
+    ASSERT_EQ(later->ExportAscii(dir + "/later.asc", NET, 1, header, data), 0);
+
+    // A row total beside the first row of paid loss (sheet row 17, columns
+    // B to K), and a note typed into one of its cells.
+    std::vector<Wk1Record> recs = Wk1Records(qs::test::ReadFile(dir + "/p.wk1"));
+    std::vector<Wk1Record> total = recs, note = recs;
+    std::vector<std::uint8_t> cell = {0xFF, 11, 0, 16, 0};
+    const double sum = 170000.0;
+    cell.insert(cell.end(), reinterpret_cast<const std::uint8_t*>(&sum), reinterpret_cast<const std::uint8_t*>(&sum) + 8);
+    total.insert(total.end() - 1, Wk1Record{0x000E, cell});
+    note.insert(note.end() - 1, Wk1Record{0x000F, {0xFF, 3, 0, 16, 0, '\'', 'n', '/', 'a', 0}});
+    qs::test::WriteFile(dir + "/total.wk1", Wk1Bytes(total));
+    qs::test::WriteFile(dir + "/note.wk1", Wk1Bytes(note));
+
+    const struct {
+        const char* file;
+        std::uint16_t targetRows;  // 0: a new project
+        QSSTATUS status;
+        std::string problem;
+    } cases[] = {
+        {"total.wk1", 0, qsexchange::kExFormat,
+         "The sheet's cell L17 lies beside table \"Paid Loss\" (Net), whose last column is K: it is part of no "
+         "table. Clear it and import again."},
+        {"note.wk1", 0, qsexchange::kExFormat,
+         "The sheet's cell D17 in table \"Paid Loss\" (Net) holds text where a number or nothing is expected."},
+        {"user.asc", 0, qsexchange::kExTarget,
+         "The file's user table 501 (Net) cannot be added: the project has no table 501, and the file gives it no "
+         "name (an ASCII file holds none). Import the file into a project that has the table."},
+        {"later.asc", 0, qsexchange::kExStructure,
+         "The file's table 1 (Net) holds a value past the project's evaluation (the row of 1990, age 24 months): the "
+         "project it came from was evaluated at least 12 months further, which this format does not record. Import "
+         "it into a project evaluated that far (Append New Evaluation), or move the project in a Lotus or enhanced "
+         "ASCII file."},
+        {"p.asc", 9, qsexchange::kExStructure,
+         "The file's project structure differs from the project's: the file has 10 exposure periods, the project 9."},
+        {"p.wk1", 9, qsexchange::kExStructure,
+         "The file's project structure differs from the project's: the file has 10 exposure periods, the project 9."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<CProject> target = c.targetRows ? NewProject(c.targetRows, 10) : std::make_unique<CProject>();
+        const std::string path = dir + "/" + c.file;
+        const QSSTATUS st = std::string(c.file).ends_with(".wk1") ? target->ImportWK1(path, 1, 0, 0)
+                                                                  : target->ImportAscii(path, NET, 1, header, data, 0, 0);
+        EXPECT_EQ(st, c.status);
+        EXPECT_EQ(qsexchange::LastImportProblem(), c.problem);
+    }
+    // An import that succeeds leaves no word of an earlier one behind.
+    CProject fine;
+    ASSERT_EQ(fine.ImportWK1(dir + "/p.wk1", 1, 0, 0), 0);
+    EXPECT_EQ(qsexchange::LastImportProblem(), "");
 }
 
 // ---------------------------------------------------------------- enhanced ASCII: several projects
