@@ -97,6 +97,33 @@ void BM_StandardProjectBuild480(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardProjectBuild480)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A new project alone (the template's tables, exhibits, methods and reports
+// in five layers), as File > New makes it, at 400, 800 and the most periods
+// a project takes: the cells grow as the square of the periods, and so may
+// the time, no faster.
+void BM_StandardProjectCreate(benchmark::State& state) {
+    const auto periods = static_cast<std::uint16_t>(state.range(0));
+    for (auto _ : state) {
+        auto p = CreateStandard(periods);
+        if (!p) {
+            state.SkipWithError("the project could not be created");
+            return;
+        }
+        benchmark::DoNotOptimize(p.get());
+        state.PauseTiming();  // freeing it is not part of the wait
+        p.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = double(periods) * (periods + 1) / 2;
+}
+BENCHMARK(BM_StandardProjectCreate)
+    ->Arg(400)
+    ->Arg(800)
+    ->Arg(999)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+
 // One Net paid cell edited; the calculated layers, the paid exhibits, the
 // adjusted tables, methods and reports reading it all follow before the
 // call returns.

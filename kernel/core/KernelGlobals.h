@@ -45,6 +45,13 @@ using KernelPulseFn = void (*)();
 void SetKernelPulse(KernelPulseFn pulse);
 void KernelPulse();
 
+// Raises the freed memory the allocator keeps for reuse to what the
+// calculations of a project whose tables hold up to `cells` cells need (it is
+// never lowered; a closed document gives the memory back explicitly). Called
+// whenever a project takes its shape, so that the temporaries of its largest
+// tables are reused rather than handed back and faulted in again.
+void KeepCalculationTemporaries(std::size_t cells);
+
 // Called once at start-up by every program that links the kernel.
 void InitNumbrixExtensionDLL();
 bool IsNumbrixExtensionInitialized();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CHDate.h"
+#include "KernelGlobals.h"
 
 namespace {
 bool PeriodsValidLength(int months) { return months == 1 || months == 3 || months == 6 || months == 12; }
@@ -37,8 +38,22 @@ std::vector<int> ProjectPeriods::ExtendAges(const std::vector<int>& ages, int co
     return r;
 }
 
+namespace {
+// The calculations of a project of this shape may make temporaries of its
+// largest tables: the allocator keeps room for them.
+void KeepTemporariesFor(const QSStructure& s) {
+    KeepCalculationTemporaries(std::size_t(s.numExp) * s.numDev);
+}
+}  // namespace
+
+void ProjectPeriods::SetStructure(const QSStructure& s) {
+    m_s = s;
+    KeepTemporariesFor(s);
+}
+
 void ProjectPeriods::Reset(const QSStructure& s) {
     m_s = s;
+    KeepTemporariesFor(s);
     m_dates.assign(m_s.numExp, 0.0);
     CHDate first;
     first.SetDate(m_s.firstYear, (m_s.firstInterval - 1) * m_s.expLength + 1, 1);

@@ -51,7 +51,7 @@ public:
 
     const QSStructure& Structure() const { return m_s; }
     // The shape alone; dates and ages stay as they are.
-    void SetStructure(const QSStructure& s) { m_s = s; }
+    void SetStructure(const QSStructure& s);
     // The shape, with dates and ages laid out afresh from it.
     void Reset(const QSStructure& s);
     // A new shape for a restructuring: dates and ages afresh, except the
