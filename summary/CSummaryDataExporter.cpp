@@ -145,6 +145,12 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
             }
         }
         m_strXmlFile = started->path;
+        // The run's log line tells its time stamp in either mode: a run that
+        // writes XML only takes one at its first export.
+        if (!m_run.timeStamp.isValid()) {
+            m_run.timeStamp = m_run.NextTimeStamp();
+            m_run.timeStampText = FormatTime(m_run.timeStamp, "%x %X");
+        }
     }
     if (m_strProfileName.trimmed().isEmpty()) return FailPrepare(QStringLiteral("The profile has no name."));
 
@@ -362,6 +368,10 @@ bool CSummaryDataExporter::Export() {
         Log(QStringLiteral("%1 records may or may not have been written  |  Time_Stamp = %2")
                 .arg(m_nRows + m_nUnknownRows)
                 .arg(m_run.timeStampText));
+    else if (m_bXmlMode)
+        Log(QStringLiteral("%1 records written to %2  |  Time_Stamp = %3")
+                .arg(m_nRows)
+                .arg(m_strXmlFile, m_run.timeStampText));
     else
         Log(QStringLiteral("%1 records written  |  Time_Stamp = %2").arg(m_nRows).arg(m_run.timeStampText));
     return ran;
@@ -797,6 +807,7 @@ bool CSummaryDataExporter::WriteXmlObject(const CDataObject& table) {
     const int decimals = factors ? 4 : 0;
     std::uint16_t rows = 0, cols = 0;
     table.GetMaxRowsCols(rows, cols);
+    long values = 0;  // the object's records: one VALUE a cell
     for (int y = 0; y < rows; ++y) {
         // A cancel drops the object before any of it reaches the file.
         if (CancelSeen()) return true;
@@ -820,11 +831,15 @@ bool CSummaryDataExporter::WriteXmlObject(const CDataObject& table) {
             doc.EnterElement();
             doc.AddChildElement(QStringLiteral("VALUE"), FixedText(value, decimals));
             doc.LeaveElement();
+            ++values;
         }
         doc.LeaveElement();
     }
     if (m_run.CancelRequested()) return true;
-    return AppendToXmlFile(doc.GetDocumentText());
+    if (!AppendToXmlFile(doc.GetDocumentText())) return false;
+    m_nRows += values;
+    m_run.rowsWritten += values;
+    return true;
 }
 
 QString CSummaryDataExporter::BuildXmlHead() const {

@@ -135,7 +135,7 @@ private:
     QString m_strLogPath;
     QString m_strXmlFile;  // XML mode: the run's file this exporter appends to
     int m_nExportType = 0;
-    long m_nRows = 0;
+    long m_nRows = 0;  // rows inserted, or in XML mode values written into the file
     long m_nUnknownRows = 0;  // rows whose commit the connection took, not found out
     bool m_bXmlMode = false;
     bool m_bCancelled = false;

@@ -453,6 +453,15 @@ TEST_P(SummaryExportTest, TheXmlFileParsesAndHoldsTheValues) {
             }
         }
         ASSERT_FALSE(xml.hasError()) << name.toStdString() << ": " << xml.errorString().toStdString();
+        // Each export's log line counts the values it wrote, names the file
+        // and has the run's time stamp (the process's first run included).
+        int total = 0;
+        for (const auto& [type, count] : values) total += count;
+        const QString line = QString("%1 records written to %2  |  Time_Stamp = ").arg(total).arg(file.fileName());
+        const QString log = Log();
+        const qsizetype at = log.indexOf(line);
+        ASSERT_NE(at, -1) << line.toStdString() << "\n" << log.toStdString();
+        EXPECT_FALSE(log.mid(at + line.size()).section('\n', 0, 0).trimmed().isEmpty()) << log.toStdString();
         if (name == "Second") {
             EXPECT_EQ(values["SCALAR"], 1);
             continue;
