@@ -90,6 +90,8 @@ void AddFault(const std::string& spec, qs::storage::FileReplacementFault& fault)
     }
     if (!tail.empty())
         fault.limit = std::atoll(tail.c_str());
+    // "inplace:ENOSPC:<bytes>:moment": the disk full for a moment only.
+    fault.momentary = tail.size() > 7 && tail.compare(tail.size() - 7, 7, ":moment") == 0;
     fault.error = ErrorNamed(first);
     fault.kind = kind == "write"        ? Fault::Write
                  : kind == "sync"       ? Fault::Sync

@@ -3,7 +3,9 @@
 // meets the one QS_TEST_WRITE_FAULT names, read at each replacement's start
 // ("write:ENOSPC", "write:ENOSPC:4096", "sync:ENOSPC", "close:ENOSPC",
 // "foldersync:EIO", "inplace:EIO:1048576": a disk that fails while a file
-// is written in its place, and for the writing back; see FileReplacement.h).
+// is written in its place, and for the writing back; see FileReplacement.h;
+// "inplace:ENOSPC:1048576:moment": full for a moment only, the writing back
+// going through).
 // Items joined by commas add the in-place road's hooks: "road:inplace"
 // writes every existing file in its place, as another user's would be;
 // "hold:<step>:<file>" holds a write at a step ("renamed": the temporary

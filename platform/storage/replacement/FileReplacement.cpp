@@ -693,6 +693,8 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     {
         inplace::FoundJournal stopped;
         inplace::Find(m_target, held, stopped, true);
+        if (stopped.error != 0)
+            return fail(stopped.error);
         if (!stopped.blocked.empty()) {
             ::close(fd);
             return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);
@@ -712,8 +714,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     inplace::Mark mark;
     mark.nonce = inplace::NewNonce();
     int marked = 0;
+    // The mark a stopped save left on a file that may be damaged (nothing
+    // could finish it): a failure puts it back, as the file stays so.
+    const std::string before = inplace::MarkValue(fd);
     const auto undo = [&](int err) {
-        if (marked > 0)
+        if (marked > 0 && !before.empty())
+            inplace::PutMarkValue(fd, before);
+        else if (marked > 0)
             inplace::TakeOffMark(fd, mark.nonce);
         if (m_narrowed)
             ::fchmod(fd, old.st_mode & 07777);
@@ -848,7 +855,7 @@ int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
 // network share that went away does.
 bool FileReplacement::WriteTarget(int target, const char* data, size_t size, long long at)
 {
-    if (m_fault->kind == FileReplacementFault::InPlace) {
+    if (m_fault->kind == FileReplacementFault::InPlace && !(m_diskGone && m_fault->momentary)) {
         const long long room = m_diskGone ? 0 : std::max(0LL, m_fault->limit - m_writtenInPlace);
         if (static_cast<long long>(size) > room) {
             inplace::PutAt(target, data, static_cast<size_t>(room), at);
@@ -864,7 +871,7 @@ bool FileReplacement::WriteTarget(int target, const char* data, size_t size, lon
 // Cuts the target to size and syncs it: 0 or the errno value of the failure.
 int FileReplacement::SettleTarget(int target, long long size)
 {
-    if (m_diskGone)
+    if (m_diskGone && !m_fault->momentary)
         return m_fault->error;
     if (::ftruncate(target, static_cast<off_t>(size)) != 0 || ::fsync(target) != 0)
         return errno;

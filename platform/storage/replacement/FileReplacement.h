@@ -127,10 +127,15 @@
 //   mark's digests say it is whole, and otherwise refused ("it may be
 //   damaged: a save of it was stopped half way, and what would finish that
 //   save is not with it ..."), never read as whole; a save over it goes
-//   through. A look only reads; each finish is said to the recovery report
-//   (SetRecoveryReport: the program's trace).
+//   through. A look only reads, and a read of the file failing during it
+//   decides nothing: the reader or writer fails with that error. Where no
+//   OFD locks are kept, a journal counts as a save under way only while a
+//   writer holds the file (its flock, exclusive): anyone who may read a
+//   journal may hold a lock of it. Each finish is said to the recovery
+//   report (SetRecoveryReport: the program's trace).
 // - A failure writes the old bytes back and removes the journal: the file is
-//   as it was. Where the writing back fails too (a disk that failed from a
+//   as it was, a file that may be damaged (a stopped save's mark that
+//   nothing could finish) still carrying that mark. Where the writing back fails too (a disk that failed from a
 //   point on), the journal stays, TargetUnchanged() is false and the message
 //   says so: "Could not write <file>: <cause>; the file may be damaged; its
 //   new content is kept in <journal>." The next open finishes the write.

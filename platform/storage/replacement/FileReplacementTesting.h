@@ -29,6 +29,9 @@ struct FileReplacementFault {
     enum Kind { None, Write, Sync, Close, FolderSync, InPlace } kind = None;
     int error = 0;
     long long limit = -1;  // bytes a write fault lets through; -1: none
+    // InPlace: the disk fails for a moment only (full, then freed): the
+    // writing back of the old bytes goes through.
+    bool momentary = false;
     // Every existing file written in its place, as another user's would be.
     bool alwaysInPlace = false;
     // Called when a write reaches the step; it returns when the test lets
@@ -50,5 +53,11 @@ void SetFaultSource(FaultSource source);
 // test makes a colleague's saves happen there. Null: none.
 using LookHook = void (*)();
 void SetLookHook(LookHook hook);
+
+// Asked before each read the library makes of a file, a version or a
+// journal: an errno value has that read fail (a disk, or a soft-mounted
+// share, that errs for a moment), 0 lets it go. Null: none.
+using ReadFault = int (*)();
+void SetReadFault(ReadFault fault);
 
 }  // namespace qs::storage

@@ -17,6 +17,7 @@
 #include <set>
 #include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -30,6 +31,7 @@ namespace qs::storage {
 namespace {
 std::atomic<RecoveryReport> gRecoveryReport{nullptr};
 std::atomic<LookHook> gLookHook{nullptr};
+std::atomic<ReadFault> gReadFault{nullptr};
 }  // namespace
 
 void SetRecoveryReport(RecoveryReport report)
@@ -40,6 +42,11 @@ void SetRecoveryReport(RecoveryReport report)
 void SetLookHook(LookHook hook)
 {
     gLookHook = hook;
+}
+
+void SetReadFault(ReadFault fault)
+{
+    gReadFault = fault;
 }
 
 }  // namespace qs::storage
@@ -231,6 +238,11 @@ Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
 
 bool GetAt(int fd, char* data, size_t size, long long at)
 {
+    if (const ReadFault fault = gReadFault.load(); fault && size > 0)
+        if (const int err = fault()) {
+            errno = err;
+            return false;
+        }
     for (size_t done = 0; done < size;) {
         const ssize_t r = ::pread(fd, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
         if (r < 0 && errno == EINTR)
@@ -648,6 +660,18 @@ void TakeOffMark(int target, uint64_t nonce)
         ::fremovexattr(target, kMark);
 }
 
+std::string MarkValue(int target)
+{
+    char value[kLongestMark];
+    const ssize_t n = ::fgetxattr(target, kMark, value, sizeof value);
+    return n > 0 ? std::string(value, size_t(n)) : std::string();
+}
+
+void PutMarkValue(int target, const std::string& value)
+{
+    ::fsetxattr(target, kMark, value.data(), value.size(), 0);
+}
+
 bool SealJournal(int fd, const JournalSeal& seal, Mark& mark)
 {
     Trailer t;
@@ -779,7 +803,10 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
     }
     // The journal's own group, where it is the writer's, has what the
     // target gives that group's members: its entry's, or the others'.
-    unsigned own = sameGroup ? group : other;
+    // A member of both groups is the file's group's member to the file and
+    // matches both entries of the journal, either letting him in: the
+    // writer's group reads it only where the file lets both read.
+    unsigned own = sameGroup ? group : other & group;
     bool built = acl != nullptr;
     for (acl_entry_t e : named) {
         acl_permset_t set = nullptr;
@@ -824,6 +851,7 @@ FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
         path = std::move(o.path), blocked = std::move(o.blocked), damaged = std::move(o.damaged);
         fd = std::exchange(o.fd, -1), size = o.size, nonce = o.nonce, newDigest = o.newDigest;
         apply = o.apply, marked = o.marked, retire = o.retire, own = o.own, live = o.live, here = o.here;
+        error = o.error;
     }
     return *this;
 }
@@ -895,30 +923,40 @@ bool StoodStill(const std::string& name, const struct stat& file)
 }
 
 // Whether the file, still the one held, is the old or the new content whole
-// by the mark's digests (the versions before's: crc32). Unreadable counts as
-// whole: its read fails in its own words.
-bool WholeByMark(const std::string& name, const struct stat& file, const Mark& mark)
+// by the mark's digests (the versions before's: crc32); a read error is told
+// as one (errno set), never taken for either.
+enum class ByMark { Whole, NotWhole, Unreadable };
+
+ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark& mark)
 {
+    errno = 0;
     const int fd = OpenSame(name, file);
     struct stat now {};
     if (fd < 0 || ::fstat(fd, &now) != 0) {
+        const int err = errno;
         if (fd >= 0)
             ::close(fd);
-        return true;
+        errno = err;
+        // Gone from the name: a file that moved, looked at again.
+        return err == 0 || err == ENOENT ? ByMark::NotWhole : ByMark::Unreadable;
     }
-    bool whole = false;
+    ByMark verdict = ByMark::NotWhole;
     if (now.st_size == mark.oldSize || now.st_size == mark.newSize) {
         Digest digest{};
         uint32_t crc = 0;
         const bool read = mark.version == 4 ? DigestOf(fd, 0, now.st_size, digest) : CrcOf(fd, now.st_size, crc);
+        const int err = errno;
         const auto is = [&](bool old) {
             return now.st_size == (old ? mark.oldSize : mark.newSize) &&
                    (mark.version == 4 ? digest == (old ? mark.oldDigest : mark.newDigest) : crc == (old ? mark.oldCrc : mark.newCrc));
         };
-        whole = !read || is(true) || is(false);
+        verdict = !read ? ByMark::Unreadable : is(true) || is(false) ? ByMark::Whole : ByMark::NotWhole;
+        errno = err ? err : EIO;
     }
+    const int err = errno;
     ::close(fd);
-    return whole;
+    errno = err;
+    return verdict;
 }
 
 // Where the file system keeps no user attributes, another's save of the
@@ -942,14 +980,44 @@ void Take(FoundJournal& found, const std::string& path, int fd, const Trailer& t
     found.apply = verdict == Verdict::Torn;
 }
 
+// Whether a writer holds the file as a writer in place does where no OFD
+// locks are kept: its flock, exclusive (or its caller's, an open project's).
+// Anyone who may read a journal may hold a flock on it, shared or
+// exclusive; only a writer's hold of the file makes its journal's a save
+// under way. Asked without taking anything where flock is played by POSIX
+// record locks (letting one go there would let go the process's others).
+bool FileHeldByWriter(const std::string& name, const struct stat& file)
+{
+    const int fd = OpenSame(name, file);
+    if (fd < 0)
+        return true;  // moved meanwhile: looked at again
+    bool held = false;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+        held = true;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        // Someone holds it: a writer's, only where no shared hold is let in.
+        held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!held)
+            ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return held;
+}
+
 // Whether the journal's writer is saving the file now. Asked only where no
 // OFD lock keeps a save out of a look (the looker holds the file's content
 // otherwise, which a writer in place holds all through its write: a held
 // journal then is anyone's), and never by one who holds the file as a
 // writer.
-bool UnderWay(int journal, bool holding)
+bool UnderWay(int journal, bool holding, const std::string& name, const struct stat& file)
 {
-    return !holding && LookAtLock(journal, F_RDLCK, kLiveByte) == LockResult::Unsupported && IsHeldByWriter(journal);
+    return !holding && LookAtLock(journal, F_RDLCK, kLiveByte) == LockResult::Unsupported && IsHeldByWriter(journal) &&
+           FileHeldByWriter(name, file);
 }
 
 // Find where the file system keeps no user attributes: the journals beside
@@ -977,7 +1045,7 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
         Trailer t;
         const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(found.fd >= 0 && SameFile(st, mine)) &&
                          ReadTrailer(fd, t) && t.name == base;
-        if (its && UnderWay(fd, holding)) {
+        if (its && UnderWay(fd, holding, name, file)) {
             found.live = true;
             ::close(fd);
             continue;
@@ -1068,7 +1136,7 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
             }
             continue;
         }
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && UnderWay(fd, holding)) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && UnderWay(fd, holding, name, file)) {
             ::close(fd);
             found.live = true;
             return false;
@@ -1084,9 +1152,14 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
         if (now >= 0)
             ::close(now);
         if (verdict == Verdict::Unreadable) {
-            // Looked at again, as a file that moved.
+            // A read error where the file stood still; otherwise looked at
+            // again, as a file that moved.
+            const int err = errno;
             ::close(fd);
-            found.live = true;
+            if (StoodStill(name, file))
+                found.error = err ? err : EIO;
+            else
+                found.live = true;
             return false;
         }
         // Removed by the finisher only where it is the file's own: beside
@@ -1102,8 +1175,11 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
         return found.apply;
     }
     // No journal the mark binds: whole by the mark, or perhaps torn.
-    if (WholeByMark(name, file, mark))
+    const ByMark byMark = WholeByMark(name, file, mark);
+    if (byMark == ByMark::Whole)
         found.marked = true, found.nonce = mark.nonce;
+    else if (byMark == ByMark::Unreadable)
+        found.error = errno ? errno : EIO;
     else if (!StoodStill(name, file))
         found.live = true;
     else if (outOfReach)
@@ -1142,11 +1218,13 @@ bool Finish(const std::string& name, int target, FoundJournal& found)
     }
     // Removed only where it is this very file's (a copy is another).
     Trailer t;
-    const bool removed = found.retire && found.fd >= 0 && ReadTrailer(found.fd, t) && (found.own || WrittenFor(t, target, true)) &&
-                         IsStillNamed(found.fd, found.path) && ::unlink(found.path.c_str()) == 0;
+    const bool its = found.retire && found.fd >= 0 && ReadTrailer(found.fd, t) && (found.own || WrittenFor(t, target, true));
+    const bool removed = its && IsStillNamed(found.fd, found.path) && ::unlink(found.path.c_str()) == 0;
     if (found.apply)
         Report("Finished the write of " + name + " that was stopped inside it, from " + found.path +
-               (removed ? "." : ", which was left as it is: it binds nothing now."));
+               (removed ? "."
+                : its  ? ", which was left as it is: it binds nothing now."
+                       : ", which stays for the file it was written for."));
     else if (removed)
         Report("Removed " + found.path + ", left by a write of " + name + " that was stopped while the file was whole.");
     return true;
@@ -1166,7 +1244,8 @@ void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock)
         if (settled) {
             FoundJournal found;
             Find(target, st, found, true);
-            settled = found.blocked.empty() && !found.live && (!found.marked && found.fd < 0 ? found.damaged.empty() : Finish(target, fd, found));
+            settled = found.error == 0 && found.blocked.empty() && !found.live &&
+                      (!found.marked && found.fd < 0 ? found.damaged.empty() : Finish(target, fd, found));
         }
         if (fd >= 0)
             ::close(fd);
@@ -1201,6 +1280,35 @@ void RetireOwnJournals(const std::string& target)
     }
     if (file >= 0)
         ::close(file);
+}
+
+int CopyChecked(int journal, long long size, const Digest& digest)
+{
+    const int copy = ::memfd_create("qs-version", MFD_CLOEXEC);
+    if (copy < 0)
+        return -1;
+    EVP_MD_CTX* context = ::EVP_MD_CTX_new();
+    bool done = context && ::EVP_DigestInit_ex(context, ::EVP_sha256(), nullptr) == 1;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (long long at = 0; done && at < size;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
+        done = GetAt(journal, buffer.data(), n, at) && ::EVP_DigestUpdate(context, buffer.data(), n) == 1 &&
+               PutAt(copy, buffer.data(), n, at);
+        at += static_cast<long long>(n);
+    }
+    Digest now{};
+    int err = errno ? errno : EIO;
+    done = done && ::EVP_DigestFinal_ex(context, now.data(), nullptr) == 1;
+    if (context)
+        ::EVP_MD_CTX_free(context);
+    if (done && now != digest)
+        done = false, err = ESTALE;
+    if (!done) {
+        ::close(copy);
+        errno = err;
+        return -1;
+    }
+    return copy;
 }
 
 bool HasJournal(const std::string& target)

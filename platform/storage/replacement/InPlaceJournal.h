@@ -145,6 +145,9 @@ Mark ReadMark(const std::string& name);
 int PutMark(int target, const Mark& mark);
 // Takes the write's mark off the target, if it still carries it.
 void TakeOffMark(int target, uint64_t nonce);
+// The target's mark as it is, byte for byte (empty: none), and put back so.
+std::string MarkValue(int target);
+void PutMarkValue(int target, const std::string& value);
 uint64_t NewNonce();
 
 // Whether name is prefix followed by "<pid>-<n>", digits only: a journal's
@@ -195,6 +198,9 @@ struct FoundJournal {
     // where the file system keeps no OFD locks, and looks again.
     bool live = false;
     bool here = false;  // the save under way is this process's own
+    // A read of the file failed during the look (errno value): nothing is
+    // decided, and the reader or writer is told so.
+    int error = 0;
     FoundJournal() = default;
     FoundJournal(FoundJournal&& o) noexcept;
     FoundJournal& operator=(FoundJournal&& o) noexcept;
@@ -226,6 +232,12 @@ bool HoldToFinish(int fd, Clock::time_point deadline, bool callerHoldsFlock);
 // may not finish: who stopped it, and who may finish it. writer: -1 when
 // not known; owner: -1 leaves out who may finish it.
 std::string StoppedSaveWords(uid_t writer, uid_t owner);
+// The first size bytes of the journal (a stopped save's new content) copied
+// into memory of this process, checked against the digest while copied, so
+// that a reader is given the very bytes checked, whatever the journal's
+// writer does to it after: the copy's descriptor, or -1 (errno ESTALE: the
+// bytes are not the digest's; another: a failed read).
+int CopyChecked(int journal, long long size, const Digest& digest);
 // Whether a journal is beside target (a write in place under way, or one
 // stopped); nothing opened.
 bool HasJournal(const std::string& target);

@@ -58,7 +58,7 @@ bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point de
     if (inplace::HoldToFinish(fd, deadline, false) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
         inplace::FoundJournal stopped;
         inplace::Find(target, st, stopped, true);
-        finished = (!stopped.apply && !stopped.marked && stopped.fd < 0) || inplace::Finish(target, fd, stopped);
+        finished = stopped.error == 0 && ((!stopped.apply && !stopped.marked && stopped.fd < 0) || inplace::Finish(target, fd, stopped));
     }
     ::close(fd);
     return finished;
@@ -139,6 +139,11 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         }
         inplace::FoundJournal stopped;
         const bool stoppedFound = inplace::Find(target, st, stopped);
+        // A read error during the look is told as one: nothing is decided.
+        if (stopped.error != 0) {
+            ::close(fd);
+            return Fail(stopped.error);
+        }
         if (!stoppedFound && stopped.blocked.empty() && stopped.damaged.empty() && stopped.live) {
             // A save in place under way that the hold did not keep out (no
             // OFD locks here), or one that moved the file during the look:
@@ -217,15 +222,27 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             inplace::RetireOwnJournals(target);
             return true;
         }
+        // The reader is given a copy of the new content, checked against
+        // the mark's digest as it is copied: the journal's writer may still
+        // write the journal after the look.
+        if (::fstat(stopped.fd, &m_status) != 0) {
+            err = errno;
+            ::close(fd);
+            return Fail(err);
+        }
+        const int copy = inplace::CopyChecked(stopped.fd, stopped.size, stopped.newDigest);
+        if (copy < 0) {
+            err = errno;
+            ::close(fd);
+            // Changed since the look: looked at again.
+            if (err == ESTALE)
+                continue;
+            return Fail(err);
+        }
         m_held = fd;
-        m_fd = stopped.fd;
-        stopped.fd = -1;
+        m_fd = copy;
         m_size = stopped.size;
         m_fromJournal = true;
-        // Only its writer may write it, and a finisher only removes it: its
-        // content stays what the mark's digests say.
-        if (::fstat(m_fd, &m_status) != 0)
-            return Fail(errno);
         return true;
     }
     return Fail(EWOULDBLOCK);

@@ -34,10 +34,12 @@
 // A writer stopped inside its write in place (killed, a crash, a power cut,
 // a failing disk) leaves the file perhaps half old and half new, and beside
 // it a journal holding the whole new content. Open finds it: a reader who
-// may write the file finishes that write from the journal (and removes it,
-// or empties it where the folder keeps him from removing it) and reads the
-// file, now whole; one who may not reads the whole new content from the
-// journal itself (FromJournal()). Either is said to the recovery report
+// may write the file finishes that write from the journal (and removes it
+// where the folder lets him) and reads the file, now whole; one who may not
+// reads the whole new content from the journal (FromJournal()): a copy of
+// it in memory, checked against the save's digest as it is copied, so the
+// bytes read are the bytes checked. A read of the file that fails during
+// the look is told as a failed read, and nothing is decided by it. Either is said to the recovery report
 // (SetRecoveryReport in FileReplacement.h). One who may not open or reach
 // the journal is refused, never given the file as if it were whole: "Could
 // not read <file>: a save of it by <user> was stopped half way, and you have

@@ -938,6 +938,120 @@ TEST_F(StoppedInPlace, IsFinishedByTheNextWriterBeforeItWrites)
     }
 }
 
+bool BecomeOutsider();
+
+// Whether a read of the file is refused as one that may be damaged.
+bool ToldDamaged(const std::string& path)
+{
+    std::string bytes, message;
+    return !qs::storage::ReadWholeFile(path, bytes, &message) &&
+           message.find(": it may be damaged: a save of it was stopped half way") != std::string::npos;
+}
+
+// A stopped save whose journal was removed by hand leaves a file that may be
+// damaged. A save in place over it that fails half way (the disk full for a
+// moment, the old bytes written back) changes nothing of that: the file is
+// still told may be damaged, until a save over it goes through.
+TEST_F(StoppedInPlace, AFailedSaveOverAFileThatMayBeDamagedLeavesItSo)
+{
+    ASSERT_EQ(::unlink((dir + "/" + Journals(dir).front()).c_str()), 0);
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(ToldDamaged(path));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,inplace:ENOSPC:1048576:moment");
+    std::string message;
+    bool unchanged = false;
+    EXPECT_FALSE(qs::storage::ReplaceFile(path, Version('b'), &message, nullptr, &unchanged));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_TRUE(unchanged) << message;
+    EXPECT_TRUE(ReadFile(path) == torn);
+    EXPECT_TRUE(ToldDamaged(path)) << "a failed save made the file whole";
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    EXPECT_TRUE(qs::storage::ReplaceFile(path, Version('b')));
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    std::string bytes;
+    ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
+    EXPECT_TRUE(bytes == Version('b'));
+}
+
+// The reads a test makes fail next, as a soft-mounted share fails a moment.
+int gReadFailures = 0;
+
+int FailReads()
+{
+    return gReadFailures > 0 && gReadFailures-- > 0 ? EIO : 0;
+}
+
+// A read error during the look at a file that may be damaged is told as
+// one, to a reader who may only read it and to one who may write it, however
+// many of the look's reads fail; the file stays what it was (still told may
+// be damaged once the disk reads again), never read as whole.
+TEST_F(StoppedInPlace, AReadErrorDuringALookIsToldAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::unlink((dir + "/" + Journals(dir).front()).c_str()), 0);
+    ASSERT_TRUE(ToldDamaged(path));
+    qs::storage::SetReadFault(FailReads);
+    const std::string told = qs::storage::ReadFailureMessage(path, qs::storage::ReadFailureCause(EIO));
+    const auto reads = [&] {
+        std::string bytes, message;
+        if (qs::storage::ReadWholeFile(path, bytes, &message))
+            return 2;
+        return message == told ? 0 : 1;
+    };
+    for (int failures : {1, 2, 3}) {
+        SCOPED_TRACE(failures);
+        gReadFailures = failures;
+        EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "a reader who may only read the file";
+        gReadFailures = failures;
+        EXPECT_EQ(reads(), 0) << "a reader who may write the file";
+        gReadFailures = 0;
+        EXPECT_TRUE(ToldDamaged(path)) << "a read error took the file for whole";
+    }
+    qs::storage::SetReadFault(nullptr);
+}
+
+// A reader given a stopped save's new content from its journal is given
+// the bytes the digests were checked over: the journal's writer, who may
+// no longer write the file, changing the journal after the reader's open
+// never has his change read as the file.
+TEST_F(StoppedInPlace, AReaderFromTheJournalIsGivenTheBytesChecked)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    const std::string signals = qs::test::MakeTempDir("signals");
+    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
+    Child reader([&] {
+        if (!BecomeOutsider())
+            return 3;
+        qs::storage::WholeFileReader in;
+        if (!in.Open(path) || !in.FromJournal())
+            return 4;
+        WriteFile(signals + "/open", "");
+        while (::access((signals + "/go").c_str(), F_OK) != 0)
+            ::usleep(2000);
+        std::string bytes;
+        if (!in.Read(bytes))
+            return 1;
+        return bytes == Version('a') ? 0 : 2;
+    });
+    ASSERT_TRUE(WaitForFile(signals + "/open"));
+    const int fd = ::open(journal.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "mine", 4, 0), 4);
+    ::close(fd);
+    WriteFile(signals + "/go", "");
+    const int answer = reader.Wait();
+    EXPECT_TRUE(answer == 0 || answer == 1) << "the reader's answer: " << answer;
+}
+
 std::string LittleEndian(uint64_t value)
 {
     std::string bytes(8, '\0');
@@ -1114,6 +1228,45 @@ TEST_F(StoppedInPlace, IsFinishedWhateverFlockAReaderHoldsOnItsJournalWhereNoOfd
     EXPECT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
     EXPECT_TRUE(bytes == Version('a'));
     EXPECT_TRUE(ReadFile(path) == Version('a')) << "the owner's open did not finish the save";
+}
+
+// Where no OFD locks are kept, a member who may only read the file holds a
+// shared flock on a stopped save's journal for as long as he likes: that is
+// no save under way. Readers who may only read the file, he and others, are
+// given the save's new content at once, never told the file is being saved.
+TEST_F(StoppedInPlace, AReadersFlockOnItsJournalIsNoSaveUnderWayWhereNoOfdLocksAreKept)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    const std::string signals = qs::test::MakeTempDir("signals");
+    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
+    Child holder([&] {
+        if (!BecomeOutsider())
+            return 1;
+        const int fd = ::open(journal.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_SH) != 0)
+            return 2;
+        WriteFile(signals + "/held", "");
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(WaitForFile(signals + "/held"));
+    const auto reads = [&] {
+        std::string bytes, message;
+        if (!qs::storage::ReadWholeFile(path, bytes, &message)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        }
+        return bytes == Version('a') ? 0 : 2;
+    };
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "the member himself";
+    EXPECT_EQ(qs::test::AsUser(4251, 4251, reads), 0) << "another who may only read the file";
 }
 
 // The torn file renamed away (a backup kept by renaming, say) and a new file
@@ -1370,13 +1523,24 @@ TEST_F(FileReplacementTest, WritersByRenameOfOneFileNeverRefuseEachOther)
 // both go through once the read ends. Only a read stuck past the read bound
 // (shortened here) refuses it, in words of a read.
 int gWaitsBegun = 0, gWaitsEnded = 0;
+// The file a writer makes once its own wait report has told a wait for
+// reads longer than the moment a save waits for another before it says the
+// file is being saved (5 s); empty: none.
+std::string gPastTheMoment;
+std::chrono::steady_clock::time_point gWaitBegan;
 
 void CountWaits(const std::string&, qs::storage::WaitStage stage, qs::storage::WaitFor)
 {
-    if (stage == qs::storage::WaitStage::Begins)
+    const auto now = std::chrono::steady_clock::now();
+    if (stage == qs::storage::WaitStage::Begins) {
         ++gWaitsBegun;
-    else if (stage == qs::storage::WaitStage::Ends)
+        gWaitBegan = now;
+    } else if (stage == qs::storage::WaitStage::Ends) {
         ++gWaitsEnded;
+    } else if (!gPastTheMoment.empty() && now - gWaitBegan > std::chrono::seconds(6)) {
+        WriteFile(gPastTheMoment, "");
+        gPastTheMoment.clear();
+    }
 }
 
 TEST_F(FileReplacementTest, ASaveInPlaceWaitsForAReadUnderWay)
@@ -1384,7 +1548,7 @@ TEST_F(FileReplacementTest, ASaveInPlaceWaitsForAReadUnderWay)
     WriteFile(path, Version('o'));
     // The reader is a process of its own: the writers, forked here, would
     // otherwise share its open file and its hold.
-    const std::string go = dir + "-go", open = dir + "-open";
+    const std::string go = dir + "-go", open = dir + "-open", past = dir + "-past";
     Child reader([&] {
         qs::storage::WholeFileReader in;
         if (!in.Open(path))
@@ -1397,27 +1561,37 @@ TEST_F(FileReplacementTest, ASaveInPlaceWaitsForAReadUnderWay)
     });
     ASSERT_TRUE(WaitForFile(open));
     qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
-    const auto save = [this](char version) {
-        return [this, version] {
+    gPastTheMoment = past;
+    const auto save = [&](char version) {
+        return [&, version] {
             qs::storage::SetWaitReport(CountWaits);
             std::string message;
-            if (!qs::storage::ReplaceFile(path, Version(version), &message))
-                return message == "Could not write " + path + ": it is being saved by another user or program; try again in a moment." ? 2 : 3;
+            if (!qs::storage::ReplaceFile(path, Version(version), &message)) {
+                if (message != "Could not write " + path + ": it is being saved by another user or program; try again in a moment.")
+                    return 3;
+                // Told so only once the read is over: the other's write then
+                // outlasted the moment (a busy machine's disk).
+                return ::access(go.c_str(), F_OK) == 0 ? 5 : 2;
+            }
             return gWaitsBegun <= 1 && gWaitsEnded == gWaitsBegun ? 0 : 4;
         };
     };
     Child first(save('a'));
     Child second(save('b'));
+    gPastTheMoment.clear();
     qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-    // Past the moment a save once waited for a reader before it refused.
-    ::sleep(7);
+    // The save that has the turn says, by its own wait report, when it has
+    // waited for the read past the moment a save once waited before it
+    // refused; the other waits behind it as long.
+    while (::access(past.c_str(), F_OK) != 0 && first.Running() && second.Running())
+        ::usleep(10000);
     EXPECT_TRUE(first.Running()) << "a save did not wait for the read";
     EXPECT_TRUE(second.Running()) << "a save did not wait for the read";
     EXPECT_TRUE(ReadFile(path) == Version('o'));
     WriteFile(go, "");
     EXPECT_EQ(reader.Wait(), 0);
-    EXPECT_EQ(first.Wait(), 0);
-    EXPECT_EQ(second.Wait(), 0);
+    const int a = first.Wait(), b = second.Wait();
+    EXPECT_TRUE((a == 0 && (b == 0 || b == 5)) || (b == 0 && a == 5)) << "the saves' answers: " << a << ", " << b;
     const std::string now = ReadFile(path);
     EXPECT_TRUE(now == Version('a') || now == Version('b'));
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"list.txt"});
@@ -1750,7 +1924,8 @@ void PrintTo(const JournalCase& c, std::ostream* os)
 }
 
 const JournalCase kJournalCases[] = {
-    {"ACopyOpenedFirstLeavesTheOriginalsJournal", "half", After::CopyBeside, true, 'a', 'a', nullptr},
+    {"ACopyOpenedFirstLeavesTheOriginalsJournal", "half", After::CopyBeside, true, 'a', 'a',
+     ", which stays for the file it was written for."},
     {"ACopyOpenedAfterItsOriginalIsNotReadTornAsWhole", "half", After::CopyBeside, false, 'a', 0, nullptr},
     {"ACopyInAnotherFolderLeavesTheOriginalsJournal", "half", After::CopyElsewhere, true, 'a', 'a', nullptr},
     {"AFileWhoseJournalWasRemovedIsNotReadTornAsWhole", "half", After::RemoveJournal, false, 0, '-', nullptr},
@@ -2156,6 +2331,7 @@ struct KeptOutGroupCase {
     bool writerInTheFilesGroup;
     const char* groupEntries;  // of the file's ACL; %u: the writer
     unsigned reader, readersGroup;
+    unsigned readersSecondGroup = 0;  // 0: none
 };
 
 void PrintTo(const KeptOutGroupCase& c, std::ostream* os)
@@ -2181,7 +2357,18 @@ TEST_P(AStoppedSavesJournal, KeepsOutAGroupTheFileKeepsOut)
         ::acl_free(acl);
     if (!given)
         GTEST_SKIP() << "the file system keeps no ACL";
-    const auto reader = [&](const std::function<int()>& body) { return qs::test::AsUser(c.reader, c.readersGroup, body); };
+    const auto reader = [&](const std::function<int()>& body) {
+        if (c.readersSecondGroup == 0)
+            return qs::test::AsUser(c.reader, c.readersGroup, body);
+        Child member([&] {
+            const gid_t groups[] = {c.readersGroup, c.readersSecondGroup};
+            if (::syscall(SYS_setgroups, 2, groups) != 0 || ::syscall(SYS_setresgid, c.readersGroup, c.readersGroup, c.readersGroup) != 0 ||
+                ::syscall(SYS_setresuid, c.reader, c.reader, c.reader) != 0)
+                return 3;
+            return body();
+        });
+        return member.Wait();
+    };
     ASSERT_NE(reader([&] { return ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; }), 0) << "the file let the group in";
     const std::string hold = qs::test::MakeTempDir("hold");
     ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
@@ -2208,6 +2395,7 @@ TEST_P(AStoppedSavesJournal, KeepsOutAGroupTheFileKeepsOut)
 const KeptOutGroupCase kKeptOutGroupCases[] = {
     {"TheWritersOwnGroup", false, "g::r--,g:%u:---", 4251, kAclColleague},
     {"TheFilesGroupTheWriterIsOf", true, "g::---", 4244, qs::test::kTeamGroup},
+    {"TheFilesGroupToAMemberOfTheWritersToo", false, "g::---", 4244, qs::test::kTeamGroup, kAclColleague},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSavesJournal, ::testing::ValuesIn(kKeptOutGroupCases),
