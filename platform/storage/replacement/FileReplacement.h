@@ -154,7 +154,10 @@
 // attribute and every other name, which all see the new content; where the
 // file system keeps no user attributes (no mark), a stopped save is finished
 // only by its own writer, and anyone else reads the file only where it is
-// whole (InPlaceJournal.h).
+// whole (InPlaceJournal.h). There a journal is found only beside the file,
+// by the file's inode or name: what such a disk cannot tell is not done (a
+// torn file reached through a second name in another folder, or moved to
+// another folder after the stop, is read as it is).
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no

@@ -11,6 +11,7 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <mutex>
 #include <openssl/evp.h>
 #include <pwd.h>
@@ -864,6 +865,29 @@ FoundJournal::~FoundJournal()
 
 namespace {
 
+// Whether a name is a journal's, of whatever file: ".<name>.journal-<pid>-<n>".
+bool IsJournalName(const std::string& name)
+{
+    const size_t at = name.rfind(".journal-");
+    return at != std::string::npos && at > 0 && name[0] == '.' && IsNumberedName(name.substr(at), ".journal-");
+}
+
+// Every journal's name in the folder of target (of any file: a file renamed
+// in its folder since its save keeps its journal under its old name).
+std::vector<std::string> JournalsInFolder(const std::string& target)
+{
+    std::vector<std::string> names;
+    const std::string folder = FolderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsJournalName(entry->d_name))
+            names.push_back(folder + "/" + entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
 // The journals' names beside target, nothing opened.
 std::vector<std::string> JournalsBeside(const std::string& target)
 {
@@ -960,12 +984,51 @@ ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark&
 }
 
 // Where the file system keeps no user attributes, another's save of the
-// file can be neither finished nor read here.
+// file can be neither finished nor read here. The journal's removal takes
+// the file as it is, where the folder lets others than its writer remove
+// it (not a sticky one).
 std::string OthersSaveWords(uid_t writer, const std::string& journal)
 {
     const std::string who = UserWords(writer);
-    return "a save of it by " + who + " was stopped half way, and only " + who + " can finish it, by opening it; removing " +
-           journal + " takes the file as it is";
+    std::string words = "a save of it by " + who + " was stopped half way, and only " + who + " can finish it, by opening it";
+    struct stat folder {};
+    if (::stat(FolderOf(journal).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) == 0)
+        words += "; removing " + journal + " takes the file as it is";
+    return words;
+}
+
+// Whether the user may write the file, by its mode (a disk without user
+// attributes keeps no ACL either). His groups are the machine's; a user it
+// does not know is taken to be of his journal's group.
+bool MayWriteFile(uid_t uid, gid_t journalGroup, const struct stat& file)
+{
+    if (uid == 0)
+        return true;
+    if (uid == file.st_uid)
+        return (file.st_mode & S_IWUSR) != 0;
+    bool member = journalGroup == file.st_gid;
+    struct passwd pw {}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) {
+        std::vector<gid_t> groups(256);
+        int n = static_cast<int>(groups.size());
+        member = ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) >= 0 &&
+                 std::find(groups.begin(), groups.begin() + n, file.st_gid) != groups.begin() + n;
+    }
+    return (file.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+// Whether a file of the folder has the inode (a file renamed in it).
+bool InodeInFolder(const std::string& folder, uint64_t inode)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return true;  // not known: as if it were
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir))
+        found = found || (uint64_t(entry->d_ino) == inode && entry->d_name[0] != '.');
+    ::closedir(dir);
+    return found;
 }
 
 // The journal whose new content is the file's (torn by it: to apply, or to
@@ -1020,54 +1083,66 @@ bool UnderWay(int journal, bool holding, const std::string& name, const struct s
            FileHeldByWriter(name, file);
 }
 
-// Find where the file system keeps no user attributes: the journals beside
-// the file that name it.
+// Find where the file system keeps no user attributes. A journal of the
+// folder counts only where it is whole and sealed, not to be written by
+// others than its writer, was written for this very file (its inode and
+// birth time: a file renamed in its folder finds it; or its name, where the
+// file is a new inode torn by it and no file of the folder has the
+// journal's, as a folder moved whole to another disk leaves it), and its
+// writer may write the file. Its writer finishes it; anyone else reads the
+// file only where it is that journal's old or new content whole.
 bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJournal& found, bool holding)
 {
-    const std::string base = BaseOf(name);
+    const std::string base = BaseOf(name), prefix = JournalPrefix(name);
+    const int now = OpenSame(name, file);
     int digested = 0;  // 1: the file's digest is had; -1: it cannot be
     Digest whole{};
     struct stat mine {};  // the user's own journal taken, whose other names are it
-    for (const std::string& path : JournalsBeside(name)) {
+    for (const std::string& path : JournalsInFolder(name)) {
+        const bool named = IsNumberedName(BaseOf(path), prefix);
         struct stat st {};
         if (IsHeldHere(path)) {
-            found.live = found.here = true;
+            if (named)
+                found.live = found.here = true;
             continue;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            if (errno != ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && found.blocked.empty())
+            // One this user may not check counts where it bears the file's
+            // name, holds something and is of one who may write the file.
+            if (named && errno != ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                MayWriteFile(st.st_uid, st.st_gid, file) && found.blocked.empty())
                 found.blocked = OthersSaveWords(st.st_uid, path);
             continue;
         }
-        // A journal naming the file, wherever the file came from (its inode
-        // may have changed with a move to this disk).
         Trailer t;
-        const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(found.fd >= 0 && SameFile(st, mine)) &&
-                         ReadTrailer(fd, t) && t.name == base;
+        Verdict verdict = Verdict::Unreadable;
+        bool its = now >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(found.fd >= 0 && SameFile(st, mine)) &&
+                   (st.st_mode & 022) == 0 && ReadTrailer(fd, t);
+        if (its && !WrittenFor(t, now, false)) {
+            its = t.name == base && !InodeInFolder(FolderOf(name), t.inode) &&
+                  (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Torn;
+        }
         if (its && UnderWay(fd, holding, name, file)) {
             found.live = true;
             ::close(fd);
             continue;
         }
-        // The user's own, which only he may write: his stopped save.
-        Verdict verdict = Verdict::Unreadable;
-        if (its && found.fd < 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
-            HoldsContent(fd, t, t.newDigest, t.oldDigest)) {
-            const int now = OpenSame(name, file);
-            verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
-            // One it did not tear is of another file of the name (moved
-            // aside, whose save it may still finish) but where it is this
-            // very file's.
-            const bool other = verdict != Verdict::Torn && verdict != Verdict::Unreadable && !WrittenFor(t, now, false);
-            if (now >= 0)
-                ::close(now);
-            if (other) {
+        its = its && MayWriteFile(st.st_uid, st.st_gid, file) && HoldsContent(fd, t, t.newDigest, t.oldDigest);
+        if (!its) {
+            ::close(fd);
+            continue;
+        }
+        // The user's own: his stopped save, finished (or retired) by him.
+        if (st.st_uid == ::geteuid()) {
+            if (verdict == Verdict::Unreadable)
+                verdict = JudgeFile(now, file.st_size, fd, t);
+            if (verdict == Verdict::Unreadable || found.fd >= 0) {
+                if (verdict == Verdict::Unreadable)
+                    found.error = errno ? errno : EIO;
                 ::close(fd);
                 continue;
             }
-        }
-        if (verdict != Verdict::Unreadable) {
             mine = st;
             Take(found, path, fd, t, verdict);
             found.retire = found.own = true;
@@ -1075,19 +1150,17 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
         }
         // Another's: the file as it is only where it is that journal's old or
         // new content whole.
-        if (its && digested == 0) {
-            const int now = OpenSame(name, file);
-            digested = now >= 0 && DigestOf(now, 0, file.st_size, whole) ? 1 : -1;
-            if (now >= 0)
-                ::close(now);
-        }
+        if (digested == 0)
+            digested = DigestOf(now, 0, file.st_size, whole) ? 1 : -1;
         Digest part{};
-        if (its && !(digested == 1 && ((file.st_size == t.size && DigestOf(fd, 0, t.size, part) && part == whole) ||
-                                       (file.st_size == t.oldSize && DigestOf(fd, t.size, t.oldSize, part) && part == whole))) &&
+        if (!(digested == 1 && ((file.st_size == t.size && DigestOf(fd, 0, t.size, part) && part == whole) ||
+                                (file.st_size == t.oldSize && DigestOf(fd, t.size, t.oldSize, part) && part == whole))) &&
             found.blocked.empty())
             found.blocked = OthersSaveWords(st.st_uid, path);
         ::close(fd);
     }
+    if (now >= 0)
+        ::close(now);
     return found.apply;
 }
 
@@ -1236,7 +1309,7 @@ void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock)
     // beside them: nothing is held then.
     const Mark mark = ReadMark(target);
     bool settled = true;
-    if (mark.present || (!mark.supported && HasJournal(target))) {
+    if (mark.present || (!mark.supported && !JournalsInFolder(target).empty())) {
         const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
         settled = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldToFinish(fd, Clock::now() + kWait, callerHoldsFlock) &&
@@ -1256,10 +1329,14 @@ void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock)
 
 void RetireOwnJournals(const std::string& target)
 {
-    const std::vector<std::string> names = JournalsBeside(target);
+    const Mark mark = ReadMark(target);
+    // Where no marks are kept, a journal of this file's name whose file is no
+    // longer there (no file of the folder has its inode: replaced by a
+    // rename, or deleted) is retired too; one of a file renamed in the folder
+    // stays for it.
+    const std::vector<std::string> names = mark.supported ? JournalsBeside(target) : JournalsInFolder(target);
     if (names.empty())
         return;
-    const Mark mark = ReadMark(target);
     const int file = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     for (const std::string& path : names) {
         struct stat st {};
@@ -1272,7 +1349,9 @@ void RetireOwnJournals(const std::string& target)
         // and bound by no mark on it.
         Trailer t;
         const bool read = ReadTrailer(fd, t);
-        const bool its = !read || (file >= 0 && WrittenFor(t, file, true));
+        const bool named = IsNumberedName(BaseOf(path), JournalPrefix(target));
+        const bool its = (named && !read) || (read && file >= 0 && WrittenFor(t, file, true)) ||
+                         (!mark.supported && read && t.name == BaseOf(target) && !InodeInFolder(FolderOf(target), t.inode));
         const bool bound = read && mark.present && mark.version == 4 && t.nonce == mark.nonce;
         if (its && !bound && !IsHeldByWriter(fd) && IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)
             Report("Removed " + path + ", left by a save of " + target + " that binds nothing.");

@@ -118,12 +118,20 @@ bool IsStillNamed(int fd, const std::string& name);
 // written since (a copy put back by hand), and the mark only comes off.
 //
 // Where the file system keeps no user attributes, there is no mark, and
-// nothing a writer leaves beside a file is his alone: a journal of the file
-// (its trailer names the file and its inode) counts only for its own writer
-// (his, nobody else may write it, one name), whose next open or save
-// finishes it. Anyone else reads the file as it is where it is that
-// journal's old or new content whole, and is refused otherwise, told whose
-// save it was and which journal to remove to take the file as it is.
+// nothing a writer leaves beside a file is his alone: a journal in the
+// file's folder counts only where it is whole and sealed, nobody but its
+// writer may write it, it was written for this very file (the inode its
+// trailer names, so a file renamed in its folder finds it; or its name,
+// where the file is a new inode torn by it and no file of the folder has
+// the journal's inode: a folder moved whole to another disk), and its
+// writer may write the file. Its writer's next open or save finishes it.
+// Anyone else reads the file as it is where it is that journal's old or new
+// content whole, and is refused otherwise, told whose save it was (and,
+// outside a sticky folder, which journal to remove to take the file as it
+// is). A writer's journal of a file no longer in the folder goes at his
+// next open or save of a file of its name. A torn file reached through a
+// name in another folder, or moved to another folder, finds no journal
+// there: nothing on such a disk tells it.
 constexpr const char* kMark = "user.qs.inplace";
 using Digest = std::array<unsigned char, 32>;
 struct Mark {

@@ -3092,7 +3092,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, APlantedJournal, ::testing::ValuesIn(kPlantedCas
 // file is his alone: a journal counts only for its own writer. A member who
 // may only read the owner's file writes a journal of his bytes naming it
 // into another file of hers that he may write, and gives it a journal's
-// name beside it: nobody is given his bytes, and no open writes them into
+// name beside it: others may write it, so it is nobody's save, and the file
+// is read as it is; nobody is given his bytes, and no open writes them into
 // the file. A colleague's save killed half way is finished by his own next
 // open alone; meanwhile everyone else is refused the torn file, told whose
 // save it was and which file to remove to take the file as it is.
@@ -3141,8 +3142,8 @@ TEST(ADiskWithoutUserAttributes, LetsAJournalCountOnlyForItsOwnWriter)
     const auto owner = [] { return Become(qs::test::kTeamOwner); };
     const auto outsider = [] { return BecomeOutsider(); };
     const auto colleague = [] { return Become(qs::test::kTeamColleague); };
-    EXPECT_EQ(reads(outsider, 'o', "user 4242", planted), 1);
-    EXPECT_EQ(reads(owner, 'o', "user 4242", planted), 1);
+    EXPECT_EQ(reads(outsider, 'o', "", ""), 0);
+    EXPECT_EQ(reads(owner, 'o', "", ""), 0);
     EXPECT_TRUE(ReadFile(path) == Version('o')) << "an open wrote the member's bytes into the file";
     ASSERT_EQ(::unlink(planted.c_str()), 0);
     EXPECT_EQ(reads(owner, 'o', "", ""), 0);
@@ -3311,6 +3312,114 @@ const LinkedJournalCase kLinkedJournalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSaveOnADiskWithoutUserAttributes, ::testing::ValuesIn(kLinkedJournalCases),
                          [](const ::testing::TestParamInfo<LinkedJournalCase>& info) { return std::string(info.param.name); });
+
+// On a disk without user attributes (ramfs, as an NFSv3 share), in the
+// team's sticky folder: what a save of a file leaves beside it counts only
+// for that very file, whole and sealed, and only where its writer may write
+// the file. Each case reads the file as the owner, an outsider and the
+// colleague whose save it was (or the owner, whose save it was): the
+// version's tag, 1 refused naming whose save it was, 2 anything else.
+enum class Beside {
+    OwnersSaveByRenameAfterAColleaguesStop,  // a new, whole file of the name
+    AReadersEmptyFileNamedLikeAJournal,       // a member who may only read the file
+    TornFileRenamedInItsFolder,               // by its owner, after a colleague's stop
+};
+
+struct BesideCase {
+    const char* name;
+    Beside what;
+    int owner, outsider, writer;  // what each reads first; 1: refused naming the save's writer
+};
+
+void PrintTo(const BesideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OnADiskWithoutUserAttributes : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(OnADiskWithoutUserAttributes, WhatIsLeftBesideAFileCountsOnlyForThatFile)
+{
+    const BesideCase& c = GetParam();
+    const RamfsTeamFolder team(03775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
+    std::string path = dir + "/plan.csv";
+    const bool ownersSave = c.what == Beside::AReadersEmptyFileNamedLikeAJournal;
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, ownersSave ? 0644 : 0664);
+    const unsigned writer = ownersSave ? qs::test::kTeamOwner : qs::test::kTeamColleague;
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return Become(writer) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    const std::string journal = dir + "/" + Journals(dir).front();
+    const auto as = [&](const std::function<bool()>& become, const std::function<int()>& body) {
+        Child child([&] { return become() ? body() : 3; });
+        return child.Wait();
+    };
+    const auto owner = [] { return Become(qs::test::kTeamOwner); };
+    const auto outsider = [] { return BecomeOutsider(); };
+    const auto colleague = [&] { return Become(writer); };
+    const auto reads = [&] {
+        std::string bytes, message;
+        if (qs::storage::ReadWholeFile(path, bytes, &message)) {
+            for (const char tag : {'o', 'a', 'n', 'c'})
+                if (bytes == Version(tag))
+                    return int(tag);
+            return 2;
+        }
+        std::fprintf(stderr, "%s\n", message.c_str());
+        const std::string who = "user " + std::to_string(writer);
+        return message.find(": a save of it by " + who + " was stopped half way, and only " + who + " can finish it") !=
+                       std::string::npos
+                   ? 1
+                   : 2;
+    };
+    switch (c.what) {
+    case Beside::OwnersSaveByRenameAfterAColleaguesStop:
+        ASSERT_EQ(as(owner, [&] { return qs::storage::ReplaceFile(path, Version('n')) ? 0 : 1; }), 0);
+        break;
+    case Beside::AReadersEmptyFileNamedLikeAJournal:
+        ASSERT_EQ(qs::test::AsTeamMember(4244, [&] {
+                      const int fd = ::open((dir + "/.plan.csv.journal-9-9").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                      return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
+                  }),
+                  0);
+        break;
+    case Beside::TornFileRenamedInItsFolder: {
+        const std::string renamed = dir + "/plan-2026.csv";
+        ASSERT_EQ(as(owner, [&] { return ::rename(path.c_str(), renamed.c_str()) == 0 ? 0 : 1; }), 0);
+        path = renamed;
+        break;
+    }
+    }
+    EXPECT_EQ(as(owner, reads), c.owner) << "the owner's read";
+    EXPECT_EQ(as(outsider, reads), c.outsider) << "an outsider's read";
+    EXPECT_EQ(as(colleague, reads), c.writer) << "the save's writer's read";
+    EXPECT_EQ(as(colleague, [&] { return qs::storage::ReplaceFile(path, Version('c')) ? 0 : 1; }), 0)
+        << "the save's writer could not save again";
+    EXPECT_EQ(as(outsider, reads), 'c');
+    EXPECT_EQ(as(owner, reads), 'c');
+    const std::vector<std::string> left = Journals(dir);
+    EXPECT_TRUE(std::find(left.begin(), left.end(), journal.substr(dir.size() + 1)) == left.end())
+        << "the save's journal outlived its writer's open and save";
+}
+
+const BesideCase kBesideCases[] = {
+    {"AnOwnersSaveByRenameAfterAColleaguesStopIsReadByAll", Beside::OwnersSaveByRenameAfterAColleaguesStop, 'n', 'n', 'n'},
+    {"AReadersEmptyFileNamedLikeAJournalRefusesNoOne", Beside::AReadersEmptyFileNamedLikeAJournal, 'a', 'a', 'a'},
+    {"ATornFileRenamedInItsFolderFindsItsJournal", Beside::TornFileRenamedInItsFolder, 1, 1, 'a'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnADiskWithoutUserAttributes, ::testing::ValuesIn(kBesideCases),
+                         [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
+
 
 // On a disk without user attributes, a colleague's save of the owner's file
 // is killed half way. The owner moves the torn file aside and makes a new
