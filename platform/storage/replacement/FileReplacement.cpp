@@ -208,15 +208,16 @@ void WaitTelling(const std::string& path, WaitFor what, inplace::Clock::time_poi
     const WaitReport report = gWaitReport;
     bool told = false;
     auto tell = inplace::Clock::now() + std::chrono::milliseconds(200);
-    for (auto pause = std::chrono::milliseconds(1); !done() && inplace::Clock::now() < bound;
-         pause = std::min(pause * 2, longest)) {
+    inplace::PollUntil(bound, [&] {
+        if (done())
+            return true;
         if (report && inplace::Clock::now() >= tell) {
             report(path, told ? WaitStage::GoesOn : WaitStage::Begins, what);
             told = true;
             tell = inplace::Clock::now() + std::chrono::milliseconds(200);
         }
-        std::this_thread::sleep_for(pause);
-    }
+        return false;
+    }, longest);
     if (told)
         report(path, WaitStage::Ends, what);
 }
@@ -314,11 +315,8 @@ bool FileReplacement::Resolve()
             // waited for a moment, as a writer in place is, and told as one.
             bool beingWritten = false;
             if (!shared && inplace::TryLock(held, F_RDLCK, inplace::kTurnByte) == inplace::LockResult::Unsupported) {
-                const auto deadline = inplace::Clock::now() + inplace::kWait;
-                while (!shared && inplace::Clock::now() < deadline) {
-                    ::usleep(10000);
-                    shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
-                }
+                shared = inplace::PollUntil(inplace::Clock::now() + inplace::kWait,
+                                            [&] { return ::flock(held, LOCK_SH | LOCK_NB) == 0; });
                 beingWritten = !shared && inplace::HasJournal(m_target);
             }
             ::close(held);
@@ -360,9 +358,13 @@ bool FileReplacement::Begin()
         return false;
 
     RemoveStaleTemporaries(m_target);
-    // A write in place that was stopped is finished before this one starts.
-    if (m_exists)
-        inplace::RecoverBeforeWriting(m_target, m_callerHoldsLock);
+    // A write in place that was stopped is finished before this one starts;
+    // once the file is whole, this user's journals of it that nothing binds
+    // go. (Most files carry no mark and, where none is kept, have no
+    // journal beside them: nothing is held then.)
+    if (m_exists && (!inplace::MayHaveStoppedSave(m_target) ||
+                     inplace::FinishStoppedSave(m_target, inplace::Clock::now() + inplace::kWait, m_callerHoldsLock)))
+        inplace::RetireOwnJournals(m_target);
 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder + "/" + TemporaryPrefix(m_target) + std::to_string(::getpid()) + "-";
@@ -603,17 +605,11 @@ int FileReplacement::HoldTurnForRename()
         }
         inplace::LockResult turn = inplace::TakeTurn(fd, deadline, longest);
         // Where no OFD locks are kept, writers in place take turns by the
-        // file's flock (a caller holding the file has its turn).
-        while (turn == inplace::LockResult::Unsupported && !m_callerHoldsLock && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                break;  // no lock kept at all: nothing to meet on
-            if (inplace::Clock::now() >= deadline)
-                turn = inplace::LockResult::Held;
-            else
-                ::usleep(10000);
-        }
+        // file's flock (a caller holding the file has its turn); where no
+        // lock is kept at all there is nothing to meet on.
         if (turn == inplace::LockResult::Unsupported && !m_callerHoldsLock)
-            turn = inplace::LockResult::Taken;
+            turn = inplace::FlockBy(fd, deadline) == inplace::LockResult::Held ? inplace::LockResult::Held
+                                                                              : inplace::LockResult::Taken;
         if (turn != inplace::LockResult::Taken) {
             ::close(fd);
             return turn == inplace::LockResult::Held ? kTurnHeldByAnother : -1;
@@ -690,17 +686,20 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     struct stat held {};
     if (::fstat(fd, &held) != 0)
         return fail(errno);
-    {
-        inplace::FoundJournal stopped;
-        inplace::Find(m_target, held, stopped, true);
-        if (stopped.error != 0)
-            return fail(stopped.error);
-        if (!stopped.blocked.empty()) {
-            ::close(fd);
-            return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.blocked);
-        }
-        if ((stopped.apply || stopped.marked || stopped.fd >= 0) && !inplace::Finish(m_target, fd, stopped))
+    // A file that may be damaged is written over (a failure puts its mark
+    // back); one a save nobody here may finish tears is refused.
+    inplace::Stopped stopped = inplace::Find(m_target, held, true);
+    switch (stopped.kind) {
+    case inplace::Stopped::ReadError: return fail(stopped.error);
+    case inplace::Stopped::Blocked:
+        ::close(fd);
+        return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.words);
+    case inplace::Stopped::Torn:
+    case inplace::Stopped::Whole:
+        if (!inplace::Complete(m_target, fd, stopped))
             return fail(errno);
+        break;
+    default: break;
     }
     struct stat old {}, made {};
     if (::fstat(fd, &old) != 0 || ::fstat(m_fd, &made) != 0)
@@ -968,17 +967,9 @@ bool FileReplacement::HoldByFlock(int fd, inplace::Clock::time_point deadline)
 {
     if (m_callerHoldsLock)
         return true;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            m_heldByFlock = true;
-            return true;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return Refuse(WriteCause::NoLocks);
-        if (inplace::Clock::now() >= deadline)
-            return Refuse(WriteCause::BeingWritten);
-        ::usleep(10000);
-    }
+    const inplace::LockResult held = inplace::FlockBy(fd, deadline);
+    m_heldByFlock = held == inplace::LockResult::Taken;
+    return m_heldByFlock || Refuse(held == inplace::LockResult::Held ? WriteCause::BeingWritten : WriteCause::NoLocks);
 }
 
 std::chrono::milliseconds FileReplacement::ReadBound() const

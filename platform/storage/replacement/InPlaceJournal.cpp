@@ -133,16 +133,18 @@ bool ReadTrailer(int fd, Trailer& t)
     return GetAt(fd, t.name.data(), nameLength, static_cast<long long>(content));
 }
 
-// The SHA-256 digest of bytes [at, at + size) of the file; false (errno
-// set) when they cannot all be read.
-bool DigestOf(int fd, long long at, long long size, Digest& digest)
+// The SHA-256 digest of bytes [at, at + size) of the file, copied as they
+// are read to `copy` (from 0) where it is given; false (errno set) when
+// they cannot all be read (or copied).
+bool DigestOf(int fd, long long at, long long size, Digest& digest, int copy = -1)
 {
     EVP_MD_CTX* context = ::EVP_MD_CTX_new();
     bool done = context && ::EVP_DigestInit_ex(context, ::EVP_sha256(), nullptr) == 1;
     std::vector<char> buffer(size_t(1) << 20);
-    for (const long long end = at + size; done && at < end;) {
+    for (const long long from = at, end = at + size; done && at < end;) {
         const size_t n = static_cast<size_t>(std::min<long long>(end - at, static_cast<long long>(buffer.size())));
-        done = GetAt(fd, buffer.data(), n, at) && ::EVP_DigestUpdate(context, buffer.data(), n) == 1;
+        done = GetAt(fd, buffer.data(), n, at) && ::EVP_DigestUpdate(context, buffer.data(), n) == 1 &&
+               (copy < 0 || PutAt(copy, buffer.data(), n, at - from));
         at += static_cast<long long>(n);
     }
     const int err = errno;
@@ -301,18 +303,24 @@ LockResult TryLock(int fd, short type, off_t at)
     }
 }
 
+bool PollUntil(Clock::time_point deadline, const std::function<bool()>& done, std::chrono::milliseconds longest)
+{
+    // Polled rather than waited for in the kernel: a lock's wait there ends
+    // only with the lock or a signal, and this one must end at the deadline.
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, longest)) {
+        if (done())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline)
 {
-    // Polled rather than waited for in the kernel: a wait there ends only
-    // with the lock or a signal, and this one must end at the deadline.
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        const LockResult result = TryLock(fd, type, at);
-        if (result != LockResult::Held || Clock::now() >= deadline)
-            return result;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(16));
-    }
+    LockResult result = LockResult::Held;
+    PollUntil(deadline, [&] { return (result = TryLock(fd, type, at)) != LockResult::Held; });
+    return result;
 }
 
 LockResult LookAtLock(int fd, short type, off_t at)
@@ -331,21 +339,18 @@ void Unlock(int fd, off_t at)
 
 LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest)
 {
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        const LockResult result = TryLock(fd, F_WRLCK, kTurnByte);
-        if (result != LockResult::Held)
-            return result;
+    LockResult result = LockResult::Held;
+    PollUntil(std::max(deadline, longest), [&] {
+        if ((result = TryLock(fd, F_WRLCK, kTurnByte)) != LockResult::Held)
+            return true;
         // Whoever has the turn and waits for reads is waited for as long,
         // and then for its write, a moment more.
         const auto now = Clock::now();
         if (now < longest && LookAtLock(fd, F_WRLCK, kWaitingByte) == LockResult::Held)
             deadline = std::max(deadline, std::min(now + kWait, longest));
-        if (now >= deadline)
-            return result;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(16));
-    }
+        return now >= deadline;
+    });
+    return result;
 }
 
 namespace {
@@ -437,31 +442,30 @@ bool HoldShared(int fd, Clock::time_point deadline)
     // Content a moment, would otherwise keep it waiting for ever. Looked at,
     // not taken: a writer that comes just after waits for this reader, which
     // is short.
-    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(16))) {
-        if (LookAtLock(fd, F_RDLCK, kTurnByte) != LockResult::Held)
-            break;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(pause);
-    }
+    if (!PollUntil(deadline, [&] { return LookAtLock(fd, F_RDLCK, kTurnByte) != LockResult::Held; }))
+        return false;
     return LockBy(fd, F_RDLCK, kContentByte, deadline) != LockResult::Held;
+}
+
+LockResult FlockBy(int fd, Clock::time_point deadline)
+{
+    LockResult result = LockResult::Held;
+    PollUntil(deadline, [&] {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            result = LockResult::Taken;
+        else if (errno != EWOULDBLOCK && errno != EINTR)
+            result = LockResult::Unsupported;
+        return result != LockResult::Held;
+    });
+    return result;
 }
 
 bool HoldToFinish(int fd, Clock::time_point deadline, bool callerHoldsFlock)
 {
     const LockResult turn = LockBy(fd, F_WRLCK, kTurnByte, deadline);
-    if (turn == LockResult::Unsupported) {
-        // The writers in place take turns by flock there.
-        if (callerHoldsFlock)
-            return true;
-        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(16))) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
-            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(pause);
-        }
-    }
+    // The writers in place take turns by flock there.
+    if (turn == LockResult::Unsupported)
+        return callerHoldsFlock || FlockBy(fd, deadline) == LockResult::Taken;
     if (turn == LockResult::Held)
         return false;
     if (LockBy(fd, F_WRLCK, kContentByte, deadline) == LockResult::Held) {
@@ -839,28 +843,37 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
         ::acl_free(acl);
 }
 
-FoundJournal::FoundJournal(FoundJournal&& o) noexcept
+Stopped::Stopped(Stopped&& o) noexcept
 {
     *this = std::move(o);
 }
 
-FoundJournal& FoundJournal::operator=(FoundJournal&& o) noexcept
+Stopped& Stopped::operator=(Stopped&& o) noexcept
 {
     if (this != &o) {
         if (fd >= 0)
             ::close(fd);
-        path = std::move(o.path), blocked = std::move(o.blocked), damaged = std::move(o.damaged);
-        fd = std::exchange(o.fd, -1), size = o.size, nonce = o.nonce, newDigest = o.newDigest;
-        apply = o.apply, marked = o.marked, retire = o.retire, own = o.own, live = o.live, here = o.here;
-        error = o.error;
+        kind = o.kind, journal = std::move(o.journal), fd = std::exchange(o.fd, -1), size = o.size, nonce = o.nonce;
+        newDigest = o.newDigest, marked = o.marked, retire = o.retire, own = o.own, here = o.here, listed = o.listed;
+        words = std::move(o.words), error = o.error;
     }
     return *this;
 }
 
-FoundJournal::~FoundJournal()
+Stopped::~Stopped()
 {
     if (fd >= 0)
         ::close(fd);
+}
+
+void Stopped::Answer(Kind k)
+{
+    // A read error or a save under way decides nothing; a save nobody here
+    // may finish outranks one this user may; a journal to apply outranks a
+    // mark without one.
+    static constexpr int kRank[] = {0, 3, 1, 4, 2, 5, 6};
+    if (kRank[k] > kRank[kind])
+        kind = k;
 }
 
 namespace {
@@ -888,27 +901,15 @@ std::vector<std::string> JournalsInFolder(const std::string& target)
     return names;
 }
 
-// The journals' names beside target, nothing opened.
+// The journals' names beside target that bear its name, nothing opened.
 std::vector<std::string> JournalsBeside(const std::string& target)
 {
-    std::vector<std::string> names;
-    const std::string folder = FolderOf(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    // The prefix asks the file system for its longest name: only a folder
-    // with a journal (the last ".journal-" of a name) pays for that.
-    std::string prefix;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.rfind(".journal-") == std::string::npos)
-            continue;
-        if (prefix.empty())
-            prefix = JournalPrefix(target);
-        if (IsNumberedName(name, prefix))
-            names.push_back(folder + "/" + name);
+    std::vector<std::string> names = JournalsInFolder(target);
+    if (!names.empty()) {
+        const std::string prefix = JournalPrefix(target);
+        names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& path) { return !IsNumberedName(BaseOf(path), prefix); }),
+                    names.end());
     }
-    ::closedir(dir);
     return names;
 }
 
@@ -983,6 +984,14 @@ ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark&
     return verdict;
 }
 
+// Answers Blocked, in words, where no answer outranks it.
+void Block(Stopped& found, const std::string& words)
+{
+    found.Answer(Stopped::Blocked);
+    if (found.kind == Stopped::Blocked && found.words.empty())
+        found.words = words;
+}
+
 // Where the file system keeps no user attributes, another's save of the
 // file can be neither finished nor read here. The journal's removal takes
 // the file as it is, where the folder lets others than its writer remove
@@ -1033,14 +1042,14 @@ bool InodeInFolder(const std::string& folder, uint64_t inode)
 
 // The journal whose new content is the file's (torn by it: to apply, or to
 // read from) or that it no longer needs.
-void Take(FoundJournal& found, const std::string& path, int fd, const Trailer& t, Verdict verdict)
+void Take(Stopped& found, const std::string& path, int fd, const Trailer& t, Verdict verdict)
 {
-    found.path = path;
+    found.journal = path;
     found.fd = fd;
     found.size = t.size;
     found.nonce = t.nonce;
     found.newDigest = t.newDigest;
-    found.apply = verdict == Verdict::Torn;
+    found.Answer(verdict == Verdict::Torn ? Stopped::Torn : Stopped::Whole);
 }
 
 // Whether a writer holds the file as a writer in place does where no OFD
@@ -1091,7 +1100,7 @@ bool UnderWay(int journal, bool holding, const std::string& name, const struct s
 // journal's, as a folder moved whole to another disk leaves it), and its
 // writer may write the file. Its writer finishes it; anyone else reads the
 // file only where it is that journal's old or new content whole.
-bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJournal& found, bool holding)
+void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped& found, bool holding)
 {
     const std::string base = BaseOf(name), prefix = JournalPrefix(name);
     const int now = OpenSame(name, file);
@@ -1103,7 +1112,7 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
         struct stat st {};
         if (IsHeldHere(path)) {
             if (named)
-                found.live = found.here = true;
+                found.here = true, found.Answer(Stopped::UnderWay);
             continue;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1111,8 +1120,8 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
             // One this user may not check counts where it bears the file's
             // name, holds something and is of one who may write the file.
             if (named && errno != ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-                MayWriteFile(st.st_uid, st.st_gid, file) && found.blocked.empty())
-                found.blocked = OthersSaveWords(st.st_uid, path);
+                MayWriteFile(st.st_uid, st.st_gid, file))
+                Block(found, OthersSaveWords(st.st_uid, path));
             continue;
         }
         Trailer t;
@@ -1124,7 +1133,7 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
                   (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Torn;
         }
         if (its && UnderWay(fd, holding, name, file)) {
-            found.live = true;
+            found.Answer(Stopped::UnderWay);
             ::close(fd);
             continue;
         }
@@ -1139,7 +1148,7 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
                 verdict = JudgeFile(now, file.st_size, fd, t);
             if (verdict == Verdict::Unreadable || found.fd >= 0) {
                 if (verdict == Verdict::Unreadable)
-                    found.error = errno ? errno : EIO;
+                    found.error = errno ? errno : EIO, found.Answer(Stopped::ReadError);
                 ::close(fd);
                 continue;
             }
@@ -1154,31 +1163,32 @@ bool FindWithoutMarks(const std::string& name, const struct stat& file, FoundJou
             digested = DigestOf(now, 0, file.st_size, whole) ? 1 : -1;
         Digest part{};
         if (!(digested == 1 && ((file.st_size == t.size && DigestOf(fd, 0, t.size, part) && part == whole) ||
-                                (file.st_size == t.oldSize && DigestOf(fd, t.size, t.oldSize, part) && part == whole))) &&
-            found.blocked.empty())
-            found.blocked = OthersSaveWords(st.st_uid, path);
+                                (file.st_size == t.oldSize && DigestOf(fd, t.size, t.oldSize, part) && part == whole))))
+            Block(found, OthersSaveWords(st.st_uid, path));
         ::close(fd);
     }
     if (now >= 0)
         ::close(now);
-    return found.apply;
 }
 
 }  // namespace
 
-bool Find(const std::string& name, const struct stat& file, FoundJournal& found, bool holding)
+Stopped Find(const std::string& name, const struct stat& file, bool holding)
 {
-    found = FoundJournal();
+    Stopped found;
     const Mark mark = ReadMark(name);
     if (const LookHook hook = gLookHook.exchange(nullptr))
         hook();
     // Nothing is decided for a file whose mark this user cannot see.
     if (!mark.readable)
-        return false;
-    if (!mark.supported)
-        return FindWithoutMarks(name, file, found, holding);
+        return found;
+    found.listed = !mark.supported || mark.present;
+    if (!mark.supported) {
+        FindWithoutMarks(name, file, found, holding);
+        return found;
+    }
     if (!mark.present || mark.version == 0)
-        return false;
+        return found;
     bool outOfReach = false;
     uid_t writer = uid_t(mark.writer);
     // Where the mark says, or beside the file (its folder renamed since, or
@@ -1191,8 +1201,9 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
     }
     for (const std::string& path : places) {
         if (IsHeldHere(path)) {
-            found.live = found.here = true;
-            return false;
+            found.here = true;
+            found.Answer(Stopped::UnderWay);
+            return found;
         }
         struct stat st {};
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1211,8 +1222,8 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
         }
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && UnderWay(fd, holding, name, file)) {
             ::close(fd);
-            found.live = true;
-            return false;
+            found.Answer(Stopped::UnderWay);
+            return found;
         }
         if (!S_ISREG(st.st_mode) || st.st_uid != uid_t(mark.writer) || (st.st_mode & 022) != 0 || !ReadTrailer(fd, t) ||
             t.nonce != mark.nonce || t.size != mark.newSize || t.oldSize != mark.oldSize ||
@@ -1230,10 +1241,10 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
             const int err = errno;
             ::close(fd);
             if (StoodStill(name, file))
-                found.error = err ? err : EIO;
+                found.error = err ? err : EIO, found.Answer(Stopped::ReadError);
             else
-                found.live = true;
-            return false;
+                found.Answer(Stopped::UnderWay);
+            return found;
         }
         // Removed by the finisher only where it is the file's own: beside
         // it, or on its disk (a file moved away), and of this very file
@@ -1245,28 +1256,29 @@ bool Find(const std::string& name, const struct stat& file, FoundJournal& found,
         Take(found, path, fd, t, verdict);
         found.newDigest = mark.newDigest;
         found.marked = true;
-        return found.apply;
+        return found;
     }
     // No journal the mark binds: whole by the mark, or perhaps torn.
     const ByMark byMark = WholeByMark(name, file, mark);
     if (byMark == ByMark::Whole)
-        found.marked = true, found.nonce = mark.nonce;
+        found.marked = true, found.nonce = mark.nonce, found.Answer(Stopped::Whole);
     else if (byMark == ByMark::Unreadable)
-        found.error = errno ? errno : EIO;
+        found.error = errno ? errno : EIO, found.Answer(Stopped::ReadError);
     else if (!StoodStill(name, file))
-        found.live = true;
+        found.Answer(Stopped::UnderWay);
     else if (outOfReach)
-        found.blocked = StoppedSaveWords(writer, file.st_uid);
+        Block(found, StoppedSaveWords(writer, file.st_uid));
     else
-        found.damaged = "it may be damaged: a save of it was stopped half way, and what would finish that save is not "
+        found.Answer(Stopped::Damaged), found.words = "it may be damaged: a save of it was stopped half way, and what would finish that save is not "
                         "with it (the file was copied or moved during the save, or the save's journal was removed); "
                         "put back a copy from before that save, or copy it again from its original once that has been opened";
-    return false;
+    return found;
 }
 
-bool Finish(const std::string& name, int target, FoundJournal& found)
+bool Complete(const std::string& name, int target, Stopped& found)
 {
-    if (found.apply) {
+    const bool apply = found.kind == Stopped::Torn;
+    if (apply) {
         std::vector<char> buffer(size_t(1) << 20);
         for (long long at = 0; at < found.size;) {
             const size_t n = static_cast<size_t>(std::min<long long>(found.size - at, static_cast<long long>(buffer.size())));
@@ -1292,39 +1304,37 @@ bool Finish(const std::string& name, int target, FoundJournal& found)
     // Removed only where it is this very file's (a copy is another).
     Trailer t;
     const bool its = found.retire && found.fd >= 0 && ReadTrailer(found.fd, t) && (found.own || WrittenFor(t, target, true));
-    const bool removed = its && IsStillNamed(found.fd, found.path) && ::unlink(found.path.c_str()) == 0;
-    if (found.apply)
-        Report("Finished the write of " + name + " that was stopped inside it, from " + found.path +
+    const bool removed = its && IsStillNamed(found.fd, found.journal) && ::unlink(found.journal.c_str()) == 0;
+    if (apply)
+        Report("Finished the write of " + name + " that was stopped inside it, from " + found.journal +
                (removed ? "."
                 : its  ? ", which was left as it is: it binds nothing now."
                        : ", which stays for the file it was written for."));
     else if (removed)
-        Report("Removed " + found.path + ", left by a write of " + name + " that was stopped while the file was whole.");
+        Report("Removed " + found.journal + ", left by a write of " + name + " that was stopped while the file was whole.");
     return true;
 }
 
-void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock)
+bool MayHaveStoppedSave(const std::string& target)
 {
-    // Most files carry no mark and, where none is kept, have no journal
-    // beside them: nothing is held then.
     const Mark mark = ReadMark(target);
-    bool settled = true;
-    if (mark.present || (!mark.supported && !JournalsInFolder(target).empty())) {
-        const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        settled = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldToFinish(fd, Clock::now() + kWait, callerHoldsFlock) &&
-                  IsStillNamed(fd, target);
-        if (settled) {
-            FoundJournal found;
-            Find(target, st, found, true);
-            settled = found.error == 0 && found.blocked.empty() && !found.live &&
-                      (!found.marked && found.fd < 0 ? found.damaged.empty() : Finish(target, fd, found));
-        }
-        if (fd >= 0)
-            ::close(fd);
+    return mark.present || (!mark.supported && !JournalsInFolder(target).empty());
+}
+
+bool FinishStoppedSave(const std::string& target, Clock::time_point deadline, bool callerHoldsFlock)
+{
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    bool settled = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldToFinish(fd, deadline, callerHoldsFlock) &&
+                   IsStillNamed(fd, target);
+    if (settled) {
+        Stopped found = Find(target, st, true);
+        settled = found.kind == Stopped::Nothing ||
+                  ((found.kind == Stopped::Torn || found.kind == Stopped::Whole) && Complete(target, fd, found));
     }
-    if (settled)
-        RetireOwnJournals(target);
+    if (fd >= 0)
+        ::close(fd);
+    return settled;
 }
 
 void RetireOwnJournals(const std::string& target)
@@ -1364,25 +1374,11 @@ void RetireOwnJournals(const std::string& target)
 int CopyChecked(int journal, long long size, const Digest& digest)
 {
     const int copy = ::memfd_create("qs-version", MFD_CLOEXEC);
-    if (copy < 0)
-        return -1;
-    EVP_MD_CTX* context = ::EVP_MD_CTX_new();
-    bool done = context && ::EVP_DigestInit_ex(context, ::EVP_sha256(), nullptr) == 1;
-    std::vector<char> buffer(size_t(1) << 20);
-    for (long long at = 0; done && at < size;) {
-        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
-        done = GetAt(journal, buffer.data(), n, at) && ::EVP_DigestUpdate(context, buffer.data(), n) == 1 &&
-               PutAt(copy, buffer.data(), n, at);
-        at += static_cast<long long>(n);
-    }
     Digest now{};
-    int err = errno ? errno : EIO;
-    done = done && ::EVP_DigestFinal_ex(context, now.data(), nullptr) == 1;
-    if (context)
-        ::EVP_MD_CTX_free(context);
-    if (done && now != digest)
-        done = false, err = ESTALE;
-    if (!done) {
+    if (copy < 0 || DigestOf(journal, 0, size, now, copy))
+        errno = copy < 0 ? errno : now == digest ? 0 : ESTALE;
+    if (copy >= 0 && errno != 0) {
+        const int err = errno;
         ::close(copy);
         errno = err;
         return -1;

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -73,6 +74,9 @@ void Unlock(int fd, off_t at);
 // until the deadline, and past it for as long as the writer that has the
 // turn only waits for reads to end (it holds Waiting), up to `longest`.
 LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest);
+// The file's flock, exclusive, tried until the deadline: Held past it,
+// Unsupported where the file system keeps no locks at all.
+LockResult FlockBy(int fd, Clock::time_point deadline);
 // Holds a file against in-place writers (shared). False when another still
 // holds it at the deadline.
 bool HoldShared(int fd, Clock::time_point deadline);
@@ -184,54 +188,69 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, st
 // never more than `allowed` (of 0777); its writer alone writes it.
 void GiveJournalRights(int journal, int target, const struct stat& targetStat, mode_t allowed);
 
-// What a look at a file found of a stopped save. Closes itself.
-struct FoundJournal {
-    std::string path;
+// What a look at a file found of a stopped save: one answer. A failure of
+// the look (a read error, a file that moved) decides nothing: it is told
+// as such, and only a finish (Complete) by one who may write the file
+// changes what the file is. Closes the journal it holds.
+struct Stopped {
+    enum Kind {
+        Nothing,    // no stopped save: the file is whole as it is
+        Torn,       // torn by a save: `journal` holds its new content, to apply or to read
+        Whole,      // whole, with a mark to take off or a journal no longer needed
+        Blocked,    // perhaps torn by a save this user may not finish: `words` say who can
+        Damaged,    // perhaps torn, and what would finish it is nowhere: `words`
+        UnderWay,   // a save of it is under way (or the file moved during the look)
+        ReadError,  // a read of the file failed during the look: `error`
+    };
+    Kind kind = Nothing;
+    std::string journal;  // the journal's path
     int fd = -1;          // the journal, open for reading, bound to the file
-    long long size = 0;   // the new content's
+    long long size = 0;   // its new content's
     uint64_t nonce = 0;   // the mark's, to take off
     Digest newDigest{};   // what the file must be once applied
-    bool apply = false;   // the file is torn: the journal's new content is the file
-    bool marked = false;  // a mark is on the file for a writer to take off
-    bool retire = false;  // the journal may be the file's own (beside it or on its disk)
-    bool own = false;     // this user's own journal beside the file, where no mark is kept
-    // Set when the file may be torn and cannot be finished by this user, in
-    // words. blocked: a save of it whose journal this user may not have
-    // (readers and writers are refused); damaged: its journal is nowhere
-    // (readers are refused, a writer is not).
-    std::string blocked;
-    std::string damaged;
-    // Set when a write of the file is under way (its writer holds its
-    // journal), or the file moved during the look: a reader meets that only
-    // where the file system keeps no OFD locks, and looks again.
-    bool live = false;
-    bool here = false;  // the save under way is this process's own
-    // A read of the file failed during the look (errno value): nothing is
-    // decided, and the reader or writer is told so.
+    bool marked = false;  // a mark is on the file, to take off
+    bool retire = false;  // the journal may be the file's own, to remove (beside it or on its disk)
+    bool own = false;     // this user's own journal, where no mark is kept
+    bool here = false;    // UnderWay: the save is this process's own
+    bool listed = false;  // journals may be beside the file (it is marked, or no marks are kept)
+    std::string words;
     int error = 0;
-    FoundJournal() = default;
-    FoundJournal(FoundJournal&& o) noexcept;
-    FoundJournal& operator=(FoundJournal&& o) noexcept;
-    FoundJournal(const FoundJournal&) = delete;
-    FoundJournal& operator=(const FoundJournal&) = delete;
-    ~FoundJournal();
+    // Answers with kind, unless an answer that outranks it was given.
+    void Answer(Kind k);
+    Stopped() = default;
+    Stopped(Stopped&& o) noexcept;
+    Stopped& operator=(Stopped&& o) noexcept;
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+    ~Stopped();
 };
 
 // With the target's Content lock held on the file at `name` (its fstat
-// `file`): what its mark (or where there is none kept, the journals beside
-// it) says of a stopped save. Only reads. True where the file is torn and
-// found holds the journal whose new content is the file (to apply, or to
-// read from); false otherwise, found.marked set where a writer has a mark
-// to take off, blocked, damaged or live as above.
-// `holding`: the caller holds the file as a writer (no save of it is then
-// under way).
-bool Find(const std::string& name, const struct stat& file, FoundJournal& found, bool holding = false);
-// For a writer holding the file as a writer does (HoldToFinish, or its own
-// write's hold) through `target` (open for writing): applies what Find
-// found, checks the file is then the new digest's, takes the mark off and
-// removes the journal where it is the file's own and the folder lets him,
-// saying so to the recovery report. errno set on false.
-bool Finish(const std::string& name, int target, FoundJournal& found);
+// `file`): what its mark (or where there is none kept, the journals in its
+// folder) says of a stopped save. Only reads. `holding`: the caller holds
+// the file as a writer (no save of it is then under way).
+Stopped Find(const std::string& name, const struct stat& file, bool holding = false);
+// For a writer holding the file as a writer does (through `target`, open
+// for writing), where Find answered Torn or Whole: applies the journal,
+// checks the file is then the new digest's, takes the mark off and removes
+// the journal where it is the file's own and the folder lets him, saying so
+// to the recovery report. errno set on false.
+bool Complete(const std::string& name, int target, Stopped& found);
+// The one way a reader or writer that may write the file finishes a stopped
+// save: opens it for writing, holds it as a writer does (HoldToFinish) up
+// to the deadline, checks it still has the name, looks and completes. True
+// where the file is then whole with nothing left to finish; false where it
+// could not be held, or the look answered Blocked, Damaged, UnderWay or a
+// read error (nothing changed).
+bool FinishStoppedSave(const std::string& target, Clock::time_point deadline, bool callerHoldsFlock);
+// Whether a stopped save may be left beside target: it carries a mark, or
+// where no marks are kept, a journal is in its folder. Cheap: nothing held.
+bool MayHaveStoppedSave(const std::string& target);
+// Polls done() until it holds or the deadline passes, pausing 1 ms and
+// doubling up to `longest` between tries; done()'s last answer. Every wait
+// of the replacement and its readers is one of these.
+bool PollUntil(Clock::time_point deadline, const std::function<bool()>& done,
+               std::chrono::milliseconds longest = std::chrono::milliseconds(16));
 // Holds the file as a writer in place does: the writers' turn and the
 // content, or where the file system keeps no OFD locks, a flock (unless the
 // caller holds one already). False when another holds it past the deadline.
@@ -281,10 +300,6 @@ bool IsWrittenHere(const std::string& target);
 // (which is what a flock is where an NFS client plays it); unknown counts
 // as locked. Locks of this process are not seen.
 bool IsLockedByAnotherProcess(int fd);
-// For a writer about to replace target, which it may write: finishes the
-// write a stopped writer left, if there is one, so the file is whole before
-// it is replaced or kept aside; then RetireOwnJournals.
-void RecoverBeforeWriting(const std::string& target, bool callerHoldsFlock);
 // Removes this user's own journals of the file at target that no writer
 // holds and its mark does not bind: a save of his stopped before the mark
 // went on, or finished by another who could not remove it.

@@ -45,23 +45,14 @@ int OpenRegular(const std::string& name)
     return fd;
 }
 
-// Finishes a stopped writer's write to target from its journal (or takes
-// the mark off a whole file), holding the file as a writer does the while.
-// False when it could not (held past the deadline, a failing disk).
-bool FinishStoppedWrite(const std::string& target, inplace::Clock::time_point deadline)
+// A moment's pause within a wait; false once the deadline has passed.
+bool Pause(inplace::Clock::time_point deadline, std::chrono::milliseconds pause)
 {
-    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const auto now = inplace::Clock::now();
+    if (now >= deadline)
         return false;
-    bool finished = false;
-    struct stat st {};
-    if (inplace::HoldToFinish(fd, deadline, false) && inplace::IsStillNamed(fd, target) && ::fstat(fd, &st) == 0) {
-        inplace::FoundJournal stopped;
-        inplace::Find(target, st, stopped, true);
-        finished = stopped.error == 0 && ((!stopped.apply && !stopped.marked && stopped.fd < 0) || inplace::Finish(target, fd, stopped));
-    }
-    ::close(fd);
-    return finished;
+    std::this_thread::sleep_for(std::min<inplace::Clock::duration>(pause, deadline - now));
+    return true;
 }
 
 }  // namespace
@@ -112,11 +103,8 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
     // A save in place of this process's own is waited for unopened: its
     // hold may be a lock of the process's, which closing any descriptor of
     // the file would take away.
-    while (inplace::IsWrittenHere(target)) {
-        if (inplace::Clock::now() >= deadline)
-            return Fail(EWOULDBLOCK);
-        ::usleep(2000);
-    }
+    if (!inplace::PollUntil(deadline, [&] { return !inplace::IsWrittenHere(target); }))
+        return Fail(EWOULDBLOCK);
     for (int attempt = 0; attempt < kReopenings; ++attempt) {
         const int fd = OpenRegular(target);
         if (fd < 0)
@@ -137,60 +125,55 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             ::close(fd);
             continue;
         }
-        inplace::FoundJournal stopped;
-        const bool stoppedFound = inplace::Find(target, st, stopped);
-        // A read error during the look is told as one: nothing is decided.
-        if (stopped.error != 0) {
+        inplace::Stopped stopped = inplace::Find(target, st);
+        const bool mayWrite = mayFinish && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+        switch (stopped.kind) {
+        case inplace::Stopped::ReadError:
+            // Told as a failed read: nothing is decided by it.
             ::close(fd);
             return Fail(stopped.error);
-        }
-        if (!stoppedFound && stopped.blocked.empty() && stopped.damaged.empty() && stopped.live) {
+        case inplace::Stopped::Blocked:
+        case inplace::Stopped::Damaged:
+            // The file may be torn, and is not read as if it were whole.
+            ::close(fd);
+            Fail(stopped.kind == inplace::Stopped::Blocked ? EACCES : EIO);
+            m_cause = stopped.words;
+            return false;
+        case inplace::Stopped::UnderWay:
             // A save in place under way that the hold did not keep out (no
             // OFD locks here), or one that moved the file during the look:
             // waited for, as the hold would have, and looked at again. One
             // who may write the file waits as a writer does, which tells a
             // writer at work from anyone else holding its journal, and
-            // finishes a save that is over.
+            // finishes a save that is over (never this process's own: where
+            // locks are a process's, the finisher's descriptor closed would
+            // take the save's away).
             ::close(fd);
-            // (Never this process's own save: where locks are a process's,
-            // the finisher's descriptor closed would take the save's away.)
-            if (mayFinish && !stopped.here && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
-                FinishStoppedWrite(target, deadline);
+            if (mayWrite && !stopped.here) {
+                inplace::FinishStoppedSave(target, deadline, false);
                 mayFinish = false;
-                --attempt;
-                continue;
-            }
-            if (inplace::Clock::now() >= deadline)
+            } else if (!Pause(deadline, std::chrono::milliseconds(10))) {
                 return Fail(EWOULDBLOCK);
-            ::usleep(10000);
+            }
             --attempt;
             continue;
-        }
-        // A writer was stopped inside its write, or its mark is left on a
-        // whole file. A reader who may write the file finishes the write (or
-        // takes the mark off) and reads the file; one who may not reads the
-        // journal's new content, held the while (its finisher waits), or the
-        // whole file as it is.
-        if ((stoppedFound || stopped.marked) && mayFinish && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
-            // Let go first: its hold would keep the finisher out.
-            stopped = inplace::FoundJournal();
-            ::close(fd);
-            // Once: a finish that could not be had, or left the mark on, has
-            // the journal or the whole file read.
-            FinishStoppedWrite(target, deadline);
-            mayFinish = false;
-            continue;
-        }
-        if (!stoppedFound) {
-            // A stopped save whose journal this user may not open, or that
-            // nothing can finish here: the file may be torn, and is not read
-            // as if it were whole.
-            if (!stopped.blocked.empty() || !stopped.damaged.empty()) {
+        case inplace::Stopped::Torn:
+        case inplace::Stopped::Whole:
+            // A reader who may write the file finishes the save (or takes
+            // its mark off) and reads the file, once: a finish that could
+            // not be had has the journal or the file as it is read. Let go
+            // first: its hold would keep the finisher out.
+            if (mayWrite) {
+                stopped = inplace::Stopped();
                 ::close(fd);
-                Fail(stopped.blocked.empty() ? EIO : EACCES);
-                m_cause = stopped.blocked.empty() ? stopped.damaged : stopped.blocked;
-                return false;
+                inplace::FinishStoppedSave(target, deadline, false);
+                mayFinish = false;
+                continue;
             }
+            break;
+        case inplace::Stopped::Nothing: break;
+        }
+        if (stopped.kind != inplace::Stopped::Torn) {
             // As it is now: a save may have begun or ended during the look.
             const struct stat looked = st;
             if (::fstat(fd, &st) != 0) {
@@ -207,9 +190,8 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             if (unheld && (st.st_size != looked.st_size || st.st_mtim.tv_sec != looked.st_mtim.tv_sec ||
                            st.st_mtim.tv_nsec != looked.st_mtim.tv_nsec)) {
                 ::close(fd);
-                if (inplace::Clock::now() >= deadline)
+                if (!Pause(deadline, std::chrono::milliseconds(1)))
                     return Fail(EWOULDBLOCK);
-                ::usleep(1000);
                 --attempt;
                 continue;
             }
@@ -217,9 +199,12 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             m_size = st.st_size;
             m_status = st;
             m_unheld = unheld;
-            // The file is whole: this user's own journals of it that no mark
-            // binds (a save of his finished by another) serve nobody.
-            inplace::RetireOwnJournals(target);
+            // The file is whole: where journals may be beside it, this
+            // user's own that nothing binds (a save of his finished by
+            // another) serve nobody. An unmarked file on a disk that keeps
+            // marks has none to look for: its folder is not listed.
+            if (stopped.listed)
+                inplace::RetireOwnJournals(target);
             return true;
         }
         // The reader is given a copy of the new content, checked against

@@ -1357,9 +1357,9 @@ TEST_F(StoppedInPlace, MovedWholeOntoADiskWithoutUserAttributesIsNeverReadTorn)
 
 // A journal that can serve no one (one cut short, and one of a file since
 // replaced under the name by a rename) goes only with its own writer's next
-// open or save of the file: the one cut short; the other, of another inode
-// (a file that may have been renamed away, whose mark still binds it),
-// stays.
+// save of the file (an open of an unmarked file lists no folder): the one
+// cut short; the other, of another inode (a file that may have been renamed
+// away, whose mark still binds it), stays.
 TEST_F(StoppedInPlace, AJournalOfNoUseGoesOnlyWithItsWritersNextOpenOrSave)
 {
     const std::string journal = Journals(dir).front();
@@ -1377,13 +1377,14 @@ TEST_F(StoppedInPlace, AJournalOfNoUseGoesOnlyWithItsWritersNextOpenOrSave)
               }),
               0);
     EXPECT_EQ(FolderEntries(dir).size(), 3u) << "another's open or save removed a journal";
+    // An open of a file that carries no mark lists no folder.
     std::string bytes, message;
     ASSERT_TRUE(qs::storage::ReadWholeFile(path, bytes, &message)) << message;
     EXPECT_EQ(bytes, "theirs");
-    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{journal, "list.txt"}));
-    EXPECT_EQ(Reported(), std::vector<std::string>{"Removed " + dir + "/" + cut + ", left by a save of " + path + " that binds nothing."});
+    EXPECT_EQ(FolderEntries(dir).size(), 3u);
     ASSERT_TRUE(qs::storage::ReplaceFile(path, "saved"));
     EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{journal, "list.txt"}));
+    EXPECT_EQ(Reported(), std::vector<std::string>{"Removed " + dir + "/" + cut + ", left by a save of " + path + " that binds nothing."});
 }
 
 // A stopped save is found through the file's other name in another folder
