@@ -52,14 +52,9 @@
 // the folder's default ACL, gives) only once it is filled, so nobody the
 // old file kept out can open it while it is written. The writer holds a
 // lock on it for its whole life (an OFD byte-range lock far past its end,
-// which no deny-write check meets); Begin first removes the temporaries
-// beside the target that nobody holds (a writer killed before its commit),
-// whatever process id their names carry, where this user may open them and
-// the folder lets him remove them, and a name already taken only makes the
-// writer pick another. Where flock is played by POSIX record locks (an NFS
-// client, where an exclusive one needs a descriptor open for writing), one
-// who may only read a temporary removes it once it has lain unchanged
-// longer than a writer takes to lock the temporary it made.
+// which no deny-write check meets), and Begin first sweeps the temporaries
+// nobody holds (RemoveStaleTemporaries); a name already taken only makes
+// the writer pick another.
 //
 // The commit. Every write, flush, sync and close is checked; a writer that
 // fills the temporary by name (a library given TemporaryPath()) and cannot
@@ -98,47 +93,29 @@
 // - Its room is reserved first, so a full disk fails before a byte of it
 //   changes, and its old bytes are kept aside in memory; a file the caller
 //   may write but not read cannot be kept aside and is refused.
-// - Before a byte of it changes, the filled temporary becomes its journal,
-//   ".<name>.journal-<pid>-<n>" beside it (the whole new content, the old
-//   content, the file's name and inode, the sizes, the write's nonce, the
-//   SHA-256 digests of both contents), synced, let read by whom the file
-//   lets read and written by its writer alone; the writer holds it and puts
-//   a mark on the file itself (the user attribute "user.qs.inplace": the
-//   nonce, the sizes and digests, the writer, the journal's path), synced.
-//   Then the new bytes go over the old ones, the file is cut, synced and
-//   unmarked, and the journal removed. What makes a journal a save's of the
-//   file is in InPlaceJournal.h: only the mark, which only someone who may
-//   write the file can put on, bound to the journal by its digests; what
-//   anyone else leaves beside the file changes nothing.
-// - A writer stopped inside (killed, a crash, a power cut) leaves the file
-//   perhaps half old, half new, the mark on it and the journal nobody
-//   holds. The next reader through WholeFileReader, or the next writer's
-//   Begin and commit, finds it through the mark and, where the file is,
-//   sector by sector, what that write leaves when stopped: one who may
-//   write the file takes the writers' turn, finishes the write from it,
-//   checks the file is the new digest's, takes the mark off and removes the
-//   journal (one the folder keeps him from removing binds nothing once the
-//   mark is off, and goes at its writer's next save); one who may not reads
-//   the journal; one who may not open it is refused, saying who may finish
-//   the save ("a save of it by <user> was stopped half way, and you have no
-//   permission to finish it; <user> or <owner> can, by opening it"). A
-//   marked file that no journal answers for (a copy, a file moved to
-//   another file system, a journal removed by hand) is read where its
-//   mark's digests say it is whole, and otherwise refused ("it may be
-//   damaged: a save of it was stopped half way, and what would finish that
-//   save is not with it ..."), never read as whole; a save over it goes
-//   through. A look only reads, and a read of the file failing during it
-//   decides nothing: the reader or writer fails with that error. Where no
-//   OFD locks are kept, a journal counts as a save under way only while a
-//   writer holds the file (its flock, exclusive): anyone who may read a
-//   journal may hold a lock of it. Each finish is said to the recovery
-//   report (SetRecoveryReport: the program's trace).
-// - A failure writes the old bytes back and removes the journal: the file is
-//   as it was, a file that may be damaged (a stopped save's mark that
-//   nothing could finish) still carrying that mark. Where the writing back fails too (a disk that failed from a
-//   point on), the journal stays, TargetUnchanged() is false and the message
-//   says so: "Could not write <file>: <cause>; the file may be damaged; its
-//   new content is kept in <journal>." The next open finishes the write.
+// - Before a byte of it changes, the filled temporary becomes its journal
+//   beside it (the new and the old content, sealed by their digests), and
+//   the file carries a mark of the save (InPlaceJournal.h says what binds a
+//   journal to a file, and what anyone else leaves beside it is worth);
+//   then the new bytes go in, and the mark and the journal go.
+// - A writer stopped inside leaves the file perhaps torn, marked, beside
+//   its journal. The next look at it (a reader's open, a writer's Begin and
+//   commit) gives one answer: one who may write the file finishes the save
+//   from the journal; one who may not reads its new content; one who may
+//   not open it is refused, told who may finish it ("a save of it by <user>
+//   was stopped half way, and you have no permission to finish it; <user>
+//   or <owner> can, by opening it"); a marked file no journal answers for
+//   is read only where the mark says it is whole, and is otherwise "... it
+//   may be damaged ...", never read as whole, until a save over it goes
+//   through. A look only reads; a read error during it decides nothing and
+//   is told as one. Each finish is said to the recovery report
+//   (SetRecoveryReport: the program's trace).
+// - A failure writes the old bytes back, puts back the mark a file that may
+//   be damaged carried, and removes the journal: the file is as it was.
+//   Where the writing back fails too (a disk that failed from a point on),
+//   the journal stays, TargetUnchanged() is false and the message says so:
+//   "Could not write <file>: <cause>; the file may be damaged; its new
+//   content is kept in <journal>." The next open finishes the write.
 // - A copy let in by fewer than the file (LimitPermissions) narrows the
 //   file's mode first, which only its owner may; written by another, it is
 //   refused.
@@ -151,13 +128,10 @@
 // for a writer that is not root) are lost, and a file with several names
 // (hard links) is replaced under the name written, its other names keeping
 // the old content. In place: everything the file is, its inode, every
-// attribute and every other name, which all see the new content; where the
-// file system keeps no user attributes (no mark), a stopped save is finished
-// only by its own writer, and anyone else reads the file only where it is
-// whole (InPlaceJournal.h). There a journal is found only beside the file,
-// by the file's inode or name: what such a disk cannot tell is not done (a
-// torn file reached through a second name in another folder, or moved to
-// another folder after the stop, is read as it is).
+// attribute and every other name, which all see the new content. Where the
+// file system keeps no user attributes (no mark) a stopped save is finished
+// only by its own writer; what such a disk cannot tell is not done
+// (InPlaceJournal.h).
 //
 // Failures. Cause() says what the replacement met in words of its own (a
 // refusal: not a regular file, a folder, held by another, read-only, no
@@ -399,7 +373,10 @@ std::string FitName(const std::string& folder, std::string name, long reserve);
 // one's. Begin does this; a reader that opens the file (a project) may do it
 // too. A temporary this user may not open (another's, of a file this user
 // may not read), or not remove (another's in a sticky folder), stays for its
-// own writer's next sweep. Journals are no temporaries: it leaves them.
+// own writer's next sweep, whatever process id its name carries. Where flock
+// is played by POSIX record locks (an NFS client), one who may only read a
+// temporary removes it once it has lain unchanged longer than a writer
+// takes to lock the one it made. Journals are no temporaries: it leaves them.
 void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace qs::storage

@@ -913,16 +913,6 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     return names;
 }
 
-// Whether a mark's path names a journal: nothing else is looked at through
-// a mark.
-bool IsJournalPath(const std::string& path)
-{
-    const std::string base = BaseOf(path);
-    const size_t at = base.rfind(".journal-");
-    return path.size() > 1 && path[0] == '/' && at != std::string::npos && at > 0 && base[0] == '.' &&
-           IsNumberedName(base.substr(at), ".journal-");
-}
-
 // The file at name open for reading, if it is still the one held; -1
 // otherwise.
 int OpenSame(const std::string& name, const struct stat& file)
@@ -1194,7 +1184,8 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
     // Where the mark says, or beside the file (its folder renamed since, or
     // reached at another path).
     std::vector<std::string> places;
-    if (mark.version == 4 && IsJournalPath(mark.journal)) {
+    // A mark's path is looked at only where it names a journal.
+    if (mark.version == 4 && mark.journal.size() > 1 && mark.journal[0] == '/' && IsJournalName(BaseOf(mark.journal))) {
         places = {mark.journal, FolderOf(name) + "/" + BaseOf(mark.journal)};
         if (places[1] == places[0])
             places.pop_back();
@@ -1386,10 +1377,7 @@ int CopyChecked(int journal, long long size, const Digest& digest)
     return copy;
 }
 
-bool HasJournal(const std::string& target)
-{
-    return !JournalsBeside(target).empty();
-}
+bool HasJournal(const std::string& target) { return !JournalsBeside(target).empty(); }
 
 void Report(const std::string& line)
 {

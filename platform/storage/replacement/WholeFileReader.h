@@ -31,28 +31,20 @@
 // the save is over, within the moment; ReadAt() fails with EWOULDBLOCK,
 // told as the file being saved, never as a disk's input/output error.
 //
-// A writer stopped inside its write in place (killed, a crash, a power cut,
-// a failing disk) leaves the file perhaps half old and half new, and beside
-// it a journal holding the whole new content. Open finds it: a reader who
-// may write the file finishes that write from the journal (and removes it
-// where the folder lets him) and reads the file, now whole; one who may not
-// reads the whole new content from the journal (FromJournal()): a copy of
-// it in memory, checked against the save's digest as it is copied, so the
-// bytes read are the bytes checked. A read of the file that fails during
-// the look is told as a failed read, and nothing is decided by it. Either is said to the recovery report
-// (SetRecoveryReport in FileReplacement.h). One who may not open or reach
-// the journal is refused, never given the file as if it were whole: "Could
-// not read <file>: a save of it by <user> was stopped half way, and you have
-// no permission to finish it; <user> or <owner> can, by opening it."
-// (OsError() EACCES). A file that may be torn by a stopped save whose
-// journal is not with it (copied or moved to another file system during the
-// save, or the journal removed) is refused too, never read as whole: "Could
-// not read <file>: it may be damaged: a save of it was stopped half way,
-// ..." (OsError() EIO); only a file that stood still across the look is
-// told so: one a save changed meanwhile is looked at again. A journal that
-// is no save's of the file (FileReplacement.h) is never read. Open reads
-// the file's state after its look for a journal, which may take a stopped
-// save's mark off.
+// A writer stopped inside its write in place leaves the file perhaps torn
+// beside a journal of its whole new content. Open looks for it, and acts on
+// the look's one answer (FileReplacement.h): a reader who may write the file
+// finishes the save and reads the file, now whole; one who may not reads
+// the new content (FromJournal()): a copy in memory, checked against the
+// save's digest as it is copied, so the bytes read are the bytes checked.
+// One who may not reach the journal is refused ("... a save of it by <user>
+// was stopped half way, and you have no permission to finish it; <user> or
+// <owner> can, by opening it.", EACCES), and so is a file that may be
+// damaged ("... it may be damaged: ...", EIO), never read as whole; a read
+// error during the look is told as a failed read. Only a file that stood
+// still across the look is told so: one a save changed meanwhile is looked
+// at again. A journal that is no save's of the file is never read. An open
+// of a file that carries no mark, where marks are kept, lists no folder.
 //
 // The name is followed through symbolic links as the writers follow it;
 // only a regular file is opened (a pipe, a device or a folder is refused
