@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "CompoundFile.h"
 #include "FileReplacement.h"
 #include "KernelIds.h"
+#include "ProjectStreamCheck.h"
 #include "MessageBox.h"
 #include "WaitCursor.h"
 #include "WholeFileReader.h"
@@ -52,6 +55,9 @@ const char kBackupFailedChanged[] =
 const char kLogFailed[] = "The log %1 could not be written.  Click on OK button to continue with next file";
 const char kLogRefused[] =
     "File %1 was not converted: its log %2 cannot be written.  Click on OK button to continue with next file";
+const char kInUse[] =
+    "Could not convert %1: another run of this utility is converting it, or another program holds it open; try "
+    "again when it has finished.";
 const char kReplaceOther[] =
     "File %1 already exists.  Do you want to replace it with the converted %2?  Click on No to leave it as it is and "
     "continue with next file.";
@@ -71,6 +77,54 @@ class NoWindow : public IKernelWindow {
 public:
     void XRefresh(CFormula*, int, long) override {}
 };
+
+// A run's hold on its file where the converted project goes elsewhere (or
+// the file cannot be written): an exclusive flock, the lock an open project
+// and a compound file opened for writing take, on a descriptor opened for
+// reading. Released when the run ends.
+class RunHold {
+public:
+    RunHold() = default;
+    RunHold(const RunHold&) = delete;
+    RunHold& operator=(const RunHold&) = delete;
+    ~RunHold() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    // False only when another holds the file. A file that cannot be opened
+    // (missing, no right to read it, not a regular file) is not held: its
+    // reading says why.
+    bool Take(const std::string& path) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return true;
+            struct stat held {}, now {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                return true;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int err = errno;
+                ::close(fd);
+                return err != EWOULDBLOCK;
+            }
+            // Still the file at the path (a save of another may have replaced it).
+            if (::stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+                m_fd = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The box for a file that is no project it can convert, with what it is.
+QString NotAProject(const QString& path, const std::string& what) {
+    return WithCause(QString::fromLatin1(kNotSerialized).arg(path), "The file " + what + ".");
+}
 
 }  // namespace
 
@@ -198,6 +252,38 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         return result;
     }
 
+    // The file is held for the whole run, before it is read: two runs on one
+    // file would each back up what they read, and the second would copy the
+    // first one's converted file over the backup of the original. A project
+    // converted in place is held by the compound file that will take it
+    // (created empty over it: nothing is written until its commit, whose
+    // lock moves to the new file); one converted elsewhere, or one that
+    // cannot be written here, by a descriptor of its own.
+    const QString outputPath = OutputPathFor(path);
+    const std::string localOutput = QFile::encodeName(outputPath).toStdString();
+    const bool inPlace = outputPath == path;
+    CompoundFile inPlaceOutput;
+    std::string inPlaceRefused;  // why the file cannot take its converted self
+    RunHold hold;
+    if (inPlace) {
+        const CompoundFile::OpenResult created = inPlaceOutput.Create(localPath);
+        if (created == CompoundFile::OpenResult::LockedByOther ||
+            inPlaceOutput.GetWriteCause() == qs::storage::WriteCause::HeldByAnother) {
+            Report(WithCause(QString::fromLatin1(kCouldNotOpen).arg(path),
+                             QString::fromLatin1(kInUse).arg(path).toStdString()));
+            return result;
+        }
+        if (created != CompoundFile::OpenResult::Ok) {
+            inPlaceRefused = inPlaceOutput.GetWriteFailure();
+            if (inPlaceRefused.empty())
+                inPlaceRefused = qs::storage::WriteFailureMessage(localPath, inPlaceOutput.GetLastError());
+        }
+    }
+    if (!inPlaceOutput.IsOpen() && !hold.Take(localPath)) {
+        Report(WithCause(QString::fromLatin1(kCouldNotOpen).arg(path), QString::fromLatin1(kInUse).arg(path).toStdString()));
+        return result;
+    }
+
     // Load the project as it is on disk; its bytes become the backup. A
     // colleague's save of it is waited for, and a pipe or a device chosen by
     // mistake is refused without being opened.
@@ -207,65 +293,59 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         return result;
     }
     const std::vector<std::uint8_t> original(read.begin(), read.end());
-    bool loaded = false;
-    if (!CompoundFile::HasCompoundSignature(original.data(), original.size())) {
-        CFile file;
-        if (!file.Open(localPath, CFile::modeRead | CFile::shareDenyWrite)) {
-            Report(QString::fromLatin1(kCouldNotOpen).arg(path));
-            return result;
-        }
+    // What the project was read from: the whole file, or its "QS1" stream.
+    const auto loadFrom = [&](const std::uint8_t* data, std::size_t size) {
+        bool archived = false;
         try {
-            CArchive ar(&file, CArchive::load, 4096);
+            CArchive ar(data, size);
             project->Archive(ar, 1);
             ar.Close();
-            file.Close();
-            loaded = true;
+            archived = true;
         } catch (...) {
-            file.Abort();
         }
+        const QSSTATUS status = project->GetLoadStatus();
+        if (archived && (status == CProject::LS_OK || status == CProject::LS_OLDER)) return true;
+        Report(NotAProject(path, DescribeUnloadableProject(data, size)));
+        return false;
+    };
+    if (!CompoundFile::HasCompoundSignature(original.data(), original.size())) {
+        // A plain project file of the oldest form, read from the bytes read
+        // above (the run holds the file: no other lock is taken).
+        if (!loadFrom(original.data(), original.size())) return result;
     } else {
+        // Read only: the run's hold keeps other writers out.
         CompoundFile storage;
-        CompoundFile::OpenResult opened = storage.Open(localPath, CompoundFile::Mode::ReadWrite);
-        // A project the user may read but not write is still converted:
-        // whether its converted file can be written is asked where it is.
-        if (opened == CompoundFile::OpenResult::AccessDenied)
-            opened = storage.Open(localPath, CompoundFile::Mode::ReadOnly);
-        if (opened == CompoundFile::OpenResult::LockedByOther) {
-            Report(QString::fromLatin1(kCouldNotOpen).arg(path));
-            return result;
-        }
+        const CompoundFile::OpenResult opened = storage.Open(localPath, CompoundFile::Mode::ReadOnly);
         // A colleague's save begun since the whole file was read above.
         if (opened == CompoundFile::OpenResult::BeingSaved) {
             Report(WithCause(QString::fromLatin1(kCouldNotOpen).arg(path), storage.GetLastError()));
             return result;
         }
-        if (opened == CompoundFile::OpenResult::Ok) {
-            CompoundFile::StreamView bytes;
-            if (storage.ViewStream("QS1", bytes)) {
-                try {
-                    CArchive ar(bytes.data(), bytes.size());
-                    project->Archive(ar, 1);
-                    ar.Close();
-                    loaded = true;
-                } catch (...) {
-                }
-            }
-            // The graph streams go back into the converted file as they were
-            // read; one that cannot be read would be lost, so the file stays.
-            const auto readGraphs = [&](const char* name, QSSTATUS (CProject::*load)(const std::uint8_t*, std::size_t)) {
-                CompoundFile::StreamView stream;
-                if (!storage.ViewStream(name, stream) || stream.empty()) return;
-                if ((project.get()->*load)(stream.data(), stream.size()) != 0) loaded = false;
-            };
-            if (loaded) readGraphs("GraphData", &CProject::LoadGraphData);
-            if (loaded) readGraphs("DefGraphStyles", &CProject::LoadDefGraphStyles);
-            storage.Close();
+        if (opened != CompoundFile::OpenResult::Ok) {
+            Report(NotAProject(path, "is damaged or cut short: its parts cannot be read (" + storage.GetLastError() + ")"));
+            return result;
         }
-    }
-    const QSSTATUS status = project->GetLoadStatus();
-    if (!loaded || (status != CProject::LS_OK && status != CProject::LS_OLDER)) {
-        Report(QString::fromLatin1(kNotSerialized).arg(path));
-        return result;
+        CompoundFile::StreamView bytes;
+        if (!storage.ViewStream("QS1", bytes)) {
+            Report(NotAProject(path, "holds no project: it has parts, but no project among them"));
+            return result;
+        }
+        if (!loadFrom(bytes.data(), bytes.size())) return result;
+        // The graph streams go back into the converted file as they were
+        // read; one that cannot be read would be lost, so the file stays.
+        bool graphsRead = true;
+        const auto readGraphs = [&](const char* name, QSSTATUS (CProject::*load)(const std::uint8_t*, std::size_t)) {
+            CompoundFile::StreamView stream;
+            if (!storage.ViewStream(name, stream) || stream.empty()) return;
+            if ((project.get()->*load)(stream.data(), stream.size()) != 0) graphsRead = false;
+        };
+        readGraphs("GraphData", &CProject::LoadGraphData);
+        if (graphsRead) readGraphs("DefGraphStyles", &CProject::LoadDefGraphStyles);
+        if (!graphsRead) {
+            Report(NotAProject(path, "holds graphs or graph styles that cannot be read: converting it would lose them"));
+            return result;
+        }
+        storage.Close();
     }
 
     // Convert.
@@ -295,12 +375,24 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         }
     }
 
-    const QString outputPath = OutputPathFor(path);
-    const std::string localOutput = QFile::encodeName(outputPath).toStdString();
+    // Nothing to fill: the file is left as it is, and so are its backup (the
+    // original, when an earlier run converted it) and its log.
+    if (result.cells == 0) {
+        result.unchanged = true;
+        return result;
+    }
+    if (options.whileHeld) options.whileHeld();
+
+    // A file converted in place that cannot take its converted self was
+    // found so when the run took hold of it.
+    if (inPlace && !inPlaceOutput.IsOpen()) {
+        Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath), inPlaceRefused));
+        return result;
+    }
     // A file the user may not write (made read-only, a colleague's) is not
     // replaced, though its folder would take a new one.
     qs::storage::FileReplacement probe(localOutput);
-    if (::access(localOutput.c_str(), F_OK) == 0 && !probe.Check() &&
+    if (!inPlace && ::access(localOutput.c_str(), F_OK) == 0 && !probe.Check() &&
         (probe.Cause() == qs::storage::WriteCause::ReadOnlyFile || probe.Cause() == qs::storage::WriteCause::NoPermission ||
          (probe.Cause() == qs::storage::WriteCause::System && probe.OsError() == EROFS))) {
         Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath), probe.ErrorMessage()));
@@ -309,7 +401,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     // Sample.qs4 goes to Sample.qs5: a Sample.qs5 already there is another
     // file (the user's own, or an earlier conversion), and only the input has
     // a backup. It is replaced only when the user says so.
-    if (outputPath != path && QFileInfo::exists(outputPath) &&
+    if (!inPlace && QFileInfo::exists(outputPath) &&
         AfxMessageBox(QString::fromLatin1(kReplaceOther).arg(outputPath, path), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return result;
     // Back up the file as it was before anything is written; a file that is
@@ -327,17 +419,22 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         return result;
     }
     // Save: every stream goes into one commit, so the output is either the
-    // whole converted project or what it was before.
-    CompoundFile output;
-    const CompoundFile::OpenResult created = output.Create(localOutput);
-    if (created == CompoundFile::OpenResult::LockedByOther || created == CompoundFile::OpenResult::AccessDenied) {
-        Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath), output.GetWriteFailure()));
-        return result;
+    // whole converted project or what it was before. The backup is in place
+    // before the commit, so a crash between them leaves both the original
+    // and its copy.
+    CompoundFile elsewhere;
+    if (!inPlace) {
+        const CompoundFile::OpenResult created = elsewhere.Create(localOutput);
+        if (created == CompoundFile::OpenResult::LockedByOther || created == CompoundFile::OpenResult::AccessDenied) {
+            Report(WithCause(QString::fromLatin1(kReadOnly).arg(outputPath), elsewhere.GetWriteFailure()));
+            return result;
+        }
+        if (created != CompoundFile::OpenResult::Ok) {
+            Report(WithCause(QString::fromLatin1(kStorageFailed), elsewhere.GetWriteFailure()));
+            return result;
+        }
     }
-    if (created != CompoundFile::OpenResult::Ok) {
-        Report(WithCause(QString::fromLatin1(kStorageFailed), output.GetWriteFailure()));
-        return result;
-    }
+    CompoundFile& output = inPlace ? inPlaceOutput : elsewhere;
     const auto store = [&](const std::string& name, const std::function<void(CArchive&)>& write) {
         if (!options.failStream.empty() && options.failStream == name)
             return SaveObjectToStream(output, name, [](CArchive&) { throw std::runtime_error("store failed"); });

@@ -3,7 +3,10 @@
 // wizard: names of the backup, output and log files, the conversion of one
 // data object, and the whole round of one file (load, convert, back up, save
 // crash-safely, log). Every failure is told to the user in an OK box and the
-// file is left as it was; the caller goes on with the next file.
+// file is left as it was; the caller goes on with the next file. A run holds
+// its file from before it is read until the converted project is saved:
+// a second run on the same file (or a run on a project open in the program)
+// is refused, saying so, and never writes.
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +55,9 @@ int SaveObjectToStream(CompoundFile& storage, const std::string& streamName,
 
 struct FileResult {
     bool converted = false;
+    // Read whole, but no blank could become a zero: nothing was written (the
+    // file, its backup and its log are as they were).
+    bool unchanged = false;
     int objects = 0;      // data objects converted
     int cells = 0;        // cells that became zeros
 };
@@ -61,6 +67,9 @@ struct ProcessOptions {
     // For tests: when it names a stream, storing that stream fails as a full
     // disk or a broken writer would make it fail.
     std::string failStream;
+    // For tests: called once the project is read and converted and before
+    // anything is written, while the run holds the file.
+    std::function<void()> whileHeld;
 };
 
 // The whole round of one file; reports its failures in OK boxes.

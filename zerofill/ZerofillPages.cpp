@@ -145,7 +145,9 @@ int CPropPage2::ProcessFile(const QString& path) {
     const qs::zerofill::FileResult result = qs::zerofill::ProcessProjectFile(path, options);
     const QString name = QFileInfo(path).fileName();
     QString line;
-    if (!result.converted)
+    if (result.unchanged)
+        line = QStringLiteral("Left as it was: %1 has no blank cell to turn into a zero").arg(name);
+    else if (!result.converted)
         line = QStringLiteral("Not converted: %1").arg(name);
     else
         line = QStringLiteral("Converted %1 into %2: %3 tables, %4 blank cells filled")

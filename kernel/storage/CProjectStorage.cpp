@@ -7,7 +7,9 @@
 // Loading checks the frame first (magic, generation, length, checksum), then
 // parses the body into fresh containers and only then replaces the project's
 // contents, so a damaged stream leaves the project as it was.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "CArchive.h"
 #include "CExhibit.h"
@@ -17,6 +19,7 @@
 #include "SummaryReports.h"
 #include "KernelGlobals.h"
 #include "KernelStream.h"
+#include "ProjectStreamCheck.h"
 
 namespace {
 constexpr char kStorageProjectMagic[4] = {'Q', 'S', 'K', 'P'};
@@ -605,4 +608,40 @@ void CProject::SerializeDefGraphStyles(CArchive& ar) {
     }
     const StorageRest bytes = StorageReadRest(ar);
     LoadDefGraphStyles(bytes.data, bytes.size);
+}
+
+namespace {
+// Text as a person or an editor writes it: no control characters but line
+// ends, tabs, form feeds and an end-of-file mark. Bytes from 0x80 up are
+// letters of some encoding.
+bool StorageLooksLikeText(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = data[i];
+        if (b == 0x7f || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1a)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string DescribeUnloadableProject(const std::uint8_t* data, std::size_t size) {
+    if (data == nullptr || size == 0) return "is empty (0 bytes)";
+    if (size >= 4 && std::memcmp(data, kStorageProjectMagic, 4) == 0) {
+        KernelReader r(data + 4, size - 4);
+        const std::uint32_t generation = r.U32();
+        const std::uint32_t length = r.U32();
+        if (r.Failed()) return "is cut short: it ends inside the heading of its project";
+        if (generation == 0 || generation > CProject::kStorageGeneration)
+            return "holds a project of generation " + std::to_string(generation) +
+                   ", which this program does not read (it reads generations 1 to " +
+                   std::to_string(CProject::kStorageGeneration) + ")";
+        const std::uint64_t whole = std::uint64_t(length) + 16;  // heading, body and checksum
+        if (whole > size)
+            return "is cut short: it holds " + std::to_string(size) + " of the " + std::to_string(whole) +
+                   " bytes of its project";
+        return "holds a damaged project: its contents do not read back as they were written";
+    }
+    if (size >= 4 && std::memcmp(data, "05.3", 4) == 0)
+        return "holds a project of the predecessor program that could not be converted";
+    if (StorageLooksLikeText(data, std::min<std::size_t>(size, 4096))) return "holds text, not a project";
+    return "is not a project: it does not begin as a project file does";
 }

@@ -222,6 +222,7 @@ TEST_F(ZeroFillFiles, TheBackupIsAsPrivateAsTheProject) {
     };
     EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
     EXPECT_EQ(backupMode(), 0640u);
+    zftest::WriteCompound(path, *f.project);  // blanks to fill again
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
     EXPECT_EQ(backupMode(), 0600u);
@@ -249,37 +250,123 @@ TEST_F(ZeroFillFiles, AnOlderGenerationBecomesAQs5BesideIt) {
     EXPECT_EQ(zftest::Cells(*p, f.triangle)[1][0], 0);
 }
 
-TEST_F(ZeroFillFiles, ADamagedProjectIsReportedAndLeftAsItWas) {
+// A file that holds no project it can convert is told as what it is, and
+// left as it was without a backup.
+TEST_F(ZeroFillFiles, AFileThatIsNoProjectIsToldAsWhatItIs) {
     struct Case {
         const char* name;
         std::string bytes;
+        std::string what;  // the second line of the box; a prefix when it ends in "("
     };
-    std::string truncated;
+    std::vector<std::uint8_t> qs1;
+    std::string whole;
     {
         zftest::WriteCompound(dir + "/whole.qs5", *f.project);
+        whole = Read(dir + "/whole.qs5");
         CompoundFile file;
         ASSERT_EQ(file.Open(dir + "/whole.qs5", CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::Ok);
-        std::vector<std::uint8_t> qs1;
         file.ReadStream("QS1", qs1);
-        qs1.resize(qs1.size() / 2);
-        file.WriteStream("QS1", qs1);
+        std::vector<std::uint8_t> half(qs1.begin(), qs1.begin() + qs1.size() / 2);
+        file.WriteStream("QS1", half);
         file.RemoveStream("GraphData");
         ASSERT_TRUE(file.Commit());
     }
+    const std::string plain(qs1.begin(), qs1.end());  // a plain project file of the oldest form holds the same
+    const std::string cutShort = "The file is cut short: it holds " + std::to_string(qs1.size() / 2) + " of the " +
+                                 std::to_string(qs1.size()) + " bytes of its project.";
     const Case cases[] = {
-        {"Garbage.qs5", std::string("not a project at all")},
-        {"Cut.qs5", Read(dir + "/whole.qs5")},
+        {"Empty.qs5", "", "The file is empty (0 bytes)."},
+        {"Notes.qs5", "not a project at all\r\nbut a note\n", "The file holds text, not a project."},
+        {"Cut.qs5", Read(dir + "/whole.qs5"), cutShort},
+        {"CutPlain.qs1", plain.substr(0, plain.size() / 2), cutShort},
+        {"Torn.qs5", whole.substr(0, whole.size() / 2), "The file is damaged or cut short: its parts cannot be read ("},
+        {"Binary.qs5", std::string("\x01\x00\xfe\x7f\x10junk", 10),
+         "The file is not a project: it does not begin as a project file does."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
         qs::test::WriteFile(path, c.bytes);
         boxes.Clear();
-        EXPECT_FALSE(ProcessProjectFile(QString::fromStdString(path), {}).converted) << c.name;
-        ASSERT_EQ(boxes.Count(), 1u) << c.name;
-        EXPECT_EQ(boxes.Last().text.toStdString(),
-                  "File " + path + " could not be serialized from.  Click on OK button to continue with next file");
+        EXPECT_FALSE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+        ASSERT_EQ(boxes.Count(), 1u);
+        const std::string first =
+            "File " + path + " could not be serialized from.  Click on OK button to continue with next file\n";
+        const std::string text = boxes.Last().text.toStdString();
+        if (c.what.back() == '(')
+            EXPECT_EQ(text.substr(0, first.size() + c.what.size()), first + c.what);
+        else
+            EXPECT_EQ(text, first + c.what);
         EXPECT_EQ(Read(path), c.bytes);
-        EXPECT_FALSE(Exists(dir + "/" + QFileInfo(c.name).completeBaseName().toStdString() + ".BK5")) << c.name;
+        EXPECT_FALSE(Exists(dir + "/" + QFileInfo(c.name).completeBaseName().toStdString() + ".BK5"));
+        EXPECT_FALSE(Exists(dir + "/" + QFileInfo(c.name).completeBaseName().toStdString() + ".BK1"));
+    }
+}
+
+// A second run on a file already converted finds no blank to fill: the file,
+// its backup (the original) and its log stay as the first run left them.
+TEST_F(ZeroFillFiles, ARunWithNothingToFillLeavesTheFileAndTheBackupOfTheOriginal) {
+    const std::string path = dir + "/Twice.qs5";
+    zftest::WriteCompound(path, *f.project);
+    const std::string original = Read(path);
+    ASSERT_TRUE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+    const std::string converted = Read(path), log = Read(dir + "/Twice.log");
+    ASSERT_NE(converted, original);
+    ASSERT_EQ(Read(dir + "/Twice.BK5"), original);
+
+    const FileResult again = ProcessProjectFile(QString::fromStdString(path), {});
+    EXPECT_FALSE(again.converted);
+    EXPECT_TRUE(again.unchanged);
+    EXPECT_EQ(again.cells, 0);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("\n").toStdString();
+    EXPECT_EQ(Read(path), converted);
+    EXPECT_EQ(Read(dir + "/Twice.BK5"), original);
+    EXPECT_EQ(Read(dir + "/Twice.log"), log);
+}
+
+// A run holds its file from before it reads it until its converted project
+// is saved: a second run started meanwhile (or a run on a project the
+// program holds open) is refused, saying so, and writes nothing; the first
+// run's backup is the original.
+TEST_F(ZeroFillFiles, TwoRunsOnOneFileNeverBothProceed) {
+    for (const char* name : {"InPlace.qs5", "Older.qs4"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        const std::string backup = BackupPathFor(QString::fromStdString(path)).toStdString();
+        zftest::WriteCompound(path, *f.project);
+        const std::string original = Read(path);
+        const std::string inUse = "File " + path +
+                                  " could not be opened.  It is most likely already open or in use.  Click on OK button "
+                                  "to continue with next file\nCould not convert " + path +
+                                  ": another run of this utility is converting it, or another program holds it open; "
+                                  "try again when it has finished.";
+        boxes.Clear();
+        FileResult second;
+        std::string seenBySecond;
+        ProcessOptions options;
+        options.whileHeld = [&] {
+            second = ProcessProjectFile(QString::fromStdString(path), {});
+            seenBySecond = Read(path);
+        };
+        EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(path), options).converted);
+        EXPECT_FALSE(second.converted);
+        EXPECT_FALSE(second.unchanged);
+        EXPECT_EQ(seenBySecond, original);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text.toStdString(), inUse);
+        EXPECT_EQ(Read(backup), original);
+
+        // A project the program holds open.
+        ASSERT_EQ(::remove(backup.c_str()), 0);
+        const std::string now = Read(path);
+        CompoundFile open;
+        ASSERT_EQ(open.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::Ok);
+        boxes.Clear();
+        EXPECT_FALSE(ProcessProjectFile(QString::fromStdString(path), {}).converted);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text.toStdString(), inUse);
+        EXPECT_EQ(Read(path), now);
+        EXPECT_FALSE(Exists(backup));
     }
 }
 
@@ -329,8 +416,10 @@ TEST_F(ZeroFillFiles, AnOutputThatIsAnotherFileIsReplacedOnlyWhenTheUserSaysSo) 
     EXPECT_EQ(zftest::Cells(*p, f.triangle)[1][0], 0);
 
     // A .qs5 converted in place has its backup and asks nothing.
+    zftest::WriteCompound(qs5, *f.project);
     EXPECT_TRUE(ProcessProjectFile(QString::fromStdString(qs5), {}).converted);
     EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(Exists(dir + "/G.BK5"));
 }
 
 TEST_F(ZeroFillFiles, AReadOnlyTargetIsReportedAndLeftAsItWas) {

@@ -31,9 +31,13 @@ protected:
             ASSERT_NE(f.project, nullptr);
             zftest::WriteCompound(path, *f.project);
         };
+        // A write repeated on the same file (a watched private file) finds
+        // nothing left to fill after the first: it writes nothing, and that
+        // is no failure.
         row.write = [](const std::string& path) {
             qs::fw::MessageBoxScript boxes;
-            const bool ok = qs::zerofill::ProcessProjectFile(QString::fromStdString(path), {}).converted;
+            const auto result = qs::zerofill::ProcessProjectFile(QString::fromStdString(path), {});
+            const bool ok = result.converted || result.unchanged;
             return WriterAnswer{ok && boxes.Count() == 0, boxes.Texts().join(u'\n').toStdString()};
         };
         // A converted project: a compound file whose project loads.

@@ -15,6 +15,7 @@
 #include "MessageBox.h"
 #include "ModalScript.h"
 #include "QsInstanceCounter.h"
+#include "ZeroFill.h"
 #include "ZeroFillFixture.h"
 #include "ZerofillPages.h"
 
@@ -66,6 +67,9 @@ protected:
 TEST_F(Wizard, ConvertsTwoFilesAndSaysWhatItDid) {
     zftest::WriteCompound(dir + "/First.qs5", *f.project);
     zftest::WriteCompound(dir + "/Second.qs4", *f.project);
+    // A file converted before: nothing is left to fill in it.
+    zftest::WriteCompound(dir + "/Done.qs5", *f.project);
+    ASSERT_TRUE(qs::zerofill::ProcessProjectFile(QString::fromStdString(dir + "/Done.qs5"), {}).converted);
     EXPECT_EQ(sheet.windowTitle(), "Blanks to Zero Wizard");
     EXPECT_EQ(sheet.m_page1.GetCaption(), "Blanks to Zeros Wizard");
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
@@ -76,7 +80,7 @@ TEST_F(Wizard, ConvertsTwoFilesAndSaysWhatItDid) {
     modals.Then([&](QDialog& d) {
         chooserTitle = d.windowTitle();
         okText = dynamic_cast<QFileDialog&>(d).labelText(QFileDialog::Accept);
-        Choose(dir, {"First.qs5", "Second.qs4"})(d);
+        Choose(dir, {"First.qs5", "Second.qs4", "Done.qs5"})(d);
     });
     boxes.Answer(IDOK);
     sheet.show();
@@ -85,11 +89,12 @@ TEST_F(Wizard, ConvertsTwoFilesAndSaysWhatItDid) {
     EXPECT_EQ(okText, "Next");
     ASSERT_EQ(boxes.Count(), 1u) << boxes.Texts().join("\n").toStdString();
     EXPECT_EQ(boxes.Boxes()[0].text,
-              "There are 2 files selected for processing.  Do you want to start processing the selected files?");
+              "There are 3 files selected for processing.  Do you want to start processing the selected files?");
     EXPECT_EQ(StatusText(), "Processing is complete.");
-    EXPECT_EQ(Results().size(), 2);
+    EXPECT_EQ(Results().size(), 3);
     EXPECT_EQ(Results()[0], "Converted First.qs5 into First.qs5: 2 tables, 5 blank cells filled");
     EXPECT_EQ(Results()[1], "Converted Second.qs4 into Second.qs5: 2 tables, 5 blank cells filled");
+    EXPECT_EQ(Results()[2], "Left as it was: Done.qs5 has no blank cell to turn into a zero");
     EXPECT_EQ(sheet.Button(PSBTN_CANCEL)->text(), "Done");
     EXPECT_TRUE(sheet.Button(PSBTN_BACK)->isEnabled());
     EXPECT_FALSE(sheet.Button(PSBTN_NEXT)->isEnabled());
