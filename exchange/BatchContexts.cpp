@@ -13,6 +13,7 @@
 #include "CException.h"
 #include "ExchangeStatus.h"
 #include "MessageBox.h"
+#include "NameText.h"
 
 namespace {
 
@@ -80,17 +81,41 @@ QSSTATUS CLotusBatchContext::ImportFile(CProject& project, const QString& source
 }
 
 QSSTATUS CLotusBatchContext::ExportFile(CProject& project, const QString& target) {
+    m_nameCuts.clear();
     const QSSTATUS status = project.ExportWK1(QFile::encodeName(target).toStdString(), m_exportDlg.m_bCumulative,
-                                              m_exportDlg.m_bUsePC5Format);
+                                              m_exportDlg.m_bUsePC5Format, &m_nameCuts);
     if (status == qsexchange::kExIo) m_writeFailure = WriteFailureText();
     return status;
 }
 
 QStringList CLotusBatchContext::ExportNotes(CProject& project, QSSTATUS status) const {
+    if (status != 0) return {};
+    QStringList notes = qs::exchange::NameCutNotes(m_nameCuts, kFormatLotus);
     // Only the predecessor's form of the sheet has rows for selections.
-    if (status != 0 || m_exportDlg.m_bUsePC5Format || !HasSelectedFactors(project)) return {};
-    return {QStringLiteral("Note: the file holds no selected development factors\r\n\t(Lotus sheets carry them "
-                           "with \"Use PC5 Format\").")};
+    if (!m_exportDlg.m_bUsePC5Format && HasSelectedFactors(project))
+        notes << QStringLiteral("Note: the file holds no selected development factors\r\n\t(Lotus sheets carry them "
+                                "with \"Use PC5 Format\").");
+    return notes;
+}
+
+// ---------------------------------------------------------------- names cut
+
+QStringList qs::exchange::NameCutNotes(const ExportNameCuts& cuts, int format) {
+    QStringList notes;
+    for (const ExportNameCut& cut : cuts) {
+        const QString what = QString::fromStdString(cut.what), name = QString::fromStdString(cut.name),
+                      written = QString::fromStdString(cut.written);
+        if (format == CBatchContext::kFormatEnhancedAscii)
+            notes << QStringLiteral("Note: %1 \"%2\" is longer than the 8-byte name field;\r\n\tthe field holds "
+                                    "\"%3\", and an import names the project's file \"%4.qs5\".")
+                         .arg(what, name, written, QString::fromStdString(qs::FileStemOf(cut.written)));
+        else
+            notes << QStringLiteral("Note: %1 \"%2\" (%3 bytes) is longer than a Lotus label;\r\n\tthe file "
+                                    "holds its first %4 bytes: \"%5\".")
+                         .arg(what, name, QString::number(cut.name.size()), QString::number(cut.written.size()),
+                              written);
+    }
+    return notes;
 }
 
 // ---------------------------------------------------------------- ASCII

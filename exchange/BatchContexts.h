@@ -33,6 +33,9 @@ public:
 
     CImportLotusDlg m_importDlg;
     CExportLotusDlg m_exportDlg;
+
+private:
+    ExportNameCuts m_nameCuts;  // of the last ExportFile
 };
 
 class CEnhancedAsciiBatchContext : public CBatchContext {
@@ -46,6 +49,7 @@ public:
     // Writes the project into a file of its own, between the header and
     // footer padding; 0 on success.
     QSSTATUS ExportFile(CProject& project, const QString& target) override;
+    QStringList ExportNotes(CProject& project, QSSTATUS status) const override;
     int ExportAllToOneFile() override { return BatchExportEnhancedAscii(); }
     // Every chosen project into one file the user names.
     int BatchExportEnhancedAscii();
@@ -57,6 +61,9 @@ protected:
     int EnhancedAsciiClearSelecteds() const override { return m_importDlg.m_bClearSelecteds; }
     int EnhancedAsciiHeaderLength() const override { return m_importDlg.m_nHeaderLength; }
     int EnhancedAsciiFooterLength() const override { return m_importDlg.m_nFooterLength; }
+
+private:
+    ExportNameCuts m_nameCuts;  // of the last ExportFile
 };
 
 class CAsciiBatchContext : public CBatchContext {
@@ -96,7 +103,8 @@ namespace qs::exchange {
 // The projects of an enhanced ASCII file, as a scan of its lines finds them:
 // a line whose characters 8 and 9 are both '0' starts one.
 struct DatProject {
-    QString name;          // the name field (columns 10-17), at most 8 characters
+    QString field;         // the name field (columns 10-17, up to a blank), as UTF-8
+    QString name;          // the name of its target: the field, made a file name (qs::FileStemOf)
     bool longName = false; // the full name is longer than the field
     std::uint64_t start = 0;
     std::uint64_t end = 0;  // the next project's start, or the end of the file
@@ -118,5 +126,10 @@ struct DatScan {
 // whole), holds no project and gives the reason in refused.
 bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error, std::uint64_t headerLength = 0,
                            std::uint64_t footerLength = 0);
+
+// The status window's notes on names an export cut to fit its format: one
+// per name, saying what it is, the name and what the file holds of it.
+// format: kFormatLotus or kFormatEnhancedAscii.
+QStringList NameCutNotes(const ExportNameCuts& cuts, int format);
 
 }  // namespace qs::exchange

@@ -509,10 +509,14 @@ bool CBatchContext::ExportOne(const QString& source, const QString& target, bool
         return true;
     }
     Log(QStringLiteral("\tExported ") + target);
+    LogNotesOnce(notes);
+    return true;
+}
+
+void CBatchContext::LogNotesOnce(const QStringList& notes) {
     for (const QString& note : notes) {
         if (m_notesWritten.contains(note)) continue;
         m_notesWritten << note;
         Log(QStringLiteral("\r\n\t") + note);
     }
-    return true;
 }

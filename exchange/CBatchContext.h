@@ -105,6 +105,8 @@ protected:
     QString ImportDialogFolder() const;
     // Shows what an unexpected failure said.
     void ReportException(const QString& what) const;
+    // Writes each note the run has not written yet, on a line of its own.
+    void LogNotesOnce(const QStringList& notes);
 
     qs::exchange::BatchHost& m_host;
     // Why the last ExportFile could not write its file, naming the file and

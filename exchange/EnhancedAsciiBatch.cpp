@@ -25,6 +25,7 @@
 #include "ProjectExchange.h"
 #include "MessageBox.h"
 #include "WholeFileReader.h"
+#include "NameText.h"
 
 using qs::exchange::BatchBusy;
 using qs::exchange::DatScan;
@@ -72,6 +73,9 @@ private:
     QString m_target;
     CAtomicFile m_file;
 };
+
+// A name field as the log shows it, control characters as \xNN.
+QString ShownField(const QString& field) { return QString::fromStdString(qs::ShownName(field.toStdString())); }
 
 // The target title with "---" before its extension, as the long-name
 // failure names it.
@@ -190,12 +194,20 @@ bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error, s
             QByteArray field = line.mid(10, 8);
             if (const qsizetype blank = field.indexOf(' '); blank >= 0) field.truncate(blank);
             DatProject p;
-            p.name = QString::fromLatin1(field).trimmed();
+            // The field is UTF-8 as written; the project's file takes its
+            // name from it, in the file's own folder whatever it holds.
+            const std::string text = qs::Utf8FromFile(field.toStdString());
+            p.field = QString::fromStdString(text);
+            p.name = QString::fromStdString(qs::FileStemOf(text));
             p.longName = line.size() > 18 && line[18] != '0';
             p.start = std::uint64_t(start);
             if (!scan.projects.empty()) scan.projects.back().end = p.start;
-            if (p.name.isEmpty())
+            if (p.field.trimmed().isEmpty())
                 scan.refused << QStringLiteral("the project record at byte %1 has no name").arg(start);
+            else if (p.name.isEmpty())
+                scan.refused << QStringLiteral("the name field \"%1\" of the project record at byte %2 holds no "
+                                               "name a file can take")
+                                    .arg(ShownField(p.field), QString::number(start));
             scan.projects.push_back(p);
         }
         start = next;
@@ -238,6 +250,7 @@ BOOL CEnhancedAsciiBatchContext::GetExportOptions(CProjectDoc* active) {
 }
 
 QSSTATUS CEnhancedAsciiBatchContext::ExportFile(CProject& project, const QString& target) {
+    m_nameCuts.clear();
     StagedFile out(target);
     const auto cannotWrite = [&](const QString& why) {
         m_writeFailure = why;
@@ -248,7 +261,7 @@ QSSTATUS CEnhancedAsciiBatchContext::ExportFile(CProject& project, const QString
     if (!out.Open(&error)) return cannotWrite(error);
     try {
         out.WriteZeros(m_exportDlg.m_nHeaderLength);
-        const QSSTATUS status = project.ExportExtAscii(out.File(), m_exportDlg.m_bCumulative);
+        const QSSTATUS status = project.ExportExtAscii(out.File(), m_exportDlg.m_bCumulative, &m_nameCuts);
         if (status != 0) {
             Log(QStringLiteral(" Error: Export failed."));
             // The kernel says only that the file took no more bytes.
@@ -261,6 +274,10 @@ QSSTATUS CEnhancedAsciiBatchContext::ExportFile(CProject& project, const QString
     }
     if (!out.Commit(&error)) return cannotWrite(error);
     return 0;
+}
+
+QStringList CEnhancedAsciiBatchContext::ExportNotes(CProject&, QSSTATUS status) const {
+    return status == 0 ? qs::exchange::NameCutNotes(m_nameCuts, kFormatEnhancedAscii) : QStringList();
 }
 
 int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
@@ -319,7 +336,8 @@ int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
             }
             busy->SetPosLower();
             busy->RegisterProgress();
-            const QSSTATUS status = doc->GetProject()->ExportExtAscii(out.File(), m_exportDlg.m_bCumulative);
+            ExportNameCuts cuts;
+            const QSSTATUS status = doc->GetProject()->ExportExtAscii(out.File(), m_exportDlg.m_bCumulative, &cuts);
             busy->UnregisterProgress();
             busy->SetPosUpper();
             if (status != 0) {
@@ -328,6 +346,7 @@ int CEnhancedAsciiBatchContext::BatchExportEnhancedAscii() {
                 break;
             }
             Log(QStringLiteral("\tExported ") + path);
+            LogNotesOnce(qs::exchange::NameCutNotes(cuts, kFormatEnhancedAscii));
         }
         if (failure.isEmpty()) out.WriteZeros(m_exportDlg.m_nFooterLength);
     } catch (const std::exception& e) {
@@ -407,6 +426,10 @@ void CBatchContext::BatchImportEnhancedAscii() {
             const int decision = m_listDecisions[k];
             const QString target = m_listTargets[int(k)];
             ++k;
+            if (p.name != p.field)
+                Log(QStringLiteral("\r\n %1: the name field \"%2\" of the project record at byte %3 is not a file "
+                                   "name as it stands; the project's file is named \"%4.qs5\".")
+                        .arg(datTitle, ShownField(p.field), QString::number(p.start), p.name));
             if (decision == kImportSkip) {
                 Log(QStringLiteral("\r\n Skip ") + datTitle);
                 Status(QStringLiteral("Skip ") + datTitle);

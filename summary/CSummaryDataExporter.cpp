@@ -24,6 +24,7 @@
 #include "ExportLog.h"
 #include "KernelGlobals.h"
 #include "KernelIds.h"
+#include "NameText.h"
 #include "QsProfile.h"
 #include "SummaryValues.h"
 #include "XmlDocument.h"
@@ -128,7 +129,17 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
     const QString xmlFolder = QDir(working).filePath(QStringLiteral("XML"));
     if (QFileInfo(xmlFolder).isDir()) {
         m_bXmlMode = true;
-        const QString file = QDir(xmlFolder).filePath(m_strExportName + QStringLiteral(".xml"));
+        // The export name comes from a shared list or a script: the file it
+        // names stays in the XML folder whatever the name holds.
+        const QString stem = QString::fromStdString(qs::FileStemOf(m_strExportName.toStdString()));
+        if (stem.isEmpty()) {
+            const QString text = QStringLiteral("Could not create XML-data file.\nReason: the export name \"%1\" "
+                                                "holds nothing a file can be named after.")
+                                     .arg(QString::fromStdString(qs::ShownName(m_strExportName.toStdString())));
+            if (m_run.showMessage) m_run.showMessage(text);
+            return FailPrepare(text);
+        }
+        const QString file = QDir(xmlFolder).filePath(stem + QStringLiteral(".xml"));
         // A file the run started is appended to whenever its export name
         // comes again (a script exporting several lists per profile returns
         // to each name); it is started only at the run's first export of the
@@ -143,6 +154,10 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
                 if (m_run.showMessage) m_run.showMessage(text);
                 return FailPrepare(text);
             }
+            if (stem != m_strExportName)
+                Log(QStringLiteral("Export Name \"%1\" is not a file name as it stands: the XML file is [%2].")
+                        .arg(QString::fromStdString(qs::ShownName(m_strExportName.toStdString())),
+                             started->path));
         }
         m_strXmlFile = started->path;
         // The run's log line tells its time stamp in either mode: a run that

@@ -14,6 +14,7 @@
 #include "CFile.h"
 #include "CProject.h"
 #include "MethodTemplates.h"
+#include "NameText.h"
 #include "ProjectExchange.h"
 #include "ValueArrays.h"
 
@@ -421,7 +422,9 @@ void ProjectExchangeAccess::Write(CProject& p, const ExchangeData& d, bool add, 
         if (!p.IDExists(base)) {
             CDataObject proto;
             proto.SetIDLongName(t.name);
-            proto.SetIDShortName(t.shortName.empty() ? t.name.substr(0, 8) : t.shortName);
+            // A table without an abbreviated name gets the first 8 bytes of
+            // its name, cut where a letter ends.
+            proto.SetIDShortName(t.shortName.empty() ? qs::Utf8Prefix(t.name, 8) : t.shortName);
             proto.SetVectorType(t.vectorType);
             proto.SetCumulable(t.vectorType == CDataObject::VT_TRIANGLE);
             QSID id = t.index;
@@ -460,13 +463,33 @@ void ProjectExchangeAccess::Write(CProject& p, const ExchangeData& d, bool add, 
     p.m_modified = true;
 }
 
+namespace {
+// Whether every name of the file is valid UTF-8 as it stands.
+bool ExchangeNamesAreUtf8(const ExchangeData& d) {
+    if (!qs::IsValidUtf8(d.company)) return false;
+    for (const ExchangeTable& t : d.tables)
+        if (!qs::IsValidUtf8(t.name) || !qs::IsValidUtf8(t.shortName)) return false;
+    return true;
+}
+}  // namespace
+
 QSSTATUS ProjectExchangeAccess::Apply(CProject& p, const ExchangeData& given, bool add, bool clear,
                                       unsigned short onlyLayer, bool rebuild, bool withExhibits) {
     ExchangeData resolved;
     const ExchangeData* dp = &given;
-    if (given.kindsFromIndex) {
+    const bool namesAreUtf8 = ExchangeNamesAreUtf8(given);
+    if (given.kindsFromIndex || !namesAreUtf8) {
         resolved = given;
         dp = &resolved;
+    }
+    // The project takes every name as valid UTF-8, whatever the file holds
+    // (a name an older writer cut inside a letter, an older program's text).
+    if (!namesAreUtf8) {
+        resolved.company = qs::Utf8FromFile(resolved.company);
+        for (ExchangeTable& t : resolved.tables) {
+            t.name = qs::Utf8FromFile(t.name);
+            t.shortName = qs::Utf8FromFile(t.shortName);
+        }
     }
     const ExchangeData& d = *dp;
     if (p.m_created && !rebuild) {
@@ -532,7 +555,7 @@ QSSTATUS CProject::ImportWK1(const std::string& path, int cumulative, int add, i
     return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, 0, false, false);
 }
 
-QSSTATUS CProject::ExportWK1(const std::string& path, int cumulative, int usePC5Format) const {
+QSSTATUS CProject::ExportWK1(const std::string& path, int cumulative, int usePC5Format, ExportNameCuts* cuts) const {
     if (!m_created) return qsk::kFail;
     ProjectExchangeAccess::ExtractOptions o;
     o.cumulative = cumulative != 0;
@@ -540,7 +563,7 @@ QSSTATUS CProject::ExportWK1(const std::string& path, int cumulative, int usePC5
     o.enteredOnly = true;
     o.selections = usePC5Format != 0;
     std::vector<std::uint8_t> bytes;
-    const QSSTATUS st = WriteWk1(ProjectExchangeAccess::Extract(*this, o), bytes);
+    const QSSTATUS st = WriteWk1(ProjectExchangeAccess::Extract(*this, o), bytes, cuts);
     if (st != kExOk) return st;
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
@@ -601,12 +624,12 @@ QSSTATUS CProject::ImportExtAscii(CFile& file, std::uint64_t endOffset, int add,
     return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, 0, false, false);
 }
 
-QSSTATUS CProject::ExportExtAscii(CFile& file, int cumulative) const {
+QSSTATUS CProject::ExportExtAscii(CFile& file, int cumulative, ExportNameCuts* cuts) const {
     if (!m_created) return qsk::kFail;
     ProjectExchangeAccess::ExtractOptions o;
     o.cumulative = cumulative != 0;
     o.selections = true;
-    std::string text = WriteExtAscii(ProjectExchangeAccess::Extract(*this, o));
+    std::string text = WriteExtAscii(ProjectExchangeAccess::Extract(*this, o), cuts);
     try {
         // After other bytes (a file header of zero bytes, or an earlier
         // project) the records start on a line of their own, so a scanner

@@ -9,6 +9,7 @@
 #include "CDataObject.h"
 #include "FileReplacement.h"
 #include "KernelStream.h"
+#include "NameText.h"
 #include "WholeFileReader.h"
 
 namespace qsexchange {
@@ -110,8 +111,10 @@ struct PC5Code {
 // reported claims: the triangles the predecessor developed.
 constexpr PC5Code kPC5Codes[] = {{1, 1}, {2, 2}, {3, 11}, {4, 10}, {5, 16}, {6, 19}};
 
+// A text in a field of width bytes, cut where a letter ends, NUL-padded.
 void PC5FixedText(KernelWriter& w, const std::string& s, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) w.U8(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
+    const std::string t = qs::Utf8Prefix(s, width);
+    for (std::size_t i = 0; i < width; ++i) w.U8(i < t.size() ? static_cast<std::uint8_t>(t[i]) : 0);
 }
 
 std::string PC5ReadFixedText(KernelReader& r, std::size_t width) {

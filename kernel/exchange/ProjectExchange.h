@@ -67,12 +67,19 @@ void CumulateRow(double* values, const std::uint8_t* present, int count);
 void DecumulateRow(double* values, const std::uint8_t* present, int count);
 
 // ---- Lotus worksheet
-// kExOverflow when the sheet would pass 8192 rows or 256 columns.
-QSSTATUS WriteWk1(const ExchangeData& data, std::vector<std::uint8_t>& out);
+// kExOverflow when the sheet would pass 8192 rows or 256 columns. A label
+// holds 239 bytes: a longer name is cut where a letter ends, and named in
+// cuts (when given) once.
+constexpr std::size_t kWk1MaxLabel = 239;
+QSSTATUS WriteWk1(const ExchangeData& data, std::vector<std::uint8_t>& out, ExportNameCuts* cuts = nullptr);
 QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& data);
 
-// ---- enhanced ASCII: one project's records (CRLF lines)
-std::string WriteExtAscii(const ExchangeData& data);
+// ---- enhanced ASCII: one project's records (CRLF lines). The project
+// record's 8-byte name field holds the start of the name (cut where a
+// letter ends; blanks and separators as "_"); cuts (when given) gets the
+// name when the field holds less of it. The record holds the name whole.
+constexpr std::size_t kDatNameWidth = 8;
+std::string WriteExtAscii(const ExchangeData& data, ExportNameCuts* cuts = nullptr);
 // Reads one project from text that starts at (or before, past padding) its
 // header record; text after its end record may only be padding.
 QSSTATUS ReadExtAscii(const std::string& text, ExchangeData& data);

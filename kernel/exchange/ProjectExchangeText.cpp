@@ -13,6 +13,7 @@
 #include <set>
 
 #include "CDataObject.h"
+#include "NameText.h"
 #include "ProjectExchange.h"
 
 namespace qsexchange {
@@ -96,7 +97,6 @@ constexpr const char* kDatRow = "ROW     03";
 constexpr const char* kDatSelected = "SELECT  04";
 constexpr const char* kDatEnd = "END     09";
 constexpr std::size_t kDatTag = 10;
-constexpr std::size_t kDatNameWidth = 8;
 
 std::string DatEscape(const std::string& s) {
     std::string r;
@@ -168,7 +168,7 @@ bool DatReadCells(const std::vector<std::string>& f, std::size_t first, double* 
 
 }  // namespace
 
-std::string WriteExtAscii(const ExchangeData& data) {
+std::string WriteExtAscii(const ExchangeData& data, ExportNameCuts* cuts) {
     const QSStructure& s = data.structure;
     std::string out;
     const auto end = [&](std::string& line) {
@@ -176,9 +176,11 @@ std::string WriteExtAscii(const ExchangeData& data) {
         out += "\r\n";
     };
     std::string name = data.name.empty() ? std::string("PROJECT") : data.name;
-    std::string field = name.substr(0, kDatNameWidth);
+    // Cut where a letter ends: the import reads the field as UTF-8.
+    std::string field = qs::Utf8Prefix(name, kDatNameWidth);
     for (char& c : field)
         if (c == ' ' || c == '\t' || c == '|' || c == '\r' || c == '\n' || c == 0) c = '_';
+    if (cuts && field.size() < name.size()) cuts->push_back({"the project name", name, field});
     field.resize(kDatNameWidth, ' ');
     std::string line = kDatProject + field + (name.size() > kDatNameWidth ? "1" : "0");
     line += "|" + DatEscape(name) + "|" + DatEscape(data.company);

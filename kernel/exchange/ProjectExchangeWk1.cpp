@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "CDataObject.h"
+#include "NameText.h"
 #include "ProjectExchange.h"
 
 namespace qsexchange {
@@ -25,7 +26,6 @@ constexpr std::uint16_t kWk1Label = 0x000F;
 constexpr std::uint16_t kWk1Formula = 0x0010;
 constexpr std::uint16_t kWk1Version = 0x0406;
 constexpr std::uint8_t kWk1Format = 0xFF;  // protected, default format
-constexpr std::size_t kWk1MaxLabel = 239;  // a label's text, without prefix and terminator
 constexpr int kWk1MaxRows = 8192;
 constexpr int kWk1MaxCols = 256;
 
@@ -58,7 +58,8 @@ public:
     void Label(int row, int col, const std::string& text) {
         std::vector<std::uint8_t> b = CellHead(row, col);
         b.push_back('\'');
-        const std::string t = text.substr(0, kWk1MaxLabel);
+        // A name longer than a label is cut where a letter ends.
+        const std::string t = qs::Utf8Prefix(text, kWk1MaxLabel);
         b.insert(b.end(), t.begin(), t.end());
         b.push_back(0);
         Record(kWk1Label, b);
@@ -233,10 +234,23 @@ QSSTATUS Wk1ParseRecords(const std::uint8_t* bytes, std::size_t size, Wk1Sheet& 
 
 }  // namespace
 
-QSSTATUS WriteWk1(const ExchangeData& data, std::vector<std::uint8_t>& out) {
+QSSTATUS WriteWk1(const ExchangeData& data, std::vector<std::uint8_t>& out, ExportNameCuts* cuts) {
     const QSStructure& s = data.structure;
     Wk1Writer w;
     int row = 0;
+    // Each name too long for a label is told once, however often it is written.
+    const auto noteCut = [&](const char* what, const std::string& name) {
+        if (!cuts || name.size() <= kWk1MaxLabel) return;
+        for (const ExportNameCut& c : *cuts)
+            if (c.what == what && c.name == name) return;
+        cuts->push_back({what, name, qs::Utf8Prefix(name, kWk1MaxLabel)});
+    };
+    noteCut("the project name", data.name);
+    noteCut("the company", data.company);
+    for (const ExchangeTable& t : data.tables) {
+        noteCut("the table name", t.name);
+        noteCut("the abbreviated table name", t.shortName);
+    }
     const auto textRow = [&](const char* key, const std::string& value) {
         w.Label(row, 0, key);
         if (!value.empty()) w.Label(row, 1, value);

@@ -69,6 +69,17 @@ struct AsciiExportReport {
     std::string value;
     long shortened = 0;
 };
+
+// A name an export wrote shorter than the project holds it, where the
+// format has room for fewer bytes: what the name is ("the project name",
+// "the table name", ...), the name, and the part of it the file holds (cut
+// where a letter ends).
+struct ExportNameCut {
+    std::string what;
+    std::string name;
+    std::string written;
+};
+using ExportNameCuts = std::vector<ExportNameCut>;
 class CFile;
 class IFloodFillProgress;
 class IKDVDatabaseManager;
@@ -477,7 +488,9 @@ public:
     QSSTATUS ImportWK1(const std::string& path, int cumulative, int add, int clearSelecteds);
     // usePC5Format writes only the triangles the predecessor program knew,
     // each with its exhibit's selected factors.
-    QSSTATUS ExportWK1(const std::string& path, int cumulative, int usePC5Format) const;
+    // cuts (may be null) gets each name too long for a label, once.
+    QSSTATUS ExportWK1(const std::string& path, int cumulative, int usePC5Format,
+                       ExportNameCuts* cuts = nullptr) const;
     // layer: 1 Net .. 5 Assumed; the widths are the record layout's header
     // (18) and data (11) lists.
     QSSTATUS ImportAscii(const std::string& path, int layer, int cumulative, const CByteArray& headerWidths,
@@ -490,7 +503,9 @@ public:
     // position up to endOffset (0: the end of the file); written at the
     // file's position.
     QSSTATUS ImportExtAscii(CFile& file, std::uint64_t endOffset, int add, int clearSelecteds);
-    QSSTATUS ExportExtAscii(CFile& file, int cumulative) const;
+    // cuts (may be null) gets the project name when its 8-byte name field,
+    // after which an import names the project's file, holds less of it.
+    QSSTATUS ExportExtAscii(CFile& file, int cumulative, ExportNameCuts* cuts = nullptr) const;
     // Converts a predecessor exhibit file read from after its 4-byte
     // signature; the project is rebuilt from it. Failure: 5 (the load status
     // of a failed conversion), the project unchanged.

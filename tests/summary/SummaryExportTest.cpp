@@ -30,6 +30,7 @@
 #include "DatabaseVantor.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
+#include "NamesInFiles.h"
 #include "PgRelay.h"
 #include "QsProfile.h"
 #include "RecordStores.h"
@@ -473,6 +474,36 @@ TEST_P(SummaryExportTest, TheXmlFileParsesAndHoldsTheValues) {
         EXPECT_EQ(paid.count("2023/2024"), 0u);  // the blank has no value
         EXPECT_GT(values["EXHIBIT"], 0);
     }
+}
+
+// The export name comes from a shared list or a script: whatever it holds,
+// the XML file stays in the XML folder, named after it where it can be,
+// and refused in words where nothing of it can name a file.
+TEST_P(SummaryExportTest, TheXmlFileStaysInTheXmlFolderWhateverTheExportName) {
+    QDir().mkpath(m_work + "/XML");
+    QStringList files;
+    for (const qs::test::NameInFiles& row : qs::test::NamesInFiles()) {
+        SCOPED_TRACE(row.label);
+        const QString name = QString::fromStdString(row.name), stem = QString::fromStdString(row.xmlStem);
+        const bool ran = Run({kScaling}, {""}, name);
+        m_run.FinishXmlFiles();
+        if (stem.isEmpty()) {
+            EXPECT_FALSE(ran);
+            if (!name.isEmpty()) EXPECT_TRUE(Log().contains("holds nothing a file can be named after")) << Log().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(ran) << Log().toStdString();
+        EXPECT_TRUE(QFileInfo(m_work + "/XML/" + stem + ".xml").isFile()) << Log().toStdString();
+        files << stem + ".xml";
+        if (stem != name)
+            EXPECT_TRUE(Log().contains("the XML file is [" + m_work + "/XML/" + stem + ".xml]")) << Log().toStdString();
+    }
+    files.sort();
+    QStringList written = QDir(m_work + "/XML").entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    EXPECT_EQ(written.join(" | ").toStdString(), files.join(" | ").toStdString());
+    EXPECT_EQ(QDir(m_work).entryList(QDir::Files | QDir::Hidden).join(" | ").toStdString(), "");
+    EXPECT_EQ(QDir(m_dir).entryList({"*.xml"}, QDir::Files | QDir::Hidden).join(" | ").toStdString(), "");
 }
 
 // A script exporting two lists per profile under two names returns to each
