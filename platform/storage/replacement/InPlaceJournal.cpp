@@ -1025,7 +1025,7 @@ bool InodeInFolder(const std::string& folder, uint64_t inode)
         return true;  // not known: as if it were
     bool found = false;
     while (const dirent* entry = ::readdir(dir))
-        found = found || (uint64_t(entry->d_ino) == inode && entry->d_name[0] != '.');
+        found = found || uint64_t(entry->d_ino) == inode;
     ::closedir(dir);
     return found;
 }

@@ -36,9 +36,7 @@ constexpr std::chrono::milliseconds kReadBound{60000};
 // write (and a recovery). Turn: taken before Content is waited for, shared
 // by readers and exclusive by writers, so a writer waiting for readers to
 // finish is not kept out by new ones. Live: held by a writer on its
-// temporary (and the journal it becomes) for its whole life. Reader: on a
-// journal, held shared by whoever looks at it or reads from it, so that
-// nobody empties or removes it under them. Waiting: held by a writer in
+// temporary (and the journal it becomes) for its whole life. Waiting: held by a writer in
 // place that has its turn and waits for reads under way to end, so that a
 // writer behind it waits as long, and is not told the file is being saved
 // when it is only being read.

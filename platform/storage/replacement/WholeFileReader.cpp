@@ -247,26 +247,22 @@ bool WholeFileReader::Read(std::string& bytes)
 
 bool WholeFileReader::ReadAll(const std::function<void*(size_t size)>& room)
 {
+    // A save in place that changed the file while it was read, which no
+    // lock kept out: the version it leaves is read, once it is over (Open
+    // waits while the save's writer holds its journal).
     const auto deadline = inplace::Clock::now() + inplace::kWait;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (m_fd < 0)
-            return Fail(m_error ? m_error : EBADF);
-        void* data = room(static_cast<size_t>(m_size));
-        if (data == nullptr)
-            return Fail(ENOMEM);
-        if (ReadAt(0, data, static_cast<size_t>(m_size)))
+    bool read = false, again = false;
+    inplace::PollUntil(deadline, [&] {
+        if (again && !OpenBy(m_path, deadline))
             return true;
-        // A save in place changed the file while it was read, which no lock
-        // kept out: the version it leaves is read, once it is over. (Open
-        // waits while the save's writer holds its journal.)
-        if (m_error != EWOULDBLOCK || inplace::Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(16));
-        if (!OpenBy(m_path, deadline))
-            return false;
-    }
+        void* data = m_fd < 0 ? nullptr : room(static_cast<size_t>(m_size));
+        if (data == nullptr)
+            return Fail(m_fd < 0 ? (m_error ? m_error : EBADF) : ENOMEM), true;
+        read = ReadAt(0, data, static_cast<size_t>(m_size));
+        again = !read && m_error == EWOULDBLOCK;
+        return !again;
+    });
+    return read;
 }
 
 bool WholeFileReader::ChangedUnheld() const
