@@ -294,7 +294,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
     }
     const std::vector<std::uint8_t> original(read.begin(), read.end());
     // What the project was read from: the whole file, or its "QS1" stream.
-    const auto loadFrom = [&](const std::uint8_t* data, std::size_t size) {
+    const auto loadFrom = [&](const std::uint8_t* data, std::size_t size, ProjectBytes from) {
         bool archived = false;
         try {
             CArchive ar(data, size);
@@ -305,13 +305,13 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
         }
         const QSSTATUS status = project->GetLoadStatus();
         if (archived && (status == CProject::LS_OK || status == CProject::LS_OLDER)) return true;
-        Report(NotAProject(path, DescribeUnloadableProject(data, size)));
+        Report(NotAProject(path, DescribeUnloadableProject(data, size, from)));
         return false;
     };
     if (!CompoundFile::HasCompoundSignature(original.data(), original.size())) {
         // A plain project file of the oldest form, read from the bytes read
         // above (the run holds the file: no other lock is taken).
-        if (!loadFrom(original.data(), original.size())) return result;
+        if (!loadFrom(original.data(), original.size(), ProjectBytes::WholeFile)) return result;
     } else {
         // Read only: the run's hold keeps other writers out.
         CompoundFile storage;
@@ -330,7 +330,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
             Report(NotAProject(path, "holds no project: it has parts, but no project among them"));
             return result;
         }
-        if (!loadFrom(bytes.data(), bytes.size())) return result;
+        if (!loadFrom(bytes.data(), bytes.size(), ProjectBytes::PartOfFile)) return result;
         // The graph streams go back into the converted file as they were
         // read; one that cannot be read would be lost, so the file stays.
         bool graphsRead = true;
@@ -377,7 +377,7 @@ FileResult ProcessOneFile(const QString& path, const ProcessOptions& options) {
 
     // Nothing to fill: the file is left as it is, and so are its backup (the
     // original, when an earlier run converted it) and its log.
-    if (result.cells == 0) {
+    if (result.cells == 0 && inPlace) {
         result.unchanged = true;
         return result;
     }

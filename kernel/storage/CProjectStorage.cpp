@@ -611,6 +611,9 @@ void CProject::SerializeDefGraphStyles(CArchive& ar) {
 }
 
 namespace {
+// The largest body length a project's heading can rightly give.
+constexpr std::uint32_t kLargestProjectBody = std::uint32_t{1} << 31;
+
 // Text as a person or an editor writes it: no control characters but line
 // ends, tabs, form feeds and an end-of-file mark. Bytes from 0x80 up are
 // letters of some encoding.
@@ -623,25 +626,41 @@ bool StorageLooksLikeText(const std::uint8_t* data, std::size_t size) {
 }
 }  // namespace
 
-std::string DescribeUnloadableProject(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr || size == 0) return "is empty (0 bytes)";
+std::string DescribeUnloadableProject(const std::uint8_t* data, std::size_t size, ProjectBytes from) {
+    // A part of a compound file that opened has the size its file recorded
+    // for it: bytes missing there are damage, not a file that ends early.
+    const bool part = from == ProjectBytes::PartOfFile;
+    if (data == nullptr || size == 0) return part ? "holds a damaged project: its project part is empty" : "is empty (0 bytes)";
     if (size >= 4 && std::memcmp(data, kStorageProjectMagic, 4) == 0) {
         KernelReader r(data + 4, size - 4);
         const std::uint32_t generation = r.U32();
         const std::uint32_t length = r.U32();
-        if (r.Failed()) return "is cut short: it ends inside the heading of its project";
+        if (r.Failed())
+            return part ? "holds a damaged project: its project part ends inside its own heading"
+                        : "is cut short: it ends inside the heading of its project";
         if (generation == 0 || generation > CProject::kStorageGeneration)
             return "holds a project of generation " + std::to_string(generation) +
                    ", which this program does not read (it reads generations 1 to " +
                    std::to_string(CProject::kStorageGeneration) + ")";
         const std::uint64_t whole = std::uint64_t(length) + 16;  // heading, body and checksum
-        if (whole > size)
+        // No project comes near this size (a full table of the most periods
+        // is half a megabyte a layer); a length beyond it is a damaged
+        // heading, however many bytes follow it.
+        if (length > kLargestProjectBody)
+            return "holds a damaged project: its heading gives a length of " + std::to_string(whole) +
+                   " bytes, which no project has";
+        if (whole > size) {
+            if (part)
+                return "holds a damaged project: its project part holds " + std::to_string(size) +
+                       " bytes, but its heading gives " + std::to_string(whole);
             return "is cut short: it holds " + std::to_string(size) + " of the " + std::to_string(whole) +
                    " bytes of its project";
+        }
         return "holds a damaged project: its contents do not read back as they were written";
     }
     if (size >= 4 && std::memcmp(data, "05.3", 4) == 0)
         return "holds a project of the predecessor program that could not be converted";
+    if (part) return "holds a damaged project: its project part does not begin as a project does";
     if (StorageLooksLikeText(data, std::min<std::size_t>(size, 4096))) return "holds text, not a project";
     return "is not a project: it does not begin as a project file does";
 }

@@ -274,10 +274,14 @@ TEST_F(ZeroFillFiles, AFileThatIsNoProjectIsToldAsWhatItIs) {
     const std::string plain(qs1.begin(), qs1.end());  // a plain project file of the oldest form holds the same
     const std::string cutShort = "The file is cut short: it holds " + std::to_string(qs1.size() / 2) + " of the " +
                                  std::to_string(qs1.size()) + " bytes of its project.";
+    // The compound file is whole; only its project part is short.
+    const std::string shortPart = "The file holds a damaged project: its project part holds " +
+                                  std::to_string(qs1.size() / 2) + " bytes, but its heading gives " +
+                                  std::to_string(qs1.size()) + ".";
     const Case cases[] = {
         {"Empty.qs5", "", "The file is empty (0 bytes)."},
         {"Notes.qs5", "not a project at all\r\nbut a note\n", "The file holds text, not a project."},
-        {"Cut.qs5", Read(dir + "/whole.qs5"), cutShort},
+        {"Cut.qs5", Read(dir + "/whole.qs5"), shortPart},
         {"CutPlain.qs1", plain.substr(0, plain.size() / 2), cutShort},
         {"Torn.qs5", whole.substr(0, whole.size() / 2), "The file is damaged or cut short: its parts cannot be read ("},
         {"Binary.qs5", std::string("\x01\x00\xfe\x7f\x10junk", 10),
@@ -322,6 +326,29 @@ TEST_F(ZeroFillFiles, ARunWithNothingToFillLeavesTheFileAndTheBackupOfTheOrigina
     EXPECT_EQ(Read(path), converted);
     EXPECT_EQ(Read(dir + "/Twice.BK5"), original);
     EXPECT_EQ(Read(dir + "/Twice.log"), log);
+}
+
+// Only a file converted in place is left as it was when nothing is blank: a
+// file of an older generation still becomes its .qs5, with its backup.
+TEST_F(ZeroFillFiles, AnOlderGenerationWithNothingToFillStillBecomesAQs5) {
+    zftest::Fixture full = zftest::MakeProject({{1, 2, 3, 4}, {1, 2, 3}, {1, 2}, {1}});
+    CDataObject* column = full.project->FindDataObject(full.column, NET);
+    for (int r = 0; r < 4; ++r) column->SetAt(r, 0, 5);
+    const std::string path = dir + "/Full.qs4";
+    zftest::WriteCompound(path, *full.project);
+    const std::string original = Read(path);
+
+    const FileResult r = ProcessProjectFile(QString::fromStdString(path), {});
+    EXPECT_TRUE(r.converted);
+    EXPECT_FALSE(r.unchanged);
+    EXPECT_EQ(r.cells, 0);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join("\n").toStdString();
+    EXPECT_EQ(Read(path), original);
+    EXPECT_EQ(Read(dir + "/Full.BK4"), original);
+    ASSERT_TRUE(CompoundFile::IsCompoundFile(dir + "/Full.qs5"));
+    auto p = zftest::Load(dir + "/Full.qs5");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(zftest::Cells(*p, full.triangle), zftest::Cells(*full.project, full.triangle));
 }
 
 // A run holds its file from before it reads it until its converted project

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+#include <set>
+#include <string>
+
 #include "MessageBox.h"
 #include "ZeroFill.h"
 #include "ZeroFillFixture.h"
@@ -33,11 +37,13 @@ protected:
         };
         // A write repeated on the same file (a watched private file) finds
         // nothing left to fill after the first: it writes nothing, and that
-        // is no failure.
-        row.write = [](const std::string& path) {
+        // is no failure. Every first write of a file must convert it.
+        auto converted = std::make_shared<std::set<std::string>>();
+        row.write = [converted](const std::string& path) {
             qs::fw::MessageBoxScript boxes;
             const auto result = qs::zerofill::ProcessProjectFile(QString::fromStdString(path), {});
-            const bool ok = result.converted || result.unchanged;
+            const bool ok = result.converted || (result.unchanged && converted->count(path) != 0);
+            if (result.converted) converted->insert(path);
             return WriterAnswer{ok && boxes.Count() == 0, boxes.Texts().join(u'\n').toStdString()};
         };
         // A converted project: a compound file whose project loads.

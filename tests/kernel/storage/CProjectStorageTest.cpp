@@ -6,6 +6,7 @@
 #include "CArchive.h"
 #include "KernelStream.h"
 #include "ProjectFixture.h"
+#include "ProjectStreamCheck.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -291,5 +292,46 @@ TEST(ProjectStorage, DamagedStreamsFailWithoutChangingTheProject) {
     g[14] = 0xFF;
     g[15] = 0x7F;
     EXPECT_NE(q.LoadGraphData(g.data(), g.size()), CProject::LS_OK);
+}
+
+// A project that does not load is told as what it is. "Cut short" only where
+// a whole file ends before the length its heading gives; a length no project
+// has, or one beyond the part of a compound file that holds it, is damage.
+TEST(ProjectStorage, AnUnloadableProjectIsToldAsWhatItIs) {
+    const std::vector<std::uint8_t> good = RichProject()->SaveProject();
+    const auto withLength = [&](std::uint32_t length) {
+        std::vector<std::uint8_t> b = good;
+        std::memcpy(b.data() + 8, &length, 4);
+        return b;
+    };
+    const std::vector<std::uint8_t> half(good.begin(), good.begin() + good.size() / 2);
+    const std::string whole = std::to_string(good.size()), halfSize = std::to_string(half.size());
+    const std::vector<std::uint8_t> hugeLength = withLength(0xFFFFFF00u);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        ProjectBytes from;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"empty file", {}, ProjectBytes::WholeFile, "is empty (0 bytes)"},
+        {"empty part", {}, ProjectBytes::PartOfFile, "holds a damaged project: its project part is empty"},
+        {"file cut short", half, ProjectBytes::WholeFile,
+         "is cut short: it holds " + halfSize + " of the " + whole + " bytes of its project"},
+        {"short part of a whole file", half, ProjectBytes::PartOfFile,
+         "holds a damaged project: its project part holds " + halfSize + " bytes, but its heading gives " + whole},
+        {"file cut in its heading", {good.begin(), good.begin() + 6}, ProjectBytes::WholeFile,
+         "is cut short: it ends inside the heading of its project"},
+        {"whole file, length no project has", hugeLength, ProjectBytes::WholeFile,
+         "holds a damaged project: its heading gives a length of 4294967056 bytes, which no project has"},
+        {"part, length no project has", hugeLength, ProjectBytes::PartOfFile,
+         "holds a damaged project: its heading gives a length of 4294967056 bytes, which no project has"},
+        {"whole file, flipped byte", [&] { auto b = good; b[good.size() / 2] ^= 0x5A; return b; }(),
+         ProjectBytes::WholeFile, "holds a damaged project: its contents do not read back as they were written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DescribeUnloadableProject(c.bytes.data(), c.bytes.size(), c.from), c.what);
+    }
 }
 }  // namespace
