@@ -51,6 +51,7 @@
 #include "startup/VersionCheck.h"
 #include "startup/WorkstationSettings.h"
 #include "KernelGlobals.h"
+#include "LogText.h"
 #include "formats/AppSeparators.h"
 #include "startup/CSplashWindow.h"
 #include "shell/ShellOpenChannel.h"
@@ -128,10 +129,15 @@ UINT IconType(si::MessageIcon icon) {
     return 0;
 }
 
-// A profile that cannot be read (a team's database settings among them) is
-// told as every read failure is: in the trace, and in a box over the main
-// window when someone is there to read it. The box waits for the event
-// loop: a profile is read on any thread, and inside paints and set-ups.
+// A profile that cannot be read (a team's database settings among them), or
+// a setting taken otherwise than written, is told as every read failure is:
+// in the trace, and in a box over the main window when someone is there to
+// read it. A run a script drives shows no box (the database's settings are
+// read there, once a document is bound to it): the words go where its
+// person looks, the status window (brought up where the main window is
+// seen) and the run's log, besides standard error. The telling waits for
+// the event loop: a profile is read on any thread, and inside paints and
+// set-ups; the run's log is named by then.
 void ShowProfileReadFailure(const std::string& message) {
     qs::trace::ConsoleTraceLine(message);
     if (qApp == nullptr) {
@@ -141,10 +147,20 @@ void ShowProfileReadFailure(const std::string& message) {
     QMetaObject::invokeMethod(
         qApp,
         [text = QString::fromStdString(message)] {
-            if (qs::app::RunningState() && qs::app::RunningState()->m_bInteractive)
+            qs::app::AppState* state = qs::app::RunningState();
+            if (state && state->m_bInteractive) {
                 AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-            else
-                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                return;
+            }
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            StatusWindowWrite(text);
+            if (CMDIChildWnd* frame = qs::app::StatusWindowFrame();
+                frame && qs::fw::IsMainWindowVisible() && !qs::app::IsStatusWindowVisible())
+                frame->ActivateFrame(SW_SHOWNORMAL);
+            if (state)
+                qs::AppendToLogFile(state->m_strLogFilePath.empty() ? qs::app::DefaultScriptLogPath()
+                                                                    : state->m_strLogFilePath,
+                                    qs::StampedLogLine(text.toStdString()));
         },
         Qt::QueuedConnection);
 }

@@ -39,5 +39,6 @@ int main(int argc, char** argv) {
                 layout.profile.c_str(), layout.systemDirectory.c_str(), layout.workingDirectory.c_str(),
                 layout.filesPath.c_str(), layout.helpfilesDirectory.c_str());
     if (!layout.database.empty()) std::printf("  Enterprise database %s\n", layout.database.c_str());
+    if (!ok) std::fprintf(stderr, "qs-install: the set-up is not complete: what is said above could not be done\n");
     return ok ? 0 : 1;
 }

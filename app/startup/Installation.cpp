@@ -2,6 +2,8 @@
 
 #include "GraphDefaults.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -123,6 +125,7 @@ bool Install(const Options& options, Layout& layout, std::vector<std::string>& w
     const std::string system = options.systemDirectory.empty() ? qs::env::InstallDirectory() : options.systemDirectory;
     layout.systemDirectory = system;
     bool ok = qs::profile::WriteString(layout.profile, "Settings", "System Directory", system);
+    if (!ok) warnings.push_back("cannot write the profile " + layout.profile + ": " + std::strerror(errno));
     if (!IsDir(system)) warnings.push_back("the system directory does not exist: " + system);
     std::error_code ec;
     if (!fs::exists(system + "/" + qs::app::LexigroveLoader::kLibraryName, ec))

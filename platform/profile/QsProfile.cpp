@@ -151,14 +151,17 @@ void ForgetReadFailure(const std::string& path) {
 // link whose file is gone (a team share not mounted, a file moved). Such a
 // profile is one the user set up and cannot be read now, not a first run's;
 // taken for empty, it would only have its settings told missing one by one.
-// Empty for a name that is nothing at all. (A write through the link still
-// makes the file it names, where its folder is there.)
+// Empty for a name that is nothing at all. Nor is such a link written
+// through: the folder it names may be the empty mount point of the share,
+// and a profile made there would be read at the next start, without a word,
+// in place of the user's own. So the words say that what this run changes
+// is not kept.
 std::string WhyThereButGone(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
     const std::string target = qs::env::FollowLinks(path);
     return qs::storage::ReadFailureMessage(path, "it is a link to " + (target.empty() ? std::string("a file") : target) +
-                                                     ", which is not there");
+                                                     ", which is not there; settings changed in this run are not kept");
 }
 
 // The profile a reading function reads: empty when there is none, and when
@@ -200,11 +203,23 @@ bool ModifyProfile(const std::string& file, const std::function<bool(ProfileText
     }
     std::string path = qs::profile::ResolvePath(file);
     if (file.find('/') == std::string::npos) qs::env::EnsureDirectory(qs::env::WindowsDirectory());
+    // A link whose file is gone is refused as its read is, and told once
+    // with it; before the lock too, which would be made beside its file.
+    const auto refuseDangling = [&path] {
+        const std::string gone = WhyThereButGone(path);
+        if (gone.empty()) return false;
+        TellReadFailure(path, gone);
+        errno = ENOENT;
+        return true;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT && refuseDangling()) return false;
     qs::files::SiblingLock lock(path);
     if (!lock.Locked()) return false;
     bool exists = false;
     auto current = LoadProfile(path, &exists, /*useCache=*/false);
     if (!current) return false;
+    if (!exists && refuseDangling()) return false;
     ProfileText changed = *current;
     if (!edit(changed)) {
         errno = EINVAL;

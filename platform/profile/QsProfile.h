@@ -37,6 +37,11 @@
 //   why (0 after a read that succeeded, as after one of a missing file),
 //   qs::profile::LastReadFailure() gives the sentence, and the read-failure
 //   report is told (SetReadFailureReport).
+// - A write through a symbolic link whose file is gone fails (errno ENOENT)
+//   and makes nothing: the link's folder may be a share's empty mount point,
+//   where a new profile would later be read in place of the user's. It is
+//   told once, with the read's failure, whose words say that the settings
+//   changed in this run are not kept.
 //
 // Strings are bytes (UTF-8); sizes and counts are in chars.
 #include <cstdint>

@@ -26,6 +26,9 @@
 #include "CDocTemplate.h"
 #include "CInstanceHeartbeat.h"
 #include "frames/CMainFrame.h"
+#include "frames/StatusWindow.h"
+#include "CInfoView.h"
+#include "ConnectionSettings.h"
 #include "shell/ConsoleTrace.h"
 #include "CQuillstoneApp.h"
 #include "startup/Installation.h"
@@ -227,14 +230,17 @@ TEST_F(QuillstoneAppTest, BrokenProfileReportsMissingDirectoriesAndGoesOn) {
 // its user may not read, a link to a share not mounted) is told once, in its own words: it was told, and
 // then each setting it would have given was reported missing "from the INI
 // file" as if it had been read. The file of mode 000 is the user's own:
-// root would read it, so it is opened as another user.
+// root would read it, so it is opened as another user. A setting changed in
+// the run makes no profile in the share's empty mount point (the next start
+// read it without a word), and is not told again.
 TEST_F(QuillstoneAppTest, AnUnreadableProfileIsToldOnceWithItsCause) {
     struct Case {
         const char* what;
         std::function<void(const std::string&)> make;
         bool asUser;
-        const char* cause;
+        std::string cause;
     };
+    const std::string mountPoint = qs::test::MakeTempDir("share");
     const Case cases[] = {
         {"mode 000", [](const std::string& p) { ::chmod(p.c_str(), 0); }, true, "you have no permission to read it"},
         {"a folder", [](const std::string& p) {
@@ -242,10 +248,10 @@ TEST_F(QuillstoneAppTest, AnUnreadableProfileIsToldOnceWithItsCause) {
              fs::create_directory(p);
          }, false, "it is a folder"},
         // Linked to a team share that is not mounted.
-        {"a link whose file is gone", [](const std::string& p) {
+        {"a link whose file is gone", [&](const std::string& p) {
              fs::remove(p);
-             fs::create_symlink("/qs-share-not-mounted/qstone5.ini", p);
-         }, false, "it is a link to /qs-share-not-mounted/qstone5.ini, which is not there"},
+             fs::create_symlink(mountPoint + "/qstone5.ini", p);
+         }, false, "it is a link to " + mountPoint + "/qstone5.ini, which is not there; settings changed in this run are not kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,14 +275,18 @@ TEST_F(QuillstoneAppTest, AnUnreadableProfileIsToldOnceWithItsCause) {
             if (!app.InitInstance()) return 1;
             // The report's box comes through the event loop.
             QCoreApplication::processEvents();
-            const QStringList told = script.Texts();
+            qs::app::Settings().scale = 150;  // changed while running, written at the exit
             app.ExitInstance();
+            QCoreApplication::processEvents();
+            const QStringList told = script.Texts();
             if (c.asUser) fs::remove_all(root);
+            if (!c.asUser && !fs::is_empty(mountPoint)) return 3;
             if (told == QStringList{QString::fromStdString("Could not read " + profile + ": " + c.cause + ".")}) return 0;
             std::fprintf(stderr, "told: %s\n", told.join(" | ").toLocal8Bit().constData());
             return 2;
         };
-        EXPECT_EQ(c.asUser ? qs::test::AsUser(4242, 4242, body) : body(), 0) << "1: did not start, 2: not one box saying why";
+        EXPECT_EQ(c.asUser ? qs::test::AsUser(4242, 4242, body) : body(), 0)
+            << "1: did not start, 2: not one box saying why, 3: a profile made in the share's mount point";
     }
 }
 
@@ -519,6 +529,40 @@ TEST_F(QuillstoneAppTest, StartupErrorsUnderAutomationGoToTheLogFile) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     app.m_strLogFilePath = pipe;
     EXPECT_TRUE(qs::test::ReturnsBesidePipes({pipe}, [&] { app.ReportStartupError("Could not start.", true); }));
+}
+
+// A wait setting typed wrong is told once, in a run a script drives, where
+// its person looks: the status window and the run's log. It went to
+// standard error and the trace alone, and no box is shown there.
+TEST_F(QuillstoneAppTest, AWaitSettingTypedWrongIsToldWhereAScriptsPersonLooks) {
+    Install(1);
+    MessageBoxScript script;
+    CQuillstoneApp app;
+    ASSERT_TRUE(app.InitInstance());
+    QCoreApplication::processEvents();
+    const int boxes = int(script.Count());
+    const std::string log = root + "/run.log";
+    app.m_bInteractive = FALSE;
+    app.m_strLogFilePath = log;
+    const std::string profile = Windows() + "/team.ini";
+    ASSERT_TRUE(qs::profile::WriteString(profile, "Enterprise Database", "Engine", "PostgreSQL"));
+    ASSERT_TRUE(qs::profile::WriteString(profile, "Enterprise Database", "AnswerWait", "abc"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(qs::db::ConnectionSettings::FromProfile(profile).answerWaitSeconds, 30);
+    QCoreApplication::processEvents();
+    const std::string words = "The setting AnswerWait=abc in [Enterprise Database] of " + profile +
+                              " is not a whole number of seconds, nor a time such as \"5 min\" or \"2h\": its default, "
+                              "30 seconds, is taken instead.";
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(qs::test::ReadFile(log)), 1) << qs::test::ReadFile(log);
+    ASSERT_TRUE(qs::app::StatusWindowView());
+    const std::string status = qs::app::StatusWindowView()->GetText().toStdString();
+    EXPECT_EQ(count(status), 1) << status;
+    EXPECT_EQ(int(script.Count()), boxes);
+    app.ExitInstance();
 }
 
 // While the application runs, the kernel's trace handle is a pipe of the

@@ -447,7 +447,7 @@ const UnreadableProfile kUnreadableProfiles[] = {
      "it is not a regular file"},
     // Linked to a team share that is not mounted: there, and not readable.
     {"ALinkWhoseFileIsGone", [](const std::string& path) { symlink("/qs-share-not-mounted/team.ini", path.c_str()); },
-     ENOENT, "it is a link to /qs-share-not-mounted/team.ini, which is not there"},
+     ENOENT, "it is a link to /qs-share-not-mounted/team.ini, which is not there; settings changed in this run are not kept"},
     {"NotThere", [](const std::string&) {}, 0, ""},
 };
 
@@ -466,6 +466,39 @@ TEST_F(ProfileTest, WritesThroughASymbolicLink) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(qs::profile::ReadString(shared, "Settings", "Scale"), "75");
+}
+
+// A profile linked to a team share that is not mounted: the link's folder,
+// the share's mount point, is there and empty. No write makes a profile
+// there (the next start would read it in place of the user's own); every
+// write fails and nothing is made, the link stays, and the run is told once,
+// reads and writes together, that its settings are not kept.
+TEST_F(ProfileTest, AWriteThroughALinkWhoseFileIsGoneMakesNothing) {
+    const std::string mountPoint = qs::test::MakeTempDir("share");
+    const std::string target = mountPoint + "/qstone5.ini";
+    const std::string link = m_dir + "/linked.ini";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ToldFailures().clear();
+    qs::profile::SetReadFailureReport([](const std::string& message) { ToldFailures().push_back(message); });
+    const std::string words = "Could not read " + link + ": it is a link to " + target +
+                              ", which is not there; settings changed in this run are not kept.";
+    errno = 0;
+    EXPECT_FALSE(qs::profile::WriteString(link, "Settings", "Scale", "75"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(qs::profile::ReadString(link, "Settings", "Scale", "100"), "100");
+    EXPECT_EQ(WritePrivateProfileSection("Recent File List", "File1=/p/a.qs5\0", link.c_str()), 0);
+    EXPECT_FALSE(qs::profile::WriteStringIfUnchanged(link, "Settings", "Scale", std::nullopt, "75"));
+    EXPECT_FALSE(qs::profile::DeleteKey(link, "Settings", "Scale"));
+    qs::profile::SetReadFailureReport(nullptr);
+    EXPECT_EQ(ToldFailures(), std::vector<std::string>{words});
+    EXPECT_TRUE(std::filesystem::is_empty(mountPoint));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // Once the share is there again, the same link is written through.
+    WriteFile(target, "[Settings]\nScale=100\n");
+    EXPECT_TRUE(qs::profile::WriteString(link, "Settings", "Scale", "75"));
+    EXPECT_EQ(qs::profile::ReadString(target, "Settings", "Scale"), "75");
 }
 
 TEST_F(ProfileTest, ConcurrentWritersInProcessesAndThreadsLoseNothing) {
