@@ -85,7 +85,8 @@ bool FactorLibraryStore::LoadLibraryBytes(long id, std::vector<std::uint8_t>& by
     if (!m_manager.Exec(q, "SELECT CONTENT FROM FACTOR_SET_TBL WHERE DFL_ID = ? ORDER BY FACTOR_SET_ID",
                         {static_cast<int>(id)}))
         return Failed();
-    bool any = false;
+    // A library whose last set was deleted is read without sets: its
+    // record is still the library, to be opened and given sets again.
     while (q.next()) {
         const QByteArray b = q.value(0).toByteArray();
         CFSLib one;
@@ -101,9 +102,7 @@ bool FactorLibraryStore::LoadLibraryBytes(long id, std::vector<std::uint8_t>& by
             m_error = QStringLiteral("A factor set of the library in the database is damaged.");
             return false;
         }
-        any = true;
     }
-    if (!any) return false;  // a library without sets offers nothing to load
     bytes = library.ToBytes();
     return true;
 }

@@ -347,8 +347,9 @@ BOOL CProjectDoc::CheckReferencedFactorSets(ReferencedFactorSets& refs) {
                 }
                 continue;
             }
-            if (!lib->LoadFactorSetsFromDB(lib->GetID())) {
-                if (unreadable(library)) return FALSE;
+            const bool read = lib->LoadFactorSetsFromDB(lib->GetID());
+            if (!read || lib->GetCount() == 0) {
+                if (!read && unreadable(library)) return FALSE;
                 refs.sets[i].reset();
                 if (!carryOn(QStringLiteral("No factor sets found in DFL [%1]!\nAny reference to this DFL will be "
                                             "removed from the template. \n\n\tContinue batch processing?")

@@ -284,6 +284,9 @@ public:
     virtual bool FindLibrary(const std::string& /*name*/, long& /*id*/) { return false; }
     // The stored name of a library record; false when there is none.
     virtual bool LibraryName(long /*id*/, std::string& /*name*/) { return false; }
+    // The stored library of that id as a library's bytes (CFSLib::FromBytes),
+    // without sets when all of them were deleted; false when there is no such
+    // record or it cannot be read.
     virtual bool LoadLibraryBytes(long /*id*/, std::vector<std::uint8_t>& /*bytes*/) { return false; }
     // Deletes the record of the library's set of that name (letter case
     // ignored); true when no such record is left.

@@ -86,8 +86,8 @@ public:
     // keeps no factor libraries. GetDFLfromDB finds the library by name (case
     // ignored) and takes its name and id, keeping the sets it holds; false
     // when unbound or not found. LoadFactorSetsFromDB replaces the sets with
-    // the stored ones of that id; false (nothing changed) when unbound,
-    // missing or unreadable.
+    // the stored ones of that id (none where all of them were deleted);
+    // false (nothing changed) when unbound, missing or unreadable.
     long InitProjectWithDBManager(IKDVDatabaseManager* manager);
     bool GetDFLfromDB(const std::string& name);
     bool LoadFactorSetsFromDB(long id);

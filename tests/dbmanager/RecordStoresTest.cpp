@@ -677,7 +677,16 @@ TEST_P(RecordStoresTest, FactorLibrariesRoundTrip) {
     EXPECT_EQ(got->GetNumDevPrds(), 7);
     ASSERT_TRUE(store->DeleteFactorSet(id, "auto 2024"));
     ASSERT_TRUE(store->DeleteFactorSet(id, "FS1"));
-    EXPECT_FALSE(loaded.LoadFactorSetsFromDB(id));  // no sets left
+    // With its last set deleted the library is still there, without sets:
+    // it was refused, and no one could open it again to add one.
+    CFSLib empty;
+    ASSERT_EQ(empty.InitProjectWithDBManager(db.get()), 0);
+    ASSERT_TRUE(empty.GetDFLfromDB("Industry"));
+    ASSERT_TRUE(empty.LoadFactorSetsFromDB(id));
+    EXPECT_EQ(empty.GetCount(), 0u);
+    EXPECT_EQ(empty.GetName(), "Industry");
+    EXPECT_EQ(empty.GetDescription(), "published");
+    EXPECT_FALSE(empty.LoadFactorSetsFromDB(id + 1000));  // no such library
 }
 
 QS_INSTANTIATE_ENGINES(RecordStoresTest);

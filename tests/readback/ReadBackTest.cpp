@@ -28,6 +28,7 @@
 #include "CArchive.h"
 #include "CBatchJob.h"
 #include "CDisplayDefaults.h"
+#include "CEnterprisePrintList.h"
 #include "CEditPageSetup.h"
 #include "CException.h"
 #include "CFSLib.h"
@@ -43,6 +44,9 @@
 #include "CQSExportTableInfo.h"
 #include "CStringArray.h"
 #include "CSummExportList.h"
+#include "DatabaseTestFixture.h"
+#include "DatabaseVantor.h"
+#include "FactorLibraryStore.h"
 #include "ChartControl.h"
 #include "ChartTypes.h"
 #include "CompoundFile.h"
@@ -57,6 +61,8 @@
 #include "ProjectRecords.h"
 #include "QsProfile.h"
 #include "QsRegistry.h"
+#include "RecordStores.h"
+#include "SharedRecordStores.h"
 #include "TestEnvironment.h"
 #include "TestPrintContext.h"
 #include "ValueArrays.h"
@@ -757,5 +763,230 @@ TEST_P(ReadBack, WhatTheWriterWroteIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadBack, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- the enterprise database
+
+// What the program stores in the enterprise database, stored by its own
+// writer through one connection and read by its own reader through
+// another, on both engines: factor libraries (a library whose last set was
+// deleted among them, which could not be opened), print lists, graph
+// styles, summary export lists, templates and profile data. Each read
+// succeeds without a word and gives back what was stored; where the reader
+// takes names from the open project (a print list's entries), what it read
+// stores and reads again the same.
+class ReadBackFromTheDatabase : public qs::test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_login = AddAnalyst("ann", "Auto", "/Auto/East");
+        ASSERT_TRUE(Admin().Grant("Auto", qs::db::kKindPrintLists, 7));
+        qs::db::InstallProjectBinder();
+    }
+    void TearDown() override {
+        m_sessions.clear();
+        DatabaseTest::TearDown();
+    }
+    // A project document of the shape, its project bound to a connection of
+    // its own; null (told) when it could not be.
+    struct Session {
+        std::shared_ptr<qs::db::DatabaseManager> db;
+        std::unique_ptr<CProjectDoc> doc = std::make_unique<CProjectDoc>();
+        CProject& Project() { return *doc->GetProject(); }
+        qs::db::DatabaseVantor& Vantor() { return *dynamic_cast<qs::db::DatabaseVantor*>(Project().GetCKDVVantor()); }
+        ~Session() {
+            if (db) db->ReleaseProject(doc->GetProject());
+        }
+    };
+    Session* Open(const ProjectMaker& make = Plain(kSevenYears)) {
+        auto s = std::make_unique<Session>();
+        s->db = Connect(m_login);
+        if (!s->db) return nullptr;
+        if (!make(s->Project()) || s->Project().InitProjectWithDBManager(s->db.get()) != 0 ||
+            dynamic_cast<qs::db::DatabaseVantor*>(s->Project().GetCKDVVantor()) == nullptr) {
+            ADD_FAILURE() << "a project could not be bound to the connection: " << s->db->LastError().toStdString();
+            return nullptr;
+        }
+        m_sessions.push_back(std::move(s));
+        return m_sessions.back().get();
+    }
+    QString m_login;
+    std::vector<std::unique_ptr<Session>> m_sessions;
+};
+
+TEST_P(ReadBackFromTheDatabase, FactorLibraries) {
+    auto db = Connect(m_login);
+    ASSERT_TRUE(db);
+    auto& records = dynamic_cast<qs::db::FactorLibraryStore&>(*db->GetDevFactLibrary());
+    const struct {
+        const char* name;
+        std::function<CFSLib()> make;
+    } cases[] = {
+        {"OneEmptySet", [] { return Library("", {CFactorSet("FS1", "", 7, PRD_YEAR, 12)}); }},
+        {"OneLetterSetOfOnePeriod", [] { return Library("d", {CFactorSet("A", "", 1, PRD_YEAR, 12)}); }},
+        {"TwoEmptySets",
+         [] { return Library("two", {CFactorSet("FS1", "", 7, PRD_YEAR, 12), CFactorSet("FS2", "", 7, PRD_YEAR, 12)}); }},
+        {"Large", LargeLibrary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFSLib stored = c.make();
+        stored.SetName(std::string("Library ") + c.name);
+        long id = 0;
+        ASSERT_TRUE(records.SaveLibrary(stored, id)) << records.GetLastError();
+        auto reader = Connect(m_login);
+        ASSERT_TRUE(reader);
+        CFSLib back;
+        ASSERT_EQ(back.InitProjectWithDBManager(reader.get()), 0);
+        ASSERT_TRUE(back.GetDFLfromDB(stored.GetName()));
+        ASSERT_TRUE(back.LoadFactorSetsFromDB(back.GetID()));
+        EXPECT_EQ(back.ToBytes(), stored.ToBytes());
+
+        // Its sets deleted one by one, as the library window deletes them:
+        // the library is still there and reads without them.
+        QSStringArray names;
+        stored.GetFactorSetNames(names);
+        for (const std::string& name : names) ASSERT_TRUE(records.DeleteFactorSet(id, name));
+        CFSLib emptied;
+        ASSERT_EQ(emptied.InitProjectWithDBManager(reader.get()), 0);
+        ASSERT_TRUE(emptied.GetDFLfromDB(stored.GetName()));
+        ASSERT_TRUE(emptied.LoadFactorSetsFromDB(emptied.GetID())) << "a library whose last set was deleted";
+        CFSLib none = stored;
+        for (const std::string& name : names) none.RemoveFactorSet(name, stored.GetName());
+        EXPECT_EQ(emptied.ToBytes(), none.ToBytes());
+    }
+}
+
+TEST_P(ReadBackFromTheDatabase, PrintLists) {
+    const struct {
+        const char* name;
+        std::function<void(CPrintListData&)> fill;
+    } cases[] = {
+        {"Empty", [](CPrintListData&) {}},
+        {"OneEntry", [](CPrintListData& l) { l.addEntry(kPaidLoss, ""); }},
+        {"Large", LargePrintList},
+    };
+    Session* writer = Open();
+    Session* reader = Open();
+    ASSERT_TRUE(writer && reader);
+    qs::test::TestPrintContext context;
+    context.workingDirectory = Q(qs::test::MakeTempDir("printlists"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qs::fw::MessageBoxScript boxes;
+        const QString name = QStringLiteral("List %1 \u00e9t\u00e9").arg(QLatin1String(c.name));
+        CEnterprisePrintList list(writer->doc.get(), context);
+        c.fill(list);
+        ASSERT_TRUE(list.saveToDatabase(0, name, QStringLiteral("described"))) << boxes.Texts().join(u'\n').toStdString();
+        CEnterprisePrintList back(reader->doc.get(), context);
+        ASSERT_TRUE(back.loadByName(name)) << boxes.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(back.description(), "described");
+        ASSERT_EQ(back.entryCount(), list.entryCount());
+        for (int i = 0; i < list.entryCount(); ++i) EXPECT_EQ(back.entryId(i), list.entryId(i)) << i;
+        // The entries take the reader's project's names: what it read stores
+        // and reads again the same.
+        ASSERT_TRUE(back.saveToDatabase(back.recordId(), name, QStringLiteral("described")));
+        CEnterprisePrintList again(reader->doc.get(), context);
+        ASSERT_TRUE(again.loadByName(name));
+        EXPECT_TRUE(again.equalData(back));
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(u'\n').toStdString();
+    }
+}
+
+TEST_P(ReadBackFromTheDatabase, GraphStyles) {
+    Session* writer = Open();
+    Session* reader = Open();
+    ASSERT_TRUE(writer && reader);
+    const std::string dir = qs::test::MakeTempDir("styles");
+    const struct {
+        const char* name;
+        qs::chart::Appearance look;
+    } cases[] = {{"Unchanged", qs::chart::Appearance()}, {"Large", LargeLook()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Stored as the graph window stores one: its style file's bytes.
+        const QString path = Q(dir + "/" + c.name + ".rgs");
+        QString error;
+        ASSERT_TRUE(qs::chart::ChartControl::SaveToFile(c.look, path, &error)) << error.toStdString();
+        const Bytes bytes = ReadAll(path.toStdString());
+        long id = 0;
+        ASSERT_EQ(writer->Vantor().GetGraphStyle()->InsertGraphStyle(std::string("Style ") + c.name,
+                                                                     writer->db->Login().groupId, bytes, id),
+                  0);
+        long readId = 0;
+        std::string name = std::string("style ") + c.name;
+        Bytes read;
+        ASSERT_EQ(reader->Vantor().GetGraphStyle()->GetGraphStyleRecord(readId, name, read), 0);
+        EXPECT_EQ(readId, id);
+        const std::string readPath = dir + "/read.rgs";
+        std::ofstream(readPath, std::ios::binary).write(reinterpret_cast<const char*>(read.data()),
+                                                          std::streamsize(read.size()));
+        qs::chart::ChartControl chart;
+        ASSERT_TRUE(chart.LoadFromFile(Q(readPath), &error)) << error.toStdString();
+        EXPECT_TRUE(chart.GetAppearance() == c.look);
+    }
+}
+
+TEST_P(ReadBackFromTheDatabase, SummaryExportLists) {
+    Session* writer = Open();
+    Session* reader = Open();
+    ASSERT_TRUE(writer && reader);
+    for (int tables : {0, 1, 500}) {
+        SCOPED_TRACE(tables);
+        CSummExportList list;
+        list.SetProject(&writer->Project());
+        list.m_strName = QStringLiteral("Quarter export %1").arg(tables);
+        list.m_strDescription = tables ? QStringLiteral("Sch\u00e4den") : QString();
+        for (int i = 0; i < tables; ++i) {
+            list.m_arrTableIds.push_back(101010001 + i);
+            list.m_arrTableNames << (i % 2 ? QStringLiteral("Paid Loss %1").arg(i) : QStringLiteral("Sch\u00e4den \u2013 %1").arg(i));
+        }
+        ASSERT_EQ(list.CreateSummExportList(), 1) << list.LastError().toStdString();
+        CSummExportList back;
+        back.SetProject(&reader->Project());
+        back.m_strName = list.m_strName;
+        back.m_lSEL_ID = -1;
+        ASSERT_EQ(back.LoadSummExportList(), 1) << back.LoadFailureText().toStdString();
+        EXPECT_EQ(back.m_lSEL_ID, list.m_lSEL_ID);
+        EXPECT_EQ(back.m_strDescription, list.m_strDescription);
+        EXPECT_EQ(back.m_arrTableIds, list.m_arrTableIds);
+        EXPECT_EQ(back.m_arrTableNames, list.m_arrTableNames);
+        EXPECT_EQ(back.m_strVersion, list.m_strVersion);
+        EXPECT_EQ(back.m_nBlobValue, list.m_nBlobValue);
+    }
+}
+
+TEST_P(ReadBackFromTheDatabase, TemplatesAndProfileData) {
+    const struct {
+        const char* name;
+        ProjectMaker make;
+    } cases[] = {{"OnePeriod", Plain(kOnePeriod)}, {"MonthsWithPrior", Filled(kMonths)}, {"Large", MakeLarge}};
+    double date = 45657;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session* writer = Open(c.make);
+        ASSERT_TRUE(writer);
+        writer->Vantor().Template().SetName(std::string("Template ") + c.name);
+        ASSERT_TRUE(writer->Vantor().Template().SaveAs(true)) << writer->Vantor().Template().GetLastError();
+        writer->Vantor().Data().SetProfile("/Auto/East");
+        writer->Vantor().Data().SetEvalDate(++date);
+        ASSERT_TRUE(writer->Vantor().Data().SaveAs(true)) << writer->Vantor().Data().GetLastError();
+
+        // Read into a project of another shape, as a script's LoadTemplate
+        // and LoadQuery do.
+        Session* reader = Open(Plain(kSevenYears));
+        ASSERT_TRUE(reader);
+        reader->Vantor().Template().SetID(writer->Vantor().Template().GetID());
+        ASSERT_TRUE(reader->Vantor().Template().Load()) << reader->Vantor().Template().GetLastError();
+        EXPECT_EQ(qs::db::EncodeTemplate(reader->Project()), qs::db::EncodeTemplate(writer->Project()));
+        reader->Vantor().Data().SetProfile("/Auto/East");
+        reader->Vantor().Data().SetEvalDate(date);
+        ASSERT_TRUE(reader->Vantor().Data().Load()) << reader->Vantor().Data().GetLastError();
+        EXPECT_EQ(qs::db::EncodeProfileData(reader->Project()), qs::db::EncodeProfileData(writer->Project()));
+        EXPECT_FALSE(reader->Vantor().Data().HasDataChanged());
+    }
+}
+
+QS_INSTANTIATE_ENGINES(ReadBackFromTheDatabase);
 
 }  // namespace

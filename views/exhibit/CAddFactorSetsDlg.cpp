@@ -176,7 +176,8 @@ bool CAddFactorSetsDlg::ChooseFromDatabase() {
     m_path->setText(m_strLibraryName);
     m_strDescription = QString::fromStdString(m_pLibrary->GetDescription());
     m_description->setPlainText(m_strDescription);
-    if (!store->LoadFactorSetsFromDB(*m_pLibrary, m_pLibrary->GetID())) {
+    // A library without sets has none to offer.
+    if (!store->LoadFactorSetsFromDB(*m_pLibrary, m_pLibrary->GetID()) || m_pLibrary->GetCount() == 0) {
         Tell(QStringLiteral("No factor sets found in DFL %1 \n").arg(QString::fromStdString(name)));
         return false;
     }

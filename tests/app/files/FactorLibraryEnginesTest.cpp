@@ -494,6 +494,25 @@ TEST_P(FactorLibraryEnginesTest, ADeletedFactorSetOfAStoredLibraryIsGoneAtOnce) 
     ASSERT_TRUE(again);
     ASSERT_EQ(again->SetList()->topLevelItemCount(), 1);
     EXPECT_EQ(again->SetList()->topLevelItem(0)->text(0), "Paid");
+
+    // The last set goes too: the library stays, and opens without sets
+    // ("Failed to open Auto factors" before), to be given new ones.
+    again->SelectFactorSetRow(0);
+    {
+        qs::fw::MessageBoxScript boxes{IDYES};
+        again->OnDeleteSet();
+    }
+    EXPECT_EQ(storedSets(), std::vector<std::string>{});
+    {
+        qs::fw::MessageBoxScript boxes{IDYES};
+        again->OnCancel();
+    }
+    QCoreApplication::sendPostedEvents();
+    qs::fw::MessageBoxScript boxes;
+    CDFLView* empty = windows.Open(db.get(), "Auto factors");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->SetList()->topLevelItemCount(), 0);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts().join(u'\n').toStdString();
 }
 
 QS_INSTANTIATE_ENGINES(FactorLibraryEnginesTest);
