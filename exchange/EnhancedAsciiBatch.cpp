@@ -152,6 +152,21 @@ bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error, s
         std::string first(std::size_t(std::min(body, headerLength + kFirstLook)), '\0');
         if (!in.ReadAt(0, first.data(), first.size())) return cannotRead(in.OsError());
         const std::size_t at = DatFirstRecord(first.data(), first.size(), std::size_t(headerLength));
+        // A first look holding no record at all (zero bytes or blanks) is no
+        // enhanced ASCII file either: read on, a file of another kind would
+        // be taken whole before its refusal.
+        if (at == std::string::npos && first.size() < body) {
+            scan.refused << (headerLength == 0 && footerLength == 0
+                                 ? QStringLiteral("its first %1 KiB hold no record, only blank lines or zero bytes: "
+                                                  "it is not an enhanced ASCII file")
+                                       .arg(kFirstLook / 1024)
+                                 : QStringLiteral("its first %1 KiB after the file header hold no record, only blank "
+                                                  "lines or zero bytes: it is not an enhanced ASCII file, or %2 are "
+                                                  "not the file's")
+                                       .arg(kFirstLook / 1024)
+                                       .arg(lengths));
+            return true;
+        }
         if (at != std::string::npos && !DatIsProjectRecord(first.data(), first.size(), at)) {
             scan.refused << (headerLength == 0 && footerLength == 0
                                  ? QStringLiteral("its first record (at byte %1) is no project record: it is not an "

@@ -575,11 +575,12 @@ QSSTATUS CProject::ImportAscii(const std::string& path, int layer, int cumulativ
     const Widths header = ExchangeWidths(headerWidths), record = ExchangeWidths(dataWidths);
     std::vector<std::uint8_t> bytes;
     QSSTATUS st = ReadWholeFileOfFormat(path, bytes, [&](const std::uint8_t* first, std::size_t size, bool whole) {
-        return AsciiFirstBytes(std::string(reinterpret_cast<const char*>(first), size), whole, header, record);
+        return AsciiFirstBytes(std::string_view(reinterpret_cast<const char*>(first), size), whole, header, record);
     });
     if (st != kExOk) return st;
     ExchangeData d;
-    st = ReadAscii(std::string(bytes.begin(), bytes.end()), header, record, static_cast<unsigned short>(layer), d);
+    st = ReadAscii(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), header, record,
+                   static_cast<unsigned short>(layer), d);
     if (st != kExOk) return st;
     d.cumulative = cumulative != 0;
     return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, static_cast<unsigned short>(layer),

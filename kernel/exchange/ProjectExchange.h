@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CProject.h"
@@ -90,7 +91,7 @@ using Widths = std::vector<std::uint8_t>;
 QSSTATUS WriteAscii(const ExchangeData& data, const Widths& header, const Widths& record, std::string& out,
                     AsciiExportReport* report = nullptr);
 // Tables are read for the given layer.
-QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& record, unsigned short layer,
+QSSTATUS ReadAscii(std::string_view text, const Widths& header, const Widths& record, unsigned short layer,
                    ExchangeData& data);
 
 // ---- predecessor exhibit files. The four signature bytes "05.3" are
@@ -126,8 +127,8 @@ QSSTATUS ReadWholeFileOfFormat(const std::string& path, std::vector<std::uint8_t
 QSSTATUS Wk1FirstBytes(const std::uint8_t* bytes, std::size_t size, bool whole);
 // Whether the text may begin a fixed-width ASCII file of the layout (its
 // header record, and the data record after it when the text holds one
-// whole); kExFormat when not.
-QSSTATUS AsciiFirstBytes(const std::string& text, bool whole, const Widths& header, const Widths& record);
+// whole); kExFormat when not, and when it holds no record at all.
+QSSTATUS AsciiFirstBytes(std::string_view text, bool whole, const Widths& header, const Widths& record);
 
 // Why the last import of this thread refused its file or its data, in a
 // user's words, where the status alone does not say it: the cell, the

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "CDataObject.h"
 #include "NameText.h"
@@ -56,7 +57,7 @@ std::string TextTrim(const std::string& s) {
 // a reader looks at the first record before it goes through the rest.
 class TextLineCursor {
 public:
-    explicit TextLineCursor(const std::string& text) : m_text(text) {}
+    explicit TextLineCursor(std::string_view text) : m_text(text) {}
     bool Next(std::string& line) {
         if (m_at >= m_text.size()) return false;
         std::size_t e = m_text.find('\n', m_at);
@@ -72,7 +73,7 @@ public:
     bool Ended() const { return m_ended; }
 
 private:
-    const std::string& m_text;
+    std::string_view m_text;
     std::size_t m_at = 0;
     bool m_ended = false;
 };
@@ -509,7 +510,7 @@ namespace {
 // each data record's. False at the end.
 class AscRecordCursor {
 public:
-    AscRecordCursor(const std::string& text, bool linefeeds, std::size_t headLen, std::size_t recLen)
+    AscRecordCursor(std::string_view text, bool linefeeds, std::size_t headLen, std::size_t recLen)
         : m_text(text), m_lines(text), m_linefeeds(linefeeds), m_headLen(headLen), m_recLen(recLen) {}
     bool Next(std::string& rec) {
         if (m_linefeeds) {
@@ -533,7 +534,7 @@ public:
     bool Whole() const { return m_linefeeds ? m_lines.Ended() : m_whole; }
 
 private:
-    const std::string& m_text;
+    std::string_view m_text;
     TextLineCursor m_lines;
     bool m_linefeeds;
     std::size_t m_headLen, m_recLen;
@@ -587,13 +588,21 @@ bool AscReadData(const std::string& rec, const Widths& record, long& index, long
 
 }  // namespace
 
-QSSTATUS AsciiFirstBytes(const std::string& text, bool whole, const Widths& header, const Widths& record) {
+QSSTATUS AsciiFirstBytes(std::string_view text, bool whole, const Widths& header, const Widths& record) {
     if (!AscLayoutValid(header, record)) return kExFormat;
     const bool linefeeds = header[kAscLinefeeds] != 0;
     AscRecordCursor recs(text, linefeeds, AscLength(header, 17), AscLength(record, 11));
     std::string rec;
-    // Padding alone says nothing yet, unless it is all there is.
-    if (!recs.Next(rec)) return whole ? kExFormat : kExOk;
+    // First bytes holding no record at all (a file of zero bytes or blanks)
+    // are no file of the layout: reading on would take the whole of a file
+    // of another kind before refusing it.
+    if (!recs.Next(rec)) {
+        if (!whole)
+            SetImportProblem("The file's first " + std::to_string(text.size() / 1024) +
+                             " KiB hold no record, only blank lines or zero bytes: it is not an ASCII file of "
+                             "this layout.");
+        return kExFormat;
+    }
     // A header record cut by the end of the first bytes is longer than the
     // layout's and refused as such.
     QSStructure s;
@@ -605,7 +614,7 @@ QSSTATUS AsciiFirstBytes(const std::string& text, bool whole, const Widths& head
     return AscReadData(rec, record, index, y, period, months, value) ? kExOk : kExFormat;
 }
 
-QSSTATUS ReadAscii(const std::string& text, const Widths& header, const Widths& record, unsigned short layer,
+QSSTATUS ReadAscii(std::string_view text, const Widths& header, const Widths& record, unsigned short layer,
                    ExchangeData& out) {
     if (!AscLayoutValid(header, record) || layer < 1 || layer > 5) return kExFormat;
     const bool linefeeds = header[kAscLinefeeds] != 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <optional>
 
 #include "CDataObject.h"
@@ -339,8 +340,11 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
         if (rc.second == 0 && cell.isLabel && !keys.count(cell.text)) keys[cell.text] = rc.first;
     }
     const auto key = [&](const char* k) { auto it = keys.find(k); return it == keys.end() ? -1 : it->second; };
+    // The number cells something reads; any other is refused by its name.
+    std::set<std::pair<int, int>> taken;
     const auto keyInt = [&](const char* k, int lo, int hi) -> std::optional<int> {
         const int r = key(k);
+        if (r >= 0) taken.insert({r, 1});
         return r < 0 ? std::nullopt : Wk1Int(sheet, r, 1, lo, hi);
     };
     ExchangeData data;
@@ -386,6 +390,7 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
                    vt = Wk1Int(sheet, r, 4, 0, 2);
         const int layer = Wk1LayerFromName(Wk1Text(sheet, r, 2).value_or(""));
         if (!index || !kind || !vt || !layer) return kExFormat;
+        taken.insert({{r, 1}, {r, 3}, {r, 4}});
         t.index = *index;
         t.kind = *kind;
         t.layer = static_cast<unsigned short>(layer);
@@ -398,6 +403,8 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
         t.values.assign(cells, 0.0);
         t.present.assign(cells, 0);
         const int first = r + 2;
+        // The heading row: the ages of the columns.
+        for (int c = 0; c < t.cols; ++c) taken.insert({r + 1, c + 1});
         for (int i = 0; i < t.rows; ++i) {
             const int row = first + i;
             // The row's label must be there: a missing row means a cut sheet.
@@ -411,6 +418,7 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
                                      " holds text where a number or nothing is expected.");
                     return kExFormat;
                 }
+                taken.insert({row, c + 1});
                 t.values[static_cast<std::size_t>(i) * t.cols + c] = cell->number;
                 t.present[static_cast<std::size_t>(i) * t.cols + c] = 1;
             }
@@ -434,7 +442,7 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
             sel.factors.assign(s.numDev, 0.0);
             sel.present.assign(s.numDev, 0);
             for (int c = 0; c < s.numDev; ++c)
-                if (const auto v = Wk1Number(sheet, selRow, c + 1)) {
+                if (taken.insert({selRow, c + 1}); const auto v = Wk1Number(sheet, selRow, c + 1)) {
                     sel.factors[c] = *v;
                     sel.present[c] = 1;
                 }
@@ -444,6 +452,16 @@ QSSTATUS ReadWk1(const std::uint8_t* bytes, std::size_t size, ExchangeData& out)
             if (other.kind == t.kind && other.index == t.index && other.layer == t.layer) return kExFormat;
         data.tables.push_back(std::move(t));
     }
+    // A number anywhere else (a column total in the row under a table, a
+    // note far below every table) would be left out without a word: it is
+    // refused by its name, as a cell beside a table's row is.
+    for (const auto& [rc, cell] : sheet)
+        if (!cell.isLabel && !taken.count(rc)) {
+            SetImportProblem("The sheet's cell " + Wk1CellName(rc.first, rc.second) +
+                             " holds a number outside every table and the project's settings: it is part of no "
+                             "table. Clear it and import again.");
+            return kExFormat;
+        }
     out = std::move(data);
     return kExOk;
 }

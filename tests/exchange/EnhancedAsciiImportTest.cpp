@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "BatchContexts.h"
@@ -117,6 +118,21 @@ TEST_F(EnhancedAsciiImportTest, ScanFindsProjectsByTheirBytes) {
     ASSERT_EQ(bigScan.refused.size(), 1);
     EXPECT_TRUE(bigScan.refused[0].startsWith("its first record (at byte 0) is no project record"));
     EXPECT_TRUE(bigScan.content.empty());
+    // Nor is one whose first bytes are zero bytes or blanks: 300 MiB of them
+    // (sparse) were read whole, padding saying nothing yet.
+    const std::string zeros = Path("zeros.dat").toStdString();
+    WriteFile(zeros, "");
+    ASSERT_EQ(truncate(zeros.c_str(), 300LL << 20), 0);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    qs::exchange::DatScan zeroScan;
+    ASSERT_TRUE(qs::exchange::ScanEnhancedAsciiFile(Path("zeros.dat"), zeroScan, nullptr));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(zeroScan.projects.empty());
+    EXPECT_EQ(zeroScan.refused.join('|').toStdString(),
+              "its first 64 KiB hold no record, only blank lines or zero bytes: it is not an enhanced ASCII file");
+    EXPECT_TRUE(zeroScan.content.empty());
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak memory grew by KiB";
     QString error;
     qs::exchange::DatScan scan;
     EXPECT_FALSE(qs::exchange::ScanEnhancedAsciiFile(Path("missing.dat"), scan, &error));

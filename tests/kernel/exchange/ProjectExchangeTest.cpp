@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "CArchive.h"
 #include "CExhibit.h"
@@ -786,6 +788,19 @@ TEST(ProjectExchange, WhatAnImportRefusesItNames) {
     note.insert(note.end() - 1, Wk1Record{0x000F, {0xFF, 3, 0, 16, 0, '\'', 'n', '/', 'a', 0}});
     qs::test::WriteFile(dir + "/total.wk1", Wk1Bytes(total));
     qs::test::WriteFile(dir + "/note.wk1", Wk1Bytes(note));
+    // A column total in the blank row under paid loss (sheet row 27), and a
+    // number far below every table: both were left out without a word.
+    for (int row : {26, 4000}) {
+        std::vector<Wk1Record> edited = recs;
+        std::vector<std::uint8_t> at = {0xFF, 1, 0, std::uint8_t(row & 0xFF), std::uint8_t(row >> 8)};
+        at.insert(at.end(), reinterpret_cast<const std::uint8_t*>(&sum), reinterpret_cast<const std::uint8_t*>(&sum) + 8);
+        edited.insert(edited.end() - 1, Wk1Record{0x000E, at});
+        qs::test::WriteFile(dir + "/below" + std::to_string(row + 1) + ".wk1", Wk1Bytes(edited));
+    }
+    // A file of another kind that begins with zero bytes (300 MiB, sparse)
+    // was read whole, and copied, before its refusal.
+    qs::test::WriteFile(dir + "/zeros.asc", "");
+    ASSERT_EQ(::truncate((dir + "/zeros.asc").c_str(), 300LL << 20), 0);
 
     const struct {
         const char* file;
@@ -796,6 +811,15 @@ TEST(ProjectExchange, WhatAnImportRefusesItNames) {
         {"total.wk1", 0, qsexchange::kExFormat,
          "The sheet's cell L17 lies beside table \"Paid Loss\" (Net), whose last column is K: it is part of no "
          "table. Clear it and import again."},
+        {"below27.wk1", 0, qsexchange::kExFormat,
+         "The sheet's cell B27 holds a number outside every table and the project's settings: it is part of no "
+         "table. Clear it and import again."},
+        {"below4001.wk1", 0, qsexchange::kExFormat,
+         "The sheet's cell B4001 holds a number outside every table and the project's settings: it is part of no "
+         "table. Clear it and import again."},
+        {"zeros.asc", 0, qsexchange::kExFormat,
+         "The file's first 64 KiB hold no record, only blank lines or zero bytes: it is not an ASCII file of this "
+         "layout."},
         {"note.wk1", 0, qsexchange::kExFormat,
          "The sheet's cell D17 in table \"Paid Loss\" (Net) holds text where a number or nothing is expected."},
         {"user.asc", 0, qsexchange::kExTarget,
@@ -811,6 +835,9 @@ TEST(ProjectExchange, WhatAnImportRefusesItNames) {
         {"p.wk1", 9, qsexchange::kExStructure,
          "The file's project structure differs from the project's: the file has 10 exposure periods, the project 9."},
     };
+    // The refusals hold no file whole: the program's peak memory stays put.
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::unique_ptr<CProject> target = c.targetRows ? NewProject(c.targetRows, 10) : std::make_unique<CProject>();
@@ -820,6 +847,8 @@ TEST(ProjectExchange, WhatAnImportRefusesItNames) {
         EXPECT_EQ(st, c.status);
         EXPECT_EQ(qsexchange::LastImportProblem(), c.problem);
     }
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak memory grew by KiB";
     // An import that succeeds leaves no word of an earlier one behind.
     CProject fine;
     ASSERT_EQ(fine.ImportWK1(dir + "/p.wk1", 1, 0, 0), 0);
