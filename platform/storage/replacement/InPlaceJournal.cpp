@@ -107,14 +107,19 @@ void BornOf(int fd, uint64_t& born, uint64_t& bornNs)
         born = uint64_t(st.stx_btime.tv_sec), bornNs = st.stx_btime.tv_nsec;
 }
 
-// The trailer of a journal, if it has a whole one of this version's.
+// The trailer of a journal, if it has a whole one of this version's: false
+// with errno 0 where it has none, with errno set where a read failed.
 bool ReadTrailer(int fd, Trailer& t)
 {
     struct stat st {};
     char fixed[kFixedTrailer];
-    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFixedTrailer) ||
-        !GetAt(fd, fixed, kFixedTrailer, st.st_size - static_cast<off_t>(kFixedTrailer)) ||
-        std::memcmp(fixed, kJournalMagic, 8) != 0 || std::memcmp(fixed + kFixedTrailer - 8, kJournalEnd, 8) != 0)
+    if (::fstat(fd, &st) != 0 ||
+        (st.st_size >= static_cast<off_t>(kFixedTrailer) &&
+         !GetAt(fd, fixed, kFixedTrailer, st.st_size - static_cast<off_t>(kFixedTrailer))))
+        return false;
+    errno = 0;
+    if (st.st_size < static_cast<off_t>(kFixedTrailer) || std::memcmp(fixed, kJournalMagic, 8) != 0 ||
+        std::memcmp(fixed + kFixedTrailer - 8, kJournalEnd, 8) != 0)
         return false;
     t.size = static_cast<long long>(GetNumber(fixed + 8));
     t.oldSize = static_cast<long long>(GetNumber(fixed + 16));
@@ -130,7 +135,10 @@ bool ReadTrailer(int fd, Trailer& t)
         content + nameLength + kFixedTrailer != uint64_t(st.st_size))
         return false;
     t.name.assign(nameLength, '\0');
-    return GetAt(fd, t.name.data(), nameLength, static_cast<long long>(content));
+    if (!GetAt(fd, t.name.data(), nameLength, static_cast<long long>(content)))
+        return false;
+    errno = 0;
+    return true;
 }
 
 // The SHA-256 digest of bytes [at, at + size) of the file, copied as they
@@ -171,7 +179,7 @@ bool CrcOf(int fd, long long size, uint32_t& crc)
 }
 
 // Whether the journal's content is what the digests say: the new content,
-// then the old.
+// then the old. False with errno 0 where it differs, set where a read failed.
 bool HoldsContent(int fd, const Trailer& t, const Digest& newDigest, const Digest& oldDigest)
 {
     Digest fresh, old;
@@ -1116,18 +1124,42 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
         }
         Trailer t;
         Verdict verdict = Verdict::Unreadable;
+        // A journal (or the file) that cannot be read may be this file's:
+        // the read error is told, never the file taken for whole.
+        const auto unreadable = [&](int err) {
+            found.error = err ? err : EIO, found.Answer(Stopped::ReadError);
+            ::close(fd);
+        };
         bool its = now >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(found.fd >= 0 && SameFile(st, mine)) &&
-                   (st.st_mode & 022) == 0 && ReadTrailer(fd, t);
+                   (st.st_mode & 022) == 0;
+        if (its && !ReadTrailer(fd, t)) {
+            its = false;
+            if (errno != 0) {
+                unreadable(errno);
+                continue;
+            }
+        }
         if (its && !WrittenFor(t, now, false)) {
-            its = t.name == base && !InodeInFolder(FolderOf(name), t.inode) &&
-                  (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Torn;
+            its = t.name == base && !InodeInFolder(FolderOf(name), t.inode);
+            if (its && (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Unreadable) {
+                unreadable(errno);
+                continue;
+            }
+            its = its && verdict == Verdict::Torn;
         }
         if (its && UnderWay(fd, holding, name, file)) {
             found.Answer(Stopped::UnderWay);
             ::close(fd);
             continue;
         }
-        its = its && MayWriteFile(st.st_uid, st.st_gid, file) && HoldsContent(fd, t, t.newDigest, t.oldDigest);
+        its = its && MayWriteFile(st.st_uid, st.st_gid, file);
+        if (its && !HoldsContent(fd, t, t.newDigest, t.oldDigest)) {
+            its = false;
+            if (errno != 0) {
+                unreadable(errno);
+                continue;
+            }
+        }
         if (!its) {
             ::close(fd);
             continue;
@@ -1149,12 +1181,18 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
         }
         // Another's: the file as it is only where it is that journal's old or
         // new content whole.
+        errno = 0;
         if (digested == 0)
             digested = DigestOf(now, 0, file.st_size, whole) ? 1 : -1;
         Digest part{};
         if (!(digested == 1 && ((file.st_size == t.size && DigestOf(fd, 0, t.size, part) && part == whole) ||
-                                (file.st_size == t.oldSize && DigestOf(fd, t.size, t.oldSize, part) && part == whole))))
+                                (file.st_size == t.oldSize && DigestOf(fd, t.size, t.oldSize, part) && part == whole)))) {
+            if (errno != 0) {
+                unreadable(errno);
+                continue;
+            }
             Block(found, OthersSaveWords(st.st_uid, path));
+        }
         ::close(fd);
     }
     if (now >= 0)
@@ -1216,10 +1254,18 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
             found.Answer(Stopped::UnderWay);
             return found;
         }
+        errno = 0;
         if (!S_ISREG(st.st_mode) || st.st_uid != uid_t(mark.writer) || (st.st_mode & 022) != 0 || !ReadTrailer(fd, t) ||
             t.nonce != mark.nonce || t.size != mark.newSize || t.oldSize != mark.oldSize ||
             !HoldsContent(fd, t, mark.newDigest, mark.oldDigest)) {
+            // A journal the mark may bind that cannot be read: a read error,
+            // never "may be damaged".
+            const int err = errno;
             ::close(fd);
+            if (err != 0) {
+                found.error = err, found.Answer(Stopped::ReadError);
+                return found;
+            }
             continue;
         }
         const int now = OpenSame(name, file);
@@ -1253,9 +1299,15 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
     const ByMark byMark = WholeByMark(name, file, mark);
     if (byMark == ByMark::Whole)
         found.marked = true, found.nonce = mark.nonce, found.Answer(Stopped::Whole);
-    else if (byMark == ByMark::Unreadable)
-        found.error = errno ? errno : EIO, found.Answer(Stopped::ReadError);
-    else if (!StoodStill(name, file))
+    else if (byMark == ByMark::Unreadable) {
+        // A read error where the file stood still; otherwise looked at again,
+        // as a file that moved (a save that shrank it makes a short read).
+        const int err = errno;
+        if (StoodStill(name, file))
+            found.error = err ? err : EIO, found.Answer(Stopped::ReadError);
+        else
+            found.Answer(Stopped::UnderWay);
+    } else if (!StoodStill(name, file))
         found.Answer(Stopped::UnderWay);
     else if (outOfReach)
         Block(found, StoppedSaveWords(writer, file.st_uid));
@@ -1350,8 +1402,11 @@ void RetireOwnJournals(const std::string& target)
         // and bound by no mark on it.
         Trailer t;
         const bool read = ReadTrailer(fd, t);
+        const bool unsealed = !read && errno == 0;
         const bool named = IsNumberedName(BaseOf(path), JournalPrefix(target));
-        const bool its = (named && !read) || (read && file >= 0 && WrittenFor(t, file, true)) ||
+        // One whose trailer cannot be read now stays: only one read and
+        // shown not whole goes by its name alone.
+        const bool its = (named && unsealed) || (read && file >= 0 && WrittenFor(t, file, true)) ||
                          (!mark.supported && read && t.name == BaseOf(target) && !InodeInFolder(FolderOf(target), t.inode));
         const bool bound = read && mark.present && mark.version == 4 && t.nonce == mark.nonce;
         if (its && !bound && !IsHeldByWriter(fd) && IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0)

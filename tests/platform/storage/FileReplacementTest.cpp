@@ -3723,4 +3723,148 @@ TEST(FollowLinks, FollowsAsFarAsTheSystemAndRefusesFurther)
     EXPECT_EQ(err, 0);
 }
 
+
+// Where no OFD locks are kept, a save may change the file during a reader's
+// look (the reader holds nothing against it). A file cut during the look is
+// one that moved: looked at again, never told as a disk error.
+std::string gCutDuringLook;
+int CutOnce()
+{
+    if (!gCutDuringLook.empty()) {
+        ::truncate(gCutDuringLook.c_str(), 4096);
+        gCutDuringLook.clear();
+    }
+    return 0;
+}
+
+TEST_F(StoppedInPlace, AFileCutDuringTheLookIsNotToldADiskError)
+{
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    ASSERT_EQ(::unlink((dir + "/" + Journals(dir).front()).c_str()), 0);
+    ASSERT_TRUE(ToldDamaged(path));
+    const std::string told = qs::storage::ReadFailureMessage(path, qs::storage::ReadFailureCause(EIO));
+    gCutDuringLook = path;
+    qs::storage::SetReadFault(CutOnce);
+    std::string bytes, message;
+    qs::storage::ReadWholeFile(path, bytes, &message);
+    qs::storage::SetReadFault(nullptr);
+    EXPECT_NE(message, told) << "a file a save changed during the look was told a disk error";
+}
+
+
+// On a disk without user attributes, a colleague's save killed half way; a
+// moment's read error during another user's look is told as a read error
+// or the refusal, never the torn bytes read as whole.
+TEST(RamfsStoppedSave, AReadErrorDuringALookAtAColleaguesJournalNeverReadsTornAsWhole)
+{
+    const RamfsTeamFolder team(02775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
+    const std::string path = dir + "/plan.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    qs::storage::SetReadFault(FailReads);
+    for (int failures : {1, 2, 3, 4}) {
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(std::to_string(failures) + (who ? " owner" : " outsider"));
+            Child reader([&] {
+                if (!(who ? Become(qs::test::kTeamOwner) : BecomeOutsider()))
+                    return 3;
+                gReadFailures = failures;
+                std::string bytes, message;
+                if (qs::storage::ReadWholeFile(path, bytes, &message))
+                    return bytes == torn ? 2 : 0;
+                return 0;
+            });
+            EXPECT_EQ(reader.Wait(), 0) << "the torn file was read as whole";
+            EXPECT_TRUE(ReadFile(path) == torn);
+        }
+    }
+    qs::storage::SetReadFault(nullptr);
+}
+
+// A stopped save whose journal is beside the file, on a disk that keeps
+// marks; a moment's read error during the look is told as a read error (or
+// the new content read), never as "may be damaged", which advises putting
+// back a copy from before the save.
+TEST_F(StoppedInPlace, AReadErrorDuringALookWithItsJournalIsNotToldDamaged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may change user";
+    ASSERT_EQ(::chmod(qs::test::ProcessRoot().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string torn = ReadFile(path);
+    qs::storage::SetReadFault(FailReads);
+    for (int failures : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(failures);
+        const auto reads = [&] {
+            gReadFailures = failures;
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version('a') ? 0 : 2;
+            return message.find("may be damaged") != std::string::npos ? 1 : 0;
+        };
+        EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "a reader who may only read the file";
+        EXPECT_TRUE(ReadFile(path) == torn);
+    }
+    qs::storage::SetReadFault(nullptr);
+}
+
+// On a disk without user attributes, the save's own writer opens the file he
+// left torn while the disk errs for a moment: his journal stays (or is
+// applied); it is never removed with the file left torn, which everyone
+// would then read as whole.
+TEST(RamfsStoppedSave, AReadErrorAtTheWritersOwnOpenNeverRemovesHisJournal)
+{
+    const RamfsTeamFolder team(02775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string& dir = team.dir;
+    const std::string path = dir + "/plan.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
+    {
+        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(WaitForFile(hold + "/held"));
+    }
+    const std::string torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    ASSERT_EQ(Journals(dir).size(), 1u);
+    qs::storage::SetReadFault(FailReads);
+    Child reader([&] {
+        if (!Become(qs::test::kTeamColleague))
+            return 3;
+        gReadFailures = 2;
+        std::string bytes, message;
+        qs::storage::ReadWholeFile(path, bytes, &message);
+        return 0;
+    });
+    EXPECT_EQ(reader.Wait(), 0);
+    qs::storage::SetReadFault(nullptr);
+    const bool stillTorn = ReadFile(path) == torn;
+    EXPECT_FALSE(stillTorn && Journals(dir).empty()) << "the torn file lost its journal: read as whole by all from now on";
+    Child outsider([&] {
+        if (!BecomeOutsider())
+            return 3;
+        std::string bytes, message;
+        return qs::storage::ReadWholeFile(path, bytes, &message) && bytes == torn ? 2 : 0;
+    });
+    EXPECT_EQ(outsider.Wait(), 0) << "an outsider was given the torn bytes as whole";
+}
+
 }  // namespace
