@@ -739,6 +739,9 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     // is whole.
     mark.oldSize = old.st_size;
     mark.newSize = size;
+    // Over a file that may be damaged, only the new content is whole: a save
+    // stopped before a byte changes leaves it told so still.
+    mark.oldDamaged = stopped.kind == inplace::Stopped::Damaged;
     if (!MakeJournal(fd, old, size, kept, mark))
         return undo(errno);
     marked = inplace::PutMark(fd, mark);

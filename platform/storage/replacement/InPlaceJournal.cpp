@@ -599,7 +599,8 @@ bool FromHex(const char* text, Digest& digest)
 }
 
 // A mark's value: "4 <nonce> <old size> <old digest> <new size> <new
-// digest> <writer's uid, decimal> <journal>" (the rest in hex); the versions
+// digest> <writer's uid, decimal> [damaged] <journal>" (the rest in hex;
+// "damaged": the save was over a file that may be damaged); the versions
 // before's "3 <nonce> <old size> <old crc32> <new size> <new crc32>
 // <writer> <journal>" and "2 ..." without the writer. False for none of
 // them.
@@ -624,6 +625,8 @@ bool ParseMark(const char* value, Mark& mark)
     mark.oldCrc = oldCrc;
     mark.newCrc = newCrc;
     mark.writer = mark.version == 2 ? -1 : static_cast<long long>(writer);
+    if (mark.version == 4 && std::strncmp(value + at, "damaged ", 8) == 0)
+        mark.oldDamaged = true, at += 8;
     mark.journal = value + at;
     return true;
 }
@@ -655,7 +658,7 @@ int PutMark(int target, const Mark& mark)
         char size[24];
         std::snprintf(size, sizeof size, "%llx ", static_cast<unsigned long long>(mark.newSize));
         return std::string(size);
-    }() + Hex(mark.newDigest) + " " + std::to_string(::geteuid()) + " " + mark.journal;
+    }() + Hex(mark.newDigest) + " " + std::to_string(::geteuid()) + (mark.oldDamaged ? " damaged " : " ") + mark.journal;
     if (::fsetxattr(target, kMark, value.data(), value.size(), 0) == 0)
         return 1;
     return errno == ENOTSUP ? 0 : -1;
@@ -973,7 +976,7 @@ ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark&
             return now.st_size == (old ? mark.oldSize : mark.newSize) &&
                    (mark.version == 4 ? digest == (old ? mark.oldDigest : mark.newDigest) : crc == (old ? mark.oldCrc : mark.newCrc));
         };
-        verdict = !read ? ByMark::Unreadable : is(true) || is(false) ? ByMark::Whole : ByMark::NotWhole;
+        verdict = !read ? ByMark::Unreadable : (is(true) && !mark.oldDamaged) || is(false) ? ByMark::Whole : ByMark::NotWhole;
         errno = err ? err : EIO;
     }
     const int err = errno;
@@ -1201,6 +1204,11 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
 
 }  // namespace
 
+constexpr const char* kDamagedWords =
+    "it may be damaged: a save of it was stopped half way, and what would finish that save is not "
+    "with it (the file was copied or moved during the save, or the save's journal was removed); "
+    "put back a copy from before that save, or copy it again from its original once that has been opened";
+
 Stopped Find(const std::string& name, const struct stat& file, bool holding)
 {
     Stopped found;
@@ -1272,6 +1280,13 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
         const Verdict verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
         if (now >= 0)
             ::close(now);
+        if (verdict == Verdict::Old && mark.oldDamaged) {
+            // A save over a file that may be damaged, stopped before a byte
+            // changed: the file is still what it was.
+            ::close(fd);
+            found.Answer(Stopped::Damaged), found.words = kDamagedWords;
+            return found;
+        }
         if (verdict == Verdict::Unreadable) {
             // A read error where the file stood still; otherwise looked at
             // again, as a file that moved.
@@ -1312,9 +1327,7 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
     else if (outOfReach)
         Block(found, StoppedSaveWords(writer, file.st_uid));
     else
-        found.Answer(Stopped::Damaged), found.words = "it may be damaged: a save of it was stopped half way, and what would finish that save is not "
-                        "with it (the file was copied or moved during the save, or the save's journal was removed); "
-                        "put back a copy from before that save, or copy it again from its original once that has been opened";
+        found.Answer(Stopped::Damaged), found.words = kDamagedWords;
     return found;
 }
 

@@ -147,6 +147,7 @@ struct Mark {
     uint32_t oldCrc = 0, newCrc = 0;  // the versions before's
     long long writer = -1;  // who made the journal
     std::string journal;    // the journal's whole path
+    bool oldDamaged = false;  // the old content may be damaged: only the new one is whole
 };
 // The mark on the file at name (the caller holds it open).
 Mark ReadMark(const std::string& name);

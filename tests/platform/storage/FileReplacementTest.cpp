@@ -3867,4 +3867,31 @@ TEST(RamfsStoppedSave, AReadErrorAtTheWritersOwnOpenNeverRemovesHisJournal)
     EXPECT_EQ(outsider.Wait(), 0) << "an outsider was given the torn bytes as whole";
 }
 
+
+// A file that may be damaged (a stopped save's journal removed by hand); a
+// save in place over it is killed once its own journal is made, before a
+// byte changes. The file is still the torn bytes: it is still told may be
+// damaged, never read as whole.
+TEST_F(StoppedInPlace, ASaveOverADamagedFileKilledBeforeAByteChangesLeavesItDamaged)
+{
+    const std::string torn = ReadFile(path);
+    ASSERT_EQ(::unlink((dir + "/" + Journals(dir).front()).c_str()), 0);
+    ASSERT_TRUE(ToldDamaged(path));
+    for (const char* step : {"held", "journal"}) {
+        SCOPED_TRACE(step);
+        const std::string marker = dir + "-held2-" + step;
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", std::string("road:inplace,hold:") + step + ":" + marker);
+        {
+            Child writer([this] { return qs::storage::ReplaceFile(path, Version('b')) ? 0 : 1; });
+            ASSERT_TRUE(WaitForFile(marker));
+        }
+        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+        ASSERT_TRUE(ReadFile(path) == torn);
+        std::string bytes, message;
+        const bool read = qs::storage::ReadWholeFile(path, bytes, &message);
+        EXPECT_FALSE(read && bytes == torn) << "the torn file was read as whole";
+        EXPECT_TRUE(ToldDamaged(path)) << "the damaged file lost its state";
+    }
+}
+
 }  // namespace
