@@ -65,7 +65,8 @@ bool IsValidUtf8(const std::string& bytes) {
     return true;
 }
 
-std::string Utf8FromFile(const std::string& bytes) {
+std::string Utf8FromFile(const std::string& bytes, std::size_t width) {
+    const bool fillsField = width > 0 && bytes.size() >= width;
     if (IsValidUtf8(bytes)) return bytes;
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
@@ -77,7 +78,7 @@ std::string Utf8FromFile(const std::string& bytes) {
             i += n;
             continue;
         }
-        if (incomplete) break;  // cut inside its last character
+        if (incomplete && fillsField) break;  // cut inside its last character
         const auto b = static_cast<unsigned char>(bytes[i++]);
         out.push_back(static_cast<char>(0xC0 | (b >> 6)));
         out.push_back(static_cast<char>(0x80 | (b & 0x3F)));

@@ -18,10 +18,13 @@ std::string Utf8Prefix(const std::string& utf8, std::size_t maxBytes);
 bool IsValidUtf8(const std::string& bytes);
 
 // A name as a file holds it, made valid UTF-8: valid characters are kept,
-// an incomplete character at the end (a name cut inside a letter by an
-// older writer) is left out, and any other byte that is not UTF-8 is read
-// as the Latin-1 letter of its value (the text of an older program).
-std::string Utf8FromFile(const std::string& bytes);
+// and any byte that is not UTF-8 is read as the Latin-1 letter of its value
+// (the text of an older program). An incomplete character at the end is
+// left out only where the name fills the format's field (width bytes, 0
+// for a format with no such limit): only there can an older writer have
+// cut it inside a letter; a shorter name ending in such a byte is Latin-1
+// ("Caf\xe9").
+std::string Utf8FromFile(const std::string& bytes, std::size_t width);
 
 // The stem (the name before its extension) of a file named after a name,
 // so that it names a file in the folder it is put in and nowhere else: the

@@ -210,8 +210,9 @@ bool ScanEnhancedAsciiFile(const QString& path, DatScan& scan, QString* error, s
             if (const qsizetype blank = field.indexOf(' '); blank >= 0) field.truncate(blank);
             DatProject p;
             // The field is UTF-8 as written; the project's file takes its
-            // name from it, in the file's own folder whatever it holds.
-            const std::string text = qs::Utf8FromFile(field.toStdString());
+            // name from it, in the file's own folder whatever it holds. Only
+            // a field filled to its width can end inside a cut letter.
+            const std::string text = qs::Utf8FromFile(field.toStdString(), qsexchange::kDatNameWidth);
             p.field = QString::fromStdString(text);
             p.name = QString::fromStdString(qs::FileStemOf(text));
             p.longName = line.size() > 18 && line[18] != '0';

@@ -104,8 +104,10 @@ public:
 
     static ExchangeData Extract(const CProject& p, const ExtractOptions& o);
     // rebuild: the project is built anew from the data (conversion).
+    // nameWidth: the bytes the format holds of a name (0: no such limit),
+    // so that only a name filling it may have been cut inside a letter.
     static QSSTATUS Apply(CProject& p, const ExchangeData& d, bool add, bool clear, unsigned short onlyLayer,
-                          bool rebuild, bool withExhibits);
+                          bool rebuild, bool withExhibits, std::size_t nameWidth);
 
 private:
     static bool SameStructure(const QSStructure& a, const QSStructure& b, bool withEvalExtra);
@@ -474,7 +476,8 @@ bool ExchangeNamesAreUtf8(const ExchangeData& d) {
 }  // namespace
 
 QSSTATUS ProjectExchangeAccess::Apply(CProject& p, const ExchangeData& given, bool add, bool clear,
-                                      unsigned short onlyLayer, bool rebuild, bool withExhibits) {
+                                      unsigned short onlyLayer, bool rebuild, bool withExhibits,
+                                      std::size_t nameWidth) {
     ExchangeData resolved;
     const ExchangeData* dp = &given;
     const bool namesAreUtf8 = ExchangeNamesAreUtf8(given);
@@ -485,10 +488,10 @@ QSSTATUS ProjectExchangeAccess::Apply(CProject& p, const ExchangeData& given, bo
     // The project takes every name as valid UTF-8, whatever the file holds
     // (a name an older writer cut inside a letter, an older program's text).
     if (!namesAreUtf8) {
-        resolved.company = qs::Utf8FromFile(resolved.company);
+        resolved.company = qs::Utf8FromFile(resolved.company, nameWidth);
         for (ExchangeTable& t : resolved.tables) {
-            t.name = qs::Utf8FromFile(t.name);
-            t.shortName = qs::Utf8FromFile(t.shortName);
+            t.name = qs::Utf8FromFile(t.name, nameWidth);
+            t.shortName = qs::Utf8FromFile(t.shortName, nameWidth);
         }
     }
     const ExchangeData& d = *dp;
@@ -552,7 +555,7 @@ QSSTATUS CProject::ImportWK1(const std::string& path, int cumulative, int add, i
     if (st != kExOk) return st;
     // The caller's choice says how the cumulable triangles are to be read.
     d.cumulative = cumulative != 0;
-    return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, 0, false, false);
+    return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, 0, false, false, kWk1MaxLabel);
 }
 
 QSSTATUS CProject::ExportWK1(const std::string& path, int cumulative, int usePC5Format, ExportNameCuts* cuts) const {
@@ -584,7 +587,7 @@ QSSTATUS CProject::ImportAscii(const std::string& path, int layer, int cumulativ
     if (st != kExOk) return st;
     d.cumulative = cumulative != 0;
     return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, static_cast<unsigned short>(layer),
-                                        false, false);
+                                        false, false, 0);
 }
 
 QSSTATUS CProject::ExportAscii(const std::string& path, int layer, int cumulative, const CByteArray& headerWidths,
@@ -622,7 +625,7 @@ QSSTATUS CProject::ImportExtAscii(CFile& file, std::uint64_t endOffset, int add,
     ExchangeData d;
     const QSSTATUS st = ReadExtAscii(text, d);
     if (st != kExOk) return st;
-    return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, 0, false, false);
+    return ProjectExchangeAccess::Apply(*this, d, add != 0, clearSelecteds != 0, 0, false, false, 0);
 }
 
 QSSTATUS CProject::ExportExtAscii(CFile& file, int cumulative, ExportNameCuts* cuts) const {
@@ -671,7 +674,7 @@ QSSTATUS CProject::ImportPC5(const std::uint8_t* data, std::size_t size) {
     d.structure.calc1 = CEDED;
     d.structure.calc2 = assumedCalc ? ASSUMED : (direct == GROSS ? DIRECT : GROSS);
     d.hasCalcLayers = true;
-    if (ProjectExchangeAccess::Apply(*this, d, false, false, 0, true, true) != kExOk) return LS_CONVERSION;
+    if (ProjectExchangeAccess::Apply(*this, d, false, false, 0, true, true, 0) != kExOk) return LS_CONVERSION;
     m_pc5DirectLayer = direct;
     m_pc5IsAssCalc = assumedCalc ? 1 : 0;
     m_loadStatus = LS_OK;

@@ -118,7 +118,7 @@ TEST_F(NamesInFilesTest, ANameFieldNamesAProjectFileInTheImportFolder) {
         EXPECT_FALSE(QFileInfo::exists(folder + "/../../ab.qs5"));
         QFile::remove(folder + "/../../ab.qs5");
         ExpectSavedOnlyIn(folder);
-        const QString shown = Q(qs::ShownName(qs::Utf8FromFile(row.name.substr(0, 8))));
+        const QString shown = Q(qs::ShownName(qs::Utf8FromFile(row.name.substr(0, 8), 8)));
         if (row.datStem.empty()) {
             EXPECT_TRUE(LogText().contains("; it is not imported.")) << LogText().toStdString();
             if (!shown.isEmpty()) EXPECT_TRUE(LogText().contains("\"" + shown + "\"")) << LogText().toStdString();
@@ -224,6 +224,45 @@ TEST_F(NamesInFilesTest, NamesLongerThanAFormatHoldsAreCutAtALetterAndSaid) {
             ADD_FAILURE() << "no " << stem.toStdString() << ".qs5: " << LogText().toStdString();
         }
     }
+}
+
+// Names an older program wrote in Latin-1 into a Lotus sheet, each ending
+// in a byte that would start a UTF-8 letter: shorter than a label holds, so
+// nothing was cut, and every letter comes back.
+TEST_F(NamesInFilesTest, Latin1NamesInALotusSheetKeepTheirLastLetter) {
+    const QString folder = Folder(90);
+    const std::string company = "Geb\xfchr f\xfcr Caf\xe9";  // Latin-1 "Gebühr für Café"
+    const std::string table = "Schadenma\xdf";                // Latin-1 "Schadenmaß"
+    const QString project = folder + "/latin.qs5";
+    {
+        CProjectDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        CProject& p = *doc.GetProject();
+        FillRaa(p);
+        p.SetCompanyName(company);
+        CDataObject proto;
+        proto.SetIDLongName(table);
+        proto.SetIDShortName("Mass");
+        proto.SetVectorType(CDataObject::VT_TRIANGLE);
+        proto.SetCumulable(true);
+        QSID id = 501;
+        ASSERT_EQ(p.AddNewObject(proto, id, 1), 0);
+        ASSERT_EQ(p.FindDataObject(kUserTable, NET)->SetAt(0, 0, 7.25), 0);
+        ASSERT_TRUE(doc.OnSaveDocument(project));
+        doc.SetModifiedFlag(FALSE);
+        doc.OnCloseDocument();
+    }
+    m_log.clear();
+    ExportActive<CLotusBatchContext>(project);
+    QDir().mkpath(folder + "/lotus");
+    ASSERT_TRUE(QFile::copy(folder + "/latin.wk1", folder + "/lotus/back.wk1"));
+    m_log.clear();
+    Import<CLotusBatchContext>(folder + "/lotus", "back.wk1", false);
+    auto back = Load(folder + "/lotus/back.qs5");
+    ASSERT_NE(back, nullptr) << LogText().toStdString();
+    EXPECT_EQ(back->GetProject()->GetCompanyName(), "Geb\u00fchr f\u00fcr Caf\u00e9");
+    const CDataObject* t = back->GetProject()->FindDataObject(kUserTable, NET);
+    EXPECT_TRUE(t && t->GetIDLongName() == "Schadenma\u00df") << (t ? t->GetIDLongName() : std::string("no table"));
 }
 
 }  // namespace

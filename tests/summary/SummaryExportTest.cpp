@@ -30,6 +30,7 @@
 #include "DatabaseVantor.h"
 #include "KernelIds.h"
 #include "MethodTemplates.h"
+#include "NameText.h"
 #include "NamesInFiles.h"
 #include "PgRelay.h"
 #include "QsProfile.h"
@@ -483,6 +484,7 @@ TEST_P(SummaryExportTest, TheXmlFileStaysInTheXmlFolderWhateverTheExportName) {
     QDir().mkpath(m_work + "/XML");
     QStringList files;
     for (const qs::test::NameInFiles& row : qs::test::NamesInFiles()) {
+        if (!qs::IsValidUtf8(row.name)) continue;  // a file's bytes, never an export list's name
         SCOPED_TRACE(row.label);
         const QString name = QString::fromStdString(row.name), stem = QString::fromStdString(row.xmlStem);
         const bool ran = Run({kScaling}, {""}, name);

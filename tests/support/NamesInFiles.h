@@ -45,6 +45,12 @@ inline const std::vector<NameInFiles>& NamesInFiles() {
         {"244 bytes of German", LongGermanName(), "Schäden", LongGermanName(), true, 238, "Schäden"},
         {"German letters", "Überprüfung Quartal 3 – Schäden", "Überpr", "Überprüfung Quartal 3 – Schäden", true,
          std::string("Überprüfung Quartal 3 – Schäden").size(), "Überpr"},
+        // An older program's Latin-1, its last letter's byte one that starts
+        // a UTF-8 letter: the name is shorter than the field, so nothing was
+        // cut and the byte is the Latin-1 letter. No user types these bytes
+        // (the program's names are UTF-8).
+        {"Latin-1 \"Café\"", "Caf\xe9", "Café", "", false, 0, ""},
+        {"Latin-1 \"Maß\"", "Ma\xdf", "Maß", "", false, 0, ""},
     };
     return names;
 }
