@@ -259,7 +259,7 @@ void BM_XmlSummaryFile(benchmark::State& state) {
     for (auto _ : state) {
         qs::summary::SummaryExportRun run;
         QString why;
-        qs::summary::SummaryExportRun::XmlFile* file = run.StartXmlFile(path, &why);
+        qs::summary::SummaryExportRun::XmlFile* file = run.StartXmlFile(path, QStringLiteral("bench"), &why);
         for (int t = 0; file && t < tables; ++t) {
             const QByteArray bytes = t == 0 ? head + table : table;
             if (run.AppendToXmlFile(*file, bytes, &why) != qs::summary::SummaryExportRun::XmlAppend::Written)

@@ -146,9 +146,25 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
         // name. One the run could not go on writing is not started again:
         // the append says why.
         const SummaryExportRun::XmlFile* started = m_run.FindXmlFile(file);
+        const QString shownName = QString::fromStdString(qs::ShownName(m_strExportName.toStdString()));
+        // Two names made into one file name would mix their exports in one
+        // file: the later one is refused.
+        if (started != nullptr && started->exportName.compare(m_strExportName, Qt::CaseInsensitive) != 0) {
+            const QString text = QStringLiteral("Could not create XML-data file.\nReason: the export name \"%1\" "
+                                                "names the XML file [%2], which this run writes for the export "
+                                                "name \"%3\".")
+                                     .arg(shownName, started->path,
+                                          QString::fromStdString(qs::ShownName(started->exportName.toStdString())));
+            if (m_run.showMessage) m_run.showMessage(text);
+            return FailPrepare(text);
+        }
         if (started == nullptr) {
+            // A name made into a file name can name the file of another
+            // export name ("Q1/2024" and "Q1_2024"): one already there
+            // is replaced, and the log says so.
+            const bool replacesAnother = stem != m_strExportName && QFileInfo::exists(file);
             QString why;
-            started = m_run.StartXmlFile(file, &why);
+            started = m_run.StartXmlFile(file, m_strExportName, &why);
             if (started == nullptr) {
                 const QString text = QStringLiteral("Could not create XML-data file.\nReason: %1").arg(why);
                 if (m_run.showMessage) m_run.showMessage(text);
@@ -156,8 +172,11 @@ bool CSummaryDataExporter::Prepare(CProject* project, const QString& exportName,
             }
             if (stem != m_strExportName)
                 Log(QStringLiteral("Export Name \"%1\" is not a file name as it stands: the XML file is [%2].")
-                        .arg(QString::fromStdString(qs::ShownName(m_strExportName.toStdString())),
-                             started->path));
+                        .arg(shownName, started->path));
+            if (replacesAnother)
+                Log(QStringLiteral("Warning: the XML file [%1] is already there and this export replaces it; it "
+                                   "may be the file of the export name \"%2\".")
+                        .arg(started->path, stem));
         }
         m_strXmlFile = started->path;
         // The run's log line tells its time stamp in either mode: a run that

@@ -50,13 +50,14 @@ QDateTime SummaryExportRun::NextTimeStamp(const QDateTime& after) {
     return now;
 }
 
-SummaryExportRun::XmlFile* SummaryExportRun::StartXmlFile(const QString& path, QString* why) {
+SummaryExportRun::XmlFile* SummaryExportRun::StartXmlFile(const QString& path, const QString& exportName,
+                                                         QString* why) {
     auto out = std::make_shared<qs::storage::FileReplacement>(QFile::encodeName(path).toStdString());
     if (!out->Begin()) {
         if (why) *why = QString::fromStdString(out->ErrorMessage());
         return nullptr;
     }
-    xmlFiles.push_back({path, 0, std::move(out), QString()});
+    xmlFiles.push_back({path, exportName, 0, std::move(out), QString()});
     return &xmlFiles.back();
 }
 

@@ -43,8 +43,11 @@ struct SummaryExportRun {
     // written is the size the run gave the temporary: every byte of it went
     // in checked, so one of another size was changed behind the run's back.
     // failure, once set, is why the run can no longer write it.
+    // exportName: the export name the file was started for (two names
+    // made into one file name never share it).
     struct XmlFile {
         QString path;
+        QString exportName;
         qint64 written = 0;
         std::shared_ptr<qs::storage::FileReplacement> out;
         QString failure;
@@ -75,7 +78,7 @@ struct SummaryExportRun {
     // when the name cannot take one: a pipe, a device, a folder or a loop of
     // links is refused without being opened, and so is a folder that takes
     // no file.
-    XmlFile* StartXmlFile(const QString& path, QString* why);
+    XmlFile* StartXmlFile(const QString& path, const QString& exportName, QString* why);
     // Appends bytes to the run's file. Gone: what the run wrote of it was
     // removed; Changed: it is not what the run wrote; Failed: it could not be
     // written (a full disk), now or earlier in the run. Whatever the reason,

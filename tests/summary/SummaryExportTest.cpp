@@ -508,6 +508,38 @@ TEST_P(SummaryExportTest, TheXmlFileStaysInTheXmlFolderWhateverTheExportName) {
     EXPECT_EQ(QDir(m_dir).entryList({"*.xml"}, QDir::Files | QDir::Hidden).join(" | ").toStdString(), "");
 }
 
+// Two export names made into one file name ("Q1/2024" and "Q1_2024") never
+// mix in one XML file: in one run the later name is refused, naming the
+// other; a later run replaces the file and says whose it may be.
+TEST_P(SummaryExportTest, TwoExportNamesOfOneXmlFileAreRefusedOrSaid) {
+    QDir().mkpath(m_work + "/XML");
+    const QString file = m_work + "/XML/Q1_2024.xml";
+    ASSERT_TRUE(Run({kScaling}, {""}, "Q1_2024")) << Log().toStdString();
+    EXPECT_FALSE(Run({kScaling}, {""}, "Q1/2024"));
+    EXPECT_TRUE(Log().contains("the export name \"Q1/2024\" names the XML file [" + file +
+                               "], which this run writes for the export name \"Q1_2024\"."))
+        << Log().toStdString();
+    m_run.FinishXmlFiles();
+    // The file holds the first name's one export, whole.
+    const auto objects = [&file] {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        QXmlStreamReader reader(&f);
+        int n = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"OBJECT") ++n;
+        return reader.hasError() ? -1 : n;
+    };
+    EXPECT_EQ(objects(), 1);
+    EXPECT_TRUE(Run({kScaling}, {""}, "Q1/2024")) << Log().toStdString();
+    m_run.FinishXmlFiles();
+    EXPECT_TRUE(Log().contains("Warning: the XML file [" + file + "] is already there and this export replaces it; "
+                               "it may be the file of the export name \"Q1_2024\"."))
+        << Log().toStdString();
+    EXPECT_EQ(objects(), 1);
+    EXPECT_EQ(QDir(m_work + "/XML").entryList(QDir::Files).join(" | ").toStdString(), "Q1_2024.xml");
+}
+
 // A script exporting two lists per profile under two names returns to each
 // name profile after profile: each file holds every profile's tables, has
 // one head, and reads back whole once the run closes it.
