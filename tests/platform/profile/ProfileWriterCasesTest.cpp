@@ -30,8 +30,7 @@ protected:
             const bool ok = WritePrivateProfileString("Settings", "Files Path", value.c_str(), path.c_str()) != 0;
             return qs::test::WriterAnswer{ok, ok ? std::string() : qs::storage::WriteFailureMessage(path, errno)};
         };
-        // A whole profile holds the whole value; a new one (through a link to
-        // nothing) holds no old sections.
+        // A whole profile holds the whole value.
         row.isWhole = [](const std::string& bytes) {
             return bytes.find("Files Path=" + value + "\n") != std::string::npos && bytes.find("[Settings]") == 0;
         };
@@ -42,6 +41,11 @@ protected:
         // and a disk that failed is told as that, not what it left.
         row.causes = {{"ReadOnlyFile", "you have no permission to write it"},
                       {"ColleaguesDiskFailsHalfWay", "the disk reported an input/output error"}};
+        // A profile linked to a file that is gone (a share not mounted) is
+        // never written through: a profile made in the empty mount point
+        // would be read at the next start in place of the user's. ProfileTest
+        // holds that refusal.
+        row.skip = {"DanglingLink"};
         return row;
     }
 };
