@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <acl/libacl.h>
@@ -23,7 +22,6 @@
 #include <sys/acl.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -234,6 +232,26 @@ void LetTheClockPass(int probe, const struct timespec& old, const std::string& p
     });
 }
 
+// Holds a temporary nobody holds (IsHeldByWriter looked) by flock while its
+// sweep removes it. Where flock is played by POSIX record locks (an NFS
+// client), the look's lock on the live byte keeps the sweep's flock out: it
+// is let go and the flock taken again. There one who may only read the
+// temporary takes no exclusive flock at all: it is a leftover only once it
+// has lain unchanged longer than a writer takes to lock the one it made.
+bool HoldToSweep(int fd, const struct stat& temporary)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno == EWOULDBLOCK) {
+        inplace::Unlock(fd, inplace::kLiveByte);
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    if (errno != EBADF)
+        return false;
+    const auto changed = std::chrono::system_clock::from_time_t(temporary.st_mtim.tv_sec);
+    return std::chrono::system_clock::now() - changed > inplace::kWait;
+}
+
 }  // namespace
 
 std::string FitName(const std::string& folder, std::string name, long reserve)
@@ -328,9 +346,7 @@ bool FileReplacement::Resolve()
 }
 
 // Whether the caller may write the file itself, as the system answers for
-// this process: the right to write its folder, which is all a rename needs,
-// is not the right to replace a file the user made read-only or a
-// colleague's file he may only read.
+// this process: a right to write its folder, all a rename needs, is not one.
 bool FileReplacement::MayWrite()
 {
     if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) == 0)
@@ -384,21 +400,16 @@ bool FileReplacement::Begin()
                 return FailWith(WriteCause::NoPermissionInFolder, EACCES);
             return Fail(errno);
         }
-        // The lock tells every sweep that the temporary is alive. A sweep
-        // that opened it between its making and the lock holds it for a
-        // moment and removes it: then another name is taken. It is a lock
-        // of its own, on a byte far past the end: a flock would be taken by
-        // another writer's deny-write check for an opener that keeps the
-        // file from being written, once the temporary is the file.
-        // A file system that keeps no OFD locks may keep flock: the
-        // temporary is held so then (shared, which no deny-write check of
-        // another writer meets once it is the file). One that keeps
-        // neither keeps the sweeps from telling a live temporary from a
-        // dead one, and they leave it (IsHeldByWriter).
+        // The lock tells every sweep that the temporary is alive; a sweep
+        // that opened it before the lock holds it and removes it, and
+        // another name is taken. An OFD lock far past the end, not a flock,
+        // which another writer's deny-write check would meet once the
+        // temporary is the file. Without OFD locks it is held by a shared
+        // flock, which no deny-write check meets; a sweep holding the new
+        // temporary's flock is about to remove it.
         struct stat made {}, named {};
         const inplace::LockResult live = inplace::TryLock(fd, F_WRLCK, inplace::kLiveByte);
         bool locked = live != inplace::LockResult::Held;
-        // A sweep holding the new temporary's flock is about to remove it.
         if (live == inplace::LockResult::Unsupported && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             locked = false;
         if (locked && ::fstat(fd, &made) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(made, named)) {
@@ -515,9 +526,7 @@ bool FileReplacement::Finish(bool keepOpen)
         m_committed = true;
         return true;
     };
-    if (m_exists && m_fault->alwaysInPlace)
-        return writeInPlace();
-    if (!KeepIdentity())
+    if ((m_exists && m_fault->alwaysInPlace) || !KeepIdentity())
         return writeInPlace();
     // The lock stays on a second descriptor until the temporary has the
     // target's name, so no sweep takes it between the close and the rename;
@@ -534,11 +543,10 @@ bool FileReplacement::Finish(bool keepOpen)
             return Fail(m_fault->error);
         if (!closed && errno != EINTR)
             return Fail(errno);
-    }
-    // The project keeps the file it commits held deny-write, from before it
-    // has the name, so no other opener slips in between. (A sweep of an
-    // older version holds a temporary's flock a moment: it is waited for.)
-    if (keepOpen) {
+    } else {
+        // The project keeps the file it commits held deny-write, from before
+        // it has the name, so no other opener slips in between. (A sweep of
+        // an older version holds a temporary's flock a moment: waited for.)
         int locked;
         while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {}
         if (locked != 0)
@@ -579,15 +587,12 @@ bool FileReplacement::Finish(bool keepOpen)
     return true;
 }
 
-// The turn of writers of the file, taken for the rename: a write in place
-// of it under way ends first, and one waiting writes after the rename, into
-// the new file (it finds the file it waited for no longer named), so the
-// name keeps the write that ended last; had the rename gone first, that
-// write would go on into a file nobody sees, its writer told it was
-// written. Readers are not waited for: a rename never shows them a mix.
-// A write in place still under way past the moment refuses this writer as
-// it refuses a writer in place. -1: nothing held (a new file, or one this
-// writer may not open); kTurnHeldByAnother: refused.
+// The writers' turn, taken for the rename: a write in place under way ends
+// first, and one waiting writes after it into the new file, so the name
+// keeps the write that ended last (renamed first, that write would go into a
+// file nobody sees). Readers are not waited for: a rename never shows them a
+// mix. -1: nothing held (a new file, or one this writer may not open);
+// kTurnHeldByAnother: refused, as a writer in place would be.
 int FileReplacement::HoldTurnForRename()
 {
     if (!m_exists)
@@ -621,11 +626,9 @@ int FileReplacement::HoldTurnForRename()
     return -1;
 }
 
-// A temporary its writer leaves (killed while filling it) can be seen to be
-// nobody's only by those who may open it: it is let read by those who may
-// read the old file, as far as its mode can say so without letting in
-// anyone else (the file's group, when the temporary may have it; not where
-// an ACL decides who reads).
+// A temporary its killed writer leaves can be seen to be nobody's only by
+// those who may open it: it is let read by those who may read the old file,
+// as far as its mode can say so (not where an ACL decides who reads).
 void FileReplacement::ShareWithReaders()
 {
     if (!m_exists || ::acl_extended_file_nofollow(m_target.c_str()) == 1 || ::acl_extended_fd(m_fd) == 1)
@@ -640,11 +643,9 @@ void FileReplacement::ShareWithReaders()
         ::fchmod(m_fd, 0600 | read);
 }
 
-// Gives the filled temporary what the old file had, in an order that never
-// lets in more than the old file did: owner and group, then the attributes
-// and ACL, then the mode. False where the caller may not (another user's
-// file, a group it is not in, an attribute it may not set): the file is then
-// written in place.
+// Gives the filled temporary what the old file had, never letting in more
+// than it did meanwhile: owner and group, then the attributes and ACL, then
+// the mode. False where the caller may not: the file is written in place.
 bool FileReplacement::KeepIdentity()
 {
     if (!m_exists)
@@ -661,12 +662,9 @@ bool FileReplacement::KeepIdentity()
     return ::fchmod(m_fd, mode) == 0 && ::fstat(m_fd, &made) == 0 && (made.st_mode & 07777) == mode;
 }
 
-// Writes the whole temporary over the target's own bytes, which keeps
-// everything the target is, held against the program's readers and other
-// writers in place: the room taken first, the old bytes kept aside to be
-// written back on a failure, and the temporary made the file's journal
-// before the first byte changes (FileReplacement.h). keptOpen: where the
-// written file's descriptor goes (else closed).
+// Writes the whole temporary over the target's own bytes, as
+// FileReplacement.h tells ("In place"). keptOpen: where the written file's
+// descriptor goes (else closed).
 bool FileReplacement::WriteInPlace(int* keptOpen)
 {
     if (m_failed)
@@ -811,12 +809,9 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
     return true;
 }
 
-// The filled temporary becomes the redo journal: the old content and its
-// trailer (the target's name and inode, the sizes, the write's nonce, the
-// digests) appended and synced, the target's read rights given it, renamed
-// to a journal's name, and the folder synced, all before a byte of the
-// target changes. The mark is given the sizes, the digests and the
-// journal's path.
+// The filled temporary becomes the journal, sealed, given the target's read
+// rights and named, and the folder synced, all before a byte of the target
+// changes; the mark is given the sizes, the digests and the journal's path.
 bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
                                   inplace::Mark& mark)
 {
@@ -842,14 +837,10 @@ bool FileReplacement::MakeJournal(int target, const struct stat& old, long long 
 // 0 or the errno value of the failure.
 int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
 {
-    std::vector<char> buffer(size_t(1) << 20);
-    for (long long at = from; at < to;) {
-        const size_t n = static_cast<size_t>(std::min<long long>(to - at, static_cast<long long>(buffer.size())));
-        if (!inplace::GetAt(m_fd, buffer.data(), n, at) || !WriteTarget(target, buffer.data(), n, at))
-            return errno;
-        at += static_cast<long long>(n);
-    }
-    return 0;
+    const bool copied = inplace::ReadChunks(m_fd, from, to - from, [&](const char* data, size_t n, long long offset) {
+        return WriteTarget(target, data, n, from + offset);
+    });
+    return copied ? 0 : errno;
 }
 
 // A write into the target, on a disk a test may make fail part way: from
@@ -988,9 +979,8 @@ bool FileReplacement::CheckWhole()
     struct stat st {};
     if (m_fault->kind == FileReplacementFault::Write && m_written == 0 && ::fstat(m_fd, &st) == 0) {
         const long long room = std::max(0LL, m_fault->limit);
-        if (st.st_size > room) {
+        if (st.st_size > room)
             cut = ::ftruncate(m_fd, static_cast<off_t>(room)) == 0;
-        }
     }
     if (!m_wholeCheck)
         return true;
@@ -1055,9 +1045,9 @@ bool FileReplacement::Refuse(WriteCause cause)
     return FailWith(cause, err);
 }
 
-bool FileReplacement::Fail(int err, std::string why)
+bool FileReplacement::Fail(int err)
 {
-    return FailWith(WriteCause::System, err, std::move(why));
+    return FailWith(WriteCause::System, err);
 }
 
 bool FileReplacement::FailWith(WriteCause cause, int err, std::string why)
@@ -1107,8 +1097,7 @@ std::string WriteFailureCause(WriteCause cause)
     case WriteCause::NoLocks:
         return "it can only be written in its place, and its disk keeps no locks to keep other saves out meanwhile";
     case WriteCause::LinkSwapped: return "its name was made a link to another file while it was written";
-    case WriteCause::InterruptedWrite:
-        return inplace::StoppedSaveWords(uid_t(-1), uid_t(-1));
+    case WriteCause::InterruptedWrite: return inplace::StoppedSaveWords(uid_t(-1), uid_t(-1));
     case WriteCause::LooserThanAllowed:
         return "it is another user's file, which more users may read than may read what it would hold";
     case WriteCause::None:
@@ -1205,34 +1194,6 @@ std::string ReadAt(int fd, long long at, std::size_t n)
     return bytes;
 }
 
-namespace {
-
-// A temporary nobody holds (IsHeldByWriter looked, holding its live byte
-// shared where OFD locks are kept), held by flock by its sweep while it
-// removes it. Where flock is played by POSIX record locks (an NFS client),
-// the two kinds of lock are one: the look keeps the sweep's own flock out,
-// so it is let go and the flock taken again, which, taken, keeps any
-// writer from the live byte too. There a user who may only read the
-// temporary takes no exclusive flock at all, and no lock of his keeps out
-// a writer that has just made it: it is taken for a leftover only once it
-// has lain unchanged for longer than a writer takes from making it to
-// locking it.
-bool HoldToSweep(int fd, const struct stat& temporary)
-{
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno == EWOULDBLOCK) {
-        inplace::Unlock(fd, inplace::kLiveByte);
-        return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    if (errno != EBADF)
-        return false;
-    const auto changed = std::chrono::system_clock::from_time_t(temporary.st_mtim.tv_sec);
-    return std::chrono::system_clock::now() - changed > inplace::kWait;
-}
-
-}  // namespace
-
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);
@@ -1258,16 +1219,12 @@ void RemoveStaleTemporaries(const std::string& target)
         struct stat held {}, named {};
         if (othersKept && (::lstat(full.c_str(), &named) != 0 || named.st_uid != self))
             continue;
-        // A live writer holds its temporary locked, wherever it runs: a
-        // process id says nothing across pid namespaces or machines. A
-        // writer of an older version, or on a file system without OFD
-        // locks, holds it by flock; one on a file system that keeps neither
-        // cannot be told from a dead one, and its temporary stays. The
-        // sweep holds it by flock while it removes it, so that a writer
-        // that has just made it and not yet locked it takes another name.
-        // Opened for writing where this user may: where flock is played by
-        // POSIX record locks (an NFS client), only such a descriptor takes
-        // an exclusive one.
+        // A live writer holds its temporary locked wherever it runs (a
+        // process id says nothing across pid namespaces or machines), by an
+        // OFD lock or a flock; one on a file system that keeps neither cannot
+        // be told from a dead one, and its temporary stays. Opened for
+        // writing where this user may: where flock is played by POSIX record
+        // locks, only such a descriptor takes an exclusive one.
         int fd = ::open(full.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
             fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -4,19 +4,7 @@
 // so that a full disk, a name that is not a plain file, a broken chain of
 // links or a file the user may not write is met the same way everywhere, and
 // the file replaced stays the file it was: its owner, group, mode, extended
-// attributes and ACL (see "What is kept" for the exceptions).
-//
-// The roads, and what each promises:
-// - By rename (the caller's own file): every reader sees the old file or the
-//   new one, whole; writers never refuse each other, and readers never hold
-//   them; the last whole file renamed is the file.
-// - In place (a file a rename would not keep what it is): every reader
-//   through WholeFileReader sees one whole version; writers take turns; a
-//   write stopped inside is finished by whoever comes next who may, and read
-//   whole by whoever may not; a save waits for reads under way, never
-//   refused for one short of a read stuck past a minute.
-// - The reader (WholeFileReader.h): one whole version, all of it or an
-//   error, never a version cut or emptied under it told as read.
+// attributes and ACL (see "What is kept").
 //
 //   qs::storage::FileReplacement out(path);
 //   if (!out.Begin() || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
@@ -27,122 +15,92 @@
 // follows them (a relative link against its own folder): the file a link
 // points to is replaced and the link stays; a dangling link makes the file it
 // names. A loop, or a chain longer than the system's 40 links, is refused
-// (ELOOP) and the links stay; a name made a link while the file was written
-// is refused in words of its own. A target that exists and is not a regular
-// file (a pipe, a device, a socket, a folder) is refused without ever being
-// opened, so nothing blocks on it and nothing is renamed over it. A target
-// held deny-write by another opener (an open project's flock: CFile's
-// sharing) is refused; other writers of the program never hold a file so.
+// (ELOOP); a name made a link while the file was written is refused in words
+// of its own. A target that is not a regular file (a pipe, a device, a
+// socket, a folder) is refused without ever being opened, so nothing blocks
+// on it. A target held deny-write by another opener (an open project's
+// flock: CFile's sharing) is refused; the program's other writers never hold
+// a file so.
 //
 // Who may write it. Before anything is made, the caller is asked whether it
-// may write the file itself, as the system answers for this process
-// (effective ids, supplementary groups, ACL, a read-only disk; root keeps
-// root's rights): a right to write the folder is not a right to replace a
-// file in it. A file the caller may not write is refused ("the file is
-// read-only" when its write bits are off for the caller as its owner or for
-// everyone, "you have no permission to write it" otherwise) and nothing
-// changes.
+// may write the file itself, as the system answers for this process: a right
+// to write the folder is not a right to replace a file in it. A file the
+// caller may not write is refused ("the file is read-only" when its write
+// bits are off for the caller as its owner or for everyone, "you have no
+// permission to write it" otherwise) and nothing changes.
 //
-// The temporary. ".<name>.tmp-<pid>-<n>" beside the resolved target (the
-// rename stays within one file system), the name clipped on a character
-// boundary so the whole fits the folder's longest name. It is created for
-// its owner alone (0600), let read by those who may read the old file (its
-// group and other read bits, where it has the file's group and the file
-// has no ACL), and given the file's mode (a new file: what the umask, or
-// the folder's default ACL, gives) only once it is filled, so nobody the
-// old file kept out can open it while it is written. The writer holds a
-// lock on it for its whole life (an OFD byte-range lock far past its end,
-// which no deny-write check meets), and Begin first sweeps the temporaries
-// nobody holds (RemoveStaleTemporaries); a name already taken only makes
-// the writer pick another.
+// By rename (the usual road). The new content is written to a temporary,
+// ".<name>.tmp-<pid>-<n>" beside the resolved target (clipped on a character
+// boundary to fit the folder's longest name). It is its owner's alone (0600),
+// let read by those who may read the old file, and given the file's mode (a
+// new file: what the umask, or the folder's default ACL, gives) only once it
+// is filled, so nobody the old file kept out can open it meanwhile. Its
+// writer holds an OFD lock on it for its whole life, and Begin sweeps the
+// temporaries nobody holds (RemoveStaleTemporaries). Every write, flush, sync
+// and close is checked, and a writer that fills the temporary by name sets a
+// whole-check, run before the rename. The whole temporary is given the old
+// file's owner, group, extended attributes and mode, renamed over the target
+// and the folder synced: every reader sees the old file or the new one, and
+// writers never refuse each other (the last whole file renamed is the file).
 //
-// The commit. Every write, flush, sync and close is checked; a writer that
-// fills the temporary by name (a library given TemporaryPath()) and cannot
-// tell a short write itself sets a whole-check, which the commit runs before
-// the rename. Only a whole file takes the target's place. The temporary is
-// given the old file's owner, group, extended attributes (its ACL among
-// them) and mode, renamed over the target, and the folder synced. Writers
-// that rename over one file at once never refuse each other: the last whole
-// file renamed is the file.
-//
-// In place. Where the rename cannot keep the file what it was (another
-// user's file the caller may write, a group the caller is not in, an
-// attribute it may not set, a sticky folder), the file is written in its
-// place instead, as safely:
+// In place. Where a rename cannot keep the file what it was (another user's
+// file the caller may write, a group the caller is not in, an attribute it
+// may not set, a sticky folder), the new content is written over the file's
+// own bytes, as safely:
 // - It is held against the program's readers (WholeFileReader.h) and its
-//   other writers in place for the write. A second writer waits a moment
-//   (a few seconds) for the first and then writes after it, or is refused
-//   ("it is being saved by another user or program; try again in a
-//   moment"); held, it writes the file then at the name, should another
-//   writer have renamed a new one there meanwhile. Reads under way are
-//   waited for as long as they go on (a read is bounded), the wait told to
-//   the wait report (SetWaitReport); only a read stuck past a minute
-//   refuses it ("it is being read by another user or program; try again in
-//   a moment"). Where the file system keeps no OFD locks (an NFS mount
-//   without its lock service, a FUSE mount), writers in place take turns by
-//   flock, and readers are not held (they wait for a write's journal, and
-//   read again a version a write changed under them: WholeFileReader.h);
-//   such a write moves the file's modification time even on a disk that
-//   keeps times to the second, waiting a moment for the disk's clock if it
-//   must, whoever holds the file's flock (a caller that holds the file
-//   itself too). Where flock is played by POSIX record locks, which are a
-//   process's, the process's own writers' temporaries and journals are
-//   known to its readers and sweeps without being opened. Where the file
-//   system keeps no lock at all, a write in place is refused in words of
-//   its own.
-// - Its room is reserved first, so a full disk fails before a byte of it
-//   changes, and its old bytes are kept aside in memory; a file the caller
-//   may write but not read cannot be kept aside and is refused.
-// - Before a byte of it changes, the filled temporary becomes its journal
-//   beside it (the new and the old content, sealed by their digests), and
-//   the file carries a mark of the save (InPlaceJournal.h says what binds a
-//   journal to a file, and what anyone else leaves beside it is worth);
-//   then the new bytes go in, and the mark and the journal go.
-// - A writer stopped inside leaves the file perhaps torn, marked, beside
-//   its journal. The next look at it (a reader's open, a writer's Begin and
-//   commit) gives one answer: one who may write the file finishes the save
-//   from the journal; one who may not reads its new content; one who may
-//   not open it is refused, told who may finish it ("a save of it by <user>
-//   was stopped half way, and you have no permission to finish it; <user>
-//   or <owner> can, by opening it"); a marked file no journal answers for
-//   is read only where the mark says it is whole, and is otherwise "... it
-//   may be damaged ...", never read as whole, until a save over it goes
-//   through. A look only reads; a read error during it decides nothing and
-//   is told as one. Each finish is said to the recovery report
-//   (SetRecoveryReport: the program's trace).
-// - A failure writes the old bytes back, puts back the mark a file that may
-//   be damaged carried, and removes the journal: the file is as it was.
-//   Where the writing back fails too (a disk that failed from a point on),
-//   the journal stays, TargetUnchanged() is false and the message says so:
-//   "Could not write <file>: <cause>; the file may be damaged; its new
-//   content is kept in <journal>." The next open finishes the write.
+//   other writers in place. A second writer waits a few seconds for the first
+//   and then writes after it (at the name, should another have renamed a new
+//   file there meanwhile), or is refused ("it is being saved by another user
+//   or program; try again in a moment"). Reads under way are waited for (a
+//   read is bounded), the wait told to SetWaitReport's report; only a read
+//   stuck past a minute refuses the save ("it is being read ...").
+// - Where the file system keeps no OFD locks (an NFS mount without its lock
+//   service, a FUSE mount), writers in place take turns by flock and readers
+//   are not held: they tell a version changed under them by its time and
+//   size, so such a write moves the time even on a disk of seconds. Where it
+//   keeps no lock at all, a write in place is refused in words of its own.
+// - Its room is reserved first, so a full disk fails before a byte changes,
+//   and its old bytes are kept aside in memory (a file the caller may write
+//   but not read is refused). Before a byte changes, the filled temporary
+//   becomes its journal and the file carries a mark of the save
+//   (InPlaceJournal.h); the mark and the journal go once it is written.
+// - A failure writes the old bytes back: the file is as it was. Where that
+//   fails too (a disk that failed from a point on), the journal stays,
+//   TargetUnchanged() is false and the message says so ("...; the file may
+//   be damaged; its new content is kept in <journal>.").
 // - A copy let in by fewer than the file (LimitPermissions) narrows the
 //   file's mode first, which only its owner may; written by another, it is
 //   refused.
-// Any other failure removes the temporary and leaves the target byte for
-// byte as it was; the destructor aborts a replacement that was not
-// committed.
+//
+// A save stopped inside. A writer killed during a write in place leaves the
+// file perhaps torn, marked, beside its journal. The next look at it (a
+// reader's open, a writer's Begin and commit) gives one answer: one who may
+// write the file finishes the save from the journal (said to the recovery
+// report, SetRecoveryReport; on a disk that keeps no user attributes, only
+// its own writer does: InPlaceJournal.h); one who may not reads its new
+// content; one who
+// may not reach the journal is refused, told who may finish it ("a save of it
+// by <user> was stopped half way, and you have no permission to finish it;
+// <user> or <owner> can, by opening it"); a marked file no journal answers
+// for is read only where the mark says it is whole, and is otherwise "... it
+// may be damaged ...", never read as whole, until a save over it goes
+// through. A look only reads; a read error during it decides nothing and is
+// told as one.
 //
 // What is kept. By rename: owner, group, mode, ACL and the extended
 // attributes the writer may read and set; attributes it cannot see (trusted.*
-// for a writer that is not root) are lost, and a file with several names
-// (hard links) is replaced under the name written, its other names keeping
-// the old content. In place: everything the file is, its inode, every
-// attribute and every other name, which all see the new content. Where the
-// file system keeps no user attributes (no mark) a stopped save is finished
-// only by its own writer; what such a disk cannot tell is not done
-// (InPlaceJournal.h).
+// for a writer that is not root) are lost, and a file with several names is
+// replaced under the name written, its other names keeping the old content.
+// In place: everything the file is, its inode and every other name, which all
+// see the new content.
 //
 // Failures. Cause() says what the replacement met in words of its own (a
-// refusal: not a regular file, a folder, held by another, read-only, no
-// permission, being saved, being read) or that the system failed, OsError() being then
-// its errno value; ErrorMessage() is one sentence naming the file as the
-// caller gave it and the cause in plain words, the same words for every
-// writer.
-//
-// Tests reach the replacement through FileReplacementTesting.h (a failing
-// disk, a write held at a step, a shorter read bound); the program sets none
-// of it.
+// refusal) or that the system failed, OsError() being then its errno value;
+// ErrorMessage() is one sentence naming the file as the caller gave it and
+// the cause in plain words, the same words for every writer. Every failure
+// but a writing back that failed leaves the target as it was; the destructor
+// aborts a replacement that was not committed. Tests reach the replacement
+// through FileReplacementTesting.h; the program sets none of it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -276,7 +234,7 @@ public:
 private:
     bool Resolve();
     bool Refuse(WriteCause cause);
-    bool Fail(int err, std::string why = {});
+    bool Fail(int err);
     bool FailWith(WriteCause cause, int err, std::string why = {});
     bool MayWrite();
     // Closes and removes the temporary, leaving the stream (if any) open.
@@ -371,12 +329,9 @@ std::string FitName(const std::string& folder, std::string name, long reserve);
 // Removes the temporaries beside `target` that no writer holds (a writer
 // killed before its commit left them), by this version's lock or an older
 // one's. Begin does this; a reader that opens the file (a project) may do it
-// too. A temporary this user may not open (another's, of a file this user
-// may not read), or not remove (another's in a sticky folder), stays for its
-// own writer's next sweep, whatever process id its name carries. Where flock
-// is played by POSIX record locks (an NFS client), one who may only read a
-// temporary removes it once it has lain unchanged longer than a writer
-// takes to lock the one it made. Journals are no temporaries: it leaves them.
+// too. One this user may not open or not remove (another's in a sticky
+// folder) stays for its own writer's next sweep, whatever process id its name
+// carries. Journals are no temporaries: it leaves them.
 void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace qs::storage

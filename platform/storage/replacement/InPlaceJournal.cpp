@@ -66,8 +66,7 @@ constexpr long kJournalSuffixRoom = 1 + 9 + 20 + 1 + 20;
 // old content's sizes, the target's inode and birth time (seconds and
 // nanoseconds, 0 where the file system keeps none), the write's nonce, the
 // name's length, the new and the old content's digests, an end mark;
-// numbers little-endian. Journals of the versions before end otherwise, and are
-// no journal to this one.
+// numbers little-endian. Journals of the versions before end otherwise.
 constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '4'};
 constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '4'};
 constexpr size_t kFixedTrailer = 8 + 7 * 8 + 2 * 32 + 8;
@@ -147,14 +146,10 @@ bool ReadTrailer(int fd, Trailer& t)
 bool DigestOf(int fd, long long at, long long size, Digest& digest, int copy = -1)
 {
     EVP_MD_CTX* context = ::EVP_MD_CTX_new();
-    bool done = context && ::EVP_DigestInit_ex(context, ::EVP_sha256(), nullptr) == 1;
-    std::vector<char> buffer(size_t(1) << 20);
-    for (const long long from = at, end = at + size; done && at < end;) {
-        const size_t n = static_cast<size_t>(std::min<long long>(end - at, static_cast<long long>(buffer.size())));
-        done = GetAt(fd, buffer.data(), n, at) && ::EVP_DigestUpdate(context, buffer.data(), n) == 1 &&
-               (copy < 0 || PutAt(copy, buffer.data(), n, at - from));
-        at += static_cast<long long>(n);
-    }
+    bool done = context && ::EVP_DigestInit_ex(context, ::EVP_sha256(), nullptr) == 1 &&
+                ReadChunks(fd, at, size, [&](const char* data, size_t n, long long offset) {
+                    return ::EVP_DigestUpdate(context, data, n) == 1 && (copy < 0 || PutAt(copy, data, n, offset));
+                });
     const int err = errno;
     done = done && ::EVP_DigestFinal_ex(context, digest.data(), nullptr) == 1;
     ::EVP_MD_CTX_free(context);
@@ -166,16 +161,12 @@ bool DigestOf(int fd, long long at, long long size, Digest& digest, int copy = -
 bool CrcOf(int fd, long long size, uint32_t& crc)
 {
     uLong sum = ::crc32(0L, Z_NULL, 0);
-    std::vector<char> buffer(size_t(1) << 20);
-    for (long long at = 0; at < size;) {
-        const size_t n = static_cast<size_t>(std::min<long long>(size - at, static_cast<long long>(buffer.size())));
-        if (!GetAt(fd, buffer.data(), n, at))
-            return false;
-        sum = ::crc32_z(sum, reinterpret_cast<const Bytef*>(buffer.data()), n);
-        at += static_cast<long long>(n);
-    }
+    const bool read = ReadChunks(fd, 0, size, [&](const char* data, size_t n, long long) {
+        sum = ::crc32_z(sum, reinterpret_cast<const Bytef*>(data), n);
+        return true;
+    });
     crc = static_cast<uint32_t>(sum);
-    return true;
+    return read;
 }
 
 // Whether the journal's content is what the digests say: the new content,
@@ -210,10 +201,9 @@ bool WrittenFor(const Trailer& t, int fd, bool surely)
 enum class Verdict { Torn, Old, New, ChangedSince, Unreadable };
 
 // Each sector of the file must be what the write leaves when it is stopped
-// there (by a kill, a crash, a failing disk or a power cut, which keeps
-// some sectors and not others): the new bytes up to a point, the old ones
-// after it. A copy of another version fails that in the first sector where
-// it differs from both.
+// there (a kill, a crash or a power cut keeps some sectors and not others):
+// the new bytes up to a point, the old ones after it. A copy of another
+// version fails that in the first sector where it differs from both.
 Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
 {
     if (fileSize < std::min(t.size, t.oldSize) || fileSize > std::max(t.size, t.oldSize))
@@ -243,6 +233,113 @@ Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
         }
     }
     return allOld ? Verdict::Old : allNew ? Verdict::New : Verdict::Torn;
+}
+
+// A lock of the one byte at `at`.
+struct flock ByteLock(short type, off_t at)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    return lock;
+}
+
+// The files this process's writers hold (CreateHeldHere) and write in place
+// (WrittenHere).
+std::mutex gHeldHereMutex;
+std::set<std::pair<dev_t, ino_t>> gHeldHere;
+std::multiset<std::string> gWrittenHere;
+
+// A user's name for a message ("user 4243" where the machine has none).
+std::string UserWords(uid_t uid)
+{
+    struct passwd pw {}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+constexpr size_t kLongestMark = 8192;
+
+std::string Hex(const Digest& digest)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : digest)
+        text += digits[byte >> 4], text += digits[byte & 15];
+    return text;
+}
+
+bool FromHex(const char* text, Digest& digest)
+{
+    for (size_t i = 0; i < digest.size(); ++i) {
+        unsigned byte = 0;
+        if (std::sscanf(text + 2 * i, "%2x", &byte) != 1)
+            return false;
+        digest[i] = static_cast<unsigned char>(byte);
+    }
+    return true;
+}
+
+// A mark's value: "4 <nonce> <old size> <old digest> <new size> <new
+// digest> <writer's uid, decimal> [damaged] <journal>" (the rest in hex;
+// "damaged": the save was over a file that may be damaged); the versions
+// before's "3 <nonce> <old size> <old crc32> <new size> <new crc32>
+// <writer> <journal>" and "2 ..." without the writer. False for none of
+// them.
+bool ParseMark(const char* value, Mark& mark)
+{
+    unsigned long long nonce = 0, oldSize = 0, newSize = 0;
+    unsigned oldCrc = 0, newCrc = 0, writer = 0;
+    char oldHex[65] = {}, newHex[65] = {};
+    int at = -1;
+    if (std::sscanf(value, "4 %16llx %llx %64[0-9a-f] %llx %64[0-9a-f] %u %n", &nonce, &oldSize, oldHex, &newSize, newHex,
+                    &writer, &at) == 6 &&
+        at > 0 && FromHex(oldHex, mark.oldDigest) && FromHex(newHex, mark.newDigest))
+        mark.version = 4;
+    else if (std::sscanf(value, "3 %16llx %llx %8x %llx %8x %u %n", &nonce, &oldSize, &oldCrc, &newSize, &newCrc, &writer, &at) == 6 ||
+             std::sscanf(value, "2 %16llx %llx %8x %llx %8x %n", &nonce, &oldSize, &oldCrc, &newSize, &newCrc, &at) == 5)
+        mark.version = value[0] - '0';
+    else
+        return false;
+    mark.nonce = nonce;
+    mark.oldSize = static_cast<long long>(oldSize);
+    mark.newSize = static_cast<long long>(newSize);
+    mark.oldCrc = oldCrc;
+    mark.newCrc = newCrc;
+    mark.writer = mark.version == 2 ? -1 : static_cast<long long>(writer);
+    if (mark.version == 4 && std::strncmp(value + at, "damaged ", 8) == 0)
+        mark.oldDamaged = true, at += 8;
+    mark.journal = value + at;
+    return true;
+}
+
+// Gives the entry of tag (and id) in acl the rights, made where it has none.
+bool Grant(acl_t& acl, acl_tag_t tag, id_t id, unsigned rights)
+{
+    acl_entry_t entry = nullptr, found = nullptr;
+    for (int which = ACL_FIRST_ENTRY; !found && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t has = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &has) != 0 || has != tag)
+            continue;
+        const bool named = tag == ACL_USER || tag == ACL_GROUP;
+        void* qualifier = named ? ::acl_get_qualifier(entry) : nullptr;
+        if (!named || (qualifier && *static_cast<id_t*>(qualifier) == id))
+            found = entry;
+        if (qualifier)
+            ::acl_free(qualifier);
+    }
+    entry = found;
+    if (!entry && (::acl_create_entry(&acl, &entry) != 0 || ::acl_set_tag_type(entry, tag) != 0 ||
+                   ((tag == ACL_USER || tag == ACL_GROUP) && ::acl_set_qualifier(entry, &id) != 0)))
+        return false;
+    acl_permset_t set = nullptr;
+    return ::acl_get_permset(entry, &set) == 0 && ::acl_clear_perms(set) == 0 &&
+           (!(rights & 4) || ::acl_add_perm(set, ACL_READ) == 0) && (!(rights & 2) || ::acl_add_perm(set, ACL_WRITE) == 0) &&
+           ::acl_set_permset(entry, set) == 0;
 }
 
 }  // namespace
@@ -284,20 +381,17 @@ bool PutAt(int fd, const char* data, size_t size, long long at)
     return true;
 }
 
-namespace {
-
-// A lock of the one byte at `at`.
-struct flock ByteLock(short type, off_t at)
+bool ReadChunks(int fd, long long at, long long size, const std::function<bool(const char*, size_t, long long)>& use)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = at;
-    lock.l_len = 1;
-    return lock;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (long long done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(size - done, static_cast<long long>(buffer.size())));
+        if (!GetAt(fd, buffer.data(), n, at + done) || !use(buffer.data(), n, done))
+            return false;
+        done += static_cast<long long>(n);
+    }
+    return true;
 }
-
-}  // namespace
 
 LockResult TryLock(int fd, short type, off_t at)
 {
@@ -361,13 +455,6 @@ LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longes
     return result;
 }
 
-namespace {
-
-std::mutex gHeldHereMutex;
-std::set<std::pair<dev_t, ino_t>> gHeldHere;
-
-}  // namespace
-
 int CreateHeldHere(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(gHeldHereMutex);
@@ -392,10 +479,6 @@ bool IsHeldHere(const std::string& path)
     std::lock_guard<std::mutex> guard(gHeldHereMutex);
     return gHeldHere.count({st.st_dev, st.st_ino}) != 0;
 }
-
-namespace {
-std::multiset<std::string> gWrittenHere;
-}  // namespace
 
 WrittenHere::WrittenHere(const std::string& name) : target(name)
 {
@@ -514,21 +597,6 @@ bool IsStillNamed(int fd, const std::string& name)
     return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(held, named);
 }
 
-
-namespace {
-
-// A user's name for a message ("user 4243" where the machine has none).
-std::string UserWords(uid_t uid)
-{
-    struct passwd pw {}, *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
-        return found->pw_name;
-    return "user " + std::to_string(uid);
-}
-
-}  // namespace
-
 std::string StoppedSaveWords(uid_t writer, uid_t owner)
 {
     std::string words = "a save of it by " + (writer == uid_t(-1) ? std::string("another user") : UserWords(writer)) +
@@ -573,66 +641,6 @@ unsigned RightsOf(acl_entry_t entry)
            (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
 }
 
-
-namespace {
-
-constexpr size_t kLongestMark = 8192;
-
-std::string Hex(const Digest& digest)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : digest)
-        text += digits[byte >> 4], text += digits[byte & 15];
-    return text;
-}
-
-bool FromHex(const char* text, Digest& digest)
-{
-    for (size_t i = 0; i < digest.size(); ++i) {
-        unsigned byte = 0;
-        if (std::sscanf(text + 2 * i, "%2x", &byte) != 1)
-            return false;
-        digest[i] = static_cast<unsigned char>(byte);
-    }
-    return true;
-}
-
-// A mark's value: "4 <nonce> <old size> <old digest> <new size> <new
-// digest> <writer's uid, decimal> [damaged] <journal>" (the rest in hex;
-// "damaged": the save was over a file that may be damaged); the versions
-// before's "3 <nonce> <old size> <old crc32> <new size> <new crc32>
-// <writer> <journal>" and "2 ..." without the writer. False for none of
-// them.
-bool ParseMark(const char* value, Mark& mark)
-{
-    unsigned long long nonce = 0, oldSize = 0, newSize = 0;
-    unsigned oldCrc = 0, newCrc = 0, writer = 0;
-    char oldHex[65] = {}, newHex[65] = {};
-    int at = -1;
-    if (std::sscanf(value, "4 %16llx %llx %64[0-9a-f] %llx %64[0-9a-f] %u %n", &nonce, &oldSize, oldHex, &newSize, newHex,
-                    &writer, &at) == 6 &&
-        at > 0 && FromHex(oldHex, mark.oldDigest) && FromHex(newHex, mark.newDigest))
-        mark.version = 4;
-    else if (std::sscanf(value, "3 %16llx %llx %8x %llx %8x %u %n", &nonce, &oldSize, &oldCrc, &newSize, &newCrc, &writer, &at) == 6 ||
-             std::sscanf(value, "2 %16llx %llx %8x %llx %8x %n", &nonce, &oldSize, &oldCrc, &newSize, &newCrc, &at) == 5)
-        mark.version = value[0] - '0';
-    else
-        return false;
-    mark.nonce = nonce;
-    mark.oldSize = static_cast<long long>(oldSize);
-    mark.newSize = static_cast<long long>(newSize);
-    mark.oldCrc = oldCrc;
-    mark.newCrc = newCrc;
-    mark.writer = mark.version == 2 ? -1 : static_cast<long long>(writer);
-    if (mark.version == 4 && std::strncmp(value + at, "damaged ", 8) == 0)
-        mark.oldDamaged = true, at += 8;
-    mark.journal = value + at;
-    return true;
-}
-
-}  // namespace
-
 Mark ReadMark(const std::string& name)
 {
     Mark mark;
@@ -666,13 +674,9 @@ int PutMark(int target, const Mark& mark)
 
 void TakeOffMark(int target, uint64_t nonce)
 {
-    char value[kLongestMark];
-    const ssize_t n = ::fgetxattr(target, kMark, value, sizeof value - 1);
-    if (n < 0)
-        return;
-    value[n] = 0;
+    const std::string value = MarkValue(target);
     Mark mark;
-    if (!ParseMark(value, mark) || mark.nonce == nonce)
+    if (!value.empty() && (!ParseMark(value.c_str(), mark) || mark.nonce == nonce))
         ::fremovexattr(target, kMark);
 }
 
@@ -752,35 +756,6 @@ bool NameJournal(const std::string& temporary, const std::string& targetName, st
     }
 }
 
-namespace {
-
-// Gives the entry of tag (and id) in acl the rights, made where it has none.
-bool Grant(acl_t& acl, acl_tag_t tag, id_t id, unsigned rights)
-{
-    acl_entry_t entry = nullptr, found = nullptr;
-    for (int which = ACL_FIRST_ENTRY; !found && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t has = ACL_UNDEFINED_TAG;
-        if (::acl_get_tag_type(entry, &has) != 0 || has != tag)
-            continue;
-        const bool named = tag == ACL_USER || tag == ACL_GROUP;
-        void* qualifier = named ? ::acl_get_qualifier(entry) : nullptr;
-        if (!named || (qualifier && *static_cast<id_t*>(qualifier) == id))
-            found = entry;
-        if (qualifier)
-            ::acl_free(qualifier);
-    }
-    entry = found;
-    if (!entry && (::acl_create_entry(&acl, &entry) != 0 || ::acl_set_tag_type(entry, tag) != 0 ||
-                   ((tag == ACL_USER || tag == ACL_GROUP) && ::acl_set_qualifier(entry, &id) != 0)))
-        return false;
-    acl_permset_t set = nullptr;
-    return ::acl_get_permset(entry, &set) == 0 && ::acl_clear_perms(set) == 0 &&
-           (!(rights & 4) || ::acl_add_perm(set, ACL_READ) == 0) && (!(rights & 2) || ::acl_add_perm(set, ACL_WRITE) == 0) &&
-           ::acl_set_permset(entry, set) == 0;
-}
-
-}  // namespace
-
 void GiveJournalRights(int journal, int target, const struct stat& t, mode_t allowed)
 {
     struct stat j {};
@@ -797,26 +772,24 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
     if (!acl)
         acl = ::acl_from_mode(t.st_mode);
     unsigned mask = 4, owner = 0, group = 0, other = 0;
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; acl && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
-            mask = RightsOf(entry) & 4;
-    }
     std::vector<acl_entry_t> named;
+    acl_entry_t entry = nullptr;
     for (int which = ACL_FIRST_ENTRY; acl && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
         acl_tag_t tag = ACL_UNDEFINED_TAG;
         ::acl_get_tag_type(entry, &tag);
         const unsigned read = RightsOf(entry) & 4;
-        if (tag == ACL_USER_OBJ)
+        if (tag == ACL_MASK)
+            mask = read;
+        else if (tag == ACL_USER_OBJ)
             owner = read & (allowed >> 6);
         else if (tag == ACL_GROUP_OBJ)
-            group = read & mask & (allowed >> 3);
+            group = read & (allowed >> 3);
         else if (tag == ACL_OTHER)
             other = read & allowed;
         else if (tag == ACL_USER || tag == ACL_GROUP)
             named.push_back(entry);
     }
+    group &= mask;
     // The journal's own group, where it is the writer's, has what the
     // target gives that group's members: its entry's, or the others'.
     // A member of both groups is the file's group's member to the file and
@@ -946,6 +919,17 @@ bool StoodStill(const std::string& name, const struct stat& file)
     return ::stat(name.c_str(), &now) == 0 && SameFile(now, file) && now.st_size == file.st_size &&
            now.st_mtim.tv_sec == file.st_mtim.tv_sec && now.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
            now.st_ctim.tv_sec == file.st_ctim.tv_sec && now.st_ctim.tv_nsec == file.st_ctim.tv_nsec;
+}
+
+// A read of the file or its journal failed during the look: an error where
+// the file stood still, otherwise a file that moved (a save that shrank it
+// makes a short read), looked at again.
+void ReadFailed(Stopped& found, const std::string& name, const struct stat& file, int err)
+{
+    if (StoodStill(name, file))
+        found.error = err ? err : EIO, found.Answer(Stopped::ReadError);
+    else
+        found.Answer(Stopped::UnderWay);
 }
 
 // Whether the file, still the one held, is the old or the new content whole
@@ -1288,14 +1272,9 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
             return found;
         }
         if (verdict == Verdict::Unreadable) {
-            // A read error where the file stood still; otherwise looked at
-            // again, as a file that moved.
             const int err = errno;
             ::close(fd);
-            if (StoodStill(name, file))
-                found.error = err ? err : EIO, found.Answer(Stopped::ReadError);
-            else
-                found.Answer(Stopped::UnderWay);
+            ReadFailed(found, name, file, err);
             return found;
         }
         // Removed by the finisher only where it is the file's own: beside
@@ -1314,15 +1293,9 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
     const ByMark byMark = WholeByMark(name, file, mark);
     if (byMark == ByMark::Whole)
         found.marked = true, found.nonce = mark.nonce, found.Answer(Stopped::Whole);
-    else if (byMark == ByMark::Unreadable) {
-        // A read error where the file stood still; otherwise looked at again,
-        // as a file that moved (a save that shrank it makes a short read).
-        const int err = errno;
-        if (StoodStill(name, file))
-            found.error = err ? err : EIO, found.Answer(Stopped::ReadError);
-        else
-            found.Answer(Stopped::UnderWay);
-    } else if (!StoodStill(name, file))
+    else if (byMark == ByMark::Unreadable)
+        ReadFailed(found, name, file, errno);
+    else if (!StoodStill(name, file))
         found.Answer(Stopped::UnderWay);
     else if (outOfReach)
         Block(found, StoppedSaveWords(writer, file.st_uid));
@@ -1335,16 +1308,10 @@ bool Complete(const std::string& name, int target, Stopped& found)
 {
     const bool apply = found.kind == Stopped::Torn;
     if (apply) {
-        std::vector<char> buffer(size_t(1) << 20);
-        for (long long at = 0; at < found.size;) {
-            const size_t n = static_cast<size_t>(std::min<long long>(found.size - at, static_cast<long long>(buffer.size())));
-            if (!GetAt(found.fd, buffer.data(), n, at) || !PutAt(target, buffer.data(), n, at))
-                return false;
-            at += static_cast<long long>(n);
-        }
+        const auto put = [&](const char* data, size_t n, long long at) { return PutAt(target, data, n, at); };
         Digest now{};
-        if (::ftruncate(target, static_cast<off_t>(found.size)) != 0 || ::fsync(target) != 0 ||
-            !DigestOf(target, 0, found.size, now))
+        if (!ReadChunks(found.fd, 0, found.size, put) || ::ftruncate(target, static_cast<off_t>(found.size)) != 0 ||
+            ::fsync(target) != 0 || !DigestOf(target, 0, found.size, now))
             return false;
         if (now != found.newDigest) {
             errno = EIO;

@@ -58,6 +58,11 @@ bool PutAt(int fd, const char* data, size_t size, long long at);
 // journal goes through here: an end before the bytes asked for is a file
 // cut under the reader, EIO, never a shorter success.
 bool GetAt(int fd, char* data, size_t size, long long at);
+// Reads bytes [at, at + size) a mebibyte at a time, handing each piece to
+// use() with its offset from `at`; false (errno set) where a read or use()
+// failed.
+bool ReadChunks(int fd, long long at, long long size,
+                const std::function<bool(const char* data, size_t n, long long offset)>& use);
 // One try, without waiting. type: F_RDLCK (the descriptor open for reading)
 // or F_WRLCK (open for writing).
 LockResult TryLock(int fd, short type, off_t at);

@@ -109,18 +109,17 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         const int fd = OpenRegular(target);
         if (fd < 0)
             return Fail(errno);
-        if (!inplace::HoldShared(fd, deadline)) {
+        const auto fail = [&](int error) {
             ::close(fd);
-            return Fail(EWOULDBLOCK);
-        }
+            return Fail(error);
+        };
+        if (!inplace::HoldShared(fd, deadline))
+            return fail(EWOULDBLOCK);
         // Held, but perhaps a file that no longer has the name: the one that
         // has it now is read.
         struct stat st {}, named {};
-        if (::fstat(fd, &st) != 0) {
-            err = errno;
-            ::close(fd);
-            return Fail(err);
-        }
+        if (::fstat(fd, &st) != 0)
+            return fail(errno);
         if (::lstat(target.c_str(), &named) != 0 || !inplace::SameFile(st, named)) {
             ::close(fd);
             continue;
@@ -128,26 +127,19 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         inplace::Stopped stopped = inplace::Find(target, st);
         const bool mayWrite = mayFinish && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
         switch (stopped.kind) {
-        case inplace::Stopped::ReadError:
-            // Told as a failed read: nothing is decided by it.
-            ::close(fd);
-            return Fail(stopped.error);
+        case inplace::Stopped::ReadError: return fail(stopped.error);
         case inplace::Stopped::Blocked:
         case inplace::Stopped::Damaged:
             // The file may be torn, and is not read as if it were whole.
-            ::close(fd);
-            Fail(stopped.kind == inplace::Stopped::Blocked ? EACCES : EIO);
             m_cause = stopped.words;
-            return false;
+            return fail(stopped.kind == inplace::Stopped::Blocked ? EACCES : EIO);
         case inplace::Stopped::UnderWay:
-            // A save in place under way that the hold did not keep out (no
-            // OFD locks here), or one that moved the file during the look:
-            // waited for, as the hold would have, and looked at again. One
-            // who may write the file waits as a writer does, which tells a
-            // writer at work from anyone else holding its journal, and
-            // finishes a save that is over (never this process's own: where
-            // locks are a process's, the finisher's descriptor closed would
-            // take the save's away).
+            // A save under way that the hold did not keep out (no OFD locks
+            // here), or one that moved the file during the look: waited for
+            // and looked at again. One who may write the file waits as a
+            // writer does, and finishes a save that is over (never this
+            // process's own: where locks are a process's, the finisher's
+            // descriptor closed would take the save's away).
             ::close(fd);
             if (mayWrite && !stopped.here) {
                 inplace::FinishStoppedSave(target, deadline, false);
@@ -176,11 +168,8 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         if (stopped.kind != inplace::Stopped::Torn) {
             // As it is now: a save may have begun or ended during the look.
             const struct stat looked = st;
-            if (::fstat(fd, &st) != 0) {
-                err = errno;
-                ::close(fd);
-                return Fail(err);
-            }
+            if (::fstat(fd, &st) != 0)
+                return fail(errno);
             const bool unheld =
                 inplace::LookAtLock(fd, F_RDLCK, inplace::kContentByte) == inplace::LockResult::Unsupported;
             // Unheld, the version is told by its time and size, which must be
@@ -210,11 +199,8 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         // The reader is given a copy of the new content, checked against
         // the mark's digest as it is copied: the journal's writer may still
         // write the journal after the look.
-        if (::fstat(stopped.fd, &m_status) != 0) {
-            err = errno;
-            ::close(fd);
-            return Fail(err);
-        }
+        if (::fstat(stopped.fd, &m_status) != 0)
+            return fail(errno);
         const int copy = inplace::CopyChecked(stopped.fd, stopped.size, stopped.newDigest);
         if (copy < 0) {
             err = errno;

@@ -12,43 +12,25 @@
 //   std::string bytes, message;
 //   if (!qs::storage::ReadWholeFile(path, bytes, &message)) tell(message);
 //
-// A file replaced by rename (FileReplacement's usual road) is whole at every
-// moment: an open descriptor keeps the version it opened. A file written in
-// its place (another user's file, a sticky folder: see FileReplacement.h)
-// is not, and the reader holds it against such a write: Open waits a short,
-// bounded moment for a write in progress to end (the program's own writers
-// hold the file while they write it in place) and then holds it shared
-// until Close() or the destructor, so no write of the program starts over
-// it while it is read. A write that goes on past the moment is told: "Could
-// not read <file>: it is being saved by another user or program; try again
-// in a moment." Hold a reader only while reading: a writer waits for it.
+// A file replaced by rename is whole at every moment: an open descriptor
+// keeps the version it opened. One written in its place (FileReplacement.h,
+// "In place") is not, and the reader holds it against such a write: Open
+// waits a short, bounded moment for a write in progress to end and then
+// holds the file shared until Close() or the destructor. A write that goes
+// on past the moment is told ("Could not read <file>: it is being saved by
+// another user or program; try again in a moment."). Hold a reader only while
+// reading: a writer waits for it. Where the file system keeps no OFD locks
+// the file cannot be held: a version whose content changed while it was read
+// is no version, and Read() reads the file again once the save is over.
 //
-// Where the file system keeps no OFD locks (an NFS mount without its lock
-// service, a FUSE mount) the reader cannot hold the file: it waits while a
-// save's writer holds its journal, and a version whose content changed
-// while it was read (its modification time or size moved, or it ended
-// before its size) is no version: Read() then reads the file again once
-// the save is over, within the moment; ReadAt() fails with EWOULDBLOCK,
-// told as the file being saved, never as a disk's input/output error.
-//
-// A writer stopped inside its write in place leaves the file perhaps torn
-// beside a journal of its whole new content. Open looks for it, and acts on
-// the look's one answer (FileReplacement.h): a reader who may write the file
-// finishes the save and reads the file, now whole; one who may not reads
-// the new content (FromJournal()): a copy in memory, checked against the
-// save's digest as it is copied, so the bytes read are the bytes checked.
-// One who may not reach the journal is refused ("... a save of it by <user>
-// was stopped half way, and you have no permission to finish it; <user> or
-// <owner> can, by opening it.", EACCES), and so is a file that may be
-// damaged ("... it may be damaged: ...", EIO), never read as whole; a read
-// error during the look is told as a failed read. Only a file that stood
-// still across the look is told so: one a save changed meanwhile is looked
-// at again. A journal that is no save's of the file is never read. An open
-// of a file that carries no mark, where marks are kept, lists no folder.
-//
-// The name is followed through symbolic links as the writers follow it;
-// only a regular file is opened (a pipe, a device or a folder is refused
-// without being opened, so nothing blocks on it).
+// Open also looks for a save stopped inside and acts on the look's answer,
+// as FileReplacement.h tells ("A save stopped inside"): a reader who may
+// write the file finishes the save and reads the file, now whole; one who may
+// not reads a copy of the new content in memory (FromJournal()), checked
+// against the save's digest as it is copied; a file whose save he may not
+// reach (EACCES) or that may be damaged (EIO) is refused. The name is
+// followed through symbolic links as the writers follow it; only a regular
+// file is opened (a pipe, a device or a folder is refused unopened).
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -94,9 +76,8 @@ public:
     // Reads exactly size bytes of the version at the offset, within
     // [0, Size()). A version that ends before them was cut under the
     // reader: false with EIO, never fewer bytes told a success; where no
-    // OFD locks hold it, a version that changed or was cut while read is
-    // one a save is writing: EWOULDBLOCK. Nothing a reader holds is emptied
-    // or removed while it is open.
+    // OFD locks hold it, one that changed while read: EWOULDBLOCK. Nothing
+    // a reader holds is emptied or removed while it is open.
     bool ReadAt(long long at, void* data, size_t size);
 
     int OsError() const { return m_error; }
@@ -115,11 +96,10 @@ private:
     int m_held = -1;  // the file itself, holding the lock, when m_fd is another
     long long m_size = 0;
     bool m_fromJournal = false;
-    // Where the file system keeps no OFD locks the file is not held against
-    // writers in place: a read is whole only if the content did not change
-    // while it was read (its modification time and size; a change of its
-    // names, rights or attributes alone, as a save by rename or a save's
-    // mark makes, leaves the bytes as they were).
+    // Where the file system keeps no OFD locks the file is not held: a read
+    // is whole only if its modification time and size did not move while it
+    // was read (a change of its names, rights or attributes alone, as a
+    // rename or a save's mark makes, leaves the bytes as they were).
     bool m_unheld = false;
     struct stat m_status {};
     int m_error = 0;
