@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -84,9 +83,8 @@ mode_t CurrentUmask()
 }
 
 // The mode open(path, 0666) would give a new file in folder: the umask's,
-// or where the folder has a default ACL, the ACL's (the system then uses it
-// in place of the umask): its owner, its mask (or without one its group)
-// and its others.
+// or where the folder has a default ACL (used in place of the umask), its
+// owner's, its mask's (or without one its group's) and its others' rights.
 mode_t NewFileMode(const std::string& folder)
 {
     if (acl_t acl = ::acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT)) {
@@ -169,11 +167,11 @@ bool CopyAttributes(const std::string& from, int to)
         if (::fsetxattr(to, name.c_str(), value.data(), size_t(n), 0) != 0)
             return false;
     }
-    std::set<std::string> wanted(names.begin(), names.end());
-    wanted.erase(inplace::kMark);
-    for (const auto& name : present)
-        if (!wanted.count(name) && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
+    for (const auto& name : present) {
+        const bool wanted = name != inplace::kMark && std::find(names.begin(), names.end(), name) != names.end();
+        if (!wanted && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
             return false;
+    }
     return true;
 }
 
@@ -374,19 +372,17 @@ bool FileReplacement::Begin()
         return false;
 
     RemoveStaleTemporaries(m_target);
-    // A write in place that was stopped is finished before this one starts;
-    // once the file is whole, this user's journals of it that nothing binds
-    // go. (Most files carry no mark and, where none is kept, have no
-    // journal beside them: nothing is held then.)
+    // A stopped write in place is finished before this one starts, and then
+    // this user's journals of the file that nothing binds go (most files
+    // carry no mark and have no journal beside them: nothing is held then).
     if (m_exists && (!inplace::MayHaveStoppedSave(m_target) ||
                      inplace::FinishStoppedSave(m_target, inplace::Clock::now() + inplace::kWait, m_callerHoldsLock)))
         inplace::RetireOwnJournals(m_target);
 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder + "/" + TemporaryPrefix(m_target) + std::to_string(::getpid()) + "-";
-    // A name is taken by another writer (the same process id in another pid
-    // namespace), or by a temporary another user keeps to himself: another
-    // is picked. Only a folder that cannot take a file ends the search.
+    // A name taken (by the same process id in another pid namespace, or by
+    // another user's temporary) makes another be picked.
     for (;;) {
         std::string temp = prefix + std::to_string(gTemporaryCounter++);
         // For the owner alone until it is filled: the old file's mode may
@@ -555,20 +551,18 @@ bool FileReplacement::Finish(bool keepOpen)
     const int turn = HoldTurnForRename();
     if (turn == kTurnHeldByAnother)
         return Refuse(WriteCause::BeingWritten);
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
-        const int err = errno;
-        if (turn >= 0)
-            ::close(turn);
+    const int renamed = ::rename(m_tempPath.c_str(), m_target.c_str()) == 0 ? 0 : errno;
+    if (turn >= 0)
+        ::close(turn);
+    if (renamed != 0) {
         // A sticky folder lets none but a file's owner rename over it, even
         // a colleague who may write the file itself.
-        if (!m_exists || (err != EPERM && err != EACCES))
-            return Fail(err);
+        if (!m_exists || (renamed != EPERM && renamed != EACCES))
+            return Fail(renamed);
         if (keepOpen)
             ::flock(m_fd, LOCK_UN);
         return writeInPlace();
     }
-    if (turn >= 0)
-        ::close(turn);
     m_tempPath.clear();
     // The file now: no temporary of this process's any more.
     inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
@@ -679,13 +673,12 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return Fail(err);
     };
-    // A writer stopped inside its write left the file half of each: that
-    // write is finished first, so what is kept aside is a whole file.
+    // A stopped save is finished first, so what is kept aside is whole; a
+    // file that may be damaged is written over (a failure puts its mark
+    // back); one torn by a save nobody here may finish is refused.
     struct stat held {};
     if (::fstat(fd, &held) != 0)
         return fail(errno);
-    // A file that may be damaged is written over (a failure puts its mark
-    // back); one a save nobody here may finish tears is refused.
     inplace::Stopped stopped = inplace::Find(m_target, held, true);
     switch (stopped.kind) {
     case inplace::Stopped::ReadError: return fail(stopped.error);
@@ -731,10 +724,9 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (static_cast<long long>(kept.size()) != old.st_size)
         return undo(errno ? errno : EIO);
     Hold(HoldStep::Held);
-    // The journal has its name before the mark goes on: a mark is never
-    // without its journal but where the file was copied or moved, or the
-    // journal removed, and the mark's checksums then tell whether the file
-    // is whole.
+    // The journal has its name before the mark goes on: a mark is without
+    // its journal only where the file was copied or moved, or the journal
+    // removed, and its digests then tell whether the file is whole.
     mark.oldSize = old.st_size;
     mark.newSize = size;
     // Over a file that may be damaged, only the new content is whole: a save
@@ -878,9 +870,8 @@ void FileReplacement::Hold(HoldStep step)
 }
 
 // The target, open for reading and writing and held against the program's
-// other in-place writers and its readers (WholeFileReader); -1 with the
-// cause set when it cannot be had. A name that another writer renamed a new
-// file to meanwhile is opened again: that file is the one to write.
+// other in-place writers and its readers; -1 with the cause set when it
+// cannot be had. A name another writer renamed a new file to is opened again.
 int FileReplacement::OpenHeldInPlace()
 {
     const auto deadline = inplace::Clock::now() + inplace::kWait;
@@ -1009,11 +1000,8 @@ void FileReplacement::Abort()
 void FileReplacement::Discard()
 {
     // Removed while still locked, and only while the name is still ours.
-    if (!m_tempPath.empty()) {
-        struct stat held {}, named {};
-        if (m_fd < 0 || (::fstat(m_fd, &held) == 0 && ::lstat(m_tempPath.c_str(), &named) == 0 && SameFile(held, named)))
-            ::unlink(m_tempPath.c_str());
-    }
+    if (!m_tempPath.empty() && (m_fd < 0 || inplace::IsStillNamed(m_fd, m_tempPath)))
+        ::unlink(m_tempPath.c_str());
     m_tempPath.clear();
     if (m_heldHere.second != 0)
         inplace::LetGoHere(m_heldHere.first, m_heldHere.second);
@@ -1025,7 +1013,7 @@ void FileReplacement::Discard()
 
 bool FileReplacement::Refuse(WriteCause cause)
 {
-    int err = EIO;
+    int err = EACCES;  // the other refusals are of a right the caller lacks
     switch (cause) {
     case WriteCause::NotRegularFile: err = EINVAL; break;
     case WriteCause::Folder: err = EISDIR; break;
@@ -1034,12 +1022,6 @@ bool FileReplacement::Refuse(WriteCause cause)
     case WriteCause::BeingRead: err = EBUSY; break;
     case WriteCause::NoLocks: err = ENOLCK; break;
     case WriteCause::LinkSwapped: err = ELOOP; break;
-    case WriteCause::InterruptedWrite:
-    case WriteCause::LooserThanAllowed:
-    case WriteCause::ReadOnlyFile:
-    case WriteCause::NoPermission:
-    case WriteCause::NoPermissionInFolder:
-    case WriteCause::UnreadableInPlace: err = EACCES; break;
     default: break;
     }
     return FailWith(cause, err);

@@ -3,45 +3,39 @@
 // (a project, an export, a list, a setting, a PDF, a workbook) does it here,
 // so that a full disk, a name that is not a plain file, a broken chain of
 // links or a file the user may not write is met the same way everywhere, and
-// the file replaced stays the file it was: its owner, group, mode, extended
-// attributes and ACL (see "What is kept").
+// the file replaced stays the file it was (see "What is kept").
 //
 //   qs::storage::FileReplacement out(path);
 //   if (!out.Begin() || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
 //       tell(out.ErrorMessage());      // the old file is as it was, unless
 //                                      // the message says it may be damaged
 //
-// The name. Symbolic links on its last component are followed as the system
-// follows them (a relative link against its own folder): the file a link
-// points to is replaced and the link stays; a dangling link makes the file it
-// names. A loop, or a chain longer than the system's 40 links, is refused
-// (ELOOP); a name made a link while the file was written is refused in words
-// of its own. A target that is not a regular file (a pipe, a device, a
+// The name. Symbolic links are followed as the system follows them: the file
+// a link points to is replaced and the link stays; a dangling link makes the
+// file it names; a loop or a chain past the system's 40 links is refused
+// (ELOOP), and so, in words of its own, is a name made a link while the file
+// was written. A target that is not a regular file (a pipe, a device, a
 // socket, a folder) is refused without ever being opened, so nothing blocks
-// on it. A target held deny-write by another opener (an open project's
-// flock: CFile's sharing) is refused; the program's other writers never hold
-// a file so.
+// on it, and so is one held deny-write by another opener (an open project's
+// flock: CFile's sharing).
 //
 // Who may write it. Before anything is made, the caller is asked whether it
-// may write the file itself, as the system answers for this process: a right
-// to write the folder is not a right to replace a file in it. A file the
-// caller may not write is refused ("the file is read-only" when its write
-// bits are off for the caller as its owner or for everyone, "you have no
+// may write the file itself (a right to write the folder is not one). A file
+// it may not write is refused ("the file is read-only" when its write bits
+// are off for the caller as its owner or for everyone, "you have no
 // permission to write it" otherwise) and nothing changes.
 //
-// By rename (the usual road). The new content is written to a temporary,
-// ".<name>.tmp-<pid>-<n>" beside the resolved target (clipped on a character
-// boundary to fit the folder's longest name). It is its owner's alone (0600),
-// let read by those who may read the old file, and given the file's mode (a
-// new file: what the umask, or the folder's default ACL, gives) only once it
-// is filled, so nobody the old file kept out can open it meanwhile. Its
-// writer holds an OFD lock on it for its whole life, and Begin sweeps the
+// By rename (the usual road). The new content goes to a temporary,
+// ".<name>.tmp-<pid>-<n>" beside the resolved target, its owner's alone
+// until it is filled, so nobody the old file kept out can open it meanwhile.
+// Its writer holds an OFD lock on it for its whole life, and Begin sweeps the
 // temporaries nobody holds (RemoveStaleTemporaries). Every write, flush, sync
 // and close is checked, and a writer that fills the temporary by name sets a
 // whole-check, run before the rename. The whole temporary is given the old
-// file's owner, group, extended attributes and mode, renamed over the target
-// and the folder synced: every reader sees the old file or the new one, and
-// writers never refuse each other (the last whole file renamed is the file).
+// file's owner, group, extended attributes and mode (a new file: what the
+// umask, or the folder's default ACL, gives), renamed over the target and the
+// folder synced: every reader sees the old file or the new one, and writers
+// never refuse each other (the last whole file renamed is the file).
 //
 // In place. Where a rename cannot keep the file what it was (another user's
 // file the caller may write, a group the caller is not in, an attribute it
@@ -49,10 +43,9 @@
 // own bytes, as safely:
 // - It is held against the program's readers (WholeFileReader.h) and its
 //   other writers in place. A second writer waits a few seconds for the first
-//   and then writes after it (at the name, should another have renamed a new
-//   file there meanwhile), or is refused ("it is being saved by another user
-//   or program; try again in a moment"). Reads under way are waited for (a
-//   read is bounded), the wait told to SetWaitReport's report; only a read
+//   and then writes after it, or is refused ("it is being saved by another
+//   user or program; try again in a moment"). Reads under way are waited for
+//   (a read is bounded; the wait told to SetWaitReport's report); only a read
 //   stuck past a minute refuses the save ("it is being read ...").
 // - Where the file system keeps no OFD locks (an NFS mount without its lock
 //   service, a FUSE mount), writers in place take turns by flock and readers
@@ -64,13 +57,12 @@
 //   but not read is refused). Before a byte changes, the filled temporary
 //   becomes its journal and the file carries a mark of the save
 //   (InPlaceJournal.h); the mark and the journal go once it is written.
-// - A failure writes the old bytes back: the file is as it was. Where that
-//   fails too (a disk that failed from a point on), the journal stays,
-//   TargetUnchanged() is false and the message says so ("...; the file may
-//   be damaged; its new content is kept in <journal>.").
+// - A failure writes the old bytes back. Where that fails too (a disk that
+//   failed from a point on), the journal stays, TargetUnchanged() is false
+//   and the message says so ("...; the file may be damaged; its new content
+//   is kept in <journal>."). Any other failure leaves the target as it was.
 // - A copy let in by fewer than the file (LimitPermissions) narrows the
-//   file's mode first, which only its owner may; written by another, it is
-//   refused.
+//   file's mode first, which only its owner may: by another, it is refused.
 //
 // A save stopped inside. A writer killed during a write in place leaves the
 // file perhaps torn, marked, beside its journal. The next look at it (a
@@ -78,29 +70,24 @@
 // write the file finishes the save from the journal (said to the recovery
 // report, SetRecoveryReport; on a disk that keeps no user attributes, only
 // its own writer does: InPlaceJournal.h); one who may not reads its new
-// content; one who
-// may not reach the journal is refused, told who may finish it ("a save of it
-// by <user> was stopped half way, and you have no permission to finish it;
-// <user> or <owner> can, by opening it"); a marked file no journal answers
-// for is read only where the mark says it is whole, and is otherwise "... it
-// may be damaged ...", never read as whole, until a save over it goes
-// through. A look only reads; a read error during it decides nothing and is
-// told as one.
+// content; one who may not reach the journal is refused, told who may finish
+// it ("a save of it by <user> was stopped half way, and you have no
+// permission to finish it; <user> or <owner> can, by opening it"); a marked
+// file no journal answers for is read only where the mark says it is whole,
+// and is otherwise "... it may be damaged ...", never read as whole, until a
+// save over it goes through. A look only reads; a read error during it
+// decides nothing and is told as one.
 //
 // What is kept. By rename: owner, group, mode, ACL and the extended
-// attributes the writer may read and set; attributes it cannot see (trusted.*
-// for a writer that is not root) are lost, and a file with several names is
-// replaced under the name written, its other names keeping the old content.
-// In place: everything the file is, its inode and every other name, which all
-// see the new content.
+// attributes the writer may read and set (trusted.* is lost for a writer that
+// is not root), and a file with several names is replaced under the name
+// written only. In place: everything the file is, its inode and every name.
 //
-// Failures. Cause() says what the replacement met in words of its own (a
-// refusal) or that the system failed, OsError() being then its errno value;
-// ErrorMessage() is one sentence naming the file as the caller gave it and
-// the cause in plain words, the same words for every writer. Every failure
-// but a writing back that failed leaves the target as it was; the destructor
-// aborts a replacement that was not committed. Tests reach the replacement
-// through FileReplacementTesting.h; the program sets none of it.
+// Failures. Cause() says what the replacement met, or that the system failed
+// (OsError() being then its errno value); ErrorMessage() is one sentence
+// naming the file as the caller gave it and the cause in plain words, the
+// same for every writer. The destructor aborts a replacement not committed.
+// Tests reach the replacement through FileReplacementTesting.h.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -113,9 +100,8 @@
 
 namespace qs::storage {
 
-// Where the replacement and its readers say that they finished a write that
-// was stopped inside it, or removed what such a write left (the program's
-// trace). Null (the default): nowhere.
+// Where the replacement and its readers say that they finished a stopped
+// write, or removed what one left (the program's trace). Null: nowhere.
 using RecoveryReport = void (*)(const std::string& line);
 void SetRecoveryReport(RecoveryReport report);
 
@@ -158,9 +144,8 @@ enum class WriteCause {
 
 class FileReplacement {
 public:
-    // Decides whether the temporary is a whole file; false with a reason in
-    // plain words when it is cut short or damaged. The descriptor is the
-    // temporary's, open for reading and writing.
+    // Whether the temporary (fd, open for reading and writing) is a whole
+    // file; false with a reason in plain words when it is cut or damaged.
     using WholeCheck = std::function<bool(int fd, std::string& why)>;
 
     explicit FileReplacement(std::string path);
@@ -168,19 +153,16 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // For a caller that holds the target locked itself (an open project
-    // keeps its file locked): the check for another's deny-write lock, which
-    // would meet the caller's own lock, is left out.
+    // For a caller that holds the target locked itself (an open project): the
+    // check for another's deny-write lock, which it would meet, is left out.
     void SetTargetLockedByCaller() { m_callerHoldsLock = true; }
     void SetWholeCheck(WholeCheck check) { m_wholeCheck = std::move(check); }
     // For a copy of another file (a backup of a project): the file written
-    // is let no one that file's permissions (`allowed`, of 0777) keep out,
-    // whether it is new or replaced.
+    // lets in no one that file's permissions (`allowed`, of 0777) keep out.
     void LimitPermissions(mode_t allowed) { m_allowed = allowed & 0777; }
 
     // Begin's refusals, and whether the folder takes a file, without making
-    // anything (a Save As asks before it locks a file). False with
-    // Cause()/ErrorMessage() set.
+    // anything (a Save As asks before it locks a file).
     bool Check();
     // Resolves the name, refuses what may not be replaced and creates the
     // temporary. False with Cause()/ErrorMessage() set.
@@ -208,26 +190,22 @@ public:
     bool Commit();
     // The same, handing the committed file's descriptor (open for reading
     // and writing) to the caller, who closes it: -1 on failure. Renamed, it
-    // is the temporary's and holds an exclusive flock, taken before the
-    // rename so no other opener slips in between (the project keeps it as
-    // its deny-write lock). Written in place, it is a new descriptor of the
-    // target, without a lock: a caller that held the target locked still
-    // does.
+    // holds an exclusive flock taken before the rename (the project keeps it
+    // as its deny-write lock); written in place, it holds no lock (a caller
+    // that held the target locked still does).
     int CommitKeepingOpen();
     // Removes the temporary; the target is untouched.
     void Abort();
 
     bool Committed() const { return m_committed; }
-    // After a failure: whether the target is byte for byte what it was. Not
-    // so only when a write in place failed and writing the old bytes back
-    // failed too; the whole new content then stays in KeptJournal(), from
-    // which the next reader or writer finishes the write.
+    // After a failure: whether the target is byte for byte what it was (not
+    // so only where writing the old bytes back failed too: the new content
+    // then stays in KeptJournal(), from which the next look finishes it).
     bool TargetUnchanged() const { return m_keptJournal.empty(); }
     const std::string& KeptJournal() const { return m_keptJournal; }
     WriteCause Cause() const { return m_cause; }
-    // The system's errno value for WriteCause::System; for the
-    // replacement's own causes the nearest one (EINVAL, EISDIR,
-    // EWOULDBLOCK, EACCES, EIO), for callers that can carry no more.
+    // The system's errno value for WriteCause::System; for the replacement's
+    // own causes the nearest one, for callers that can carry no more.
     int OsError() const { return m_error; }
     std::string ErrorMessage() const;
 
@@ -286,8 +264,7 @@ private:
 
 // The cause of a failed write in plain words, for an errno value ("there is
 // no space left on the disk"): one table for every writer. EINVAL there is
-// "it is not a regular file", as writers that carry only an errno value use
-// it; the replacement words its own causes itself.
+// "it is not a regular file", as writers that carry only an errno value use it.
 std::string WriteFailureCause(int osError);
 // The words of a replacement's own cause.
 std::string WriteFailureCause(WriteCause cause);
@@ -320,10 +297,9 @@ inline bool ReplaceFile(const std::string& path, const std::string& bytes, std::
 std::string ReadAt(int fd, long long at, std::size_t n);
 
 // name, cut so that it and `reserve` bytes more fit the longest name folder
-// takes, and never inside a UTF-8 character: a half character would turn
-// into another name on its way through text (Qt's printer takes its file
-// name as a QString), and the file would be made where nothing looks for it.
-// For a name made from another (a temporary's, a lock's).
+// takes (for a name made from another: a temporary's, a lock's), and never
+// inside a UTF-8 character: a half character would turn into another name on
+// its way through text (Qt's printer takes a QString), where nothing looks.
 std::string FitName(const std::string& folder, std::string name, long reserve);
 
 // Removes the temporaries beside `target` that no writer holds (a writer

@@ -1,13 +1,9 @@
 #pragma once
-// Test-only hooks of the replacement (FileReplacement.h): a failing disk,
-// a write held or made to dwell at a step, every existing file written in
-// its place, a shorter bound on the wait for reads. Only tests and benches
-// include this; the program sets none of it. tests/support/WriteFault.h
-// reads such a fault from QS_TEST_WRITE_FAULT.
-//
-// A temporary filled by name meets a write fault at the commit, cut to the
-// bytes the disk would have taken, so its whole-check is what must catch
-// it, as on a real full disk.
+// Test-only hooks of the replacement (FileReplacement.h), for tests and
+// benches alone: the program sets none of it. tests/support/WriteFault.h
+// reads a fault from QS_TEST_WRITE_FAULT. A temporary filled by name meets a
+// write fault at the commit, cut to the bytes the disk would have taken, so
+// its whole-check must catch it, as on a real full disk.
 #include "FileReplacement.h"
 
 namespace qs::storage {

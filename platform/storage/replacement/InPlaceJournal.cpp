@@ -140,9 +140,8 @@ bool ReadTrailer(int fd, Trailer& t)
     return true;
 }
 
-// The SHA-256 digest of bytes [at, at + size) of the file, copied as they
-// are read to `copy` (from 0) where it is given; false (errno set) when
-// they cannot all be read (or copied).
+// The SHA-256 digest of bytes [at, at + size) of the file, copied as read to
+// `copy` (from 0) where given; false (errno set) when a read or copy failed.
 bool DigestOf(int fd, long long at, long long size, Digest& digest, int copy = -1)
 {
     EVP_MD_CTX* context = ::EVP_MD_CTX_new();
@@ -196,14 +195,12 @@ bool WrittenFor(const Trailer& t, int fd, bool surely)
 }
 
 // What the file is to a journal of its write: torn by it (the journal is
-// needed), the old file whole (stopped before a byte changed, or put back
-// since), the new file whole, or written since by someone else.
+// needed), the old or the new file whole, or written since by someone else.
 enum class Verdict { Torn, Old, New, ChangedSince, Unreadable };
 
-// Each sector of the file must be what the write leaves when it is stopped
-// there (a kill, a crash or a power cut keeps some sectors and not others):
-// the new bytes up to a point, the old ones after it. A copy of another
-// version fails that in the first sector where it differs from both.
+// Each sector of the file must be what the write leaves when stopped there (a
+// kill, a crash or a power cut keeps some sectors and not others): the new
+// bytes up to a point, the old ones after it. Another version fails that.
 Verdict JudgeFile(int file, long long fileSize, int journal, const Trailer& t)
 {
     if (fileSize < std::min(t.size, t.oldSize) || fileSize > std::max(t.size, t.oldSize))
@@ -288,8 +285,7 @@ bool FromHex(const char* text, Digest& digest)
 // digest> <writer's uid, decimal> [damaged] <journal>" (the rest in hex;
 // "damaged": the save was over a file that may be damaged); the versions
 // before's "3 <nonce> <old size> <old crc32> <new size> <new crc32>
-// <writer> <journal>" and "2 ..." without the writer. False for none of
-// them.
+// <writer> <journal>" and "2 ..." without the writer. False for none.
 bool ParseMark(const char* value, Mark& mark)
 {
     unsigned long long nonce = 0, oldSize = 0, newSize = 0;
@@ -531,8 +527,7 @@ bool HoldShared(int fd, Clock::time_point deadline)
 {
     // Behind a writer that waits already: a stream of readers, each holding
     // Content a moment, would otherwise keep it waiting for ever. Looked at,
-    // not taken: a writer that comes just after waits for this reader, which
-    // is short.
+    // not taken: a writer that comes just after waits for this short reader.
     if (!PollUntil(deadline, [&] { return LookAtLock(fd, F_RDLCK, kTurnByte) != LockResult::Held; }))
         return false;
     return LockBy(fd, F_RDLCK, kContentByte, deadline) != LockResult::Held;
@@ -659,14 +654,12 @@ Mark ReadMark(const std::string& name)
 
 int PutMark(int target, const Mark& mark)
 {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "4 %016llx %llx ", static_cast<unsigned long long>(mark.nonce),
+    char old[64], fresh[24];
+    std::snprintf(old, sizeof old, "4 %016llx %llx ", static_cast<unsigned long long>(mark.nonce),
                   static_cast<unsigned long long>(mark.oldSize));
-    const std::string value = numbers + Hex(mark.oldDigest) + " " + [&] {
-        char size[24];
-        std::snprintf(size, sizeof size, "%llx ", static_cast<unsigned long long>(mark.newSize));
-        return std::string(size);
-    }() + Hex(mark.newDigest) + " " + std::to_string(::geteuid()) + (mark.oldDamaged ? " damaged " : " ") + mark.journal;
+    std::snprintf(fresh, sizeof fresh, "%llx ", static_cast<unsigned long long>(mark.newSize));
+    const std::string value = old + Hex(mark.oldDigest) + " " + fresh + Hex(mark.newDigest) + " " +
+                              std::to_string(::geteuid()) + (mark.oldDamaged ? " damaged " : " ") + mark.journal;
     if (::fsetxattr(target, kMark, value.data(), value.size(), 0) == 0)
         return 1;
     return errno == ENOTSUP ? 0 : -1;
@@ -700,19 +693,16 @@ bool SealJournal(int fd, const JournalSeal& seal, Mark& mark)
     if (!PutAt(fd, seal.old.data(), seal.old.size(), seal.size) || !DigestOf(fd, 0, t.size, t.newDigest) ||
         !DigestOf(fd, t.size, t.oldSize, t.oldDigest))
         return false;
-    std::string fixed(kFixedTrailer, '\0');
-    std::memcpy(fixed.data(), kJournalMagic, 8);
-    PutNumber(fixed.data() + 8, static_cast<uint64_t>(t.size));
-    PutNumber(fixed.data() + 16, static_cast<uint64_t>(t.oldSize));
     struct stat target {};
     if (::fstat(seal.target, &target) != 0)
         return false;
     BornOf(seal.target, t.born, t.bornNs);
-    PutNumber(fixed.data() + 24, uint64_t(target.st_ino));
-    PutNumber(fixed.data() + 32, t.born);
-    PutNumber(fixed.data() + 40, t.bornNs);
-    PutNumber(fixed.data() + 48, seal.nonce);
-    PutNumber(fixed.data() + 56, seal.name.size());
+    std::string fixed(kFixedTrailer, '\0');
+    std::memcpy(fixed.data(), kJournalMagic, 8);
+    const uint64_t numbers[] = {uint64_t(t.size), uint64_t(t.oldSize), uint64_t(target.st_ino), t.born,
+                                t.bornNs,         seal.nonce,          seal.name.size()};
+    for (size_t i = 0; i < std::size(numbers); ++i)
+        PutNumber(fixed.data() + 8 + 8 * i, numbers[i]);
     std::memcpy(fixed.data() + 64, t.newDigest.data(), 32);
     std::memcpy(fixed.data() + 96, t.oldDigest.data(), 32);
     std::memcpy(fixed.data() + kFixedTrailer - 8, kJournalEnd, 8);
@@ -765,9 +755,8 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
     // folder may have let in more.
     ::fchmod(journal, 0600);
     const bool sameGroup = j.st_gid == t.st_gid || ::fchown(journal, static_cast<uid_t>(-1), t.st_gid) == 0;
-    // The target's ACL (the one its mode stands for where it has none), its
-    // entries given their reading alone, as the mask lets it, within what
-    // is allowed.
+    // The target's ACL (its mode's where it has none), its entries given
+    // their reading alone, as the mask lets it, within what is allowed.
     acl_t acl = ::acl_get_fd(target);
     if (!acl)
         acl = ::acl_from_mode(t.st_mode);
@@ -809,10 +798,9 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
         built = built && ::acl_get_permset(e, &set) == 0 && ::acl_clear_perms(set) == 0 &&
                 (!read || ::acl_add_perm(set, ACL_READ) == 0) && ::acl_set_permset(e, set) == 0;
     }
-    // The journal's owning group is the target's, or where it cannot be,
-    // its writer's, and the target's group then a named entry (which keeps
-    // its members out where the target does); the target's owner is named
-    // where the journal is another's.
+    // Where the journal cannot have the target's group, that group is a
+    // named entry (which keeps its members out where the target does); the
+    // target's owner is named where the journal is another's.
     built = built && Grant(acl, ACL_USER_OBJ, 0, 6) && Grant(acl, ACL_GROUP_OBJ, 0, own) &&
             Grant(acl, ACL_OTHER, 0, other) && (sameGroup || Grant(acl, ACL_GROUP, t.st_gid, group)) &&
             (t.st_uid == j.st_uid || !owner || Grant(acl, ACL_USER, t.st_uid, owner)) && ::acl_calc_mask(&acl) == 0;
@@ -897,8 +885,7 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     return names;
 }
 
-// The file at name open for reading, if it is still the one held; -1
-// otherwise.
+// The file at name open for reading, if it is still the one held; else -1.
 int OpenSame(const std::string& name, const struct stat& file)
 {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -911,8 +898,7 @@ int OpenSame(const std::string& name, const struct stat& file)
 }
 
 // Whether the file at name is still as it was looked at (its time, its size
-// and its mark, which moves its change time): a file a save changed during
-// the look is looked at again before it is told damaged.
+// and its mark, which moves its change time).
 bool StoodStill(const std::string& name, const struct stat& file)
 {
     struct stat now {};
@@ -1211,10 +1197,9 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
         return found;
     bool outOfReach = false;
     uid_t writer = uid_t(mark.writer);
-    // Where the mark says, or beside the file (its folder renamed since, or
-    // reached at another path).
+    // Where the mark says, if it names a journal, or beside the file (its
+    // folder renamed since, or reached at another path).
     std::vector<std::string> places;
-    // A mark's path is looked at only where it names a journal.
     if (mark.version == 4 && mark.journal.size() > 1 && mark.journal[0] == '/' && IsJournalName(BaseOf(mark.journal))) {
         places = {mark.journal, FolderOf(name) + "/" + BaseOf(mark.journal)};
         if (places[1] == places[0])
@@ -1222,8 +1207,7 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
     }
     for (const std::string& path : places) {
         if (IsHeldHere(path)) {
-            found.here = true;
-            found.Answer(Stopped::UnderWay);
+            found.here = true, found.Answer(Stopped::UnderWay);
             return found;
         }
         struct stat st {};
@@ -1277,9 +1261,8 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
             ReadFailed(found, name, file, err);
             return found;
         }
-        // Removed by the finisher only where it is the file's own: beside
-        // it, or on its disk (a file moved away), and of this very file
-        // (Finish).
+        // Removed by the finisher only where it is the file's own: beside it,
+        // or on its disk (a file moved away), and of this very file.
         struct stat folder {}, journalFolder {};
         found.retire = st.st_dev == file.st_dev || (::stat(FolderOf(name).c_str(), &folder) == 0 &&
                                                      ::stat(FolderOf(path).c_str(), &journalFolder) == 0 &&
@@ -1363,10 +1346,9 @@ bool FinishStoppedSave(const std::string& target, Clock::time_point deadline, bo
 void RetireOwnJournals(const std::string& target)
 {
     const Mark mark = ReadMark(target);
-    // Where no marks are kept, a journal of this file's name whose file is no
-    // longer there (no file of the folder has its inode: replaced by a
-    // rename, or deleted) is retired too; one of a file renamed in the folder
-    // stays for it.
+    // Where no marks are kept, a journal of this file's name whose file is
+    // gone (no file of the folder has its inode) is retired too; one of a
+    // file renamed in the folder stays for it.
     const std::vector<std::string> names = mark.supported ? JournalsBeside(target) : JournalsInFolder(target);
     if (names.empty())
         return;

@@ -1,10 +1,8 @@
 #pragma once
 // What the replacement's writers and the whole-file readers share to keep a
 // file written in its place as safe as one renamed: the locks they meet on,
-// the journal a write in place leaves until it is done, and the recovery
-// that puts a file whole again after a writer that was stopped. Internal to
-// the replacement's library; FileReplacement.h and WholeFileReader.h are
-// its contract.
+// the journal of a write in place, and the finish of a stopped one. Internal
+// to the library: FileReplacement.h and WholeFileReader.h are its contract.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,8 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kWait{5000};
 // How long a write in place waits for reads under way to end before it says
 // the file is being read: a read is bounded (a large file on a slow share
-// takes some seconds), so only one stuck far past that is refused for. A
-// test may shorten it (FileReplacementTesting.h).
+// takes some seconds), so only one stuck far past that is refused for.
 constexpr std::chrono::milliseconds kReadBound{60000};
 
 // Open file description (OFD) locks on single bytes far past any file's
@@ -184,18 +181,14 @@ bool SealJournal(int fd, const JournalSeal& seal, Mark& mark);
 // Gives the sealed temporary a journal's name beside target, one no other
 // file has; the name in *journal. errno set on false.
 bool NameJournal(const std::string& temporary, const std::string& targetName, std::string& journal);
-// Gives a journal the read rights the target gives (its ACL, taken whole
-// and its write rights dropped): where the journal cannot have the
-// target's group, its own group (the writer's) what the target gives that
-// group (the others' rights, where it names it not), and the target's group
-// a named entry; the target's owner named where the journal is another's;
-// never more than `allowed` (of 0777); its writer alone writes it.
+// Gives a journal the read rights the target gives (its ACL, its write
+// rights dropped), never more than `allowed` (of 0777); its writer alone
+// writes it. Where it cannot have the target's group, that group is named in
+// its ACL, and its own group gets what the target gives that group's members.
 void GiveJournalRights(int journal, int target, const struct stat& targetStat, mode_t allowed);
 
-// What a look at a file found of a stopped save: one answer. A failure of
-// the look (a read error, a file that moved) decides nothing: it is told
-// as such, and only a finish (Complete) by one who may write the file
-// changes what the file is. Closes the journal it holds.
+// What a look at a file found of a stopped save: one answer (FileReplacement.h,
+// "A save stopped inside"). Closes the journal it holds.
 struct Stopped {
     enum Kind {
         Nothing,    // no stopped save: the file is whole as it is
@@ -224,28 +217,22 @@ struct Stopped {
     Stopped() = default;
     Stopped(Stopped&& o) noexcept;
     Stopped& operator=(Stopped&& o) noexcept;
-    Stopped(const Stopped&) = delete;
-    Stopped& operator=(const Stopped&) = delete;
     ~Stopped();
 };
 
-// With the target's Content lock held on the file at `name` (its fstat
-// `file`): what its mark (or where there is none kept, the journals in its
-// folder) says of a stopped save. Only reads. `holding`: the caller holds
-// the file as a writer (no save of it is then under way).
+// With the Content lock held on the file at `name` (its fstat `file`): what
+// its mark (where none is kept, the journals in its folder) says of a stopped
+// save. Only reads. `holding`: the caller holds the file as a writer does.
 Stopped Find(const std::string& name, const struct stat& file, bool holding = false);
-// For a writer holding the file as a writer does (through `target`, open
-// for writing), where Find answered Torn or Whole: applies the journal,
-// checks the file is then the new digest's, takes the mark off and removes
-// the journal where it is the file's own and the folder lets him, saying so
-// to the recovery report. errno set on false.
+// Where Find answered Torn or Whole, for one holding the file as a writer
+// (`target`, open for writing): applies the journal, checks the file is then
+// the new digest's, takes the mark off and removes the journal where it is
+// the file's own, saying so to the recovery report. errno set on false.
 bool Complete(const std::string& name, int target, Stopped& found);
-// The one way a reader or writer that may write the file finishes a stopped
-// save: opens it for writing, holds it as a writer does (HoldToFinish) up
-// to the deadline, checks it still has the name, looks and completes. True
-// where the file is then whole with nothing left to finish; false where it
-// could not be held, or the look answered Blocked, Damaged, UnderWay or a
-// read error (nothing changed).
+// The one way one who may write the file finishes a stopped save: opens it
+// for writing, holds it (HoldToFinish) up to the deadline, checks it still
+// has the name, looks and completes. True where the file is then whole with
+// nothing left to finish; false (nothing changed) otherwise.
 bool FinishStoppedSave(const std::string& target, Clock::time_point deadline, bool callerHoldsFlock);
 // Whether a stopped save may be left beside target: it carries a mark, or
 // where no marks are kept, a journal is in its folder. Cheap: nothing held.
@@ -264,10 +251,9 @@ bool HoldToFinish(int fd, Clock::time_point deadline, bool callerHoldsFlock);
 // not known; owner: -1 leaves out who may finish it.
 std::string StoppedSaveWords(uid_t writer, uid_t owner);
 // The first size bytes of the journal (a stopped save's new content) copied
-// into memory of this process, checked against the digest while copied, so
-// that a reader is given the very bytes checked, whatever the journal's
-// writer does to it after: the copy's descriptor, or -1 (errno ESTALE: the
-// bytes are not the digest's; another: a failed read).
+// into this process's memory, checked against the digest while copied, so a
+// reader is given the very bytes checked: the copy's descriptor, or -1
+// (errno ESTALE: the bytes are not the digest's; another: a failed read).
 int CopyChecked(int journal, long long size, const Digest& digest);
 // Whether a journal is beside target (a write in place under way, or one
 // stopped); nothing opened.
@@ -278,20 +264,17 @@ bool HasJournal(const std::string& target);
 // Where flock is played by POSIX record locks (an NFS client) and fd is
 // open for reading only, asked as IsLockedByAnotherProcess asks.
 bool IsHeldByWriter(int fd);
-// The temporaries (journals, once named so) this process's writers hold.
-// Where flock is played by POSIX record locks (an NFS client) a lock is its
-// process's: another look of the process would be granted over it, and its
-// close would take it away. So the process's own are told from the name's
-// status (lstat), without opening them.
-// CreateHeldHere makes the file (O_RDWR | O_CREAT | O_EXCL, mode 0600) and
-// counts it as held here before any look of the process can see it.
+// The temporaries (journals, once named so) this process's writers hold,
+// told from the name's status without opening them: where flock is played by
+// POSIX record locks (an NFS client) a lock is its process's, and a close of
+// the process would take it away. CreateHeldHere makes the file (O_EXCL,
+// 0600) and counts it before any look of the process can see it.
 int CreateHeldHere(const std::string& path);
 void LetGoHere(dev_t dev, ino_t ino);
 bool IsHeldHere(const std::string& path);
-// A file this process writes in its place, for as long as the object
-// lives: where flock is played by POSIX record locks, a reader of the
-// process that opened and closed it would take the write's lock away, so
-// the process's readers do not open it meanwhile (IsWrittenHere).
+// A file this process writes in its place, for as long as the object lives:
+// the process's readers do not open it meanwhile (IsWrittenHere), as their
+// close would take a write's POSIX record lock away.
 struct WrittenHere {
     explicit WrittenHere(const std::string& target);
     ~WrittenHere();

@@ -20,8 +20,7 @@ namespace {
 constexpr int kReopenings = 8;
 
 // The file at name, open for reading, if it is a regular file; -1 with errno
-// otherwise, having opened nothing else (EISDIR, EINVAL for a pipe, a device
-// or a socket).
+// otherwise (EISDIR, EINVAL for a pipe, a device or a socket), unopened.
 int OpenRegular(const std::string& name)
 {
     struct stat st {};
@@ -100,9 +99,8 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
     if (target.empty())
         return Fail(err ? err : ENOENT);
     bool mayFinish = true;
-    // A save in place of this process's own is waited for unopened: its
-    // hold may be a lock of the process's, which closing any descriptor of
-    // the file would take away.
+    // A save in place of this process's own is waited for unopened: closing
+    // any descriptor of the file may take the process's lock away.
     if (!inplace::PollUntil(deadline, [&] { return !inplace::IsWrittenHere(target); }))
         return Fail(EWOULDBLOCK);
     for (int attempt = 0; attempt < kReopenings; ++attempt) {
@@ -152,9 +150,8 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
         case inplace::Stopped::Torn:
         case inplace::Stopped::Whole:
             // A reader who may write the file finishes the save (or takes
-            // its mark off) and reads the file, once: a finish that could
-            // not be had has the journal or the file as it is read. Let go
-            // first: its hold would keep the finisher out.
+            // its mark off), once, letting go first: its hold would keep the
+            // finisher out. A finish not had has the journal or file read.
             if (mayWrite) {
                 stopped = inplace::Stopped();
                 ::close(fd);
@@ -188,17 +185,15 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             m_size = st.st_size;
             m_status = st;
             m_unheld = unheld;
-            // The file is whole: where journals may be beside it, this
-            // user's own that nothing binds (a save of his finished by
-            // another) serve nobody. An unmarked file on a disk that keeps
-            // marks has none to look for: its folder is not listed.
+            // Whole: where journals may be beside it (not an unmarked file on
+            // a disk that keeps marks), this user's own that nothing binds
+            // (a save of his finished by another) serve nobody.
             if (stopped.listed)
                 inplace::RetireOwnJournals(target);
             return true;
         }
-        // The reader is given a copy of the new content, checked against
-        // the mark's digest as it is copied: the journal's writer may still
-        // write the journal after the look.
+        // A copy of the new content, checked against the digest as copied:
+        // the journal's writer may still write the journal after the look.
         if (::fstat(stopped.fd, &m_status) != 0)
             return fail(errno);
         const int copy = inplace::CopyChecked(stopped.fd, stopped.size, stopped.newDigest);
@@ -264,10 +259,9 @@ bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
         return Fail(m_error ? m_error : EBADF);
     if (at < 0 || at > m_size || static_cast<long long>(size) > m_size - at)
         return Fail(EINVAL);
-    // Cut under the reader (by a program that writes it without the
-    // program's care): the version is not whole, and that is a failure. Cut
-    // or changed where no lock keeps the program's own saves out: a save is
-    // writing it.
+    // Cut under the reader (by another program): the version is not whole, a
+    // failure. Cut or changed where no lock keeps the program's own saves
+    // out: a save is writing it.
     if (!inplace::GetAt(m_fd, static_cast<char*>(data), size, at)) {
         const int err = errno;
         return Fail(ChangedUnheld() ? EWOULDBLOCK : err);
