@@ -778,6 +778,8 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     Discard();
     if (keptOpen) {
         inplace::Release(fd);
+        if (m_readersUnheld)
+            inplace::HoldAsWriter(fd, false);
         if (m_heldByFlock)
             ::flock(fd, LOCK_UN);
         *keptOpen = fd;
@@ -925,8 +927,12 @@ bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, 
     m_readersUnheld = turn == inplace::LockResult::Unsupported;
     if (turn == inplace::LockResult::Held)
         return Refuse(WriteCause::BeingWritten);
-    if (m_readersUnheld)
-        return HoldByFlock(fd, deadline);
+    if (m_readersUnheld) {
+        if (!HoldByFlock(fd, deadline))
+            return false;
+        inplace::HoldAsWriter(fd, true);
+        return true;
+    }
     if (inplace::TryLock(fd, F_WRLCK, inplace::kContentByte) == inplace::LockResult::Taken)
         return true;
     // Writers behind this one wait as long as it waits.

@@ -435,6 +435,12 @@ void Unlock(int fd, off_t at)
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
+void HoldAsWriter(int fd, bool hold)
+{
+    struct flock lock = ByteLock(hold ? F_WRLCK : F_UNLCK, kLiveByte);
+    ::fcntl(fd, F_SETLK, &lock);
+}
+
 LockResult TakeTurn(int fd, Clock::time_point deadline, Clock::time_point longest)
 {
     LockResult result = LockResult::Held;
@@ -966,11 +972,14 @@ void Block(Stopped& found, const std::string& words)
 // Where the file system keeps no user attributes, another's save of the
 // file can be neither finished nor read here. The journal's removal takes
 // the file as it is, where the folder lets others than its writer remove
-// it (not a sticky one).
-std::string OthersSaveWords(uid_t writer, const std::string& journal)
+// it (not a sticky one). writerMay: he may write the file now; otherwise he
+// finishes it once he may again.
+std::string OthersSaveWords(uid_t writer, const std::string& journal, bool writerMay)
 {
     const std::string who = UserWords(writer);
     std::string words = "a save of it by " + who + " was stopped half way, and only " + who + " can finish it, by opening it";
+    if (!writerMay)
+        words += " once given back the right to write it";
     struct stat folder {};
     if (::stat(FolderOf(journal).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) == 0)
         words += "; removing " + journal + " takes the file as it is";
@@ -1023,31 +1032,21 @@ void Take(Stopped& found, const std::string& path, int fd, const Trailer& t, Ver
     found.Answer(verdict == Verdict::Torn ? Stopped::Torn : Stopped::Whole);
 }
 
-// Whether a writer holds the file as a writer in place does where no OFD
-// locks are kept: its flock, exclusive (or its caller's, an open project's).
-// Anyone who may read a journal may hold a flock on it, shared or
-// exclusive; only a writer's hold of the file makes its journal's a save
-// under way. Asked without taking anything where flock is played by POSIX
-// record locks (letting one go there would let go the process's others).
+// Whether a writer in place holds the file where no OFD locks are kept: by
+// its record lock for writing (HoldAsWriter), or where flock is played by
+// record locks, its flock. Anyone who may read a file may flock it, shared
+// or exclusive, and a flock cannot tell a writer from him: only a record
+// lock for writing needs the right to write. Asked, never taken (letting
+// one go would let go the process's others).
 bool FileHeldByWriter(const std::string& name, const struct stat& file)
 {
     const int fd = OpenSame(name, file);
     if (fd < 0)
         return true;  // moved meanwhile: looked at again
-    bool held = false;
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
-        held = true;
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
-    } else if (errno == EWOULDBLOCK) {
-        // Someone holds it: a writer's, only where no shared hold is let in.
-        held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!held)
-            ::flock(fd, LOCK_UN);
-    }
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     ::close(fd);
     return held;
 }
@@ -1069,8 +1068,9 @@ bool UnderWay(int journal, bool holding, const std::string& name, const struct s
 // birth time: a file renamed in its folder finds it; or its name, where the
 // file is a new inode torn by it and no file of the folder has the
 // journal's, as a folder moved whole to another disk leaves it), and its
-// writer may write the file. Its writer finishes it; anyone else reads the
-// file only where it is that journal's old or new content whole.
+// writer may write the file, or wrote it since and it is torn by it. Its
+// writer finishes it; anyone else reads the file only where it is that
+// journal's old or new content whole.
 void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped& found, bool holding)
 {
     const std::string base = BaseOf(name), prefix = JournalPrefix(name);
@@ -1092,7 +1092,7 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
             // name, holds something and is of one who may write the file.
             if (named && errno != ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
                 MayWriteFile(st.st_uid, st.st_gid, file))
-                Block(found, OthersSaveWords(st.st_uid, path));
+                Block(found, OthersSaveWords(st.st_uid, path, true));
             continue;
         }
         Trailer t;
@@ -1125,7 +1125,21 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
             ::close(fd);
             continue;
         }
-        its = its && MayWriteFile(st.st_uid, st.st_gid, file);
+        // Its writer may write the file; or he wrote it after the journal had
+        // its name and it is torn by it (a right taken away after the save
+        // was stopped leaves it torn): nobody else can write the file, so a
+        // journal that anyone who reads it may make counts only so.
+        const bool writerMay = MayWriteFile(st.st_uid, st.st_gid, file);
+        if (its && !writerMay) {
+            const bool since = file.st_mtim.tv_sec > st.st_ctim.tv_sec ||
+                               (file.st_mtim.tv_sec == st.st_ctim.tv_sec && file.st_mtim.tv_nsec >= st.st_ctim.tv_nsec);
+            if (since && verdict == Verdict::Unreadable &&
+                (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Unreadable) {
+                unreadable(errno);
+                continue;
+            }
+            its = since && verdict == Verdict::Torn;
+        }
         if (its && !HoldsContent(fd, t, t.newDigest, t.oldDigest)) {
             its = false;
             if (errno != 0) {
@@ -1164,7 +1178,7 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
                 unreadable(errno);
                 continue;
             }
-            Block(found, OthersSaveWords(st.st_uid, path));
+            Block(found, OthersSaveWords(st.st_uid, path, writerMay));
         }
         ::close(fd);
     }

@@ -1230,11 +1230,12 @@ TEST_F(StoppedInPlace, IsFinishedWhateverFlockAReaderHoldsOnItsJournalWhereNoOfd
     EXPECT_TRUE(ReadFile(path) == Version('a')) << "the owner's open did not finish the save";
 }
 
-// Where no OFD locks are kept, a member who may only read the file holds a
-// shared flock on a stopped save's journal for as long as he likes: that is
-// no save under way. Readers who may only read the file, he and others, are
-// given the save's new content at once, never told the file is being saved.
-TEST_F(StoppedInPlace, AReadersFlockOnItsJournalIsNoSaveUnderWayWhereNoOfdLocksAreKept)
+// Where no OFD locks are kept, a member who may only read the file holds
+// flocks on a stopped save's journal, shared, or exclusive on the journal
+// and on the file itself (both open for reading only): no save is under way,
+// so nobody is told the file is being saved, the member himself or another
+// who may only read it.
+TEST_F(StoppedInPlace, AReadersFlocksAreNoSaveUnderWayWhereNoOfdLocksAreKept)
 {
     if (qs::test::RunUnderLocks("no-ofd"))
         return;
@@ -1246,17 +1247,6 @@ TEST_F(StoppedInPlace, AReadersFlockOnItsJournalIsNoSaveUnderWayWhereNoOfdLocksA
     const std::string journal = dir + "/" + Journals(dir).front();
     const std::string signals = qs::test::MakeTempDir("signals");
     ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
-    Child holder([&] {
-        if (!BecomeOutsider())
-            return 1;
-        const int fd = ::open(journal.c_str(), O_RDONLY);
-        if (fd < 0 || ::flock(fd, LOCK_SH) != 0)
-            return 2;
-        WriteFile(signals + "/held", "");
-        for (;;)
-            ::pause();
-    });
-    ASSERT_TRUE(WaitForFile(signals + "/held"));
     const auto reads = [&] {
         std::string bytes, message;
         if (!qs::storage::ReadWholeFile(path, bytes, &message)) {
@@ -1265,8 +1255,25 @@ TEST_F(StoppedInPlace, AReadersFlockOnItsJournalIsNoSaveUnderWayWhereNoOfdLocksA
         }
         return bytes == Version('a') ? 0 : 2;
     };
-    EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "the member himself";
-    EXPECT_EQ(qs::test::AsUser(4251, 4251, reads), 0) << "another who may only read the file";
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive on the journal and the file" : "shared on the journal");
+        const std::string held = signals + (exclusive ? "/exclusive" : "/shared");
+        Child holder([&] {
+            if (!BecomeOutsider())
+                return 1;
+            const int fd = ::open(journal.c_str(), O_RDONLY);
+            const int file = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0 || file < 0 || ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0 ||
+                (exclusive && ::flock(file, LOCK_EX) != 0))
+                return 2;
+            WriteFile(held, "");
+            for (;;)
+                ::pause();
+        });
+        ASSERT_TRUE(WaitForFile(held));
+        EXPECT_EQ(qs::test::AsUser(4251, 4251, reads), 0) << "another who may only read the file";
+        EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "the member himself";
+    }
 }
 
 // The torn file renamed away (a backup kept by renaming, say) and a new file
@@ -3317,13 +3324,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSaveOnADiskWithoutUserAttributes, ::test
 // On a disk without user attributes (ramfs, as an NFSv3 share), in the
 // team's sticky folder: what a save of a file leaves beside it counts only
 // for that very file, whole and sealed, and only where its writer may write
-// the file. Each case reads the file as the owner, an outsider and the
+// the file or wrote it since (a right taken away after the stop leaves the
+// torn file refused). Each case reads the file as the owner, an outsider and the
 // colleague whose save it was (or the owner, whose save it was): the
 // version's tag, 1 refused naming whose save it was, 2 anything else.
 enum class Beside {
     OwnersSaveByRenameAfterAColleaguesStop,  // a new, whole file of the name
     AReadersEmptyFileNamedLikeAJournal,       // a member who may only read the file
     TornFileRenamedInItsFolder,               // by its owner, after a colleague's stop
+    WritersRightTakenAway,                    // by the owner, after a colleague's stop, then given back
 };
 
 struct BesideCase {
@@ -3399,10 +3408,14 @@ TEST_P(OnADiskWithoutUserAttributes, WhatIsLeftBesideAFileCountsOnlyForThatFile)
         path = renamed;
         break;
     }
+    case Beside::WritersRightTakenAway: ASSERT_EQ(::chmod(path.c_str(), 0644), 0); break;
     }
     EXPECT_EQ(as(owner, reads), c.owner) << "the owner's read";
     EXPECT_EQ(as(outsider, reads), c.outsider) << "an outsider's read";
     EXPECT_EQ(as(colleague, reads), c.writer) << "the save's writer's read";
+    if (c.what == Beside::WritersRightTakenAway) {
+        ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    }
     EXPECT_EQ(as(colleague, [&] { return qs::storage::ReplaceFile(path, Version('c')) ? 0 : 1; }), 0)
         << "the save's writer could not save again";
     EXPECT_EQ(as(outsider, reads), 'c');
@@ -3416,6 +3429,7 @@ const BesideCase kBesideCases[] = {
     {"AnOwnersSaveByRenameAfterAColleaguesStopIsReadByAll", Beside::OwnersSaveByRenameAfterAColleaguesStop, 'n', 'n', 'n'},
     {"AReadersEmptyFileNamedLikeAJournalRefusesNoOne", Beside::AReadersEmptyFileNamedLikeAJournal, 'a', 'a', 'a'},
     {"ATornFileRenamedInItsFolderFindsItsJournal", Beside::TornFileRenamedInItsFolder, 1, 1, 'a'},
+    {"ATornFileWhoseWriterMayNoLongerWriteItIsNeverReadWhole", Beside::WritersRightTakenAway, 1, 1, 'a'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OnADiskWithoutUserAttributes, ::testing::ValuesIn(kBesideCases),
