@@ -35,15 +35,12 @@ std::atomic<unsigned long> gTemporaryCounter{0};
 std::atomic<FaultSource> gFaultSource{nullptr};
 std::atomic<WaitReport> gWaitReport{nullptr};
 
-// Room a temporary's name keeps after the target's name: ".", ".tmp-", a
-// process id and a counter of up to 20 digits each, and the dash between.
-constexpr long kTemporarySuffixRoom = 1 + 5 + 20 + 1 + 20;
-
 // ".<name>.tmp-": the start of every temporary beside `target`, its name
-// clipped so the temporary's stays within the folder's longest name.
+// clipped to leave room for ".", ".tmp-", a process id and a counter of up
+// to 20 digits each, and the dash between.
 std::string TemporaryPrefix(const std::string& target)
 {
-    return "." + FitName(FolderOf(target), inplace::BaseOf(target), kTemporarySuffixRoom) + ".tmp-";
+    return "." + FitName(FolderOf(target), inplace::BaseOf(target), 1 + 5 + 20 + 1 + 20) + ".tmp-";
 }
 
 // Syncs the folder, so the rename itself is on the disk. A folder the caller
@@ -59,13 +56,6 @@ int SyncFolder(const std::string& folder)
     if (err == EINVAL || err == EROFS || err == ENOTSUP || err == EBADF)
         err = 0;
     return err;
-}
-
-// True when the folder's file system has no block left for the caller.
-bool DiskIsFull(const std::string& folder)
-{
-    struct statvfs vfs {};
-    return ::statvfs(folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0;
 }
 
 mode_t CurrentUmask()
@@ -112,29 +102,33 @@ mode_t NewFileMode(const std::string& folder)
     return 0666 & ~CurrentUmask();
 }
 
+// Asks get(buffer, size), a listxattr or a getxattr, with room enough in
+// buffer for the answer: its length, or -1 (errno set).
+ssize_t WithRoom(std::vector<char>& buffer, const std::function<ssize_t(char*, size_t)>& get)
+{
+    for (;;) {
+        const ssize_t n = get(buffer.data(), buffer.size());
+        if (n >= 0 || errno != ERANGE)
+            return n;
+        const ssize_t need = get(nullptr, 0);
+        if (need < 0)
+            return -1;
+        buffer.resize(size_t(need) + 1);
+    }
+}
+
 // The names of the extended attributes of a path (follow: false, the link
 // itself) or of a descriptor; empty where the file system keeps none.
 bool AttributeNames(const std::string* path, int fd, std::vector<std::string>& names)
 {
     names.clear();
     std::vector<char> list(1024);
-    for (;;) {
-        const ssize_t n = path ? ::llistxattr(path->c_str(), list.data(), list.size())
-                               : ::flistxattr(fd, list.data(), list.size());
-        if (n >= 0) {
-            for (size_t at = 0; at < size_t(n); at += std::strlen(list.data() + at) + 1)
-                names.emplace_back(list.data() + at);
-            return true;
-        }
-        if (errno == ENOTSUP)
-            return true;
-        if (errno != ERANGE)
-            return false;
-        const ssize_t need = path ? ::llistxattr(path->c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
-        if (need < 0)
-            return false;
-        list.resize(size_t(need) + 1);
-    }
+    const ssize_t n = WithRoom(list, [&](char* to, size_t room) {
+        return path ? ::llistxattr(path->c_str(), to, room) : ::flistxattr(fd, to, room);
+    });
+    for (size_t at = 0; n > 0 && at < size_t(n); at += std::strlen(list.data() + at) + 1)
+        names.emplace_back(list.data() + at);
+    return n >= 0 || errno == ENOTSUP;
 }
 
 // Gives the temporary at `to` the extended attributes of the file at
@@ -150,13 +144,8 @@ bool CopyAttributes(const std::string& from, int to)
         if (name == inplace::kMark)
             continue;
         std::vector<char> value(256);
-        ssize_t n;
-        while ((n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
-            const ssize_t need = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
-            if (need < 0)
-                return false;
-            value.resize(size_t(need) + 1);
-        }
+        const ssize_t n = WithRoom(
+            value, [&](char* to, size_t room) { return ::lgetxattr(from.c_str(), name.c_str(), to, room); });
         if (n < 0)
             return false;
         // One the temporary has already (a security label the system gives
@@ -311,36 +300,32 @@ bool FileReplacement::Resolve()
     // Only looked at, never opened: opening a pipe waits for its other end,
     // and opening a device may act on it.
     m_exists = ::lstat(m_target.c_str(), &m_old) == 0;
-    if (!m_exists && errno != ENOENT)
-        return Fail(errno);
-    if (m_exists && S_ISDIR(m_old.st_mode))
+    if (!m_exists)
+        return errno == ENOENT || Fail(errno);
+    if (S_ISDIR(m_old.st_mode))
         return Refuse(WriteCause::Folder);
-    if (m_exists && !S_ISREG(m_old.st_mode))
+    if (!S_ISREG(m_old.st_mode))
         return Refuse(WriteCause::NotRegularFile);
-    if (m_exists && !MayWrite())
+    if (!MayWrite())
         return false;
 
     // Another opener that holds the file deny-write keeps it from being
     // replaced. A regular file opened without blocking cannot wait.
-    if (m_exists && !m_callerHoldsLock) {
-        const int held = ::open(m_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (held >= 0) {
-            bool shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
-            // Where the file system keeps no OFD locks, a writer in place
-            // holds the file by flock for its write (HoldForWrite): it is
-            // waited for a moment, as a writer in place is, and told as one.
-            bool beingWritten = false;
-            if (!shared && inplace::TryLock(held, F_RDLCK, inplace::kTurnByte) == inplace::LockResult::Unsupported) {
-                shared = inplace::PollUntil(inplace::Clock::now() + inplace::kWait,
-                                            [&] { return ::flock(held, LOCK_SH | LOCK_NB) == 0; });
-                beingWritten = !shared && inplace::HasJournal(m_target);
-            }
-            ::close(held);
-            if (!shared)
-                return Refuse(beingWritten ? WriteCause::BeingWritten : WriteCause::HeldByAnother);
-        }
+    const int held = m_callerHoldsLock ? -1 : ::open(m_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0)
+        return true;
+    bool shared = ::flock(held, LOCK_SH | LOCK_NB) == 0;
+    // Where the file system keeps no OFD locks, a writer in place holds the
+    // file by flock for its write (HoldForWrite): it is waited for a moment,
+    // as a writer in place is, and told as one.
+    bool beingWritten = false;
+    if (!shared && inplace::TryLock(held, F_RDLCK, inplace::kTurnByte) == inplace::LockResult::Unsupported) {
+        shared = inplace::PollUntil(inplace::Clock::now() + inplace::kWait,
+                                    [&] { return ::flock(held, LOCK_SH | LOCK_NB) == 0; });
+        beingWritten = !shared && inplace::HasJournal(m_target);
     }
-    return true;
+    ::close(held);
+    return shared || Refuse(beingWritten ? WriteCause::BeingWritten : WriteCause::HeldByAnother);
 }
 
 // Whether the caller may write the file itself, as the system answers for
@@ -396,13 +381,11 @@ bool FileReplacement::Begin()
                 return FailWith(WriteCause::NoPermissionInFolder, EACCES);
             return Fail(errno);
         }
-        // The lock tells every sweep that the temporary is alive; a sweep
-        // that opened it before the lock holds it and removes it, and
-        // another name is taken. An OFD lock far past the end, not a flock,
-        // which another writer's deny-write check would meet once the
-        // temporary is the file. Without OFD locks it is held by a shared
-        // flock, which no deny-write check meets; a sweep holding the new
-        // temporary's flock is about to remove it.
+        // The lock tells every sweep the temporary is alive (a sweep that
+        // opened it first holds it and removes it: another name is taken).
+        // An OFD lock far past the end: a flock would meet another writer's
+        // deny-write check once this is the file. Without OFD locks, a
+        // shared flock, which none meets; one refused is a sweep's.
         struct stat made {}, named {};
         const inplace::LockResult live = inplace::TryLock(fd, F_WRLCK, inplace::kLiveByte);
         bool locked = live != inplace::LockResult::Held;
@@ -669,9 +652,9 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     if (fd < 0)
         return false;
     // Closing the descriptor drops the hold.
-    const auto fail = [&](int err) {
+    const auto fail = [&](int err, WriteCause cause = WriteCause::System, std::string why = {}) {
         ::close(fd);
-        return Fail(err);
+        return FailWith(cause, err, std::move(why));
     };
     // A stopped save is finished first, so what is kept aside is whole; a
     // file that may be damaged is written over (a failure puts its mark
@@ -682,9 +665,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     inplace::Stopped stopped = inplace::Find(m_target, held, true);
     switch (stopped.kind) {
     case inplace::Stopped::ReadError: return fail(stopped.error);
-    case inplace::Stopped::Blocked:
-        ::close(fd);
-        return FailWith(WriteCause::InterruptedWrite, EACCES, stopped.words);
+    case inplace::Stopped::Blocked: return fail(EACCES, WriteCause::InterruptedWrite, stopped.words);
     case inplace::Stopped::Torn:
     case inplace::Stopped::Whole:
         if (!inplace::Complete(m_target, fd, stopped))
@@ -699,13 +680,12 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         ::close(fd);
         return false;
     }
-    // The write's mark, put on the file once its journal is there, and taken
-    // off once the file is whole again, whichever way.
+    // The write's mark, on the file from its journal's making until it is
+    // whole again. A failure puts back the mark a stopped save left on a file
+    // that may be damaged (nothing could finish it), as the file stays so.
     inplace::Mark mark;
     mark.nonce = inplace::NewNonce();
     int marked = 0;
-    // The mark a stopped save left on a file that may be damaged (nothing
-    // could finish it): a failure puts it back, as the file stays so.
     const std::string before = inplace::MarkValue(fd);
     const auto undo = [&](int err) {
         if (marked > 0 && !before.empty())
@@ -789,17 +769,13 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     return true;
 }
 
-// A copy of a file that lets in fewer than the target does (LimitPermissions)
-// takes away the target's extra rights before its new content goes in; a
-// writer that may not (another user's file) is refused.
+// A copy let in by fewer than the target (LimitPermissions) takes away the
+// target's extra rights first, which only its owner may: others are refused.
 bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
 {
-    m_narrowed = false;
-    if ((old.st_mode & 0777 & ~m_allowed) == 0)
-        return true;
-    if (::fchmod(target, old.st_mode & (07000 | m_allowed)) != 0)
+    m_narrowed = (old.st_mode & 0777 & ~m_allowed) != 0;
+    if (m_narrowed && ::fchmod(target, old.st_mode & (07000 | m_allowed)) != 0)
         return Refuse(WriteCause::LooserThanAllowed);
-    m_narrowed = true;
     return true;
 }
 
@@ -809,12 +785,8 @@ bool FileReplacement::NarrowInPlace(int target, const struct stat& old)
 bool FileReplacement::MakeJournal(int target, const struct stat& old, long long size, const std::string& kept,
                                   inplace::Mark& mark)
 {
-    inplace::JournalSeal seal;
-    seal.size = size;
-    seal.old = kept;
-    seal.target = target;
-    seal.nonce = mark.nonce;
-    seal.name = inplace::BaseOf(m_target);
+    const inplace::JournalSeal seal{
+        .size = size, .old = kept, .target = target, .nonce = mark.nonce, .name = inplace::BaseOf(m_target)};
     if (!inplace::SealJournal(m_fd, seal, mark) || ::fsync(m_fd) != 0)
         return Fail(errno);
     inplace::GiveJournalRights(m_fd, target, old, m_allowed);
@@ -837,9 +809,8 @@ int FileReplacement::CopyIntoTarget(int target, long long from, long long to)
     return copied ? 0 : errno;
 }
 
-// A write into the target, on a disk a test may make fail part way: from
-// then on every write fails, the writing back too, as a failing disk or a
-// network share that went away does.
+// A write into the target, on a disk a test may make fail part way: every
+// write fails from then on, the writing back too, as on a failing disk.
 bool FileReplacement::WriteTarget(int target, const char* data, size_t size, long long at)
 {
     if (m_fault->kind == FileReplacementFault::InPlace && !(m_diskGone && m_fault->momentary)) {
@@ -860,9 +831,7 @@ int FileReplacement::SettleTarget(int target, long long size)
 {
     if (m_diskGone && !m_fault->momentary)
         return m_fault->error;
-    if (::ftruncate(target, static_cast<off_t>(size)) != 0 || ::fsync(target) != 0)
-        return errno;
-    return 0;
+    return ::ftruncate(target, static_cast<off_t>(size)) != 0 || ::fsync(target) != 0 ? errno : 0;
 }
 
 void FileReplacement::Hold(HoldStep step)
@@ -979,17 +948,16 @@ bool FileReplacement::CheckWhole()
         if (st.st_size > room)
             cut = ::ftruncate(m_fd, static_cast<off_t>(room)) == 0;
     }
-    if (!m_wholeCheck)
-        return true;
     std::string why;
-    if (m_wholeCheck(m_fd, why))
+    if (!m_wholeCheck || m_wholeCheck(m_fd, why))
         return true;
     // A writer that could not tell a short write most often met a full disk.
     if (cut)
         return Fail(m_fault->error);
-    if (DiskIsFull(FolderOf(m_target)))
+    struct statvfs vfs {};
+    if (::statvfs(FolderOf(m_target).c_str(), &vfs) == 0 && vfs.f_bavail == 0)
         return Fail(ENOSPC);
-    return FailWith(WriteCause::Incomplete, EIO, why.empty() ? "the new file came out incomplete" : why);
+    return FailWith(WriteCause::Incomplete, EIO, why);
 }
 
 void FileReplacement::Abort()

@@ -12,12 +12,10 @@
 //
 // The name. Symbolic links are followed as the system follows them: the file
 // a link points to is replaced and the link stays; a dangling link makes the
-// file it names; a loop or a chain past the system's 40 links is refused
-// (ELOOP), and so, in words of its own, is a name made a link while the file
-// was written. A target that is not a regular file (a pipe, a device, a
-// socket, a folder) is refused without ever being opened, so nothing blocks
-// on it, and so is one held deny-write by another opener (an open project's
-// flock: CFile's sharing).
+// file it names; a loop, a chain past 40 links, or a name made a link while
+// the file was written is refused. So is a target that is not a regular file
+// (a pipe, a device, a socket, a folder), never opened so nothing blocks on
+// it, and one held deny-write by another opener (an open project's flock).
 //
 // Who may write it. Before anything is made, the caller is asked whether it
 // may write the file itself (a right to write the folder is not one). A file
@@ -25,17 +23,15 @@
 // are off for the caller as its owner or for everyone, "you have no
 // permission to write it" otherwise) and nothing changes.
 //
-// By rename (the usual road). The new content goes to a temporary,
-// ".<name>.tmp-<pid>-<n>" beside the resolved target, its owner's alone
-// until it is filled, so nobody the old file kept out can open it meanwhile.
-// Its writer holds an OFD lock on it for its whole life, and Begin sweeps the
-// temporaries nobody holds (RemoveStaleTemporaries). Every write, flush, sync
-// and close is checked, and a writer that fills the temporary by name sets a
-// whole-check, run before the rename. The whole temporary is given the old
-// file's owner, group, extended attributes and mode (a new file: what the
-// umask, or the folder's default ACL, gives), renamed over the target and the
-// folder synced: every reader sees the old file or the new one, and writers
-// never refuse each other (the last whole file renamed is the file).
+// By rename (the usual road). The new content goes to a temporary beside the
+// target, ".<name>.tmp-<pid>-<n>", its owner's alone until it is filled and
+// locked by its writer all its life (Begin sweeps those nobody holds). Every
+// write, flush, sync and close is checked, and a writer that fills it by name
+// sets a whole-check, run before the rename. The whole temporary is given the
+// old file's owner, group, attributes and mode (a new file: what the umask,
+// or the folder's default ACL, gives), renamed over the target and the folder
+// synced: every reader sees the old file or the new one, and writers never
+// refuse each other (the last whole file renamed is the file).
 //
 // In place. Where a rename cannot keep the file what it was (another user's
 // file the caller may write, a group the caller is not in, an attribute it
@@ -78,9 +74,8 @@
 // save over it goes through. A look only reads; a read error during it
 // decides nothing and is told as one.
 //
-// What is kept. By rename: owner, group, mode, ACL and the extended
-// attributes the writer may read and set (trusted.* is lost for a writer that
-// is not root), and a file with several names is replaced under the name
+// What is kept. By rename: owner, group, mode, ACL and the attributes the
+// writer may read and set (not trusted.* for one not root), under the name
 // written only. In place: everything the file is, its inode and every name.
 //
 // Failures. Cause() says what the replacement met, or that the system failed
@@ -274,16 +269,14 @@ std::string BeingSavedWords();
 // The cause of a failed read in plain words, for an errno value ("you have
 // no permission to read it"; EWOULDBLOCK: the file is being saved).
 std::string ReadFailureCause(int osError);
-// "Could not write <path>: <cause>." The sentence every writer shows; the
-// second form for a cause the table has no words for.
+// "Could not write <path>: <cause>.", the sentence every writer shows.
 std::string WriteFailureMessage(const std::string& path, int osError);
 std::string WriteFailureMessage(const std::string& path, const std::string& cause);
 // "Could not read <path>: <cause>." The sentence every reader shows.
 std::string ReadFailureMessage(const std::string& path, const std::string& cause);
 
 // Replaces path with the bytes in one call. False with *message (when given)
-// the sentence to show, *osError the errno value (OsError()) and
-// *targetUnchanged whether the file is as it was (TargetUnchanged()).
+// ErrorMessage(), *osError OsError() and *targetUnchanged TargetUnchanged().
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* message = nullptr,
                  int* osError = nullptr, bool* targetUnchanged = nullptr);
 inline bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* message = nullptr,
@@ -302,12 +295,10 @@ std::string ReadAt(int fd, long long at, std::size_t n);
 // its way through text (Qt's printer takes a QString), where nothing looks.
 std::string FitName(const std::string& folder, std::string name, long reserve);
 
-// Removes the temporaries beside `target` that no writer holds (a writer
-// killed before its commit left them), by this version's lock or an older
-// one's. Begin does this; a reader that opens the file (a project) may do it
-// too. One this user may not open or not remove (another's in a sticky
-// folder) stays for its own writer's next sweep, whatever process id its name
-// carries. Journals are no temporaries: it leaves them.
+// Removes the temporaries beside `target` that no writer holds (left by a
+// writer killed before its commit); Begin does this, and so may a reader that
+// opens the file (a project). One this user may not open or remove stays for
+// its own writer's next sweep. Journals are no temporaries: it leaves them.
 void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace qs::storage

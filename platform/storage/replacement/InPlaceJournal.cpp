@@ -58,10 +58,6 @@ namespace {
 
 std::atomic<unsigned long> gJournalCounter{0};
 
-// Room a journal's name keeps after the target's: ".", ".journal-", a
-// process id and a counter of up to 20 digits each, and the dash between.
-constexpr long kJournalSuffixRoom = 1 + 9 + 20 + 1 + 20;
-
 // The trailer's fixed part, after the target's name: magic, the new and the
 // old content's sizes, the target's inode and birth time (seconds and
 // nanoseconds, 0 where the file system keeps none), the write's nonce, the
@@ -521,11 +517,8 @@ bool IsHeldByWriter(int fd)
 
 bool IsLockedByAnotherProcess(int fd)
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
+    struct flock lock = ByteLock(F_WRLCK, 0);
+    lock.l_len = 0;  // the whole file
     return ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
@@ -534,9 +527,8 @@ bool HoldShared(int fd, Clock::time_point deadline)
     // Behind a writer that waits already: a stream of readers, each holding
     // Content a moment, would otherwise keep it waiting for ever. Looked at,
     // not taken: a writer that comes just after waits for this short reader.
-    if (!PollUntil(deadline, [&] { return LookAtLock(fd, F_RDLCK, kTurnByte) != LockResult::Held; }))
-        return false;
-    return LockBy(fd, F_RDLCK, kContentByte, deadline) != LockResult::Held;
+    return PollUntil(deadline, [&] { return LookAtLock(fd, F_RDLCK, kTurnByte) != LockResult::Held; }) &&
+           LockBy(fd, F_RDLCK, kContentByte, deadline) != LockResult::Held;
 }
 
 LockResult FlockBy(int fd, Clock::time_point deadline)
@@ -581,9 +573,7 @@ bool SameFile(const struct stat& a, const struct stat& b)
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string BaseOf(const std::string& path)
@@ -611,7 +601,9 @@ std::string StoppedSaveWords(uid_t writer, uid_t owner)
 
 std::string JournalPrefix(const std::string& target)
 {
-    return "." + FitName(FolderOf(target), BaseOf(target), kJournalSuffixRoom) + ".journal-";
+    // Room for ".", ".journal-", a process id and a counter of up to 20
+    // digits each, and the dash between.
+    return "." + FitName(FolderOf(target), BaseOf(target), 1 + 9 + 20 + 1 + 20) + ".journal-";
 }
 
 bool IsNumberedName(const std::string& name, const std::string& prefix)
@@ -1397,15 +1389,12 @@ int CopyChecked(int journal, long long size, const Digest& digest)
 {
     const int copy = ::memfd_create("qs-version", MFD_CLOEXEC);
     Digest now{};
-    if (copy < 0 || DigestOf(journal, 0, size, now, copy))
-        errno = copy < 0 ? errno : now == digest ? 0 : ESTALE;
-    if (copy >= 0 && errno != 0) {
-        const int err = errno;
-        ::close(copy);
-        errno = err;
-        return -1;
-    }
-    return copy;
+    if (copy < 0 || (DigestOf(journal, 0, size, now, copy) && now == digest))
+        return copy;
+    const int err = errno ? errno : ESTALE;  // read, or not the digest's
+    ::close(copy);
+    errno = err;
+    return -1;
 }
 
 bool HasJournal(const std::string& target) { return !JournalsBeside(target).empty(); }

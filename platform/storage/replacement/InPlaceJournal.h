@@ -16,9 +16,9 @@ namespace qs::storage::inplace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a reader waits for an in-place write, and a second in-place
-// writer for the first, before it says the file is being saved. A write in
-// place takes well under a second; this covers a busy disk.
+// How long a reader waits for a write in place, and a second writer for the
+// first, before it says the file is being saved (a write takes well under a
+// second: this covers a busy disk).
 constexpr std::chrono::milliseconds kWait{5000};
 // How long a write in place waits for reads under way to end before it says
 // the file is being read: a read is bounded (a large file on a slow share
@@ -47,25 +47,21 @@ enum class LockResult {
     Held,         // another descriptor holds a conflicting lock
     Unsupported,  // the file system keeps no such locks: nothing to meet on
 };
-// Writes all of data at the offset, going on after a short write; false
-// (errno set) when it cannot.
-bool PutAt(int fd, const char* data, size_t size, long long at);
-// Reads exactly size bytes at the offset, going on after a short read;
-// false (errno set) when it cannot. Every read of a file, a version or a
-// journal goes through here: an end before the bytes asked for is a file
+// Write or read exactly size bytes at the offset, going on after a short
+// one; false (errno set) when they cannot. Every read of a file, a version or
+// a journal goes through GetAt: an end before the bytes asked for is a file
 // cut under the reader, EIO, never a shorter success.
+bool PutAt(int fd, const char* data, size_t size, long long at);
 bool GetAt(int fd, char* data, size_t size, long long at);
 // Reads bytes [at, at + size) a mebibyte at a time, handing each piece to
-// use() with its offset from `at`; false (errno set) where a read or use()
-// failed.
+// use() with its offset from `at`; false (errno set) where either failed.
 bool ReadChunks(int fd, long long at, long long size,
                 const std::function<bool(const char* data, size_t n, long long offset)>& use);
 // One try, without waiting. type: F_RDLCK (the descriptor open for reading)
 // or F_WRLCK (open for writing).
 LockResult TryLock(int fd, short type, off_t at);
 // Whether another descriptor holds a lock at the byte that a lock of this
-// type would meet (asked, not taken: the descriptor may be open for reading
-// only). Unsupported where the file system keeps no such locks.
+// type would meet (asked, not taken), or Unsupported.
 LockResult LookAtLock(int fd, short type, off_t at);
 // Tries until the deadline.
 LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline);
@@ -175,8 +171,7 @@ uint64_t NewNonce();
 bool IsNumberedName(const std::string& name, const std::string& prefix);
 std::string JournalPrefix(const std::string& target);
 // Appends the old content and the trailer to a temporary holding `size`
-// bytes of new content, and gives the mark the sizes and digests. errno set
-// on false.
+// bytes of new content, and gives the mark the sizes and digests (errno set).
 struct JournalSeal {
     long long size = 0;
     std::string old;
@@ -244,18 +239,16 @@ bool FinishStoppedSave(const std::string& target, Clock::time_point deadline, bo
 // Whether a stopped save may be left beside target: it carries a mark, or
 // where no marks are kept, a journal is in its folder. Cheap: nothing held.
 bool MayHaveStoppedSave(const std::string& target);
-// Polls done() until it holds or the deadline passes, pausing 1 ms and
-// doubling up to `longest` between tries; done()'s last answer. Every wait
-// of the replacement and its readers is one of these.
+// Polls done() until it holds or the deadline passes, pausing 1 ms doubling
+// up to `longest`; done()'s last answer. Every wait of the library is one.
 bool PollUntil(Clock::time_point deadline, const std::function<bool()>& done,
                std::chrono::milliseconds longest = std::chrono::milliseconds(16));
 // Holds the file as a writer in place does: the writers' turn and the
 // content, or where the file system keeps no OFD locks, a flock (unless the
 // caller holds one already). False when another holds it past the deadline.
 bool HoldToFinish(int fd, Clock::time_point deadline, bool callerHoldsFlock);
-// The cause a reader and a writer give for a stopped save of the file they
-// may not finish: who stopped it, and who may finish it. writer: -1 when
-// not known; owner: -1 leaves out who may finish it.
+// The words for a stopped save one may not finish: who stopped it (-1: not
+// known), and who may finish it (owner -1: left out).
 std::string StoppedSaveWords(uid_t writer, uid_t owner);
 // The first size bytes of the journal (a stopped save's new content) copied
 // into this process's memory, checked against the digest while copied, so a
@@ -290,9 +283,8 @@ struct WrittenHere {
     std::string target;
 };
 bool IsWrittenHere(const std::string& target);
-// Whether another process holds a POSIX record lock anywhere in the file
-// (which is what a flock is where an NFS client plays it); unknown counts
-// as locked. Locks of this process are not seen.
+// Whether another process holds a POSIX record lock anywhere in the file (a
+// flock, where an NFS client plays it); unknown counts as locked.
 bool IsLockedByAnotherProcess(int fd);
 // Removes this user's own journals of the file at target that no writer
 // holds and its mark does not bind: a save of his stopped before the mark

@@ -15,8 +15,7 @@ namespace qs::storage {
 
 namespace {
 
-// A name that opened one file and then named another (a rename over it
-// meanwhile) is opened again, a few times.
+// A name that named another file once opened (renamed over) is opened again.
 constexpr int kReopenings = 8;
 
 // The file at name, open for reading, if it is a regular file; -1 with errno
@@ -132,12 +131,11 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             m_cause = stopped.words;
             return fail(stopped.kind == inplace::Stopped::Blocked ? EACCES : EIO);
         case inplace::Stopped::UnderWay:
-            // A save under way that the hold did not keep out (no OFD locks
-            // here), or one that moved the file during the look: waited for
-            // and looked at again. One who may write the file waits as a
-            // writer does, and finishes a save that is over (never this
-            // process's own: where locks are a process's, the finisher's
-            // descriptor closed would take the save's away).
+            // A save the hold did not keep out (no OFD locks here), or one
+            // that moved the file during the look: waited for, and looked at
+            // again. One who may write the file waits as a writer does, and
+            // finishes a save that is over (not this process's own: closing
+            // the finisher's descriptor could take that save's lock away).
             ::close(fd);
             if (mayWrite && !stopped.here) {
                 inplace::FinishStoppedSave(target, deadline, false);

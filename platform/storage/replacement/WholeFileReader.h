@@ -61,14 +61,13 @@ public:
     // The version's status as it was opened (the journal's when
     // FromJournal()): after a Read that succeeded, that of the bytes read.
     const struct stat& Status() const { return m_status; }
-    // Whether the whole version is not the file itself: a writer of the file
-    // was stopped inside its write, and this user may not finish it, so the
-    // whole new content it left is what is read.
+    // Whether what is read is a stopped save's new content, which this user
+    // may not finish, rather than the file itself.
     bool FromJournal() const { return m_fromJournal; }
     // Reads the whole version (Open first). Where a save in place changed it
-    // while it was read (no OFD locks to hold it by), the file is opened and
-    // read again, within the moment, so Descriptor(), Size() and Status()
-    // may then be of a later version. False with OsError()/Message().
+    // while it was read (no OFD locks to hold it by), the file is read again
+    // within the moment, and Descriptor(), Size() and Status() are then the
+    // later version's. False with OsError()/Message().
     bool Read(std::string& bytes);
     // The same into the room `room` gives for Size() bytes (null: ENOMEM),
     // asked again for each version read.
@@ -87,8 +86,7 @@ public:
 private:
     bool Fail(int err);
     bool OpenBy(const std::string& path, std::chrono::steady_clock::time_point deadline);
-    // Where nothing holds the version: whether its content changed since it
-    // was opened.
+    // Where nothing holds the version: whether it changed since it opened.
     bool ChangedUnheld() const;
 
     std::string m_path;
@@ -96,10 +94,9 @@ private:
     int m_held = -1;  // the file itself, holding the lock, when m_fd is another
     long long m_size = 0;
     bool m_fromJournal = false;
-    // Where the file system keeps no OFD locks the file is not held: a read
-    // is whole only if its modification time and size did not move while it
-    // was read (a change of its names, rights or attributes alone, as a
-    // rename or a save's mark makes, leaves the bytes as they were).
+    // No OFD locks hold the file: a read is whole only if its time and size
+    // did not move meanwhile (a change of its names, rights or attributes
+    // alone, as a rename or a save's mark makes, leaves its bytes as they were).
     bool m_unheld = false;
     struct stat m_status {};
     int m_error = 0;
@@ -113,8 +110,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* mes
                    int* osError = nullptr);
 
 // Whether a save in place of path is under way this moment: what Open would
-// wait for, asked without waiting, so that a program can say it waits before
-// it does. False for a file that cannot be opened.
+// wait for, asked without waiting, so that a program can say it waits.
 bool IsBeingSaved(const std::string& path);
 
 }  // namespace qs::storage
