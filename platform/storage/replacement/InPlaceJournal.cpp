@@ -279,7 +279,10 @@ bool FromHex(const char* text, Digest& digest)
 
 // A mark's value: "4 <nonce> <old size> <old digest> <new size> <new
 // digest> <writer's uid, decimal> [damaged] <journal>" (the rest in hex;
-// "damaged": the save was over a file that may be damaged); the versions
+// "damaged": the save was over a file that may be damaged, whose old digest
+// is then left zero, so that a build that knows no such word finds the file
+// whole only as the new content, and the journal is checked against its own
+// old digest); the versions
 // before's "3 <nonce> <old size> <old crc32> <new size> <new crc32>
 // <writer> <journal>" and "2 ..." without the writer. False for none.
 bool ParseMark(const char* value, Mark& mark)
@@ -656,7 +659,7 @@ int PutMark(int target, const Mark& mark)
     std::snprintf(old, sizeof old, "4 %016llx %llx ", static_cast<unsigned long long>(mark.nonce),
                   static_cast<unsigned long long>(mark.oldSize));
     std::snprintf(fresh, sizeof fresh, "%llx ", static_cast<unsigned long long>(mark.newSize));
-    const std::string value = old + Hex(mark.oldDigest) + " " + fresh + Hex(mark.newDigest) + " " +
+    const std::string value = old + Hex(mark.oldDamaged ? Digest{} : mark.oldDigest) + " " + fresh + Hex(mark.newDigest) + " " +
                               std::to_string(::geteuid()) + (mark.oldDamaged ? " damaged " : " ") + mark.journal;
     if (::fsetxattr(target, kMark, value.data(), value.size(), 0) == 0)
         return 1;
@@ -1239,7 +1242,7 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
         errno = 0;
         if (!S_ISREG(st.st_mode) || st.st_uid != uid_t(mark.writer) || (st.st_mode & 022) != 0 || !ReadTrailer(fd, t) ||
             t.nonce != mark.nonce || t.size != mark.newSize || t.oldSize != mark.oldSize ||
-            !HoldsContent(fd, t, mark.newDigest, mark.oldDigest)) {
+            !HoldsContent(fd, t, mark.newDigest, mark.oldDamaged ? t.oldDigest : mark.oldDigest)) {
             // A journal the mark may bind that cannot be read: a read error,
             // never "may be damaged".
             const int err = errno;

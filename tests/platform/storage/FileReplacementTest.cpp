@@ -3906,6 +3906,19 @@ TEST_F(StoppedInPlace, ASaveOverADamagedFileKilledBeforeAByteChangesLeavesItDama
         EXPECT_FALSE(read && bytes == torn) << "the torn file was read as whole";
         EXPECT_TRUE(ToldDamaged(path)) << "the damaged file lost its state";
     }
+    // A build that knows no "damaged" in a mark reads its journal's path as
+    // one that names no journal: the file is still not whole by the mark.
+    char value[1024] = {};
+    const ssize_t n = ::getxattr(path.c_str(), "user.qs.inplace", value, sizeof value - 1);
+    ASSERT_GT(n, 0);
+    std::string mark(value, size_t(n));
+    const size_t word = mark.find(" damaged /");
+    ASSERT_NE(word, std::string::npos) << mark;
+    for (const std::string& journal : Journals(dir))
+        ASSERT_EQ(::unlink((dir + "/" + journal).c_str()), 0);
+    mark.replace(word, 10, " /nowhere/");
+    ASSERT_EQ(::setxattr(path.c_str(), "user.qs.inplace", mark.data(), mark.size(), 0), 0);
+    EXPECT_TRUE(ToldDamaged(path)) << "a build that knows no damaged mark takes the torn file for whole";
 }
 
 }  // namespace
