@@ -1680,6 +1680,20 @@ void OwnersFile(const std::string& path, const std::string& bytes, uid_t owner, 
     EXPECT_EQ(::chmod(path.c_str(), mode), 0);
 }
 
+// A save of version 'a' to path by whom become() makes this process, held
+// half way through its write in place and killed there: the saver himself,
+// not a child of his. inPlace: the save is made to write in place even
+// where it could rename.
+void StopSaveHalfWay(const std::string& path, const std::function<bool()>& become, bool inPlace = true)
+{
+    const std::string hold = qs::test::MakeTempDir("hold");
+    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", std::string(inPlace ? "road:inplace," : "") + "hold:half:" + hold + "/held");
+    Child saver([&] { return become() && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ASSERT_TRUE(WaitForFile(hold + "/held"));
+}
+
 // A colleague's write of the owner's file in the team's sticky folder,
 // killed half way. Someone outside the team, who may read the file but not
 // write it, reads the whole new content from the journal and changes
@@ -1694,15 +1708,7 @@ TEST(FileReplacementInPlace, InAStickyFolderTheOwnerFinishesAColleaguesStoppedWr
     const std::string dir = TeamFolder(03775);
     const std::string path = dir + "/quarter.csv";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:half:" + hold + "/held");
-    {
-        // The colleague himself, not a child of his, is held and killed.
-        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }, false));
     const auto reads = [&](unsigned uid, unsigned gid) {
         return qs::test::AsUser(uid, gid, [&] {
             std::string bytes;
@@ -2139,14 +2145,7 @@ protected:
             ::acl_free(acl);
         if (!given)
             GTEST_SKIP() << "the file system keeps no ACL";
-        const std::string hold = qs::test::MakeTempDir("hold");
-        ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-        {
-            Child colleague([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-            qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-            ASSERT_TRUE(WaitForFile(hold + "/held"));
-        }
+        ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return BecomeAlone(kAclColleague); }));
         torn = ReadFile(path);
         ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
         ASSERT_EQ(Journals(dir).size(), 1u);
@@ -2245,14 +2244,7 @@ TEST(FileReplacementInPlace, AMemberWhoMayOnlyReadTheFileCannotTakeItsStoppedSav
         if (!given)
             GTEST_SKIP() << "the file system keeps no ACL";
     }
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return BecomeAlone(kAclColleague); }));
     const std::string torn = ReadFile(path);
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
@@ -2305,14 +2297,7 @@ TEST(FileReplacementInPlace, AStoppedSavesJournalKeepsOutWhomTheFileKeepsOut)
     constexpr unsigned kMember = 4244;
     ASSERT_NE(qs::test::AsTeamMember(kMember, [&] { return ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; }), 0)
         << "the file let the group's member in";
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return BecomeAlone(kAclColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return BecomeAlone(kAclColleague); }));
     ASSERT_EQ(Journals(dir).size(), 1u);
     const std::string journal = dir + "/" + Journals(dir).front();
     EXPECT_EQ(qs::test::AsTeamMember(kMember, [&] {
@@ -2378,17 +2363,7 @@ TEST_P(AStoppedSavesJournal, KeepsOutAGroupTheFileKeepsOut)
         return member.Wait();
     };
     ASSERT_NE(reader([&] { return ::open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; }), 0) << "the file let the group in";
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] {
-            const bool become = c.writerInTheFilesGroup ? Become(kAclColleague) : BecomeAlone(kAclColleague);
-            return become && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1;
-        });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return c.writerInTheFilesGroup ? Become(kAclColleague) : BecomeAlone(kAclColleague); }));
     ASSERT_EQ(Journals(dir).size(), 1u);
     const std::string journal = dir + "/" + Journals(dir).front();
     EXPECT_EQ(reader([&] {
@@ -2444,14 +2419,7 @@ bool BecomeOutsider()
 void KillColleaguesWriteHalfWay(const std::string& path, std::string* journal)
 {
     const std::string dir = path.substr(0, path.rfind('/'));
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "hold:half:" + hold + "/held");
-    {
-        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }, false));
     ASSERT_EQ(Journals(dir).size(), 1u);
     *journal = dir + "/" + Journals(dir).front();
 }
@@ -3158,14 +3126,7 @@ TEST(ADiskWithoutUserAttributes, LetsAJournalCountOnlyForItsOwnWriter)
 
     // A colleague who may write the file: his save killed half way.
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
     const std::string torn = ReadFile(path);
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
@@ -3263,14 +3224,7 @@ TEST_P(AStoppedSaveOnADiskWithoutUserAttributes, IsFinishedByItsWriterWhateverLi
         GTEST_SKIP() << "this test may not let anyone link any file";
     const std::string path = dir + "/plan.csv";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
     const std::string torn = ReadFile(path);
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
@@ -3359,14 +3313,7 @@ TEST_P(OnADiskWithoutUserAttributes, WhatIsLeftBesideAFileCountsOnlyForThatFile)
     const bool ownersSave = c.what == Beside::AReadersEmptyFileNamedLikeAJournal;
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, ownersSave ? 0644 : 0664);
     const unsigned writer = ownersSave ? qs::test::kTeamOwner : qs::test::kTeamColleague;
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return Become(writer) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(writer); }));
     ASSERT_EQ(Journals(dir).size(), 1u);
     const std::string journal = dir + "/" + Journals(dir).front();
     const auto as = [&](const std::function<bool()>& become, const std::function<int()>& body) {
@@ -3449,14 +3396,7 @@ TEST(ADiskWithoutUserAttributes, AStoppedSaveOfAFileMovedAsideOutlivesASaveOfThe
     const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv", aside = dir + "/plan.keep";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
     const std::string torn = ReadFile(path);
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
@@ -3670,14 +3610,7 @@ TEST(FileReplacementInPlace, AStoppedSaveWhoseJournalIsOutOfAReadersReachIsToldW
     const std::string path = shared + "/t.dat", other = priv + "/u.dat";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
     ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child colleague([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(other, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(other, [&] { return Become(qs::test::kTeamColleague); }));
     ASSERT_EQ(Journals(priv).size(), 1u);
     const std::string told = "Could not read " + path +
                              ": a save of it by another user was stopped half way, and you have no permission to finish "
@@ -3778,14 +3711,7 @@ TEST(RamfsStoppedSave, AReadErrorDuringALookAtAColleaguesJournalNeverReadsTornAs
     const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
     const std::string torn = ReadFile(path);
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     qs::storage::SetReadFault(FailReads);
@@ -3848,14 +3774,7 @@ TEST(RamfsStoppedSave, AReadErrorAtTheWritersOwnOpenNeverRemovesHisJournal)
     const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv";
     OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    const std::string hold = qs::test::MakeTempDir("hold");
-    ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + hold + "/held");
-    {
-        Child saver([&] { return Become(qs::test::kTeamColleague) && qs::storage::ReplaceFile(path, Version('a')) ? 0 : 1; });
-        qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-        ASSERT_TRUE(WaitForFile(hold + "/held"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
     const std::string torn = ReadFile(path);
     ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
     ASSERT_EQ(Journals(dir).size(), 1u);
