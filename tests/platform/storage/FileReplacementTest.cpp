@@ -1014,6 +1014,46 @@ TEST_F(StoppedInPlace, AReadErrorDuringALookIsToldAndChangesNothing)
     qs::storage::SetReadFault(nullptr);
 }
 
+// An outsider who may only read the file opens it and is given a stopped save's
+// new content from its journal, then holds it open until Read(): 0 when he
+// then reads version 'a', 1 when the read fails, 2 for other bytes, 3 or 4
+// when he could not become himself or was not given the journal.
+class JournalReader {
+public:
+    explicit JournalReader(const std::string& path)
+        : m_signals([] {
+              const std::string signals = qs::test::MakeTempDir("signals");
+              ::chmod(signals.c_str(), 0777);  // the reader, another user, signals there
+              return signals;
+          }()),
+          m_child([this, path] {
+              if (!BecomeOutsider())
+                  return 3;
+              qs::storage::WholeFileReader in;
+              if (!in.Open(path) || !in.FromJournal())
+                  return 4;
+              WriteFile(m_signals + "/open", "");
+              while (::access((m_signals + "/go").c_str(), F_OK) != 0)
+                  ::usleep(2000);
+              std::string bytes;
+              if (!in.Read(bytes))
+                  return 1;
+              return bytes == Version('a') ? 0 : 2;
+          })
+    {
+    }
+    bool Opened() const { return WaitForFile(m_signals + "/open"); }
+    int Read()
+    {
+        WriteFile(m_signals + "/go", "");
+        return m_child.Wait();
+    }
+
+private:
+    std::string m_signals;
+    Child m_child;
+};
+
 // A reader given a stopped save's new content from its journal is given
 // the bytes the digests were checked over: the journal's writer, who may
 // no longer write the file, changing the journal after the reader's open
@@ -1026,29 +1066,13 @@ TEST_F(StoppedInPlace, AReaderFromTheJournalIsGivenTheBytesChecked)
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     const std::string journal = dir + "/" + Journals(dir).front();
-    const std::string signals = qs::test::MakeTempDir("signals");
-    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
-    Child reader([&] {
-        if (!BecomeOutsider())
-            return 3;
-        qs::storage::WholeFileReader in;
-        if (!in.Open(path) || !in.FromJournal())
-            return 4;
-        WriteFile(signals + "/open", "");
-        while (::access((signals + "/go").c_str(), F_OK) != 0)
-            ::usleep(2000);
-        std::string bytes;
-        if (!in.Read(bytes))
-            return 1;
-        return bytes == Version('a') ? 0 : 2;
-    });
-    ASSERT_TRUE(WaitForFile(signals + "/open"));
+    JournalReader reader(path);
+    ASSERT_TRUE(reader.Opened());
     const int fd = ::open(journal.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "mine", 4, 0), 4);
     ::close(fd);
-    WriteFile(signals + "/go", "");
-    const int answer = reader.Wait();
+    const int answer = reader.Read();
     EXPECT_TRUE(answer == 0 || answer == 1) << "the reader's answer: " << answer;
 }
 
@@ -2439,23 +2463,8 @@ TEST(FileReplacementInPlace, AJournalIsLeftAsItIsUnderItsReaderAndAfter)
     KillColleaguesWriteHalfWay(path, &journal);
     if (HasFatalFailure())
         return;
-    const std::string signals = qs::test::MakeTempDir("signals");
-    ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
-    Child reader([&] {
-        if (!BecomeOutsider())
-            return 100;
-        qs::storage::WholeFileReader in;
-        if (!in.Open(path) || !in.FromJournal())
-            return 2;
-        WriteFile(signals + "/open", "");
-        while (::access((signals + "/go").c_str(), F_OK) != 0)
-            ::usleep(2000);
-        std::string bytes;
-        if (!in.Read(bytes))
-            return 3;
-        return bytes == Version('a') ? 0 : 1;
-    });
-    ASSERT_TRUE(WaitForFile(signals + "/open"));
+    JournalReader reader(path);
+    ASSERT_TRUE(reader.Opened());
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
                   std::string bytes;
                   return qs::storage::ReplaceFile(path, Version('b')) && qs::storage::ReadWholeFile(path, bytes) &&
@@ -2467,8 +2476,7 @@ TEST(FileReplacementInPlace, AJournalIsLeftAsItIsUnderItsReaderAndAfter)
     struct stat st {};
     ASSERT_EQ(::stat(journal.c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0) << "the journal was emptied under its reader";
-    WriteFile(signals + "/go", "");
-    EXPECT_EQ(reader.Wait(), 0) << "1: the read was cut and told a success; 3: it failed";
+    EXPECT_EQ(reader.Read(), 0) << "2: the read was cut and told a success; 1: it failed";
 
     EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] {
                   qs::storage::SetRecoveryReport(Collect);
