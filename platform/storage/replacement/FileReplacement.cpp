@@ -370,9 +370,8 @@ bool FileReplacement::Begin()
     // another user's temporary) makes another be picked.
     for (;;) {
         std::string temp = prefix + std::to_string(gTemporaryCounter++);
-        // For the owner alone until it is filled: the old file's mode may
-        // let in fewer, and a descriptor opened now would read all that is
-        // written later. Known to this process's own looks from the start.
+        // Its owner's alone until filled: a descriptor opened now would read
+        // all written later. Known to this process's own looks from the start.
         const int fd = inplace::CreateHeldHere(temp);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -463,21 +462,13 @@ bool FileReplacement::Commit()
 
 int FileReplacement::CommitKeepingOpen()
 {
-    if (!Finish(true))
-        return -1;
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
+    return Finish(true) ? std::exchange(m_fd, -1) : -1;
 }
 
 bool FileReplacement::Finish(bool keepOpen)
 {
-    if (m_stream) {
-        std::FILE* stream = m_stream;
-        m_stream = nullptr;
-        if (std::fclose(stream) != 0 && !m_failed)
-            Fail(errno ? errno : EIO);
-    }
+    if (std::FILE* stream = std::exchange(m_stream, nullptr); stream && std::fclose(stream) != 0 && !m_failed)
+        Fail(errno ? errno : EIO);
     if (m_failed)
         return false;
     if (m_fd < 0)
@@ -507,9 +498,8 @@ bool FileReplacement::Finish(bool keepOpen)
     };
     if ((m_exists && m_fault->alwaysInPlace) || !KeepIdentity())
         return writeInPlace();
-    // The lock stays on a second descriptor until the temporary has the
-    // target's name, so no sweep takes it between the close and the rename;
-    // closed in a program started meanwhile by another thread.
+    // The lock stays on a second descriptor (closed in a program started
+    // meanwhile) until the rename, so no sweep takes the temporary between.
     int lock = -1;
     if (!keepOpen) {
         lock = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
@@ -523,9 +513,8 @@ bool FileReplacement::Finish(bool keepOpen)
         if (!closed && errno != EINTR)
             return Fail(errno);
     } else {
-        // The project keeps the file it commits held deny-write, from before
-        // it has the name, so no other opener slips in between. (A sweep of
-        // an older version holds a temporary's flock a moment: waited for.)
+        // Held deny-write from before it has the name, so no other opener
+        // slips in (a sweep's flock of a moment is waited for).
         int locked;
         while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {}
         if (locked != 0)
@@ -565,10 +554,9 @@ bool FileReplacement::Finish(bool keepOpen)
 }
 
 // The writers' turn, taken for the rename: a write in place under way ends
-// first, and one waiting writes after it into the new file, so the name
-// keeps the write that ended last (renamed first, that write would go into a
-// file nobody sees). Readers are not waited for: a rename never shows them a
-// mix. -1: nothing held (a new file, or one this writer may not open);
+// first, and one waiting writes after it into the new file (renamed first,
+// that write would go into a file nobody sees). Readers are not waited for.
+// -1: nothing held (a new file, or one this writer may not open);
 // kTurnHeldByAnother: refused, as a writer in place would be.
 int FileReplacement::HoldTurnForRename()
 {
@@ -962,9 +950,8 @@ bool FileReplacement::CheckWhole()
 
 void FileReplacement::Abort()
 {
-    if (std::FILE* stream = m_stream) {
-        // Its buffered bytes are dropped, not written.
-        m_stream = nullptr;
+    // Its buffered bytes are dropped, not written.
+    if (std::FILE* stream = std::exchange(m_stream, nullptr)) {
         ::__fpurge(stream);
         std::fclose(stream);
     }

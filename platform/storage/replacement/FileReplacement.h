@@ -100,11 +100,10 @@ namespace qs::storage {
 using RecoveryReport = void (*)(const std::string& line);
 void SetRecoveryReport(RecoveryReport report);
 
-// Where a save in place tells that it waits (the program shows the busy
-// cursor and says why): for others' reads to end, or for a disk of seconds
-// to give the new version a time its readers tell it by. Begins once the
-// wait has lasted a moment, GoesOn about five times a second after that,
-// Ends when it is over. The path is as the caller named it. Null: nowhere.
+// Where a save in place tells that it waits (the program shows why): for
+// others' reads to end, or for a disk of seconds to give the new version a
+// time its readers tell it by. Begins once the wait has lasted a moment,
+// GoesOn five times a second, Ends when it is over. Null: nowhere.
 enum class WaitStage { Begins, GoesOn, Ends };
 enum class WaitFor { Reads, Clock };
 using WaitReport = void (*)(const std::string& path, WaitStage stage, WaitFor what);
@@ -175,9 +174,8 @@ public:
     // ones retried). A failed write fails the commit too.
     bool Write(const void* data, std::size_t size);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
-    // A stdio stream whose writes go through Write (and whose seeks move in
-    // the temporary), for libraries that write to a FILE*; the replacement
-    // owns it and closes it at the commit.
+    // A stdio stream whose writes go through Write and seeks move in the
+    // temporary, for libraries that write to a FILE*; closed at the commit.
     std::FILE* Stream();
 
     // Replaces the target with the whole temporary. False with the target

@@ -61,8 +61,8 @@ std::atomic<unsigned long> gJournalCounter{0};
 // The trailer's fixed part, after the target's name: magic, the new and the
 // old content's sizes, the target's inode and birth time (seconds and
 // nanoseconds, 0 where the file system keeps none), the write's nonce, the
-// name's length, the new and the old content's digests, an end mark;
-// numbers little-endian. Journals of the versions before end otherwise.
+// name's length, the new and the old content's digests, an end mark (those
+// of the versions before end otherwise); numbers little-endian.
 constexpr char kJournalMagic[8] = {'Q', 'S', 'J', 'O', 'U', 'R', 'N', '4'};
 constexpr char kJournalEnd[8] = {'Q', 'S', 'J', 'E', 'N', 'D', '0', '4'};
 constexpr size_t kFixedTrailer = 8 + 7 * 8 + 2 * 32 + 8;
@@ -597,9 +597,8 @@ std::string StoppedSaveWords(uid_t writer, uid_t owner)
                         " was stopped half way, and you have no permission to finish it";
     if (owner == uid_t(-1))
         return words;
-    if (writer == uid_t(-1) || writer == owner)
-        return words + "; " + UserWords(owner) + " can, by opening it";
-    return words + "; " + UserWords(writer) + " or " + UserWords(owner) + " can, by opening it";
+    const std::string writerToo = writer == uid_t(-1) || writer == owner ? "" : UserWords(writer) + " or ";
+    return words + "; " + writerToo + UserWords(owner) + " can, by opening it";
 }
 
 std::string JournalPrefix(const std::string& target)
@@ -780,11 +779,9 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
             named.push_back(entry);
     }
     group &= mask;
-    // The journal's own group, where it is the writer's, has what the
-    // target gives that group's members: its entry's, or the others'.
-    // A member of both groups is the file's group's member to the file and
-    // matches both entries of the journal, either letting him in: the
-    // writer's group reads it only where the file lets both read.
+    // The journal's own group, where it is the writer's, has what the target
+    // gives its members (its entry's, or the others'), and only where the
+    // file lets both read: a member of both groups matches both entries.
     unsigned own = sameGroup ? group : other & group;
     bool built = acl != nullptr;
     for (acl_entry_t e : named) {
@@ -799,15 +796,13 @@ void GiveJournalRights(int journal, int target, const struct stat& t, mode_t all
         built = built && ::acl_get_permset(e, &set) == 0 && ::acl_clear_perms(set) == 0 &&
                 (!read || ::acl_add_perm(set, ACL_READ) == 0) && ::acl_set_permset(e, set) == 0;
     }
-    // Where the journal cannot have the target's group, that group is a
-    // named entry (which keeps its members out where the target does); the
-    // target's owner is named where the journal is another's.
+    // The target's group named where the journal cannot have it, and its
+    // owner where the journal is another's.
     built = built && Grant(acl, ACL_USER_OBJ, 0, 6) && Grant(acl, ACL_GROUP_OBJ, 0, own) &&
             Grant(acl, ACL_OTHER, 0, other) && (sameGroup || Grant(acl, ACL_GROUP, t.st_gid, group)) &&
             (t.st_uid == j.st_uid || !owner || Grant(acl, ACL_USER, t.st_uid, owner)) && ::acl_calc_mask(&acl) == 0;
-    // A file system that keeps no ACL keeps the mode's rights alone: the
-    // others' then only where they cannot let in the file's group, which the
-    // journal does not have, further than the file does.
+    // Without ACLs, the mode alone: the others' rights only where they cannot
+    // let the file's group, which the journal lacks, further than the file.
     if (!built || ::acl_set_fd(journal, acl) != 0) {
         const mode_t others = sameGroup || (group & other) == other ? other : 0;
         ::fchmod(journal, 0600 | (own << 3) | others);
@@ -841,9 +836,8 @@ Stopped::~Stopped()
 
 void Stopped::Answer(Kind k)
 {
-    // A read error or a save under way decides nothing; a save nobody here
-    // may finish outranks one this user may; a journal to apply outranks a
-    // mark without one.
+    // A read error or a save under way decides nothing; a save nobody here may
+    // finish outranks one this user may; a journal outranks a mark without one.
     static constexpr int kRank[] = {0, 3, 1, 4, 2, 5, 6};
     if (kRank[k] > kRank[kind])
         kind = k;
@@ -908,9 +902,8 @@ bool StoodStill(const std::string& name, const struct stat& file)
            now.st_ctim.tv_sec == file.st_ctim.tv_sec && now.st_ctim.tv_nsec == file.st_ctim.tv_nsec;
 }
 
-// A read of the file or its journal failed during the look: an error where
-// the file stood still, otherwise a file that moved (a save that shrank it
-// makes a short read), looked at again.
+// A read failed during the look: an error where the file stood still, else a
+// file that moved (a save that shrank it makes a short read), looked again.
 void ReadFailed(Stopped& found, const std::string& name, const struct stat& file, int err)
 {
     if (StoodStill(name, file))
@@ -919,9 +912,8 @@ void ReadFailed(Stopped& found, const std::string& name, const struct stat& file
         found.Answer(Stopped::UnderWay);
 }
 
-// Whether the file, still the one held, is the old or the new content whole
-// by the mark's digests (the versions before's: crc32); a read error is told
-// as one (errno set), never taken for either.
+// Whether the file, still the one held, is the old or new content whole by
+// the mark's digests (or crc32); a read error is told (errno), never either.
 enum class ByMark { Whole, NotWhole, Unreadable };
 
 ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark& mark)
@@ -1223,9 +1215,9 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         Trailer t;
         if (fd < 0) {
-            // One this user may not open is its save's only where the mark's
-            // writer owns it (anyone may put a file where a stale mark
-            // points); one in a folder he may not enter is taken at its word.
+            // One this user may not open is the save's only where the mark's
+            // writer owns it (anyone may put a file where a stale mark points);
+            // one in a folder he may not enter is taken at its word.
             if (errno == EACCES || errno == EPERM) {
                 if (::lstat(path.c_str(), &st) == 0)
                     outOfReach = outOfReach || st.st_uid == uid_t(mark.writer);
@@ -1370,13 +1362,12 @@ void RetireOwnJournals(const std::string& target)
         if (fd < 0)
             continue;
         // Of this file (one of another inode is a file's renamed away since),
-        // and bound by no mark on it.
+        // and bound by no mark on it; one whose trailer cannot be read now
+        // stays: only one read and shown not sealed goes by its name alone.
         Trailer t;
         const bool read = ReadTrailer(fd, t);
         const bool unsealed = !read && errno == 0;
         const bool named = IsNumberedName(BaseOf(path), JournalPrefix(target));
-        // One whose trailer cannot be read now stays: only one read and
-        // shown not whole goes by its name alone.
         const bool its = (named && unsealed) || (read && file >= 0 && WrittenFor(t, file, true)) ||
                          (!mark.supported && read && t.name == BaseOf(target) && !InodeInFolder(FolderOf(target), t.inode));
         const bool bound = read && mark.present && mark.version == 4 && t.nonce == mark.nonce;

@@ -1,8 +1,7 @@
 #pragma once
-// What the replacement's writers and the whole-file readers share to keep a
-// file written in its place as safe as one renamed: the locks they meet on,
-// the journal of a write in place, and the finish of a stopped one. Internal
-// to the library: FileReplacement.h and WholeFileReader.h are its contract.
+// What the replacement's writers and readers share to keep a file written
+// in its place as safe as one renamed: their locks, the journal of a write in
+// place, the finish of a stopped one. FileReplacement.h is the contract.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -264,11 +263,9 @@ bool HasJournal(const std::string& target);
 // Where flock is played by POSIX record locks (an NFS client) and fd is
 // open for reading only, asked as IsLockedByAnotherProcess asks.
 bool IsHeldByWriter(int fd);
-// The temporaries (journals, once named so) this process's writers hold,
-// told from the name's status without opening them: where flock is played by
-// POSIX record locks (an NFS client) a lock is its process's, and a close of
-// the process would take it away. CreateHeldHere makes the file (O_EXCL,
-// 0600) and counts it before any look of the process can see it.
+// The temporaries (and journals) this process's writers hold, told by name
+// without opening them: a close of the process could take a lock of its
+// away. CreateHeldHere makes one (O_EXCL, 0600) and counts it at once.
 int CreateHeldHere(const std::string& path);
 void LetGoHere(dev_t dev, ino_t ino);
 bool IsHeldHere(const std::string& path);

@@ -260,13 +260,11 @@ bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
     // Cut under the reader (by another program): the version is not whole, a
     // failure. Cut or changed where no lock keeps the program's own saves
     // out: a save is writing it.
-    if (!inplace::GetAt(m_fd, static_cast<char*>(data), size, at)) {
-        const int err = errno;
-        return Fail(ChangedUnheld() ? EWOULDBLOCK : err);
-    }
+    const bool read = inplace::GetAt(m_fd, static_cast<char*>(data), size, at);
+    const int err = errno;
     if (ChangedUnheld())
         return Fail(EWOULDBLOCK);
-    return true;
+    return read || Fail(err);
 }
 
 std::string WholeFileReader::Message() const

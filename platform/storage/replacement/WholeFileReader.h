@@ -14,23 +14,20 @@
 //
 // A file replaced by rename is whole at every moment: an open descriptor
 // keeps the version it opened. One written in its place (FileReplacement.h,
-// "In place") is not, and the reader holds it against such a write: Open
-// waits a short, bounded moment for a write in progress to end and then
-// holds the file shared until Close() or the destructor. A write that goes
-// on past the moment is told ("Could not read <file>: it is being saved by
-// another user or program; try again in a moment."). Hold a reader only while
-// reading: a writer waits for it. Where the file system keeps no OFD locks
-// the file cannot be held: a version whose content changed while it was read
-// is no version, and Read() reads the file again once the save is over.
+// "In place") is not: Open waits a bounded moment for such a write to end
+// and then holds the file shared until Close() or the destructor, so hold a
+// reader only while reading. A write past the moment is told ("Could not
+// read <file>: it is being saved by another user or program; try again in a
+// moment."). Where no OFD locks are kept, a version whose content changed
+// while it was read is no version, and Read() reads the file again.
 //
-// Open also looks for a save stopped inside and acts on the look's answer,
-// as FileReplacement.h tells ("A save stopped inside"): a reader who may
-// write the file finishes the save and reads the file, now whole; one who may
-// not reads a copy of the new content in memory (FromJournal()), checked
-// against the save's digest as it is copied; a file whose save he may not
-// reach (EACCES) or that may be damaged (EIO) is refused. The name is
-// followed through symbolic links as the writers follow it; only a regular
-// file is opened (a pipe, a device or a folder is refused unopened).
+// Open also acts on a stopped save (FileReplacement.h, "A save stopped
+// inside"): one who may write the file finishes it and reads the file; one
+// who may not reads a copy of its new content in memory (FromJournal()),
+// checked against the save's digest as copied; one who may not reach it
+// (EACCES), or a file that may be damaged (EIO), is refused. The name is
+// followed through symbolic links as the writers follow it, and only a
+// regular file is opened.
 #include <chrono>
 #include <cstddef>
 #include <functional>
