@@ -51,11 +51,9 @@ int SyncFolder(const std::string& folder)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    int err = ::fsync(fd) == 0 ? 0 : errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    if (err == EINVAL || err == EROFS || err == ENOTSUP || err == EBADF)
-        err = 0;
-    return err;
+    return err == EINVAL || err == EROFS || err == ENOTSUP || err == EBADF ? 0 : err;
 }
 
 mode_t CurrentUmask()
@@ -83,8 +81,7 @@ mode_t NewFileMode(const std::string& folder)
         acl_entry_t entry = nullptr;
         for (int which = ACL_FIRST_ENTRY; has && ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
             acl_tag_t tag = ACL_UNDEFINED_TAG;
-            if (::acl_get_tag_type(entry, &tag) != 0)
-                continue;
+            ::acl_get_tag_type(entry, &tag);
             const unsigned rights = inplace::RightsOf(entry);
             if (tag == ACL_USER_OBJ)
                 user = rights;

@@ -19,9 +19,8 @@ struct FileReplacementFault {
     // "write:ENOSPC" (no write succeeds), "write:ENOSPC:4096" (the disk
     // fills once 4096 bytes are written), "sync:ENOSPC", "close:ENOSPC",
     // "foldersync:EIO" (ENOSPC, EDQUOT, EIO, EFBIG or EINVAL). InPlace: the
-    // disk fails while the file is written in its place, once `limit` bytes
-    // are written, and every write after fails too (the writing back among
-    // them).
+    // disk fails once `limit` bytes are written in place, and so does every
+    // write after (the writing back among them).
     enum Kind { None, Write, Sync, Close, FolderSync, InPlace } kind = None;
     int error = 0;
     long long limit = -1;  // bytes a write fault lets through; -1: none

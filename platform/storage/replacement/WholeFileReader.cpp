@@ -269,9 +269,8 @@ bool WholeFileReader::ReadAt(long long at, void* data, size_t size)
 
 std::string WholeFileReader::Message() const
 {
-    if (m_error == 0)
-        return {};
-    return ReadFailureMessage(m_path, m_cause.empty() ? ReadFailureCause(m_error) : m_cause);
+    return m_error == 0 ? std::string()
+                        : ReadFailureMessage(m_path, m_cause.empty() ? ReadFailureCause(m_error) : m_cause);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* message, int* osError)
