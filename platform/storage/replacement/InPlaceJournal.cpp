@@ -1099,7 +1099,8 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
                 continue;
             }
         }
-        if (its && !WrittenFor(t, now, false)) {
+        const bool byName = its && !WrittenFor(t, now, false);
+        if (byName) {
             its = t.name == base && !InodeInFolder(FolderOf(name), t.inode);
             if (its && (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Unreadable) {
                 unreadable(errno);
@@ -1112,16 +1113,16 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
             ::close(fd);
             continue;
         }
-        // Its writer may write the file; or he wrote it after the journal had
-        // its name and it is torn by it (a right taken away after the save
-        // was stopped leaves it torn): nobody else can write the file, so a
-        // journal that anyone who reads it may make counts only so.
+        // Its writer may write the file; or, written for this very inode, the
+        // file was written after the journal had its name and is torn by it
+        // (his right taken away after the save was stopped leaves it torn).
+        // A journal anyone who reads the file may make counts only so.
         const bool writerMay = MayWriteFile(st.st_uid, st.st_gid, file);
         if (its && !writerMay) {
-            const bool since = file.st_mtim.tv_sec > st.st_ctim.tv_sec ||
-                               (file.st_mtim.tv_sec == st.st_ctim.tv_sec && file.st_mtim.tv_nsec >= st.st_ctim.tv_nsec);
-            if (since && verdict == Verdict::Unreadable &&
-                (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Unreadable) {
+            const bool since = !byName && (file.st_mtim.tv_sec > st.st_ctim.tv_sec ||
+                                           (file.st_mtim.tv_sec == st.st_ctim.tv_sec &&
+                                            file.st_mtim.tv_nsec >= st.st_ctim.tv_nsec));
+            if (since && (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Unreadable) {
                 unreadable(errno);
                 continue;
             }

@@ -69,7 +69,12 @@ void Unlock(int fd, off_t at);
 // that gives writers their turn, a record lock for writing on the file
 // (the process's, at kLiveByte), which only a descriptor open for writing
 // can take: that, and not a flock anyone who reads the file may take,
-// tells the look that a save is under way. hold: false lets it go.
+// tells the look that a save is under way. hold: false lets it go. The
+// process's record locks on a file all go when it closes any descriptor of
+// it, so it is taken once the writer's own look is over. One try: a record
+// lock for reading that another program holds on the file keeps it out, and
+// the save goes on untold (its readers may then be refused a moment, as if
+// it had stopped), as no save waits for what our readers never take.
 void HoldAsWriter(int fd, bool hold);
 // The writers' turn (exclusive, the descriptor open for writing), tried
 // until the deadline, and past it for as long as the writer that has the
@@ -129,8 +134,9 @@ bool IsStillNamed(int fd, const std::string& name);
 // trailer names, so a file renamed in its folder finds it; or its name,
 // where the file is a new inode torn by it and no file of the folder has
 // the journal's inode: a folder moved whole to another disk), and its
-// writer may write the file (or wrote it after the journal had its name,
-// and it is torn by it: his right taken away since). Its writer's next open or save finishes it.
+// writer may write the file (or, written for this very inode, the file was
+// written after the journal had its name and is torn by it: his right taken
+// away since). Its writer's next open or save finishes it.
 // Anyone else reads the file as it is where it is that journal's old or new
 // content whole, and is refused otherwise, told whose save it was (and,
 // outside a sticky folder, which journal to remove to take the file as it

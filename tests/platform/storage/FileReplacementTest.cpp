@@ -3292,9 +3292,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AStoppedSaveOnADiskWithoutUserAttributes, ::test
 // version's tag, 1 refused naming whose save it was, 2 anything else.
 enum class Beside {
     OwnersSaveByRenameAfterAColleaguesStop,  // a new, whole file of the name
-    AReadersEmptyFileNamedLikeAJournal,       // a member who may only read the file
-    TornFileRenamedInItsFolder,               // by its owner, after a colleague's stop
-    WritersRightTakenAway,                    // by the owner, after a colleague's stop, then given back
+    AReadersEmptyFileNamedLikeAJournal,      // a member who may only read the file
+    TornFileRenamedInItsFolder,              // by its owner, after a colleague's stop
+    WritersRightTakenAway,                   // by the owner, after a colleague's stop, then given back
 };
 
 struct BesideCase {
@@ -3390,6 +3390,105 @@ const BesideCase kBesideCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, OnADiskWithoutUserAttributes, ::testing::ValuesIn(kBesideCases),
                          [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
 
+// Where no OFD locks are kept, on a disk without user attributes: a save in
+// place under way (held half way) is waited for by a reader who may only
+// read the file, and told being saved once held past the moment, never
+// refused as a save stopped half way. Beside a record lock for reading that
+// someone who may only read the file holds where the writer's would go, the
+// save still goes through, and nobody is given the file half written.
+TEST(ASaveInPlaceUnderWayOnADiskWithoutUserAttributes, IsWaitedForWhereNoOfdLocksAreKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    for (const bool readLock : {false, true}) {
+        SCOPED_TRACE(readLock ? "beside a reader's read lock" : "alone");
+        const RamfsTeamFolder team(02775);
+        if (team.dir.empty())
+            GTEST_SKIP() << team.whyNot;
+        const std::string path = team.dir + "/plan.csv";
+        OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+        const std::string signals = qs::test::MakeTempDir("signals");
+        ASSERT_EQ(::chmod(signals.c_str(), 0777), 0);
+        std::unique_ptr<Child> holder;
+        if (readLock) {
+            holder = std::make_unique<Child>([&] {
+                const int fd = BecomeOutsider() ? ::open(path.c_str(), O_RDONLY) : -1;
+                struct flock lock {};
+                lock.l_type = F_RDLCK;
+                lock.l_whence = SEEK_SET;
+                lock.l_start = 0x7fffffff00000002LL;
+                lock.l_len = 1;
+                if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0)
+                    return 1;
+                WriteFile(signals + "/held", "");
+                for (;;)
+                    ::pause();
+            });
+            ASSERT_TRUE(WaitForFile(signals + "/held"));
+        }
+        qs::test::SaveHeldHalfWay save(path, Version('a'));
+        ASSERT_TRUE(save.Held());
+        // 0: a version whole; 1: told being saved; 2: other bytes; 3: refused otherwise.
+        const int read = qs::test::AsUser(65534, 65534, [&] {
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version('o') || bytes == Version('a') ? 0 : 2;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return message.find("being saved") != std::string::npos ? 1 : 3;
+        });
+        EXPECT_NE(read, 2) << "a reader was given the file half written";
+        if (!readLock) {
+            EXPECT_TRUE(read == 0 || read == 1) << "a reader who may only read the file was not let wait for the save";
+        }
+        EXPECT_TRUE(save.Saved());
+        EXPECT_TRUE(ReadFile(path) == Version('a'));
+    }
+}
+
+// On a disk without user attributes, in the team's sticky folder, a member
+// who may only read the owner's file leaves a journal naming it whose new
+// and old content tear to the file as it is (its last byte the new one's,
+// its first the old one's). Then the owner saves the same bytes again, a
+// new file written after the journal: nobody's save was stopped, and
+// everyone still reads the owner's bytes.
+TEST(APlantedJournalOnADiskWithoutUserAttributes, RefusesNobodyOnceTheFileIsSavedUnchanged)
+{
+    const RamfsTeamFolder team(03775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string path = team.dir + "/plan.csv", bytes = "year,paid\n2025,100\n";
+    OwnersFile(path, bytes, qs::test::kTeamOwner, 0644);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::string fresh = bytes, old = bytes;
+    fresh.back() = '*';
+    old.front() = 'Y';
+    ASSERT_EQ(qs::test::AsTeamMember(4244, [&] {
+                  const std::string planted = HandMadeJournal(fresh, old, "plan.csv", st.st_ino);
+                  const int fd = ::open((team.dir + "/.plan.csv.journal-1-1").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  const bool made = fd >= 0 && ::write(fd, planted.data(), planted.size()) == ssize_t(planted.size());
+                  if (fd >= 0)
+                      ::close(fd);
+                  return made ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return qs::storage::ReplaceFile(path, bytes) ? 0 : 1; }),
+              0);
+    const auto reads = [&] {
+        std::string read, message;
+        if (qs::storage::ReadWholeFile(path, read, &message))
+            return read == bytes ? 0 : 2;
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    };
+    EXPECT_EQ(qs::test::AsUser(65534, 65534, reads), 0) << "an outsider was not given the owner's bytes";
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, reads), 0) << "the owner was not given her bytes";
+    EXPECT_EQ(qs::test::AsTeamMember(qs::test::kTeamOwner, [&] { return qs::storage::ReplaceFile(path, "next") ? 0 : 1; }), 0)
+        << "the owner could not save her file";
+    EXPECT_EQ(ReadFile(path), "next");
+}
 
 // On a disk without user attributes, a colleague's save of the owner's file
 // is killed half way. The owner moves the torn file aside and makes a new
