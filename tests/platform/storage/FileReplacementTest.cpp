@@ -3447,6 +3447,32 @@ TEST(ASaveInPlaceUnderWayOnADiskWithoutUserAttributes, IsWaitedForWhereNoOfdLock
     }
 }
 
+// Where flock is played by record locks and no OFD locks are kept, a save
+// in place's own look opens the file again, and closing that let go every
+// record lock the process held on it, its flock among them: a second save
+// in place, on a disk without user attributes, never writes while the first
+// is half way: held there, it is told the file is being saved.
+TEST(ASaveInPlaceHalfWay, KeepsASecondOutWhereFlockIsPlayedByRecordLocks)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const RamfsTeamFolder team(02775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string path = team.dir + "/plan.csv";
+    WriteFile(path, Version('o'));
+    qs::test::SaveHeldHalfWay save(path, Version('a'));
+    ASSERT_TRUE(save.Held());
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    std::string message;
+    const bool second = qs::storage::ReplaceFile(path, Version('b'), &message);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    EXPECT_FALSE(second) << "the second save wrote while the first was half way";
+    EXPECT_NE(message.find("being saved"), std::string::npos) << message;
+    save.Release();
+    EXPECT_TRUE(save.Saved());
+}
+
 // On a disk without user attributes, in the team's sticky folder, a member
 // who may only read the owner's file leaves a journal naming it whose new
 // and old content tear to the file as it is (its last byte the new one's,
