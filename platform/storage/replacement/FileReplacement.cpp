@@ -647,7 +647,7 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
     struct stat held {};
     if (::fstat(fd, &held) != 0)
         return fail(errno);
-    inplace::Stopped stopped = inplace::Find(m_target, held, true);
+    inplace::Stopped stopped = inplace::Find(m_target, held, fd);
     switch (stopped.kind) {
     case inplace::Stopped::ReadError: return fail(stopped.error);
     case inplace::Stopped::Blocked: return fail(EACCES, WriteCause::InterruptedWrite, stopped.words);
@@ -658,10 +658,6 @@ bool FileReplacement::WriteInPlace(int* keptOpen)
         break;
     default: break;
     }
-    // Where no OFD locks are kept, the record lock that tells readers this
-    // save is under way, once the look (which opened the file again) is over.
-    if (m_readersUnheld)
-        inplace::HoldAsWriter(fd, true);
     struct stat old {}, made {};
     if (::fstat(fd, &old) != 0 || ::fstat(m_fd, &made) != 0)
         return fail(errno);
@@ -885,8 +881,14 @@ bool FileReplacement::HoldForWrite(int fd, inplace::Clock::time_point deadline, 
     m_readersUnheld = turn == inplace::LockResult::Unsupported;
     if (turn == inplace::LockResult::Held)
         return Refuse(WriteCause::BeingWritten);
-    if (m_readersUnheld)
-        return HoldByFlock(fd, deadline);
+    // Where no OFD locks are kept, a record lock tells readers the save is
+    // under way (the look reads through this descriptor, so keeps it).
+    if (m_readersUnheld) {
+        if (!HoldByFlock(fd, deadline))
+            return false;
+        inplace::HoldAsWriter(fd, true);
+        return true;
+    }
     if (inplace::TryLock(fd, F_WRLCK, inplace::kContentByte) == inplace::LockResult::Taken)
         return true;
     // Writers behind this one wait as long as it waits.

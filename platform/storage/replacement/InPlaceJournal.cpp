@@ -880,9 +880,25 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     return names;
 }
 
+// During a look by one who holds the file, his own descriptor of it: the
+// look reads through it rather than open the file again, as closing any
+// descriptor of a file lets go every record lock the process holds on it
+// (his record lock for writing, and where flock is played by record locks,
+// his flock).
+thread_local int tHolder = -1;
+
+// Closes a descriptor OpenSame gave, unless it is the holder's own.
+void CloseSame(int fd)
+{
+    if (fd != tHolder)
+        ::close(fd);
+}
+
 // The file at name open for reading, if it is still the one held; else -1.
 int OpenSame(const std::string& name, const struct stat& file)
 {
+    if (tHolder >= 0)
+        return tHolder;
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat now {};
     if (fd >= 0 && (::fstat(fd, &now) != 0 || !SameFile(now, file))) {
@@ -924,7 +940,7 @@ ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark&
     if (fd < 0 || ::fstat(fd, &now) != 0) {
         const int err = errno;
         if (fd >= 0)
-            ::close(fd);
+            CloseSame(fd);
         errno = err;
         // Gone from the name: a file that moved, looked at again.
         return err == 0 || err == ENOENT ? ByMark::NotWhole : ByMark::Unreadable;
@@ -943,7 +959,7 @@ ByMark WholeByMark(const std::string& name, const struct stat& file, const Mark&
         errno = err ? err : EIO;
     }
     const int err = errno;
-    ::close(fd);
+    CloseSame(fd);
     errno = err;
     return verdict;
 }
@@ -1034,7 +1050,7 @@ bool FileHeldByWriter(const std::string& name, const struct stat& file)
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
+    CloseSame(fd);
     return held;
 }
 
@@ -1171,7 +1187,7 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
         ::close(fd);
     }
     if (now >= 0)
-        ::close(now);
+        CloseSame(now);
 }
 
 }  // namespace
@@ -1181,8 +1197,13 @@ constexpr const char* kDamagedWords =
     "with it (the file was copied or moved during the save, or the save's journal was removed); "
     "put back a copy from before that save, or copy it again from its original once that has been opened";
 
-Stopped Find(const std::string& name, const struct stat& file, bool holding)
+Stopped Find(const std::string& name, const struct stat& file, int holder)
 {
+    const bool holding = holder >= 0;
+    struct Holder {
+        explicit Holder(int fd) { tHolder = fd; }
+        ~Holder() { tHolder = -1; }
+    } const holderScope(holder);
     Stopped found;
     const Mark mark = ReadMark(name);
     if (const LookHook hook = gLookHook.exchange(nullptr))
@@ -1249,7 +1270,7 @@ Stopped Find(const std::string& name, const struct stat& file, bool holding)
         const int now = OpenSame(name, file);
         const Verdict verdict = now >= 0 ? JudgeFile(now, file.st_size, fd, t) : Verdict::Unreadable;
         if (now >= 0)
-            ::close(now);
+            CloseSame(now);
         if (verdict == Verdict::Old && mark.oldDamaged) {
             // A save over a file that may be damaged, stopped before a byte
             // changed: the file is still what it was.
@@ -1336,7 +1357,7 @@ bool FinishStoppedSave(const std::string& target, Clock::time_point deadline, bo
     bool settled = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldToFinish(fd, deadline, callerHoldsFlock) &&
                    IsStillNamed(fd, target);
     if (settled) {
-        Stopped found = Find(target, st, true);
+        Stopped found = Find(target, st, fd);
         settled = found.kind == Stopped::Nothing ||
                   ((found.kind == Stopped::Torn || found.kind == Stopped::Whole) && Complete(target, fd, found));
     }

@@ -71,7 +71,7 @@ void Unlock(int fd, off_t at);
 // can take: that, and not a flock anyone who reads the file may take,
 // tells the look that a save is under way. hold: false lets it go. The
 // process's record locks on a file all go when it closes any descriptor of
-// it, so it is taken once the writer's own look is over. One try: a record
+// it (the writer's own look reads through his). One try: a record
 // lock for reading that another program holds on the file keeps it out, and
 // the save goes on untold (its readers may then be refused a moment, as if
 // it had stopped), as no save waits for what our readers never take.
@@ -229,8 +229,11 @@ struct Stopped {
 
 // With the Content lock held on the file at `name` (its fstat `file`): what
 // its mark (where none is kept, the journals in its folder) says of a stopped
-// save. Only reads. `holding`: the caller holds the file as a writer does.
-Stopped Find(const std::string& name, const struct stat& file, bool holding = false);
+// save. Only reads. `holder`: the caller's descriptor of the file, where he
+// holds it as a writer does (no save of it is then under way); the look
+// reads through it and never closes one of the file, which would let go
+// the process's record locks on it. -1: not held.
+Stopped Find(const std::string& name, const struct stat& file, int holder = -1);
 // Where Find answered Torn or Whole, for one holding the file as a writer
 // (`target`, open for writing): applies the journal, checks the file is then
 // the new digest's, takes the mark off and removes the journal where it is

@@ -686,3 +686,48 @@ TEST(CompoundFile, SecondOpenerFallsBackToReadOnly)
     CompoundFile third;
     EXPECT_EQ(third.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::LockedByOther);
 }
+
+// Where flock is played by record locks (an NFS client), closing any
+// descriptor of a file lets go every record lock the process holds on it,
+// and so the project's own lock, played so: its open reads the file through
+// a descriptor of its own, and a save in place (a colleague's file) closes
+// the one it wrote through. A second opener then gets the project for
+// writing as well, and one of the two saves is lost without a word.
+TEST(CompoundFile, AProjectOpenForWritingStaysLockedWhereFlockIsPlayedByRecordLocks)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string dir = qs::test::MakeTempDir();
+    const std::string path = MakeProjectFile(dir, Pattern(500, 6));
+    Channel ch;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+        CompoundFile cf;
+        if (cf.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok)
+            _exit(3);
+        ch.Tell(ch.toParent[1], 'o');
+        ch.Hear(ch.toChild[0]);
+        cf.WriteStream("QS1", Pattern(700, 1));
+        if (!cf.Commit())
+            _exit(4);
+        ch.Tell(ch.toParent[1], 's');
+        ch.Hear(ch.toChild[0]);
+        _exit(0);
+    }
+    ASSERT_EQ(ch.Hear(ch.toParent[0]), 'o');
+    CompoundFile second;
+    EXPECT_EQ(second.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::LockedByOther)
+        << "the project opened is not held by its opener";
+    second.Close();
+    ch.Tell(ch.toChild[1], 'g');
+    ASSERT_EQ(ch.Hear(ch.toParent[0]), 's');
+    EXPECT_EQ(second.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::LockedByOther)
+        << "the project saved in place is no longer held by its opener";
+    second.Close();
+    ch.Tell(ch.toChild[1], 'q');
+    int status = WaitChild(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

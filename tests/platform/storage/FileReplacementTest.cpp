@@ -3473,6 +3473,91 @@ TEST(ASaveInPlaceHalfWay, KeepsASecondOutWhereFlockIsPlayedByRecordLocks)
     EXPECT_TRUE(save.Saved());
 }
 
+// Where flock is played by record locks and no OFD locks are kept, a save in
+// place that finishes a stopped save first holds the file all through its
+// own look and the finish (a descriptor of the file closed would let its
+// flock go). The writer is paused at each read, the parent watching its
+// locks from another process; should they ever be let go, a second save in
+// place comes in there and is held half way, and the first goes on. Either
+// way the file is then one save's whole, never two saves' bytes read as
+// whole.
+int gAskParent = -1, gParentSays = -1;
+
+int AskBeforeEachRead()
+{
+    static bool answered = false;
+    char c = 'r';
+    if (answered || ::write(gAskParent, &c, 1) != 1 || ::read(gParentSays, &c, 1) != 1)
+        return 0;
+    answered = c == 'f';
+    return 0;
+}
+
+TEST(ASaveInPlaceFinishingAStoppedOne, KeepsASecondOutWhereFlockIsPlayedByRecordLocks)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string path = qs::test::MakeTempDir("twosaves") + "/plan.csv";
+    WriteFile(path, Version('o'));
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [] { return true; }));
+    int ask[2], says[2];
+    ASSERT_EQ(::pipe(ask), 0);
+    ASSERT_EQ(::pipe(says), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    Child first([&] {
+        gAskParent = ask[1], gParentSays = says[0];
+        qs::storage::SetReadFault(AskBeforeEachRead);
+        std::string message;
+        const bool saved = qs::storage::ReplaceFile(path, Version('b'), &message);
+        std::fprintf(stderr, "the first save: %s\n", saved ? "saved" : message.c_str());
+        return saved ? 0 : 1;
+    });
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    ::close(ask[1]);
+    ::close(says[0]);
+    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    // Its reads before it holds the file (its temporary's) are let go.
+    bool seenHeld = false, unheld = false;
+    char c;
+    while (!unheld && ::read(ask[0], &c, 1) == 1) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(probe, F_GETLK, &lock), 0);
+        seenHeld = seenHeld || lock.l_type != F_UNLCK;
+        unheld = seenHeld && lock.l_type == F_UNLCK;
+        if (!unheld) {
+            ASSERT_EQ(::write(says[1], "g", 1), 1);
+        }
+    }
+    // A first save that held the file all through ended alone: nothing to meet.
+    if (unheld) {
+        qs::test::SaveHeldHalfWay second(path, Version('c'));
+        const bool held = second.Held();
+        ASSERT_EQ(::write(says[1], "f", 1), 1);
+        const int firstEnd = first.Wait();
+        if (held) {
+            EXPECT_TRUE(second.Saved());
+        } else {
+            second.Release();
+        }
+        EXPECT_TRUE(firstEnd == 0 || held) << "the first save failed alone";
+    } else {
+        EXPECT_EQ(first.Wait(), 0);
+    }
+    ::close(probe);
+    ::close(ask[0]);
+    ::close(says[1]);
+    qs::storage::WholeFileReader reader;
+    std::string bytes;
+    if (reader.Open(path) && reader.Read(bytes)) {
+        EXPECT_TRUE(bytes == Version('b') || bytes == Version('c'))
+            << "read as whole: " << bytes.substr(0, 1) << " ... " << bytes.substr(bytes.size() / 2, 1) << " ... "
+            << bytes.substr(bytes.size() - 1, 1);
+    }
+}
+
 // On a disk without user attributes, in the team's sticky folder, a member
 // who may only read the owner's file leaves a journal naming it whose new
 // and old content tear to the file as it is (its last byte the new one's,
