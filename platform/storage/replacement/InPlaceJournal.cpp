@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <map>
 #include <mutex>
 #include <openssl/evp.h>
 #include <pwd.h>
@@ -244,6 +245,7 @@ struct flock ByteLock(short type, off_t at)
 std::mutex gHeldHereMutex;
 std::set<std::pair<dev_t, ino_t>> gHeldHere;
 std::multiset<std::string> gWrittenHere;
+std::multimap<std::string, int> gKeptOpen;  // readers' descriptors of a file written here
 
 // A user's name for a message ("user 4243" where the machine has none).
 std::string UserWords(uid_t uid)
@@ -491,6 +493,22 @@ WrittenHere::~WrittenHere()
 {
     std::lock_guard<std::mutex> guard(gHeldHereMutex);
     gWrittenHere.erase(gWrittenHere.find(target));
+    if (gWrittenHere.count(target) != 0)
+        return;
+    const auto [from, to] = gKeptOpen.equal_range(target);
+    for (auto it = from; it != to; ++it)
+        ::close(it->second);
+    gKeptOpen.erase(from, to);
+}
+
+void CloseUnlessWrittenHere(const std::string& target, int fd)
+{
+    std::lock_guard<std::mutex> guard(gHeldHereMutex);
+    if (gWrittenHere.count(target) != 0) {
+        Release(fd);  // its own locks go now, which the write may wait for
+        gKeptOpen.emplace(target, fd);
+    } else
+        ::close(fd);
 }
 
 bool IsWrittenHere(const std::string& target)

@@ -289,6 +289,10 @@ struct WrittenHere {
     std::string target;
 };
 bool IsWrittenHere(const std::string& target);
+// Closes a reader's descriptor of the file at target; while this process
+// writes it in place, the descriptor lets go its own locks and is closed
+// when that write ends, as its close would take the write's away.
+void CloseUnlessWrittenHere(const std::string& target, int fd);
 // Whether another process holds a POSIX record lock anywhere in the file (a
 // flock, where an NFS client plays it); unknown counts as locked.
 bool IsLockedByAnotherProcess(int fd);

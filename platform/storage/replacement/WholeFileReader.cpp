@@ -62,10 +62,10 @@ WholeFileReader::~WholeFileReader()
 
 void WholeFileReader::Close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);  // closing drops the lock it holds
-    if (m_held >= 0)
-        ::close(m_held);
+    // Closing drops the lock it holds.
+    for (const int fd : {m_fd, m_held})
+        if (fd >= 0)
+            inplace::CloseUnlessWrittenHere(m_target, fd);
     m_fd = m_held = -1;
     m_size = 0;
     m_fromJournal = false;
@@ -180,6 +180,7 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
                 continue;
             }
             m_fd = fd;
+            m_target = target;
             m_size = st.st_size;
             m_status = st;
             m_unheld = unheld;
@@ -204,6 +205,7 @@ bool WholeFileReader::OpenBy(const std::string& path, inplace::Clock::time_point
             return Fail(err);
         }
         m_held = fd;
+        m_target = target;
         m_fd = copy;
         m_size = stopped.size;
         m_fromJournal = true;

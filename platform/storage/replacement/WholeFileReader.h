@@ -87,6 +87,7 @@ private:
     bool ChangedUnheld() const;
 
     std::string m_path;
+    std::string m_target;  // the file the name led to, when opened
     int m_fd = -1;
     int m_held = -1;  // the file itself, holding the lock, when m_fd is another
     long long m_size = 0;

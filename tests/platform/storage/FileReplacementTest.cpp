@@ -3447,6 +3447,94 @@ TEST(ASaveInPlaceUnderWayOnADiskWithoutUserAttributes, IsWaitedForWhereNoOfdLock
     }
 }
 
+// Where no OFD locks are kept, the record lock that tells others a save in
+// place is under way is the process's, and would go with any descriptor of
+// the file the process closes: a reader of the program opened before the
+// save and closed half way through it keeps the live save told to others,
+// on a disk without user attributes, as under way.
+TEST(ASaveInPlaceUnderWayOnADiskWithoutUserAttributes, StaysUnderWayWhenAReaderOfTheProcessCloses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a disk";
+    if (qs::test::RunUnderLocks("no-ofd"))
+        return;
+    const RamfsTeamFolder team(02775);
+    if (team.dir.empty())
+        GTEST_SKIP() << team.whyNot;
+    const std::string path = team.dir + "/plan.csv";
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    const std::string held = qs::test::MakeTempDir("held") + "/half-way";
+    // The other reader's process, made while this one runs a single thread.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    Child reader([&] {
+        char c;
+        if (::read(go[0], &c, 1) != 1)
+            return 4;
+        // 0: a version whole; 1: told being saved; 2: other bytes; 3: refused otherwise.
+        return qs::test::AsUser(65534, 65534, [&] {
+            std::string bytes, message;
+            if (qs::storage::ReadWholeFile(path, bytes, &message))
+                return bytes == Version('o') || bytes == Version('a') ? 0 : 2;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return message.find("being saved") != std::string::npos ? 1 : 3;
+        });
+    });
+    qs::storage::WholeFileReader earlier;
+    ASSERT_TRUE(earlier.Open(path));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + held);
+    bool saved = false;
+    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('a')); });
+    const bool reached = WaitForFile(held);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    earlier.Close();
+    ASSERT_EQ(::write(go[1], "r", 1), 1);
+    const int read = reached ? reader.Wait() : -1;
+    ::unlink(held.c_str());
+    save.join();
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(read == 0 || read == 1) << "the live save was told to a reader as stopped (" << read << ")";
+    EXPECT_TRUE(saved);
+}
+
+// The same where flock too is played by record locks: the reader's close
+// keeps every lock the saving process holds on the file, and a second save
+// in place, from another process, never writes while the first is half way.
+TEST(ASaveInPlaceHalfWay, KeepsASecondOutWhenAReaderOfTheProcessCloses)
+{
+    if (qs::test::RunUnderLocks("nfs-no-ofd"))
+        return;
+    const std::string path = qs::test::MakeTempDir("closed") + "/plan.csv";
+    WriteFile(path, Version('o'));
+    const std::string held = qs::test::MakeTempDir("held") + "/half-way";
+    // The second save's process, made while this one runs a single thread.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    Child second([&] {
+        char c;
+        return ::read(go[0], &c, 1) == 1 && qs::storage::ReplaceFile(path, Version('b')) ? 0 : 1;
+    });
+    qs::storage::WholeFileReader earlier;
+    ASSERT_TRUE(earlier.Open(path));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + held);
+    bool saved = false;
+    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('a')); });
+    const bool reached = WaitForFile(held);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    earlier.Close();
+    ASSERT_EQ(::write(go[1], "s", 1), 1);
+    const int secondEnd = reached ? second.Wait() : -1;
+    ::unlink(held.c_str());
+    save.join();
+    ASSERT_TRUE(reached);
+    EXPECT_NE(secondEnd, 0) << "the second save wrote while the first was half way";
+    EXPECT_TRUE(saved);
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == Version('a') || now == Version('b'))
+        << "left as: " << now.substr(0, 1) << " ... " << now.substr(now.size() - 1, 1);
+}
+
 // Where flock is played by record locks and no OFD locks are kept, a save
 // in place's own look opens the file again, and closing that let go every
 // record lock the process held on it, its flock among them: a second save
