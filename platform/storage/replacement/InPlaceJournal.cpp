@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <pwd.h>
 #include <set>
+#include <tuple>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -898,14 +899,11 @@ std::vector<std::string> JournalsBeside(const std::string& target)
     return names;
 }
 
-// During a look by one who holds the file, his own descriptor of it: the
-// look reads through it rather than open the file again, as closing any
-// descriptor of a file lets go every record lock the process holds on it
-// (his record lock for writing, and where flock is played by record locks,
-// his flock).
+// During a look by one who holds the file, his descriptor of it, read
+// through: closing another would let go his record locks (and his flock,
+// where flock is played by record locks).
 thread_local int tHolder = -1;
 
-// Closes a descriptor OpenSame gave, unless it is the holder's own.
 void CloseSame(int fd)
 {
     if (fd != tHolder)
@@ -1053,12 +1051,9 @@ void Take(Stopped& found, const std::string& path, int fd, const Trailer& t, Ver
     found.Answer(verdict == Verdict::Torn ? Stopped::Torn : Stopped::Whole);
 }
 
-// Whether a writer in place holds the file where no OFD locks are kept: by
-// its record lock for writing (HoldAsWriter), or where flock is played by
-// record locks, its flock. Anyone who may read a file may flock it, shared
-// or exclusive, and a flock cannot tell a writer from him: only a record
-// lock for writing needs the right to write. Asked, never taken (letting
-// one go would let go the process's others).
+// Whether a writer in place holds the file where no OFD locks are kept: a
+// record lock for writing (HoldAsWriter; or his flock, where record locks
+// play it), which a reader cannot take as he may any flock. Asked only.
 bool FileHeldByWriter(const std::string& name, const struct stat& file)
 {
     const int fd = OpenSame(name, file);
@@ -1153,9 +1148,8 @@ void FindWithoutMarks(const std::string& name, const struct stat& file, Stopped&
         // A journal anyone who reads the file may make counts only so.
         const bool writerMay = MayWriteFile(st.st_uid, st.st_gid, file);
         if (its && !writerMay) {
-            const bool since = !byName && (file.st_mtim.tv_sec > st.st_ctim.tv_sec ||
-                                           (file.st_mtim.tv_sec == st.st_ctim.tv_sec &&
-                                            file.st_mtim.tv_nsec >= st.st_ctim.tv_nsec));
+            const bool since = !byName && std::tie(file.st_mtim.tv_sec, file.st_mtim.tv_nsec) >=
+                                              std::tie(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
             if (since && (verdict = JudgeFile(now, file.st_size, fd, t)) == Verdict::Unreadable) {
                 unreadable(errno);
                 continue;

@@ -65,16 +65,11 @@ LockResult LookAtLock(int fd, short type, off_t at);
 // Tries until the deadline.
 LockResult LockBy(int fd, short type, off_t at, Clock::time_point deadline);
 void Unlock(int fd, off_t at);
-// Where no OFD locks are kept, a writer in place holds, beside the flock
-// that gives writers their turn, a record lock for writing on the file
-// (the process's, at kLiveByte), which only a descriptor open for writing
-// can take: that, and not a flock anyone who reads the file may take,
-// tells the look that a save is under way. hold: false lets it go. The
-// process's record locks on a file all go when it closes any descriptor of
-// it (the writer's own look reads through his). One try: a record
-// lock for reading that another program holds on the file keeps it out, and
-// the save goes on untold (its readers may then be refused a moment, as if
-// it had stopped), as no save waits for what our readers never take.
+// Where no OFD locks are kept, a writer in place also holds a record lock
+// for writing on the file (at kLiveByte): only a descriptor open for writing
+// takes one, so it, not a flock any reader may take, tells a save under way.
+// It is the process's, and goes with any descriptor of the file it closes.
+// One try: another program's record lock for reading leaves the save untold.
 void HoldAsWriter(int fd, bool hold);
 // The writers' turn (exclusive, the descriptor open for writing), tried
 // until the deadline, and past it for as long as the writer that has the
@@ -229,10 +224,8 @@ struct Stopped {
 
 // With the Content lock held on the file at `name` (its fstat `file`): what
 // its mark (where none is kept, the journals in its folder) says of a stopped
-// save. Only reads. `holder`: the caller's descriptor of the file, where he
-// holds it as a writer does (no save of it is then under way); the look
-// reads through it and never closes one of the file, which would let go
-// the process's record locks on it. -1: not held.
+// save. Only reads. `holder`: the descriptor of one who holds the file as a
+// writer does (-1: none), which the look reads through, keeping his locks.
 Stopped Find(const std::string& name, const struct stat& file, int holder = -1);
 // Where Find answered Torn or Whole, for one holding the file as a writer
 // (`target`, open for writing): applies the journal, checks the file is then
