@@ -547,6 +547,15 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path, Mode mode)
     const std::shared_ptr<const FileImage> image = ReadAllFd(in);
     const int readError = errno;
     in.Close();
+    // Where flock is played by record locks (an NFS client), closing the
+    // reader's descriptor let the project's lock go with every record lock of
+    // the process on the file: it is taken again, and is another's if he
+    // came in meanwhile.
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        d.lastError = qs::storage::WriteFailureCause(qs::storage::WriteCause::HeldByAnother);
+        return OpenResult::LockedByOther;
+    }
     OpenResult result = OpenResult::Ok;
     StorageNode root;
     if (!image) {
@@ -842,6 +851,9 @@ bool CompoundFile::Commit()
     if (d.lockFd >= 0 && ::fstat(d.lockFd, &held) == 0 && ::fstat(fd, &written) == 0 &&
         held.st_dev == written.st_dev && held.st_ino == written.st_ino) {
         ::close(fd);
+        // Where flock is played by record locks, that close (and the save's
+        // own) let the project's lock go: taken again at once.
+        ::flock(d.lockFd, LOCK_EX | LOCK_NB);
     } else {
         d.ReleaseLock();
         d.lockFd = fd;
