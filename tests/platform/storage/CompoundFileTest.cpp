@@ -636,28 +636,37 @@ TEST(CompoundFile, APipeGivenAsAProjectIsRefusedWithoutWaiting)
     EXPECT_NE(cf.Open(dir, CompoundFile::Mode::ReadOnly), CompoundFile::OpenResult::Ok);
 }
 
+// A child that opens the project for writing ('o' told), then on a word
+// saves it (in its place where asked; 's' told) and on another ends.
+pid_t OpenAndSaveInAChild(const std::string& path, Channel& ch, bool inPlace)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (inPlace)
+        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
+    CompoundFile cf;
+    if (cf.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok)
+        _exit(3);
+    ch.Tell(ch.toParent[1], 'o');
+    ch.Hear(ch.toChild[0]);
+    // Saving replaces the file (or writes it in place); the lock must follow it.
+    cf.WriteStream("QS1", Pattern(700, 1));
+    if (!cf.Commit())
+        _exit(4);
+    ch.Tell(ch.toParent[1], 's');
+    ch.Hear(ch.toChild[0]);
+    _exit(0);
+}
+
 TEST(CompoundFile, SecondOpenerFallsBackToReadOnly)
 {
     const std::string dir = qs::test::MakeTempDir();
     const std::string path = MakeProjectFile(dir, Pattern(500, 6));
 
     Channel ch;
-    pid_t pid = fork();
+    const pid_t pid = OpenAndSaveInAChild(path, ch, false);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        CompoundFile cf;
-        if (cf.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok)
-            _exit(3);
-        ch.Tell(ch.toParent[1], 'o');
-        ch.Hear(ch.toChild[0]);
-        // Saving replaces the file; the lock must follow it.
-        cf.WriteStream("QS1", Pattern(700, 1));
-        if (!cf.Commit())
-            _exit(4);
-        ch.Tell(ch.toParent[1], 's');
-        ch.Hear(ch.toChild[0]);
-        _exit(0);
-    }
     ASSERT_EQ(ch.Hear(ch.toParent[0]), 'o');
 
     CompoundFile second;
@@ -700,22 +709,8 @@ TEST(CompoundFile, AProjectOpenForWritingStaysLockedWhereFlockIsPlayedByRecordLo
     const std::string dir = qs::test::MakeTempDir();
     const std::string path = MakeProjectFile(dir, Pattern(500, 6));
     Channel ch;
-    pid_t pid = fork();
+    const pid_t pid = OpenAndSaveInAChild(path, ch, true);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace");
-        CompoundFile cf;
-        if (cf.Open(path, CompoundFile::Mode::ReadWrite) != CompoundFile::OpenResult::Ok)
-            _exit(3);
-        ch.Tell(ch.toParent[1], 'o');
-        ch.Hear(ch.toChild[0]);
-        cf.WriteStream("QS1", Pattern(700, 1));
-        if (!cf.Commit())
-            _exit(4);
-        ch.Tell(ch.toParent[1], 's');
-        ch.Hear(ch.toChild[0]);
-        _exit(0);
-    }
     ASSERT_EQ(ch.Hear(ch.toParent[0]), 'o');
     CompoundFile second;
     EXPECT_EQ(second.Open(path, CompoundFile::Mode::ReadWrite), CompoundFile::OpenResult::LockedByOther)

@@ -3447,6 +3447,26 @@ TEST(ASaveInPlaceUnderWayOnADiskWithoutUserAttributes, IsWaitedForWhereNoOfdLock
     }
 }
 
+// A save of version 'a' to path in place, on a thread of this process, held
+// half way (its hold's mark at `held`); a reader of this process opened
+// before it closes, and meanwhile() runs, before the save is let go on.
+void SaveWhileAReaderHereCloses(const std::string& path, const std::string& held, bool& saved,
+                                const std::function<void()>& meanwhile)
+{
+    qs::storage::WholeFileReader earlier;
+    ASSERT_TRUE(earlier.Open(path));
+    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + held);
+    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('a')); });
+    const bool reached = WaitForFile(held);
+    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
+    earlier.Close();
+    if (reached)
+        meanwhile();
+    ::unlink(held.c_str());
+    save.join();
+    ASSERT_TRUE(reached);
+}
+
 // Where no OFD locks are kept, the record lock that tells others a save in
 // place is under way is the process's, and would go with any descriptor of
 // the file the process closes: a reader of the program opened before the
@@ -3480,19 +3500,12 @@ TEST(ASaveInPlaceUnderWayOnADiskWithoutUserAttributes, StaysUnderWayWhenAReaderO
             return message.find("being saved") != std::string::npos ? 1 : 3;
         });
     });
-    qs::storage::WholeFileReader earlier;
-    ASSERT_TRUE(earlier.Open(path));
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + held);
     bool saved = false;
-    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('a')); });
-    const bool reached = WaitForFile(held);
-    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-    earlier.Close();
-    ASSERT_EQ(::write(go[1], "r", 1), 1);
-    const int read = reached ? reader.Wait() : -1;
-    ::unlink(held.c_str());
-    save.join();
-    ASSERT_TRUE(reached);
+    int read = -1;
+    ASSERT_NO_FATAL_FAILURE(SaveWhileAReaderHereCloses(path, held, saved, [&] {
+        ASSERT_EQ(::write(go[1], "r", 1), 1);
+        read = reader.Wait();
+    }));
     EXPECT_TRUE(read == 0 || read == 1) << "the live save was told to a reader as stopped (" << read << ")";
     EXPECT_TRUE(saved);
 }
@@ -3515,19 +3528,12 @@ TEST(ASaveInPlaceHalfWay, KeepsASecondOutWhenAReaderOfTheProcessCloses)
         char c;
         return ::read(go[0], &c, 1) == 1 && qs::storage::ReplaceFile(path, Version('b')) ? 0 : 1;
     });
-    qs::storage::WholeFileReader earlier;
-    ASSERT_TRUE(earlier.Open(path));
-    qs::test::SetEnv("QS_TEST_WRITE_FAULT", "road:inplace,hold:half:" + held);
     bool saved = false;
-    std::thread save([&] { saved = qs::storage::ReplaceFile(path, Version('a')); });
-    const bool reached = WaitForFile(held);
-    qs::test::UnsetEnv("QS_TEST_WRITE_FAULT");
-    earlier.Close();
-    ASSERT_EQ(::write(go[1], "s", 1), 1);
-    const int secondEnd = reached ? second.Wait() : -1;
-    ::unlink(held.c_str());
-    save.join();
-    ASSERT_TRUE(reached);
+    int secondEnd = -1;
+    ASSERT_NO_FATAL_FAILURE(SaveWhileAReaderHereCloses(path, held, saved, [&] {
+        ASSERT_EQ(::write(go[1], "s", 1), 1);
+        secondEnd = second.Wait();
+    }));
     EXPECT_NE(secondEnd, 0) << "the second save wrote while the first was half way";
     EXPECT_TRUE(saved);
     const std::string now = ReadFile(path);
