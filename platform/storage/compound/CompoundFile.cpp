@@ -834,6 +834,10 @@ bool CompoundFile::Commit()
             d.fileUnchanged = out.TargetUnchanged();
         }
         d.lastError = why;
+        // A save that failed may have closed a descriptor of the file, which
+        // lets the project's lock go where flock is played by record locks.
+        if (d.lockFd >= 0)
+            ::flock(d.lockFd, LOCK_EX | LOCK_NB);
         return false;
     };
     // The temporary is locked from its making, and the lock goes with it
