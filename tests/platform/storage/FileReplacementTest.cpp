@@ -1718,6 +1718,16 @@ void StopSaveHalfWay(const std::string& path, const std::function<bool()>& becom
     ASSERT_TRUE(WaitForFile(hold + "/held"));
 }
 
+// The owner's file at path (version 'o', the team's to write), torn by a
+// colleague's save of version 'a' stopped half way: the torn bytes.
+void TearByAColleague(const std::string& path, std::string& torn)
+{
+    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
+    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
+    torn = ReadFile(path);
+    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+}
+
 // A colleague's write of the owner's file in the team's sticky folder,
 // killed half way. Someone outside the team, who may read the file but not
 // write it, reads the whole new content from the journal and changes
@@ -3231,10 +3241,8 @@ TEST_P(AStoppedSaveOnADiskWithoutUserAttributes, IsFinishedByItsWriterWhateverLi
     if (ReadFile("/proc/sys/fs/protected_hardlinks").substr(0, 1) != "0")
         GTEST_SKIP() << "this test may not let anyone link any file";
     const std::string path = dir + "/plan.csv";
-    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
-    const std::string torn = ReadFile(path);
-    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    std::string torn;
+    ASSERT_NO_FATAL_FAILURE(TearByAColleague(path, torn));
     ASSERT_EQ(Journals(dir).size(), 1u);
     const std::string journal = dir + "/" + Journals(dir).front();
     constexpr unsigned kReadOnlyMember = 4244;
@@ -4022,10 +4030,8 @@ TEST(RamfsStoppedSave, AReadErrorDuringALookAtAColleaguesJournalNeverReadsTornAs
         GTEST_SKIP() << team.whyNot;
     const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv";
-    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
-    const std::string torn = ReadFile(path);
-    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    std::string torn;
+    ASSERT_NO_FATAL_FAILURE(TearByAColleague(path, torn));
     qs::storage::SetReadFault(FailReads);
     for (int failures : {1, 2, 3, 4}) {
         for (int who = 0; who < 2; ++who) {
@@ -4085,10 +4091,8 @@ TEST(RamfsStoppedSave, AReadErrorAtTheWritersOwnOpenNeverRemovesHisJournal)
         GTEST_SKIP() << team.whyNot;
     const std::string& dir = team.dir;
     const std::string path = dir + "/plan.csv";
-    OwnersFile(path, Version('o'), qs::test::kTeamOwner, 0664);
-    ASSERT_NO_FATAL_FAILURE(StopSaveHalfWay(path, [&] { return Become(qs::test::kTeamColleague); }));
-    const std::string torn = ReadFile(path);
-    ASSERT_TRUE(torn != Version('o') && torn != Version('a'));
+    std::string torn;
+    ASSERT_NO_FATAL_FAILURE(TearByAColleague(path, torn));
     ASSERT_EQ(Journals(dir).size(), 1u);
     qs::storage::SetReadFault(FailReads);
     Child reader([&] {
